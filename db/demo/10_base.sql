@@ -1,0 +1,1 @@
+INSERT INTO _sysinfo (sysname) VALUES ('Velmar物业收费');

@@ -1,0 +1,79 @@
+#pragma once
+// A named connection to the program's SQLite database file, the stand-in for the
+// ADO connections (CN_main and the sign-in window's own). Every SQL text passes
+// through the dialect adapter; a procedure call ("exec ...") goes to the registry.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace zx {
+
+class Connection {
+public:
+    // Opens `path` read-write under `name`, replacing a connection of that name.
+    // The file is never created: a missing file throws DbError naming the path.
+    static Connection* open(const QString& name, const QString& path);
+    // The open connection of that name, or nullptr.
+    static Connection* byName(const QString& name);
+    static void close(const QString& name);
+
+    // The database file below the program's folder: <appdir>/db/data2000.db.
+    static QString defaultPath();
+
+    const QString& name() const { return m_name; }
+    const QString& path() const { return m_path; }
+    QSqlDatabase database() const;
+    sqlite3* handle() const;
+
+    // Runs a statement (translated) with positional '?' binds; returns rows affected.
+    int exec(const QString& sql, const QVariantList& binds = {});
+    // Runs a query (translated) and returns it positioned before the first row.
+    QSqlQuery query(const QString& sql, const QVariantList& binds = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& binds = {});
+
+    // Explicit transactions; autocommit otherwise. BEGIN IMMEDIATE takes the write
+    // lock at once, so counters issued inside are never issued twice.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Runs the statement without the dialect adapter (SQL our own code writes for SQLite).
+    QSqlQuery rawQuery(const QString& sql, const QVariantList& binds = {});
+    int rawExec(const QString& sql, const QVariantList& binds = {});
+
+private:
+    Connection(const QString& name, const QString& path);
+    void configure();
+
+    QString m_name;
+    QString m_path;
+    int m_depth = 0;
+};
+
+// Joins the caller's transaction if one is open, else begins one; rolls back
+// on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_conn;
+    bool m_own = false;
+    bool m_done = false;
+};
+
+// Registers what SQLite lacks on a raw handle (called for every connection).
+using HandleHook = void (*)(Connection&, sqlite3*);
+void addConnectionHook(HandleHook hook);
+
+} // namespace zx

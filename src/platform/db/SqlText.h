@@ -1,0 +1,23 @@
+#pragma once
+// The one place where values are pasted into SQL text. A value that a user typed
+// or a record holds goes between quotes through quoted(), or bare only as a number.
+#include <QString>
+#include <QVariant>
+
+namespace zx::sql {
+
+// 'text' with every single quote doubled: the value can never end the literal.
+QString quoted(const QString& value);
+
+// True when the text is a plain decimal number (optional sign, digits, one point).
+bool isNumber(const QString& text);
+
+// The text itself when it is a plain number; otherwise throws zx::DbError naming it,
+// so that a bare value can never become SQL.
+QString number(const QString& text);
+
+// A table or column name from metadata: letters, digits, '_' only (a leading digit is
+// allowed, such tables exist); anything else throws zx::DbError.
+QString identifier(const QString& name);
+
+} // namespace zx::sql

@@ -1,0 +1,33 @@
+#pragma once
+// A fresh database per test: db/schema.sql plus optional fixture scripts, in a
+// temporary folder, opened as a named connection.
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace zx::test {
+
+// Path of a file below the source tree, e.g. sourcePath("tests/fixtures/x.sql").
+QString sourcePath(const QString& relative);
+
+class TestDb {
+public:
+    // `fixtures` are paths below the source tree, run after the schema.
+    explicit TestDb(const QStringList& fixtures = {}, const QString& connectionName = QStringLiteral("CN_main"));
+    ~TestDb();
+
+    Connection& conn() { return *m_conn; }
+    const QString& path() const { return m_path; }
+    // Runs SQL text directly on the file (fixture data written inline in a test).
+    void run(const QString& sql);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_name;
+    Connection* m_conn = nullptr;
+};
+
+} // namespace zx::test
