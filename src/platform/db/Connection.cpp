@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/SqlFunctions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -132,6 +133,7 @@ void Connection::configure()
     sqlite3* h = handle();
     if (!h)
         throw DbError(QStringLiteral("无法取得数据库句柄: %1").arg(m_path));
+    sql::registerFunctions();
     for (HandleHook hook : hooks())
         hook(*this, h);
 }

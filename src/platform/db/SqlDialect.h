@@ -1,6 +1,14 @@
 #pragma once
 // Turns the Jet and SQL Server idioms that code and metadata write into SQLite SQL.
-// Token-aware: nothing inside a string literal or a quoted identifier is touched.
+// Token-aware: nothing inside a string literal, a quoted identifier or a comment is touched.
+//
+// Rewritten: #yyyy-mm-dd[ hh:nn:ss]# date literals ('…', ## -> NULL), bare now, now() and
+// getdate() (the local date-time), isnull(a,b) -> ifnull(a,b), isnull(x) -> (x is null),
+// len( -> length(, left(x,n) / right(x,n) -> substr forms, with (nolock) removed,
+// select [distinct] top N -> … limit N, N'…' -> '…', digit-only table names -> "123",
+// select … into T from … -> create table T as select … from …, and "exec name args"
+// (or a lone "name;1") into a procedure call.
+// Left alone: + between texts (SQLite adds numbers), iif (native), INFORMATION_SCHEMA.
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +17,7 @@ namespace zx::sql {
 struct Translated {
     QString sql;          // SQLite text (empty for a procedure call)
     bool isExec = false;  // the text was "exec name args": run the procedure instead
-    QString procName;     // without a ";1" suffix
+    QString procName;     // without a ";1" suffix, brackets or a "dbo." prefix
     QStringList args;     // the call's arguments, quotes removed from quoted ones
 };
 
