@@ -42,3 +42,742 @@ CREATE TABLE _sysprocedureparam (
   mode         TEXT NOT NULL DEFAULT 'IN' CHECK (mode IN ('IN', 'OUT', 'INOUT')),
   PRIMARY KEY (procname, ordinal)
 );
+
+-- ---------------------------------------------------------------------------
+-- Conventions of the tables below
+--  * A column named rowid is always declared TEXT: the declared column shadows
+--    SQLite's own integer row id, so "rowid" always means the issued text id.
+--  * Form ids and other numeric ids are INTEGER: SQL compares them both quoted
+--    (formid='1001') and bare (formid=1001), and INTEGER affinity turns the
+--    quoted literal into a number. Code-like ids that may hold letters
+--    (dictid, transgroupcode, StatisID) are TEXT: a bare number is then
+--    compared as its text, so dictid=101 and dictid='101' both match.
+--  * Codes and names looked up with "=" compare without case (COLLATE NOCASE),
+--    as the metadata spells the same name in different cases. Passwords never.
+--  * Dates are text "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss"; flags are 1/0.
+-- ---------------------------------------------------------------------------
+
+-- Form definitions: one row per form id.
+CREATE TABLE gform (
+  formid            INTEGER NOT NULL PRIMARY KEY,
+  formname          TEXT,
+  hdtable           TEXT COLLATE NOCASE,
+  dttable           TEXT COLLATE NOCASE,
+  index1            TEXT,
+  showadd           INTEGER DEFAULT 1,
+  showdel           INTEGER DEFAULT 1,
+  showsave          INTEGER DEFAULT 1,
+  showfind          INTEGER DEFAULT 1,
+  queryform         INTEGER DEFAULT 0,
+  refresh_aftersave INTEGER DEFAULT 0,
+  transgroupcode    TEXT COLLATE NOCASE,
+  predocstatus      INTEGER DEFAULT 0,
+  postdocstatus     INTEGER DEFAULT 0,
+  dataformid        TEXT,
+  DealAfterDocSave  TEXT,
+  checkdocpost      TEXT
+);
+
+-- Field definitions: one row per field of a form id (headflag 0 header/single
+-- table/parameters, 1 detail rows). Columns after blcheckauth are kept for the
+-- summary form's column list; nothing interprets them.
+CREATE TABLE gfield (
+  formid            INTEGER NOT NULL,
+  fieldid           TEXT NOT NULL COLLATE NOCASE,
+  fieldname         TEXT,
+  headflag          INTEGER NOT NULL DEFAULT 0,
+  statisid          NUMERIC DEFAULT 0,
+  visible           INTEGER DEFAULT 1,
+  ControlType       INTEGER DEFAULT 1,
+  RowNo             INTEGER DEFAULT 0,
+  ColNo             INTEGER DEFAULT 0,
+  lengthnum         INTEGER DEFAULT 0,
+  hidelabel         INTEGER DEFAULT 0,
+  datalink          INTEGER DEFAULT 0,
+  showongrid        INTEGER DEFAULT 1,
+  GridControlType   INTEGER DEFAULT 1,
+  gridlength        INTEGER DEFAULT 0,
+  displayformat     TEXT,
+  sumfield          INTEGER DEFAULT 0,
+  readonly          INTEGER DEFAULT 0,
+  keyinput          INTEGER DEFAULT 0,
+  initvalue         TEXT,
+  emptyrefdata      TEXT,
+  calcuField        INTEGER DEFAULT 0,
+  formula           TEXT,
+  ft                TEXT COLLATE NOCASE,
+  FTFormType        INTEGER DEFAULT 0,
+  fK                TEXT,
+  seekgroupid       TEXT,
+  spremissfield     TEXT,
+  dpremissfield     TEXT,
+  efilter           TEXT,
+  StatisFlag        INTEGER DEFAULT 0,
+  data_type         TEXT COLLATE NOCASE,
+  blcheckauth       INTEGER DEFAULT 0,
+  datatype          TEXT,
+  gridcaption       TEXT,
+  return_one_record INTEGER,
+  heightnum         INTEGER,
+  detailrowno       INTEGER,
+  detailcolno       INTEGER,
+  detaillength      INTEGER,
+  detailheight      INTEGER,
+  indexfld          INTEGER,
+  secretfld         INTEGER,
+  checkauthmode     INTEGER,
+  funclinkname      TEXT,
+  numfieldid        TEXT,
+  PreLike           INTEGER,
+  EnterToNextRow    INTEGER,
+  tabsheetname      TEXT,
+  passwordchar      TEXT,
+  uppercase         INTEGER,
+  LinkFormDisplayFields TEXT,
+  copyfromlastrow   INTEGER,
+  dyfieldview       TEXT,
+  ftlockconditionflag INTEGER,
+  datafilterfield   TEXT,
+  colcount          INTEGER,
+  Groupsumfield     TEXT,
+  GroupFilterStr    TEXT,
+  HideDuplicates    INTEGER,
+  SpaceToNull       INTEGER,
+  LocateKeys        TEXT,
+  AdjustDigitFields TEXT,
+  SelfReceiveFields TEXT,
+  SelfSourceFields  TEXT,
+  GroupEditID       TEXT,
+  dyfieldunPooled   INTEGER,
+  RefCalcuField     TEXT,
+  rowid             TEXT,
+  character_maximum_length INTEGER,
+  numeric_precision INTEGER,
+  numeric_scale     INTEGER,
+  PRIMARY KEY (formid, headflag, fieldid)
+);
+CREATE INDEX gfield_order ON gfield (formid, statisid);
+
+-- Users. psword holds a salted password hash (never the password itself).
+CREATE TABLE _sysuser (
+  usercode TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,
+  psword   TEXT,
+  username TEXT COLLATE NOCASE
+);
+
+-- The menu tree: treecontrol is the row's path (parent path + 6-character id).
+CREATE TABLE _sysmenu (
+  rowid       TEXT NOT NULL PRIMARY KEY,
+  menuid      TEXT COLLATE NOCASE,
+  menuname    TEXT,
+  formid      INTEGER DEFAULT 0,
+  formtype    INTEGER DEFAULT 0,
+  parentmenu  TEXT,
+  treecontrol TEXT COLLATE NOCASE,
+  actived     INTEGER DEFAULT 1
+);
+CREATE INDEX _sysmenu_tree ON _sysmenu (treecontrol);
+CREATE INDEX _sysmenu_menuid ON _sysmenu (menuid);
+
+-- Drill-through links of a form; sortid is the menu item's tag.
+CREATE TABLE _sysfunclink (
+  origformid       INTEGER NOT NULL,
+  origformtype     INTEGER NOT NULL DEFAULT 0,
+  linkformid       TEXT,
+  linkformtype     INTEGER,
+  linkdescribe     TEXT,
+  sortid           INTEGER NOT NULL,
+  hotkey           TEXT,
+  origfields       TEXT,
+  linkfields       TEXT,
+  link_datafields  TEXT,
+  self_datafields  TEXT,
+  linkmode         INTEGER DEFAULT 0,
+  refresh_origform INTEGER DEFAULT 0,
+  UNIQUE (origformid, origformtype, sortid)
+);
+
+-- Update key fields (';'-list) of a data table; a table with no single row is
+-- keyed on rowid.
+CREATE TABLE _systablekey (
+  tablename TEXT NOT NULL COLLATE NOCASE,
+  keyfields TEXT
+);
+CREATE INDEX _systablekey_table ON _systablekey (tablename);
+
+-- Tree settings of a form: code column, text column, category form.
+CREATE TABLE _systreeset (
+  formid        INTEGER NOT NULL PRIMARY KEY,
+  nodeid        TEXT COLLATE NOCASE,
+  listfield     TEXT COLLATE NOCASE,
+  treeformid    INTEGER DEFAULT 0,
+  treefilterstr TEXT
+);
+
+-- Pick-list values, listed in the order they were entered.
+CREATE TABLE _sysdict (
+  dictid    TEXT NOT NULL COLLATE NOCASE,
+  dictvalue TEXT
+);
+CREATE INDEX _sysdict_id ON _sysdict (dictid);
+
+-- Report templates of a form; showonmenu puts a report on the print menu.
+CREATE TABLE _sysreport (
+  formid     INTEGER NOT NULL,
+  formtype   INTEGER NOT NULL,
+  reportname TEXT NOT NULL COLLATE NOCASE,
+  template   BLOB,
+  showonmenu INTEGER DEFAULT 0,
+  PRIMARY KEY (formid, formtype, reportname)
+);
+
+-- Further named data sources (queries) of a form's reports.
+CREATE TABLE _sysreportdatalink (
+  formid       INTEGER NOT NULL,
+  formtype     INTEGER NOT NULL,
+  linkdataname TEXT,
+  sqlstring    TEXT
+);
+CREATE INDEX _sysreportdatalink_form ON _sysreportdatalink (formid, formtype);
+
+-- Reports that a rights profile may print.
+CREATE TABLE _sysreportprofile (
+  profileid  TEXT NOT NULL COLLATE NOCASE,
+  formid     INTEGER NOT NULL,
+  formtype   INTEGER NOT NULL,
+  reportname TEXT NOT NULL COLLATE NOCASE,
+  PRIMARY KEY (profileid, formid, formtype, reportname)
+);
+
+-- Rights profiles held by a user.
+CREATE TABLE guserprofile (
+  usercode  TEXT NOT NULL COLLATE NOCASE,
+  profileid TEXT NOT NULL COLLATE NOCASE,
+  PRIMARY KEY (usercode, profileid)
+);
+
+-- Forms that a rights profile may open (source of vUserProfileformop).
+CREATE TABLE _sysprofileform (
+  profileid TEXT NOT NULL COLLATE NOCASE,
+  formid    INTEGER NOT NULL,
+  PRIMARY KEY (profileid, formid)
+);
+
+-- Forms a user may open: the forms of all the user's profiles.
+CREATE VIEW vUserProfileformop AS
+  SELECT DISTINCT g.usercode AS usercode, p.formid AS formid
+  FROM guserprofile g JOIN _sysprofileform p ON p.profileid = g.profileid;
+
+-- Record access: the value prefixes (';'-list) a user may see in a field of a
+-- form whose definition has blcheckauth 1 (source of vsysuseraccessdetail).
+CREATE TABLE _sysuseraccess (
+  usercode   TEXT NOT NULL COLLATE NOCASE,
+  formid     INTEGER NOT NULL,
+  fieldid    TEXT NOT NULL COLLATE NOCASE,
+  modfvalues TEXT,
+  PRIMARY KEY (usercode, formid, fieldid)
+);
+
+CREATE VIEW vsysuseraccessdetail AS
+  SELECT usercode, formid, fieldid, modfvalues FROM _sysuseraccess;
+
+-- Per-user form rights, read for users without full rights (the main window
+-- loads the signed-in user's rows and filters them by form id). 0 disables.
+CREATE TABLE _sysformright (
+  usercode   TEXT NOT NULL COLLATE NOCASE,
+  formid     INTEGER NOT NULL,
+  adddata    INTEGER DEFAULT 1,
+  deldata    INTEGER DEFAULT 1,
+  modifydata INTEGER DEFAULT 1,
+  savedata   INTEGER DEFAULT 1,
+  adddoc     INTEGER DEFAULT 1,
+  deldoc     INTEGER DEFAULT 1,
+  postdata   INTEGER DEFAULT 1,
+  PRIMARY KEY (usercode, formid)
+);
+
+-- Per-user hidden grid columns of a form (';'-list of field names); the main
+-- window loads the signed-in user's rows and filters them by form id.
+CREATE TABLE _syshidefield (
+  usercode   TEXT NOT NULL COLLATE NOCASE,
+  formid     INTEGER NOT NULL,
+  hidefields TEXT,
+  PRIMARY KEY (usercode, formid)
+);
+
+-- Saved grid layouts per user, form and form type; dcflag 1 marks the default.
+CREATE TABLE userformat (
+  formid     INTEGER NOT NULL,
+  formtype   INTEGER NOT NULL,
+  formatname TEXT NOT NULL COLLATE NOCASE,
+  usercode   TEXT NOT NULL COLLATE NOCASE,
+  username   TEXT COLLATE NOCASE,
+  formatstr  TEXT,
+  widthstr   TEXT,
+  visstr     TEXT,
+  dcflag     INTEGER DEFAULT 0,
+  PRIMARY KEY (usercode, formid, formtype, formatname)
+);
+
+-- Names of saved query conditions, per user name, form and form type.
+CREATE TABLE _sysquery (
+  username  TEXT NOT NULL COLLATE NOCASE,
+  formid    INTEGER NOT NULL,
+  formtype  INTEGER NOT NULL,
+  queryname TEXT NOT NULL COLLATE NOCASE,
+  PRIMARY KEY (username, formid, formtype, queryname)
+);
+
+-- Condition rows of a saved query.
+CREATE TABLE _sysquerydetail (
+  username   TEXT NOT NULL COLLATE NOCASE,
+  formid     INTEGER NOT NULL,
+  formtype   INTEGER NOT NULL,
+  queryname  TEXT NOT NULL COLLATE NOCASE,
+  queryid    INTEGER,
+  joinflag   TEXT,
+  notflag    INTEGER DEFAULT 0,
+  fieldid    TEXT COLLATE NOCASE,
+  fieldname  TEXT,
+  conflag    TEXT,
+  fieldvalue TEXT,
+  sequence   INTEGER,
+  data_type  TEXT COLLATE NOCASE
+);
+CREATE INDEX _sysquerydetail_query ON _sysquerydetail (username, formid, formtype, queryname);
+
+-- One row per grid exported to an Excel file.
+CREATE TABLE log_excelout (
+  formid    INTEGER,
+  formname  TEXT,
+  usercode  TEXT,
+  username  TEXT,
+  event     TEXT,
+  eventtime TEXT
+);
+
+-- Sum-field pairs and the sub-detail form of a master–detail document.
+CREATE TABLE _sysmasterdetail (
+  formid             INTEGER NOT NULL PRIMARY KEY,
+  MasterSumFields    TEXT,
+  DetailSumFields    TEXT,
+  detailFormid       INTEGER DEFAULT 0,
+  SUBMasterSumFields TEXT,
+  SUBDetailSumFields TEXT
+);
+
+-- Posting steps of a transaction group, run in sortid order when a document
+-- is confirmed.
+CREATE TABLE _systransgroupdetail (
+  transgroupcode TEXT NOT NULL COLLATE NOCASE,
+  sortid         INTEGER NOT NULL,
+  datatable      TEXT COLLATE NOCASE,
+  updatesql      TEXT,
+  updatesql2     TEXT,
+  filterstring   TEXT,
+  PRIMARY KEY (transgroupcode, sortid)
+);
+
+-- Range checks run before a document is confirmed; stoped 1 blocks.
+CREATE TABLE _sysdata_range_check (
+  formid    INTEGER NOT NULL,
+  actived   INTEGER DEFAULT 1,
+  datatable TEXT COLLATE NOCASE,
+  updatesql TEXT,
+  stoped    INTEGER DEFAULT 0
+);
+CREATE INDEX _sysdata_range_check_form ON _sysdata_range_check (formid);
+
+-- Default date window of a document list, in days from today.
+CREATE TABLE _sysdatefilter (
+  formid        INTEGER NOT NULL,
+  begindate     INTEGER DEFAULT -7,
+  enddate       INTEGER DEFAULT 0,
+  showallnopost INTEGER DEFAULT 1
+);
+CREATE INDEX _sysdatefilter_form ON _sysdatefilter (formid);
+
+-- Summary definitions of a summary form, and their output columns.
+CREATE TABLE _sysStatis (
+  formid     INTEGER NOT NULL,
+  StatisID   TEXT NOT NULL COLLATE NOCASE,
+  StatisName TEXT,
+  CrossField TEXT COLLATE NOCASE,
+  PRIMARY KEY (formid, StatisID)
+);
+
+CREATE TABLE _sysStatisdetail (
+  formid       INTEGER NOT NULL,
+  StatisID     TEXT NOT NULL COLLATE NOCASE,
+  Sequence     INTEGER NOT NULL,
+  fieldid      TEXT COLLATE NOCASE,
+  StatisType   TEXT,
+  FieldCaption TEXT,
+  DisplayWidth INTEGER,
+  PRIMARY KEY (formid, StatisID, Sequence)
+);
+
+-- Accounting periods (months 'yyyy-mm'); state 未启用 -> 打开 -> 已结账.
+CREATE TABLE gperiod (
+  periodid   TEXT NOT NULL,
+  begindate  TEXT,
+  enddate    TEXT,
+  state      TEXT DEFAULT '未启用',
+  companyid  TEXT COLLATE NOCASE,
+  periodtype TEXT,
+  UNIQUE (periodid, companyid, periodtype)
+);
+CREATE INDEX gperiod_dates ON gperiod (begindate, enddate);
+
+-- Period opened or closed, by whom.
+CREATE TABLE log_gperiod (
+  username TEXT,
+  doctype  TEXT,
+  periodid TEXT
+);
+
+-- One stored file per form id.
+CREATE TABLE sysfile (
+  autoid    INTEGER PRIMARY KEY,
+  formid    INTEGER NOT NULL,
+  filename  TEXT,
+  filevalue BLOB,
+  memo      TEXT
+);
+CREATE INDEX sysfile_form ON sysfile (formid);
+
+-- ---------------------------------------------------------------------------
+-- Stock and account balances (read by the stock reports, carried by period close)
+-- ---------------------------------------------------------------------------
+
+-- Materials and material groups.
+CREATE TABLE imatgroup (
+  matgroup  TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,
+  groupname TEXT,
+  rootgroup TEXT COLLATE NOCASE
+);
+
+CREATE TABLE imatgeneral (
+  matcode  TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,
+  matname  TEXT,
+  matgroup TEXT COLLATE NOCASE,
+  uom      TEXT
+);
+
+-- Stock documents: header (DocStatus 100 = counted) and lines.
+CREATE TABLE imatdoc_h (
+  DocCode      TEXT NOT NULL PRIMARY KEY,
+  FormID       INTEGER,
+  DocType      TEXT,
+  DocDate      TEXT,
+  PeriodID     TEXT,
+  refcode      TEXT,
+  stcode       TEXT COLLATE NOCASE,
+  cltCode      TEXT COLLATE NOCASE,
+  cltName      TEXT,
+  vndcode      TEXT COLLATE NOCASE,
+  HDtext       TEXT,
+  blclosed     INTEGER DEFAULT 0,
+  ClearDocCode TEXT,
+  DocStatus    INTEGER DEFAULT 0,
+  EnterName    TEXT,
+  EnterDate    TEXT,
+  PostName     TEXT,
+  PostDate     TEXT,
+  linkcode     TEXT,
+  modifyname   TEXT,
+  modifydate   TEXT
+);
+CREATE INDEX imatdoc_h_date ON imatdoc_h (DocDate);
+
+-- Created, modified and confirmed stock documents.
+CREATE TABLE log_imatdoc_h (
+  formid    INTEGER,
+  formname  TEXT,
+  doccode   TEXT,
+  docdate   TEXT,
+  docstatus INTEGER,
+  usercode  TEXT,
+  username  TEXT,
+  event     TEXT,
+  eventtime TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX log_imatdoc_h_doc ON log_imatdoc_h (doccode);
+
+CREATE TABLE imatdoc_d (
+  rowid      TEXT NOT NULL PRIMARY KEY,
+  DocCode    TEXT NOT NULL,
+  DocItem    INTEGER DEFAULT 0,
+  MatCode    TEXT COLLATE NOCASE,
+  MatName    TEXT,
+  MatGroup   TEXT COLLATE NOCASE,
+  cv1        TEXT NOT NULL DEFAULT '',
+  cv2        TEXT NOT NULL DEFAULT '',
+  cv3        TEXT NOT NULL DEFAULT '',
+  cv4        TEXT NOT NULL DEFAULT '',
+  cv5        TEXT NOT NULL DEFAULT '',
+  UOM        TEXT,
+  Digit      REAL DEFAULT 0,
+  price      REAL DEFAULT 0,
+  totalmoney REAL DEFAULT 0
+);
+CREATE INDEX imatdoc_d_doc ON imatdoc_d (DocCode);
+
+-- Stock per period and stock key (stock place, material, characteristic values).
+CREATE TABLE imatstbalance (
+  periodid TEXT NOT NULL,
+  stcode   TEXT NOT NULL DEFAULT '',
+  matcode  TEXT NOT NULL DEFAULT '',
+  cv1      TEXT NOT NULL DEFAULT '',
+  cv2      TEXT NOT NULL DEFAULT '',
+  cv3      TEXT NOT NULL DEFAULT '',
+  cv4      TEXT NOT NULL DEFAULT '',
+  cv5      TEXT NOT NULL DEFAULT '',
+  prestock REAL DEFAULT 0,
+  indigit  REAL DEFAULT 0,
+  outdigit REAL DEFAULT 0,
+  stock    REAL DEFAULT 0,
+  PRIMARY KEY (periodid, stcode, matcode, cv1, cv2, cv3, cv4, cv5)
+);
+
+-- Scratch copy of a closing period's stock under the next period's id.
+CREATE TABLE tempimatstbalance (
+  periodid TEXT NOT NULL,
+  stcode   TEXT NOT NULL DEFAULT '',
+  matcode  TEXT NOT NULL DEFAULT '',
+  cv1      TEXT NOT NULL DEFAULT '',
+  cv2      TEXT NOT NULL DEFAULT '',
+  cv3      TEXT NOT NULL DEFAULT '',
+  cv4      TEXT NOT NULL DEFAULT '',
+  stock    REAL DEFAULT 0
+);
+
+-- Balances with their material group and root group (characteristic values
+-- renamed cv11..cv55 as the stock reports expect).
+CREATE VIEW vimatstbalance AS
+  SELECT b.periodid, b.stcode, b.matcode,
+         b.cv1 AS cv11, b.cv2 AS cv22, b.cv3 AS cv33, b.cv4 AS cv44, b.cv5 AS cv55,
+         g.matgroup, r.rootgroup, b.prestock, b.indigit, b.outdigit, b.stock
+  FROM imatstbalance b
+  LEFT JOIN imatgeneral g ON g.matcode = b.matcode
+  LEFT JOIN imatgroup r ON r.matgroup = g.matgroup;
+
+-- Lines of counted stock documents: form ids 2002 and 2005 move stock in, every
+-- other form id moves it out; nowperiod is the month of the document date.
+CREATE VIEW vmatdoc AS
+  SELECT a.DocDate AS docdate, substr(a.DocDate, 1, 7) AS nowperiod, a.PeriodID AS periodid,
+         a.stcode, b.MatCode AS matcode, a.cltCode AS cltcode,
+         b.cv1 AS cv11, b.cv2 AS cv22, b.cv3 AS cv33, b.cv4 AS cv44, b.cv5 AS cv55,
+         g.matgroup, r.rootgroup,
+         CASE WHEN a.FormID IN (2002, 2005) THEN b.Digit ELSE 0 END AS indigit,
+         CASE WHEN a.FormID IN (2002, 2005) THEN 0 ELSE b.Digit END AS outdigit,
+         b.totalmoney
+  FROM imatdoc_h a
+  JOIN imatdoc_d b ON b.DocCode = a.DocCode
+  LEFT JOIN imatgeneral g ON g.matcode = b.MatCode
+  LEFT JOIN imatgroup r ON r.matgroup = g.matgroup
+  WHERE a.DocStatus = 100;
+
+-- The next period's balance rows beside the carried stock (tempstock); an
+-- update through the view writes the balance row.
+CREATE VIEW vendimatstbalance AS
+  SELECT b.periodid, b.stcode, b.matcode, b.cv1, b.cv2, b.cv3, b.cv4, b.cv5,
+         b.prestock, t.stock AS tempstock, b.stock, b.indigit, b.outdigit
+  FROM imatstbalance b
+  JOIN tempimatstbalance t
+    ON t.periodid = b.periodid AND t.stcode = b.stcode AND t.matcode = b.matcode
+   AND t.cv1 = b.cv1 AND t.cv2 = b.cv2 AND t.cv3 = b.cv3 AND t.cv4 = b.cv4;
+
+CREATE TRIGGER vendimatstbalance_update INSTEAD OF UPDATE ON vendimatstbalance
+BEGIN
+  UPDATE imatstbalance
+     SET prestock = NEW.prestock, stock = NEW.stock, indigit = NEW.indigit, outdigit = NEW.outdigit
+   WHERE periodid = OLD.periodid AND stcode = OLD.stcode AND matcode = OLD.matcode
+     AND cv1 = OLD.cv1 AND cv2 = OLD.cv2 AND cv3 = OLD.cv3 AND cv4 = OLD.cv4 AND cv5 = OLD.cv5;
+END;
+
+-- Account balances per period and account key (account, characteristic, value).
+CREATE TABLE fsubbalance (
+  periodid   TEXT NOT NULL,
+  acctcode   TEXT NOT NULL DEFAULT '',
+  cv         TEXT NOT NULL DEFAULT '',
+  cvvalue    TEXT NOT NULL DEFAULT '',
+  prebalance REAL DEFAULT 0,
+  debit      REAL DEFAULT 0,
+  credit     REAL DEFAULT 0,
+  balance    REAL DEFAULT 0,
+  PRIMARY KEY (periodid, acctcode, cv, cvvalue)
+);
+
+-- Scratch copy of a closing period's account balances under the next period's id.
+CREATE TABLE tempfsubbalance (
+  periodid TEXT NOT NULL,
+  acctcode TEXT NOT NULL DEFAULT '',
+  cv       TEXT NOT NULL DEFAULT '',
+  cvvalue  TEXT NOT NULL DEFAULT '',
+  balance  REAL DEFAULT 0
+);
+
+-- The next period's account rows beside the carried balance (tempbalance).
+CREATE VIEW vendfsubbalance AS
+  SELECT b.periodid, b.acctcode, b.cv, b.cvvalue,
+         b.prebalance, t.balance AS tempbalance, b.balance, b.debit, b.credit
+  FROM fsubbalance b
+  JOIN tempfsubbalance t
+    ON t.periodid = b.periodid AND t.acctcode = b.acctcode AND t.cv = b.cv AND t.cvvalue = b.cvvalue;
+
+CREATE TRIGGER vendfsubbalance_update INSTEAD OF UPDATE ON vendfsubbalance
+BEGIN
+  UPDATE fsubbalance
+     SET prebalance = NEW.prebalance, balance = NEW.balance, debit = NEW.debit, credit = NEW.credit
+   WHERE periodid = OLD.periodid AND acctcode = OLD.acctcode AND cv = OLD.cv AND cvvalue = OLD.cvvalue;
+END;
+
+-- ---------------------------------------------------------------------------
+-- Fee office business tables
+-- ---------------------------------------------------------------------------
+
+-- Fee items: what the office charges for, with unit and unit price.
+CREATE TABLE feeitem (
+  rowid    TEXT NOT NULL PRIMARY KEY,
+  itemcode TEXT UNIQUE COLLATE NOCASE,
+  itemname TEXT,
+  unit     TEXT,
+  price    REAL DEFAULT 0,
+  calcmode TEXT,
+  actived  INTEGER DEFAULT 1,
+  memo     TEXT
+);
+
+-- Customers: the owner or tenant of a unit (building, entrance, room, area).
+CREATE TABLE customer (
+  rowid       TEXT NOT NULL PRIMARY KEY,
+  cltcode     TEXT UNIQUE COLLATE NOCASE,
+  cltname     TEXT,
+  building    TEXT,
+  unitno      TEXT,
+  roomno      TEXT,
+  area        REAL DEFAULT 0,
+  phone       TEXT,
+  checkindate TEXT,
+  memo        TEXT
+);
+
+-- Month settings: each billing month with its dates and payment deadline.
+CREATE TABLE feemonth (
+  rowid     TEXT NOT NULL PRIMARY KEY,
+  monthid   TEXT UNIQUE,
+  monthname TEXT,
+  begindate TEXT,
+  enddate   TEXT,
+  duedate   TEXT,
+  memo      TEXT
+);
+
+-- Charge documents: header (one per customer and payment) and fee lines.
+CREATE TABLE chargedoc_h (
+  doccode    TEXT NOT NULL PRIMARY KEY,
+  formid     INTEGER DEFAULT 0,
+  docdate    TEXT,
+  docstatus  INTEGER DEFAULT 0,
+  periodid   TEXT,
+  monthid    TEXT,
+  cltcode    TEXT COLLATE NOCASE,
+  cltname    TEXT,
+  roomno     TEXT,
+  payway     TEXT,
+  totalmoney REAL DEFAULT 0,
+  hdtext     TEXT,
+  entername  TEXT,
+  enterdate  TEXT,
+  modifyname TEXT,
+  modifydate TEXT,
+  postname   TEXT,
+  postdate   TEXT,
+  CT         INTEGER DEFAULT 0
+);
+CREATE INDEX chargedoc_h_date ON chargedoc_h (docdate);
+
+CREATE TABLE chargedoc_d (
+  rowid      TEXT NOT NULL PRIMARY KEY,
+  doccode    TEXT NOT NULL,
+  docitem    INTEGER DEFAULT 0,
+  itemcode   TEXT COLLATE NOCASE,
+  itemname   TEXT,
+  unit       TEXT,
+  price      REAL DEFAULT 0,
+  quantity   REAL DEFAULT 0,
+  totalmoney REAL DEFAULT 0,
+  memo       TEXT
+);
+CREATE INDEX chargedoc_d_doc ON chargedoc_d (doccode);
+
+-- Created, modified and confirmed charge documents.
+CREATE TABLE log_chargedoc_h (
+  formid    INTEGER,
+  formname  TEXT,
+  doccode   TEXT,
+  docdate   TEXT,
+  docstatus INTEGER,
+  usercode  TEXT,
+  username  TEXT,
+  event     TEXT,
+  eventtime TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX log_chargedoc_h_doc ON log_chargedoc_h (doccode);
+
+-- Receipts issued for charges: header (receipt number, charge document) and lines.
+CREATE TABLE receipt_h (
+  doccode     TEXT NOT NULL PRIMARY KEY,
+  formid      INTEGER DEFAULT 0,
+  docdate     TEXT,
+  docstatus   INTEGER DEFAULT 0,
+  periodid    TEXT,
+  receiptno   TEXT COLLATE NOCASE,
+  receipttype TEXT,
+  refcode     TEXT,
+  cltcode     TEXT COLLATE NOCASE,
+  cltname     TEXT,
+  totalmoney  REAL DEFAULT 0,
+  hdtext      TEXT,
+  entername   TEXT,
+  enterdate   TEXT,
+  modifyname  TEXT,
+  modifydate  TEXT,
+  postname    TEXT,
+  postdate    TEXT,
+  CT          INTEGER DEFAULT 0
+);
+CREATE INDEX receipt_h_date ON receipt_h (docdate);
+
+CREATE TABLE receipt_d (
+  rowid      TEXT NOT NULL PRIMARY KEY,
+  doccode    TEXT NOT NULL,
+  docitem    INTEGER DEFAULT 0,
+  itemcode   TEXT COLLATE NOCASE,
+  itemname   TEXT,
+  totalmoney REAL DEFAULT 0,
+  memo       TEXT
+);
+CREATE INDEX receipt_d_doc ON receipt_d (doccode);
+
+-- Created, modified and confirmed receipts.
+CREATE TABLE log_receipt_h (
+  formid    INTEGER,
+  formname  TEXT,
+  doccode   TEXT,
+  docdate   TEXT,
+  docstatus INTEGER,
+  usercode  TEXT,
+  username  TEXT,
+  event     TEXT,
+  eventtime TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX log_receipt_h_doc ON log_receipt_h (doccode);
+
+-- Charge details: every fee line with its document header, for listing.
+CREATE VIEW vchargedetail AS
+  SELECT d.rowid AS rowid, h.doccode, h.docdate, h.docstatus, h.periodid, h.monthid,
+         h.cltcode, h.cltname, h.roomno, h.payway, d.docitem, d.itemcode, d.itemname,
+         d.unit, d.price, d.quantity, d.totalmoney, d.memo
+  FROM chargedoc_h h JOIN chargedoc_d d ON d.doccode = h.doccode;

@@ -1,0 +1,233 @@
+// The schema's typing rules and the demo database built from it.
+#include "platform/db/Connection.h"
+#include "platform/db/SchemaLoader.h"
+#include "support/TestDb.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using zx::test::sourcePath;
+using zx::test::TestDb;
+
+namespace {
+
+QStringList names(zx::Connection& c, const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q = c.rawQuery(sql);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+int rows(zx::Connection& c, const QString& sql)
+{
+    QSqlQuery q = c.rawQuery(QStringLiteral("select count(*) from (") + sql + QStringLiteral(")"));
+    q.next();
+    return q.value(0).toInt();
+}
+
+// Column name -> (declared type, default) of a table.
+struct Column {
+    QString type;
+    QString dflt;
+};
+QHash<QString, Column> columnsOf(zx::Connection& c, const QString& table)
+{
+    QHash<QString, Column> out;
+    QSqlQuery q = c.rawQuery(QStringLiteral("pragma table_info(\"%1\")").arg(table));
+    while (q.next())
+        out.insert(q.value(1).toString().toLower(), {q.value(2).toString().toUpper(), q.value(4).toString()});
+    return out;
+}
+
+QStringList tables(zx::Connection& c)
+{
+    return names(c, QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%'"));
+}
+
+} // namespace
+
+TEST(DemoDatabase, BuildsCleanAndConsistent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/data2000.db");
+    QStringList scripts{sourcePath(QStringLiteral("db/schema.sql"))};
+    const QDir demo(sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        scripts << demo.filePath(f);
+    zx::buildDatabase(path, scripts);
+    zx::Connection* c = zx::Connection::open(QStringLiteral("demo_check"), path);
+
+    EXPECT_EQ(names(*c, QStringLiteral("pragma integrity_check")), QStringList{QStringLiteral("ok")});
+    EXPECT_TRUE(names(*c, QStringLiteral("pragma foreign_key_check")).isEmpty());
+    EXPECT_EQ(rows(*c, QStringLiteral("select * from _sysinfo")), 1);
+
+    // Every counter issues six-character ids.
+    for (const char* counter : {"rowid", "treeid", "autoid", "temp"}) {
+        QSqlQuery q = c->rawQuery(QStringLiteral("select nodeid+1 from _sysParameters where nodename=?"),
+                                  {QString::fromLatin1(counter)});
+        ASSERT_TRUE(q.next()) << counter;
+        EXPECT_EQ(q.value(0).toString().size(), 6) << counter;
+    }
+
+    // Today lies in exactly one open period.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(rows(*c, QStringLiteral("select * from gperiod where '%1' between begindate and enddate and state='打开'")
+                           .arg(today)),
+              1);
+
+    // The next document codes do not collide with the demo documents.
+    QSqlQuery q = c->rawQuery(QStringLiteral("select formid, codeflag, curcode from gdoctype"));
+    int docTypes = 0;
+    while (q.next()) {
+        ++docTypes;
+        const QString flag = q.value(1).toString();
+        const QString next = flag + QString::number(q.value(2).toInt() + 1).rightJustified(10 - flag.size(), '0');
+        for (const char* t : {"chargedoc_h", "receipt_h"})
+            EXPECT_EQ(rows(*c, QStringLiteral("select * from %1 where doccode='%2'").arg(QLatin1String(t), next)), 0)
+                << qPrintable(next);
+    }
+    EXPECT_GE(docTypes, 2);
+    zx::Connection::close(QStringLiteral("demo_check"));
+}
+
+TEST(SchemaRules, RowidIsAlwaysTheDeclaredTextColumn)
+{
+    TestDb db;
+    int withRowid = 0;
+    for (const QString& t : tables(db.conn())) {
+        const auto cols = columnsOf(db.conn(), t);
+        if (cols.contains(QStringLiteral("rowid"))) {
+            ++withRowid;
+            EXPECT_EQ(cols.value(QStringLiteral("rowid")).type, QStringLiteral("TEXT")) << qPrintable(t);
+        }
+    }
+    EXPECT_GE(withRowid, 5);
+
+    // SQLite's own row id never answers for it: an unset rowid stays null, a set one is text.
+    db.run(QStringLiteral("insert into gfield(formid, fieldid) values(1, 'a');"
+                          "insert into chargedoc_d(rowid, doccode) values('000042', 'X');"));
+    QSqlQuery q = db.conn().rawQuery(QStringLiteral("select rowid from gfield"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    q = db.conn().rawQuery(QStringLiteral("select typeof(rowid), rowid from chargedoc_d where rowid='000042'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("text"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("000042"));
+}
+
+TEST(SchemaRules, IdsMatchQuotedAndBare)
+{
+    struct Case {
+        const char* insert;  // %1: the id, stored once quoted and once bare
+        const char* table;
+        const char* column;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"insert into _sysfunclink(origformid, origformtype, sortid) values(%1, 1, 1)", "_sysfunclink", "origformid", "1001"},
+        {"insert into _sysdict(dictid, dictvalue) values(%1, 'x')", "_sysdict", "dictid", "101"},
+        {"insert into _sysdata_range_check(formid) values(%1)", "_sysdata_range_check", "formid", "2001"},
+        {"insert into _systransgroupdetail(transgroupcode, sortid) values(%1, 1)", "_systransgroupdetail", "transgroupcode", "3001"},
+        {"insert into gform(formid) values(%1)", "gform", "formid", "1002"},
+        {"insert into gfield(formid, fieldid) values(%1, 'a')", "gfield", "formid", "1002"},
+        {"insert into _sysStatis(formid, StatisID) values(1, %1)", "_sysStatis", "StatisID", "7"},
+        // check boxes store '1'/'0' as text; queries test the flag bare
+        {"insert into _sysreport(formid, formtype, reportname, showonmenu) values(1, 1, 'r', %1)", "_sysreport", "showonmenu", "1"},
+    };
+    TestDb db;
+    for (const Case& k : cases) {
+        for (bool quotedInsert : {true, false}) {
+            const QString v = QString::fromLatin1(k.value);
+            db.run(QString::fromLatin1(k.insert).arg(quotedInsert ? QStringLiteral("'%1'").arg(v) : v));
+            const QString base = QStringLiteral("select * from %1 where %2=").arg(QLatin1String(k.table), QLatin1String(k.column));
+            EXPECT_EQ(rows(db.conn(), base + QStringLiteral("'%1'").arg(v)), 1) << k.table << " quoted, insert quoted " << quotedInsert;
+            EXPECT_EQ(rows(db.conn(), base + v), 1) << k.table << " bare, insert quoted " << quotedInsert;
+            db.run(QStringLiteral("delete from %1").arg(QLatin1String(k.table)));
+        }
+    }
+}
+
+TEST(SchemaRules, CodesAndNamesCompareWithoutCase)
+{
+    TestDb db;
+    db.run(QStringLiteral(
+        "insert into _sysuser(usercode, psword, username) values('Admin', 'HashValue', 'Boss');"
+        "insert into _sysmenu(rowid, menuid, treecontrol) values('000001', 'Ab1', '000001');"
+        "insert into _systablekey(tablename, keyfields) values('FeeItem', 'rowid');"
+        "insert into _sysdict(dictid, dictvalue) values('PayWay', 'x');"
+        "insert into _sysquery(username, formid, formtype, queryname) values('Boss', 1, 1, 'MyQuery');"
+        "insert into gfield(formid, fieldid) values(1, 'ItemCode');"
+        "insert into userformat(formid, formtype, formatname, usercode) values(1, 1, 'Wide', 'Admin');"
+        "insert into _sysreport(formid, formtype, reportname) values(1, 1, 'Bill');"
+        "insert into _sysParameters(nodename, nodeid) values('Temp2', 0);"));
+    const char* hits[] = {
+        "select * from _sysuser where usercode='ADMIN' and username='boss'",
+        "select * from _sysmenu where menuid='AB1'",
+        "select * from _systablekey where tablename='feeitem'",
+        "select * from _sysdict where dictid='payway'",
+        "select * from _sysquery where username='BOSS' and queryname='myquery'",
+        "select * from gfield where fieldid='ITEMCODE'",
+        "select * from userformat where usercode='admin' and formatname='WIDE'",
+        "select * from _sysreport where reportname='bill'",
+        "select * from _sysParameters where nodename='TEMP2'",
+    };
+    for (const char* sql : hits)
+        EXPECT_EQ(rows(db.conn(), QString::fromUtf8(sql)), 1) << sql;
+    // The stored password value is compared exactly.
+    EXPECT_EQ(rows(db.conn(), QStringLiteral("select * from _sysuser where psword='hashvalue'")), 0);
+}
+
+TEST(SchemaRules, DocumentTablesDefaultStatusAndHaveLogs)
+{
+    TestDb db;
+    const QStringList all = tables(db.conn());
+    int headers = 0;
+    for (const QString& t : all) {
+        const auto cols = columnsOf(db.conn(), t);
+        if (t.startsWith(QStringLiteral("log_"), Qt::CaseInsensitive) || !cols.contains(QStringLiteral("docstatus")))
+            continue;
+        EXPECT_EQ(cols.value(QStringLiteral("docstatus")).dflt, QStringLiteral("0")) << qPrintable(t);
+        if (!cols.contains(QStringLiteral("doccode")))
+            continue;
+        ++headers;
+        const QString log = QStringLiteral("log_") + t;
+        ASSERT_TRUE(all.contains(log, Qt::CaseInsensitive)) << qPrintable(log);
+        const auto logCols = columnsOf(db.conn(), log);
+        for (const char* c : {"formid", "formname", "doccode", "docdate", "docstatus", "usercode", "username", "event", "eventtime"})
+            EXPECT_TRUE(logCols.contains(QString::fromLatin1(c))) << qPrintable(log) << " " << c;
+    }
+    EXPECT_GE(headers, 2);
+
+    // A header row inserted without a status reads 0; the creation log row without a time gets one.
+    db.run(QStringLiteral("insert into chargedoc_h(doccode) values('SF00000009');"
+                          "insert into log_chargedoc_h(formid, doccode, event) values(2001, 'SF00000009', '创建');"));
+    EXPECT_EQ(rows(db.conn(), QStringLiteral("select * from chargedoc_h where docstatus=0")), 1);
+    EXPECT_EQ(rows(db.conn(), QStringLiteral("select * from log_chargedoc_h where eventtime like '____-__-__ __:__:__'")), 1);
+}
+
+TEST(SchemaRules, BalanceViewsUpdateTheNextPeriod)
+{
+    TestDb db;
+    db.run(QStringLiteral(
+        "insert into imatstbalance(periodid, stcode, matcode, indigit, outdigit, stock) values('2006-02', 'S1', 'M1', 5, 2, 0);"
+        "insert into tempimatstbalance(periodid, stcode, matcode, stock) values('2006-02', 'S1', 'M1', 10);"
+        "update vendimatstbalance set prestock=tempstock, stock=tempstock+indigit-outdigit where periodid = '2006-02';"
+        "insert into fsubbalance(periodid, acctcode, debit, credit) values('2006-02', 'A1', 3, 1);"
+        "insert into tempfsubbalance(periodid, acctcode, balance) values('2006-02', 'A1', 100);"
+        "update vendfsubbalance set prebalance=tempbalance, balance=tempbalance+debit-credit where periodid = '2006-02';"));
+    QSqlQuery q = db.conn().rawQuery(QStringLiteral("select prestock, stock from imatstbalance"));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 13);
+    q = db.conn().rawQuery(QStringLiteral("select prebalance, balance from fsubbalance"));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 102);
+}
