@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/Procedures.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlFunctions.h"
 
@@ -161,16 +162,23 @@ int Connection::rawExec(const QString& sql, const QVariantList& binds)
 QSqlQuery Connection::query(const QString& sql, const QVariantList& binds)
 {
     const sql::Translated t = sql::translate(sql);
-    if (t.isExec)
-        throw DbError(QStringLiteral("过程调用不返回记录: %1").arg(sql));
+    if (t.isExec) {
+        if (!binds.isEmpty())
+            throw DbError(QStringLiteral("过程调用不接受绑定值: %1").arg(sql));
+        // A defined procedure's last result set, or an empty result.
+        return proc::resultQuery(*this, proc::callText(*this, t.procName, t.args, true), sql);
+    }
     return rawQuery(t.sql, binds);
 }
 
 int Connection::exec(const QString& sql, const QVariantList& binds)
 {
     const sql::Translated t = sql::translate(sql);
-    if (t.isExec)
-        throw DbError(QStringLiteral("未知的过程: %1").arg(t.procName));
+    if (t.isExec) {
+        if (!binds.isEmpty())
+            throw DbError(QStringLiteral("过程调用不接受绑定值: %1").arg(sql));
+        return proc::callText(*this, t.procName, t.args).changes;
+    }
     return rawExec(t.sql, binds);
 }
 
