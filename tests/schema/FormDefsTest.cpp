@@ -2,6 +2,8 @@
 #include "platform/db/FormDefs.h"
 #include "support/TestDb.h"
 
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 using zx::ControlType;
@@ -110,7 +112,18 @@ TEST(FormDefs, ComputedCaptionAndWidth)
     EXPECT_EQ(ten[3].fieldname2, QStringLiteral("price"));
     EXPECT_EQ(five[3].gridlength2, 100);
     EXPECT_EQ(ten[3].gridlength, 0);  // as stored (null reads 0)
-    EXPECT_TRUE(zx::computedColumnsSql(5).contains(QStringLiteral("gridlength*5")));
+
+    // The same columns computed by the database from the query text the templates use.
+    for (int factor : {10, 5}) {
+        QSqlQuery q = db.conn().query(QStringLiteral("select fieldid") + zx::computedColumnsSql(factor)
+                                      + QStringLiteral(" from gfield where formid=2001 order by headflag,statisid "));
+        const auto& expected = factor == 10 ? ten : five;
+        for (const zx::FieldDef& f : expected) {
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(1).toString(), f.fieldname2) << factor;
+            EXPECT_EQ(q.value(2).toInt(), f.gridlength2) << factor;
+        }
+    }
 }
 
 TEST(FormDefs, ControlTypeCodes)
