@@ -1,0 +1,21 @@
+#pragma once
+// One guard around every command handler: Qt slots must not let exceptions escape,
+// so a database or field error is shown in the error box and the command is
+// abandoned, leaving things as they stand.
+#include <functional>
+
+class QWidget;
+
+namespace zx {
+
+// Runs `command`; a zx::Error or std::exception it throws is shown through
+// showError() with `parent`. True when the command ran to its end.
+bool guard(QWidget* parent, const std::function<void()>& command);
+
+// A slot body that runs `command` inside guard(), for connect().
+inline std::function<void()> guarded(QWidget* parent, std::function<void()> command)
+{
+    return [parent, command = std::move(command)] { guard(parent, command); };
+}
+
+} // namespace zx

@@ -1,0 +1,105 @@
+#include "platform/widgets/PathTree.h"
+
+#include <QHeaderView>
+
+namespace zx {
+
+PathTree::PathTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+}
+
+QString PathTree::pathOf(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, PathRole).toString() : QString();
+}
+
+QTreeWidgetItem* PathTree::addNode(QTreeWidgetItem* parent, const QString& text, const QString& path)
+{
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    node->setData(0, PathRole, path);
+    if (parent)
+        parent->addChild(node);
+    else
+        addTopLevelItem(node);
+    return node;
+}
+
+QTreeWidgetItem* PathTree::addSibling(QTreeWidgetItem* sibling, const QString& text, const QString& path)
+{
+    return addNode(sibling ? sibling->parent() : nullptr, text, path);
+}
+
+QList<QTreeWidgetItem*> PathTree::nodesInOrder() const
+{
+    QList<QTreeWidgetItem*> out;
+    // Depth-first, each node before its children: the order of the tree's index.
+    QList<QTreeWidgetItem*> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        stack.append(topLevelItem(i));
+    while (!stack.isEmpty()) {
+        QTreeWidgetItem* n = stack.takeLast();
+        out.append(n);
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            stack.append(n->child(i));
+    }
+    return out;
+}
+
+QTreeWidgetItem* PathTree::searchNode(const QString& path) const
+{
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItem* n : nodesInOrder())
+        if (pathOf(n) == path)
+            found = n;
+    return found;
+}
+
+void PathTree::removeNode(QTreeWidgetItem* node)
+{
+    delete node; // takes its children with it and leaves the tree
+}
+
+bool PathTree::isInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root)
+{
+    for (const QTreeWidgetItem* n = node; n; n = n->parent())
+        if (n == root)
+            return true;
+    return false;
+}
+
+bool PathTree::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* target)
+{
+    if (!node || (target && isInSubtree(target, node)))
+        return false;
+    QTreeWidgetItem* current = currentItem();
+    const bool keepCurrent = current && isInSubtree(current, node);
+    const bool expanded = node->isExpanded();
+    if (QTreeWidgetItem* p = node->parent())
+        p->removeChild(node);
+    else
+        takeTopLevelItem(indexOfTopLevelItem(node));
+    if (target)
+        target->addChild(node);
+    else
+        addTopLevelItem(node);
+    node->setExpanded(expanded);
+    if (keepCurrent)
+        setCurrentItem(current);
+    return true;
+}
+
+void PathTree::beginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void PathTree::endUpdate()
+{
+    if (m_updateDepth > 0 && --m_updateDepth == 0)
+        setUpdatesEnabled(true);
+}
+
+} // namespace zx

@@ -1,0 +1,50 @@
+#pragma once
+// A tree whose nodes carry a text and a path (the tree path of the row they show,
+// e.g. `treecontrol`). Shared by the menu window and the tree templates.
+#include <QString>
+#include <QTreeWidget>
+
+namespace zx {
+
+class PathTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    // The item data role that holds a node's path.
+    static constexpr int PathRole = Qt::UserRole;
+
+    explicit PathTree(QWidget* parent = nullptr);
+
+    static QString pathOf(const QTreeWidgetItem* node);
+
+    // Adds a node as the last child of `parent`, or as the last top node without one.
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text, const QString& path);
+    // Adds a node as the last sibling of `sibling` (a top node when `sibling` is a top
+    // node or null).
+    QTreeWidgetItem* addSibling(QTreeWidgetItem* sibling, const QString& text, const QString& path);
+
+    // The node holding exactly `path` (case-sensitive). Nodes are visited in index order
+    // (each node, then its children) and the last one that matches is the result, so of
+    // two nodes with one path the later wins.
+    QTreeWidgetItem* searchNode(const QString& path) const;
+
+    // Every node in index order.
+    QList<QTreeWidgetItem*> nodesInOrder() const;
+
+    // Removes a node with its subtree.
+    void removeNode(QTreeWidgetItem* node);
+
+    // Moves `node` with its subtree to be the last child of `target` (the last top node
+    // when `target` is null). Refused, returning false, when `target` is the node
+    // itself or lies below it.
+    bool moveNode(QTreeWidgetItem* node, QTreeWidgetItem* target);
+    static bool isInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root);
+
+    // Suspends repainting while many nodes are added; calls nest.
+    void beginUpdate();
+    void endUpdate();
+
+private:
+    int m_updateDepth = 0;
+};
+
+} // namespace zx

@@ -1,0 +1,88 @@
+#include "platform/widgets/PathTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList texts(const zx::PathTree& t)
+{
+    QStringList out;
+    for (QTreeWidgetItem* n : t.nodesInOrder())
+        out << n->text(0);
+    return out;
+}
+
+TEST(PathTree, AddsLastChildAndLastSiblingInIndexOrder)
+{
+    zx::PathTree t;
+    auto* a = t.addNode(nullptr, "A", "000001");
+    auto* a1 = t.addNode(a, "A1", "000001000001");
+    t.addSibling(a1, "A2", "000001000002");
+    auto* b = t.addSibling(a, "B", "000002");
+    t.addNode(a1, "A1x", "000001000001000001");
+    EXPECT_EQ(t.topLevelItemCount(), 2);
+    EXPECT_EQ(texts(t), (QStringList{"A", "A1", "A1x", "A2", "B"}));
+    EXPECT_EQ(zx::PathTree::pathOf(b), "000002");
+    EXPECT_EQ(t.addSibling(nullptr, "C", "000003")->parent(), nullptr);
+}
+
+TEST(PathTree, SearchNodeTakesTheLastMatchAndIsCaseSensitive)
+{
+    zx::PathTree t;
+    auto* first = t.addNode(nullptr, "first", "P1");
+    auto* child = t.addNode(first, "child of first", "P2");
+    auto* second = t.addNode(nullptr, "second", "P1");
+    EXPECT_EQ(t.searchNode("P1"), second);
+    // Index order visits children before later top nodes.
+    auto* late = t.addNode(nullptr, "late", "P2");
+    EXPECT_EQ(t.searchNode("P2"), late);
+    t.removeNode(late);
+    EXPECT_EQ(t.searchNode("P2"), child);
+    EXPECT_EQ(t.searchNode("p1"), nullptr);
+    EXPECT_EQ(t.searchNode("none"), nullptr);
+}
+
+TEST(PathTree, MovesASubtreeButNeverOntoItselfOrBelowItself)
+{
+    zx::PathTree t;
+    auto* a = t.addNode(nullptr, "A", "a");
+    auto* a1 = t.addNode(a, "A1", "a1");
+    auto* a1x = t.addNode(a1, "A1x", "a1x");
+    auto* b = t.addNode(nullptr, "B", "b");
+    t.setCurrentItem(a1x);
+
+    EXPECT_FALSE(t.moveNode(a, a));
+    EXPECT_FALSE(t.moveNode(a, a1));
+    EXPECT_FALSE(t.moveNode(a, a1x));
+    EXPECT_EQ(texts(t), (QStringList{"A", "A1", "A1x", "B"}));
+
+    EXPECT_TRUE(t.moveNode(a1, b));
+    EXPECT_EQ(a1->parent(), b);
+    EXPECT_EQ(a1x->parent(), a1);
+    EXPECT_EQ(texts(t), (QStringList{"A", "B", "A1", "A1x"}));
+    EXPECT_EQ(t.currentItem(), a1x);
+
+    // Null target: the last top node.
+    EXPECT_TRUE(t.moveNode(a1, nullptr));
+    EXPECT_EQ(t.topLevelItemCount(), 3);
+    EXPECT_EQ(t.topLevelItem(2), a1);
+    // Moving the first node under a later sibling is allowed.
+    EXPECT_TRUE(t.moveNode(a, b));
+    EXPECT_EQ(texts(t), (QStringList{"B", "A", "A1", "A1x"}));
+}
+
+TEST(PathTree, UpdatesResumeOnlyAfterTheOutermostEnd)
+{
+    zx::PathTree t;
+    t.beginUpdate();
+    t.beginUpdate();
+    EXPECT_FALSE(t.updatesEnabled());
+    t.endUpdate();
+    EXPECT_FALSE(t.updatesEnabled());
+    t.endUpdate();
+    EXPECT_TRUE(t.updatesEnabled());
+    t.endUpdate(); // an extra end does no harm
+    EXPECT_TRUE(t.updatesEnabled());
+}
+
+} // namespace
