@@ -1,0 +1,22 @@
+#pragma once
+// One record of a client dataset (internal to the data layer).
+#include "platform/data/DataSet.h"
+
+#include <QVariant>
+#include <vector>
+
+namespace zx {
+
+struct DataRow {
+    qint64 id = 0;        // bookmark: stable for the row's life
+    double ord = 0;       // position in the source order (gaps leave room for inserts)
+    qint64 seq = 0;       // place in the change log (0 while unchanged)
+    quint32 gen = 0;      // bumped by every logged change, so a stale apply is not merged
+    RowStatus status = RowStatus::Unchanged;
+    bool unposted = false;           // a new row not yet posted
+    std::vector<QVariant> cur;       // values as they stand
+    std::vector<QVariant> old;       // Modified: the values before the pending changes
+    std::vector<bool> assigned;      // Inserted: the fields the client wrote
+};
+
+} // namespace zx

@@ -1,0 +1,1564 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/DataRow.h"
+#include "platform/data/FilterExpr.h"
+#include "platform/data/Format.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sqlite3.h>
+
+namespace zx {
+
+struct DataSet::HandlerEntry {
+    int id;
+    bool forField;
+    DataSetEvent event;
+    QString key;  // lower-case field name
+    Handler handler;
+    FieldHandler fieldHandler;
+};
+
+struct DataSet::Applied {
+    qint64 id;
+    quint32 gen;
+    bool deleted;
+};
+
+struct DataSet::ParsedFilter {
+    FilterExpr expr;
+};
+
+namespace {
+
+const QVariant& nullValue()
+{
+    static const QVariant v;
+    return v;
+}
+
+// Restores the row a filter predicate reads, also when the predicate throws.
+class EvalGuard {
+public:
+    EvalGuard(const DataRow*& slot, const DataRow* row) : m_slot(slot), m_prev(slot) { m_slot = row; }
+    ~EvalGuard() { m_slot = m_prev; }
+
+private:
+    const DataRow*& m_slot;
+    const DataRow* m_prev;
+};
+
+QStringList splitNames(const QString& text)
+{
+    QStringList out;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[;,]")))) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+} // namespace
+
+DataSet::DataSet(QObject* parent) : QObject(parent) {}
+
+DataSet::~DataSet() = default;
+
+// ---------------------------------------------------------------- source
+
+void DataSet::setConnection(Connection* c)
+{
+    m_connName = c ? c->name() : QString();
+}
+
+Connection* DataSet::connection() const
+{
+    return m_connName.isEmpty() ? nullptr : Connection::byName(m_connName);
+}
+
+Connection& DataSet::requireConnection() const
+{
+    Connection* c = connection();
+    if (!c)
+        throw DbError(QStringLiteral("数据集没有可用的数据库连接"));
+    return *c;
+}
+
+void DataSet::setCommandText(const QString& sql)
+{
+    m_commandText = sql;
+}
+
+void DataSet::setParam(const QString& name, const QVariant& value)
+{
+    m_namedParams.insert(name, value);
+}
+
+void DataSet::clearParams()
+{
+    m_params.clear();
+    m_namedParams.clear();
+}
+
+void DataSet::requireActive() const
+{
+    if (m_state == DataSetState::Inactive)
+        throw DbError(QStringLiteral("数据集未打开"));
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    Connection& c = requireConnection();
+    if (m_commandText.trimmed().isEmpty())
+        throw DbError(QStringLiteral("数据集没有查询语句"));
+    ensureFilterParsed();
+    provider::Fetched f = provider::fetch(c, m_commandText, m_params, m_namedParams);
+    setFields(f.defs, false);
+    activate(std::move(f.rows));
+}
+
+void DataSet::createDataSet()
+{
+    if (isActive())
+        close();
+    if (m_defs.empty())
+        throw DbError(QStringLiteral("没有字段定义"));
+    ensureFilterParsed();
+    const std::vector<FieldDef> defs = m_defs;
+    setFields(defs, false);
+    activate({});
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    fire(DataSetEvent::BeforeClose);
+    if (!isActive())
+        return;
+    if (!viewsMuted())
+        emit aboutToReset();
+    clearRows();
+    m_fields.clear();
+    m_fieldByKey.clear();
+    m_state = DataSetState::Inactive;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    notifyReset();
+    notifyState();
+    notifyCurrent();
+}
+
+void DataSet::clearRows()
+{
+    m_view.clear();
+    m_all.clear();
+    m_deleted.clear();
+    m_backup.clear();
+    m_applied.clear();
+    m_lastErrors.clear();
+    invalidateSums();
+}
+
+void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows)
+{
+    const bool wasActive = isActive();
+    if (!viewsMuted())
+        emit aboutToReset();
+    clearRows();
+    m_all = std::move(rows);
+    double ord = 0;
+    for (auto& r : m_all) {
+        r->id = m_nextId++;
+        r->ord = ord;
+        ord += 1;
+    }
+    m_state = DataSetState::Browse;
+    try {
+        m_sort = parseSort(m_sortText);
+        rebuildView(nullptr);
+    } catch (...) {
+        // A sort or filter naming no field of the new rows leaves the dataset closed.
+        clearRows();
+        m_fields.clear();
+        m_fieldByKey.clear();
+        m_state = DataSetState::Inactive;
+        m_cur = -1;
+        m_bof = m_eof = true;
+        notifyReset();
+        throw;
+    }
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    notifyReset();
+    if (!wasActive)
+        notifyState();
+    notifyCurrent();
+    fire(DataSetEvent::AfterOpen);
+    if (isActive() && !m_view.empty())
+        fire(DataSetEvent::AfterScroll);
+}
+
+void DataSet::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    if (changeCount() > 0)
+        throw DbError(QStringLiteral("有未保存的修改，不能刷新"));
+    Connection& c = requireConnection();
+    if (m_commandText.trimmed().isEmpty())
+        throw DbError(QStringLiteral("数据集没有查询语句"));
+
+    // Remember where the cursor was: by key when the dataset has one, else by position.
+    QStringList keys = m_keyFields;
+    if (keys.isEmpty() && hasField(QStringLiteral("rowid")))
+        keys << QStringLiteral("rowid");
+    QVariantList keyValues;
+    const int oldIndex = m_cur;
+    if (DataRow* r = curRow()) {
+        for (const QString& k : keys) {
+            const int i = fieldIndex(k);
+            if (i < 0) {
+                keys.clear();
+                keyValues.clear();
+                break;
+            }
+            keyValues << r->cur[size_t(i)];
+        }
+    }
+
+    provider::Fetched f = provider::fetch(c, m_commandText, m_params, m_namedParams);
+    if (!viewsMuted())
+        emit aboutToReset();
+    setFields(f.defs, true);
+    clearRows();
+    m_all = std::move(f.rows);
+    double ord = 0;
+    for (auto& r : m_all) {
+        r->id = m_nextId++;
+        r->ord = ord;
+        ord += 1;
+    }
+    std::vector<SortKey> sortKeys;
+    try {
+        sortKeys = parseSort(m_sortText);
+    } catch (...) {
+        sortKeys.clear();
+    }
+    m_sort = sortKeys;
+    rebuildView(nullptr);
+
+    int found = -1;
+    if (!keyValues.isEmpty()) {
+        std::vector<int> idx;
+        for (const QString& k : keys)
+            idx.push_back(fieldIndex(k));
+        for (int row = 0; row < int(m_view.size()) && found < 0; ++row) {
+            bool all = true;
+            for (size_t j = 0; j < idx.size() && all; ++j)
+                all = idx[j] >= 0 && Field::same(m_view[size_t(row)]->cur[size_t(idx[j])], keyValues.at(int(j)));
+            if (all)
+                found = row;
+        }
+    }
+    if (found < 0 && !m_view.empty())
+        found = std::clamp(oldIndex, 0, int(m_view.size()) - 1);
+    m_cur = m_view.empty() ? -1 : found;
+    m_bof = m_cur <= 0;
+    m_eof = m_view.empty();
+    notifyReset();
+    notifyCurrent();
+}
+
+// ---------------------------------------------------------------- structure
+
+void DataSet::addFieldDef(const QString& name, FieldType type, int size, bool sizeInGbkBytes)
+{
+    for (const FieldDef& d : m_defs) {
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            throw FieldError(QStringLiteral("字段 %1 重复").arg(name));
+    }
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    d.sizeInGbkBytes = sizeInGbkBytes;
+    if (type == FieldType::Bcd)
+        d.scale = 4;
+    m_defs.push_back(d);
+}
+
+void DataSet::clearFieldDefs()
+{
+    m_defs.clear();
+}
+
+void DataSet::setFields(const std::vector<FieldDef>& defs, bool keepAttributes)
+{
+    std::vector<Field*> old = m_fields;
+    m_defs = defs;
+    m_fields.clear();
+    m_fieldByKey.clear();
+    std::vector<bool> used(m_fieldPool.size(), false);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const QString key = defs[i].name.toLower();
+        Field* f = nullptr;
+        for (size_t p = 0; p < m_fieldPool.size(); ++p) {
+            if (!used[p] && m_fieldPool[p]->m_key == key) {
+                f = m_fieldPool[p].get();
+                used[p] = true;
+                break;
+            }
+        }
+        if (!f) {
+            m_fieldPool.push_back(std::unique_ptr<Field>(new Field(this, defs[i], int(i))));
+            used.push_back(true);
+            f = m_fieldPool.back().get();
+        } else {
+            const bool wasActive = std::find(old.begin(), old.end(), f) != old.end();
+            if (keepAttributes && wasActive && f->m_def.type == defs[i].type) {
+                const bool gbk = f->m_def.sizeInGbkBytes;
+                f->m_def = defs[i];
+                f->m_def.sizeInGbkBytes = gbk;
+                f->m_index = int(i);
+            } else {
+                f->reset(defs[i], int(i));
+            }
+        }
+        m_fields.push_back(f);
+        if (!m_fieldByKey.contains(key))
+            m_fieldByKey.insert(key, int(i));
+    }
+}
+
+int DataSet::fieldIndex(const QString& name) const
+{
+    auto it = m_fieldByKey.constFind(name.toLower());
+    if (it == m_fieldByKey.constEnd()) {
+        const QString t = name.trimmed().toLower();
+        it = m_fieldByKey.constFind(t);
+        if (it == m_fieldByKey.constEnd())
+            return -1;
+    }
+    return it.value();
+}
+
+Field* DataSet::findField(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)];
+}
+
+Field* DataSet::fieldByName(const QString& name) const
+{
+    if (Field* f = findField(name))
+        return f;
+    throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(name));
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (Field* f : m_fields)
+        out << f->fieldName();
+    return out;
+}
+
+// ---------------------------------------------------------------- rows and values
+
+DataRow* DataSet::curRow() const
+{
+    return m_cur >= 0 && m_cur < int(m_view.size()) ? m_view[size_t(m_cur)] : nullptr;
+}
+
+const QVariant& DataSet::readValue(int fieldIndex) const
+{
+    const DataRow* r = m_evalRow ? m_evalRow : curRow();
+    if (!r || fieldIndex < 0 || size_t(fieldIndex) >= r->cur.size())
+        return nullValue();
+    return r->cur[size_t(fieldIndex)];
+}
+
+void DataSet::writeValue(Field& f, const QVariant& stored)
+{
+    if (m_evalRow)
+        throw DbError(QStringLiteral("筛选记录时不能修改字段 %1").arg(f.fieldName()));
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DbError(QStringLiteral("数据集不在编辑状态，不能修改字段 %1").arg(f.fieldName()));
+    if (f.m_ds != this || f.m_index < 0 || f.m_index >= fieldCount() || m_fields[size_t(f.m_index)] != &f)
+        throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(f.fieldName()));
+    DataRow* r = curRow();
+    r->cur[size_t(f.m_index)] = stored;
+    if (r->status == RowStatus::Inserted)
+        r->assigned[size_t(f.m_index)] = true;
+    invalidateSums();
+    notifyRowChanged(m_cur);
+    fireFieldChange(f);
+}
+
+std::unique_ptr<DataRow> DataSet::newRow()
+{
+    auto r = std::make_unique<DataRow>();
+    r->id = m_nextId++;
+    r->cur.resize(m_fields.size());
+    return r;
+}
+
+void DataSet::renumber()
+{
+    std::vector<DataRow*> all;
+    all.reserve(m_all.size() + m_deleted.size());
+    for (auto& r : m_all)
+        all.push_back(r.get());
+    for (auto& r : m_deleted)
+        all.push_back(r.get());
+    std::stable_sort(all.begin(), all.end(), [](const DataRow* a, const DataRow* b) { return a->ord < b->ord; });
+    double ord = 0;
+    for (DataRow* r : all) {
+        r->ord = ord;
+        ord += 1;
+    }
+}
+
+QVariant DataSet::value(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= rowCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    return Field::typedValue(m_defs[size_t(fieldIndex)], m_view[size_t(row)]->cur[size_t(fieldIndex)]);
+}
+
+QString DataSet::text(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= rowCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    return Field::text(m_defs[size_t(fieldIndex)], m_view[size_t(row)]->cur[size_t(fieldIndex)]);
+}
+
+QString DataSet::displayText(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= rowCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    const QString& mask = m_fields[size_t(fieldIndex)]->displayFormat();
+    const QVariant& raw = m_view[size_t(row)]->cur[size_t(fieldIndex)];
+    if (mask.isEmpty() || !raw.isValid() || raw.isNull())
+        return Field::text(m_defs[size_t(fieldIndex)], raw);
+    return fmt::formatValue(Field::typedValue(m_defs[size_t(fieldIndex)], raw), mask);
+}
+
+qint64 DataSet::bookmarkAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_view[size_t(row)]->id : 0;
+}
+
+int DataSet::rowOfBookmark(qint64 bm) const
+{
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        if (m_view[i]->id == bm)
+            return int(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- view: filter and sort
+
+void DataSet::ensureFilterParsed()
+{
+    if (m_filtered && !m_filter)
+        m_filter = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(m_filterText)});
+}
+
+bool DataSet::passes(const DataRow* r) const
+{
+    if (!m_filtered)
+        return true;
+    if (m_filter && !m_filter->expr.isEmpty()) {
+        const auto valueOf = [this, r](const QString& name) -> QVariant {
+            const int i = fieldIndex(name);
+            if (i < 0)
+                throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(name));
+            const FieldDef& d = m_defs[size_t(i)];
+            const QVariant& raw = r->cur[size_t(i)];
+            if (!raw.isValid() || raw.isNull())
+                return {};
+            const QVariant v = Field::typedValue(d, raw);
+            if (v.typeId() == QMetaType::QDate)
+                return QVariant(QDateTime(v.toDate(), QTime(0, 0)));
+            return v;
+        };
+        if (!m_filter->expr.matches(valueOf))
+            return false;
+    }
+    if (m_predicate) {
+        EvalGuard g(const_cast<DataSet*>(this)->m_evalRow, r);
+        if (!m_predicate())
+            return false;
+    }
+    return true;
+}
+
+bool DataSet::lessInView(const DataRow* a, const DataRow* b) const
+{
+    for (const SortKey& k : m_sort) {
+        const int c = Field::compare(m_defs[size_t(k.field)], a->cur[size_t(k.field)], b->cur[size_t(k.field)]);
+        if (c != 0)
+            return k.desc ? c > 0 : c < 0;
+    }
+    return a->ord < b->ord;
+}
+
+void DataSet::rebuildView(const DataRow* keep)
+{
+    std::vector<DataRow*> view;
+    view.reserve(m_all.size());
+    for (auto& r : m_all) {
+        if (r.get() == keep || passes(r.get()))
+            view.push_back(r.get());
+    }
+    if (!m_sort.empty())
+        std::sort(view.begin(), view.end(), [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); });
+    m_view.swap(view);
+    invalidateSums();
+    m_cur = -1;
+    if (keep) {
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            if (m_view[i] == keep) {
+                m_cur = int(i);
+                break;
+            }
+        }
+    }
+}
+
+std::vector<DataSet::SortKey> DataSet::parseSort(const QString& text) const
+{
+    std::vector<SortKey> keys;
+    for (const QString& part : splitNames(text)) {
+        const QStringList words = part.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        bool desc = false;
+        QString name = part;
+        if (words.size() == 2 && (words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0 ||
+                                  words[1].compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0)) {
+            name = words[0];
+            desc = words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        }
+        const int i = fieldIndex(name);
+        if (i < 0)
+            throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(name));
+        keys.push_back({i, desc});
+    }
+    return keys;
+}
+
+void DataSet::applySortText(const QString& text)
+{
+    if (!isActive()) {
+        m_sortText = text;
+        return;
+    }
+    std::vector<SortKey> keys = parseSort(text);
+    checkBrowseMode();
+    if (!viewsMuted())
+        emit aboutToReset();
+    m_sortText = text;
+    m_sort = keys;
+    DataRow* keep = curRow();
+    rebuildView(keep);
+    if (m_cur < 0 && !m_view.empty())
+        m_cur = 0;
+    notifyReset();
+    notifyCurrent();
+}
+
+void DataSet::setIndexFieldNames(const QString& names)
+{
+    applySortText(names);
+}
+
+void DataSet::setSort(const QString& sortText)
+{
+    applySortText(sortText);
+}
+
+void DataSet::refilter()
+{
+    if (!isActive())
+        return;
+    if (!viewsMuted())
+        emit aboutToReset();
+    rebuildView(nullptr);
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    notifyReset();
+    notifyCurrent();
+    if (!m_view.empty())
+        fire(DataSetEvent::AfterScroll);
+}
+
+void DataSet::setFilter(const QString& text)
+{
+    if (!m_filtered) {
+        m_filterText = text;
+        m_filter.reset();
+        return;
+    }
+    auto parsed = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(text)});
+    if (isActive())
+        checkBrowseMode();
+    const QString oldText = m_filterText;
+    auto oldFilter = m_filter;
+    m_filterText = text;
+    m_filter = parsed;
+    try {
+        refilter();
+    } catch (...) {
+        m_filterText = oldText;
+        m_filter = oldFilter;
+        refilter();
+        throw;
+    }
+}
+
+void DataSet::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    std::shared_ptr<ParsedFilter> parsed;
+    if (on)
+        parsed = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(m_filterText)});
+    if (isActive())
+        checkBrowseMode();
+    m_filtered = on;
+    m_filter = parsed;
+    try {
+        refilter();
+    } catch (...) {
+        m_filtered = false;
+        m_filter.reset();
+        refilter();
+        throw;
+    }
+}
+
+void DataSet::setFilterPredicate(std::function<bool()> predicate)
+{
+    if (isActive())
+        checkBrowseMode();
+    m_predicate = std::move(predicate);
+    if (m_filtered)
+        refilter();
+}
+
+// ---------------------------------------------------------------- cursor
+
+int DataSet::recNo() const
+{
+    return m_cur + 1;
+}
+
+int DataSet::recordCount() const
+{
+    const int n = int(m_view.size());
+    return m_state == DataSetState::Insert ? n - 1 : n;
+}
+
+bool DataSet::isEmpty() const
+{
+    return m_view.empty();
+}
+
+qint64 DataSet::bookmark() const
+{
+    const DataRow* r = curRow();
+    return r ? r->id : 0;
+}
+
+bool DataSet::bookmarkValid(qint64 bm) const
+{
+    return bm != 0 && rowOfBookmark(bm) >= 0;
+}
+
+void DataSet::moveTo(int index, bool fireScroll)
+{
+    m_cur = index;
+    notifyCurrent();
+    if (fireScroll)
+        fire(DataSetEvent::AfterScroll);
+}
+
+void DataSet::first()
+{
+    requireActive();
+    checkBrowseMode();
+    m_bof = true;
+    m_eof = m_view.empty();
+    moveTo(m_view.empty() ? -1 : 0);
+}
+
+void DataSet::last()
+{
+    requireActive();
+    checkBrowseMode();
+    m_eof = true;
+    m_bof = m_view.empty();
+    moveTo(int(m_view.size()) - 1);
+}
+
+void DataSet::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_cur >= 0 && m_cur + 1 < int(m_view.size())) {
+        m_bof = m_eof = false;
+        moveTo(m_cur + 1);
+    } else {
+        m_eof = true;
+        fire(DataSetEvent::AfterScroll);
+    }
+}
+
+void DataSet::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_cur > 0) {
+        m_bof = m_eof = false;
+        moveTo(m_cur - 1);
+    } else {
+        m_bof = true;
+        fire(DataSetEvent::AfterScroll);
+    }
+}
+
+void DataSet::setRecNo(int recNo)
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_view.empty())
+        return;
+    const int i = std::clamp(recNo, 1, int(m_view.size())) - 1;
+    m_bof = m_eof = false;
+    moveTo(i);
+}
+
+bool DataSet::gotoBookmark(qint64 bm)
+{
+    requireActive();
+    checkBrowseMode();
+    const int i = rowOfBookmark(bm);
+    if (i < 0)
+        return false;
+    m_bof = m_eof = false;
+    moveTo(i);
+    return true;
+}
+
+namespace {
+
+bool locateMatch(const FieldDef& def, const QVariant& raw, const QVariant& given, LocateOptions opts)
+{
+    const bool rawNull = !raw.isValid() || raw.isNull();
+    const bool givenNull = !given.isValid() || given.isNull();
+    if (givenNull)
+        return rawNull;
+    const QString givenText = Field::text(FieldDef{}, given);
+    if (rawNull)
+        return givenText.isEmpty();
+    if (isNumericType(def.type)) {
+        bool ok = true;
+        const double g = (given.typeId() == QMetaType::QString) ? givenText.trimmed().toDouble(&ok) : given.toDouble(&ok);
+        if (ok) {
+            bool okr = true;
+            const QVariant typed = Field::typedValue(def, raw);
+            const double v = typed.toDouble(&okr);
+            if (okr)
+                return v == g;
+        }
+    } else if (def.type == FieldType::Date || def.type == FieldType::DateTime) {
+        const QVariant a = Field::typedValue(def, raw);
+        FieldDef probe = def;
+        try {
+            const QVariant b = Field::typedValue(def, Field::storable(probe, given));
+            if (a.isValid() && b.isValid() && a.typeId() == b.typeId())
+                return a == b;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    const QString s = Field::text(def, raw);
+    const Qt::CaseSensitivity cs = (opts & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (opts & PartialKey)
+        return s.startsWith(givenText, cs);
+    return s.compare(givenText, cs) == 0;
+}
+
+} // namespace
+
+bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options)
+{
+    requireActive();
+    checkBrowseMode();
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<int> idx;
+    for (const QString& n : names)
+        idx.push_back(fieldByName(n.trimmed())->index());
+    if (idx.empty() || int(idx.size()) != values.size())
+        throw DbError(QStringLiteral("定位的字段与值的个数不符: %1").arg(fields));
+    for (size_t row = 0; row < m_view.size(); ++row) {
+        const DataRow* r = m_view[row];
+        bool all = true;
+        for (size_t j = 0; j < idx.size() && all; ++j)
+            all = locateMatch(m_defs[size_t(idx[j])], r->cur[size_t(idx[j])], values.at(int(j)), options);
+        if (all) {
+            m_bof = m_eof = false;
+            moveTo(int(row));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- editing
+
+void DataSet::checkBrowseMode()
+{
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        post();
+}
+
+RowStatus DataSet::rowStatus() const
+{
+    const DataRow* r = curRow();
+    return r ? r->status : RowStatus::Unchanged;
+}
+
+int DataSet::changeCount() const
+{
+    int n = int(m_deleted.size());
+    for (const auto& r : m_all) {
+        if (r->status != RowStatus::Unchanged && !r->unposted)
+            ++n;
+    }
+    return n;
+}
+
+void DataSet::startNew(bool atEnd)
+{
+    requireActive();
+    checkBrowseMode();
+    auto row = newRow();
+    DataRow* r = row.get();
+    r->status = RowStatus::Inserted;
+    r->unposted = true;
+    r->assigned.assign(m_fields.size(), false);
+    int viewPos;
+    if (atEnd || m_cur < 0) {
+        r->ord = m_all.empty() ? 0 : m_all.back()->ord + 1;
+        for (const auto& d : m_deleted)
+            r->ord = std::max(r->ord, d->ord + 1);
+        m_all.push_back(std::move(row));
+        viewPos = int(m_view.size());
+    } else {
+        DataRow* before = m_view[size_t(m_cur)];
+        auto it = std::find_if(m_all.begin(), m_all.end(), [before](const auto& p) { return p.get() == before; });
+        const double hi = before->ord;
+        double lo = hi - 1;
+        for (const auto& p : m_all)
+            if (p->ord < hi)
+                lo = std::max(lo, p->ord);
+        for (const auto& p : m_deleted)
+            if (p->ord < hi)
+                lo = std::max(lo, p->ord);
+        const double mid = (lo + hi) / 2;
+        const size_t pos = size_t(it - m_all.begin());
+        m_all.insert(m_all.begin() + std::ptrdiff_t(pos), std::move(row));
+        if (mid > lo && mid < hi) {
+            r->ord = mid;
+        } else {
+            // No room left between the neighbours: number every row afresh; the new
+            // row sorts first among equals, so it stays before `before`.
+            r->ord = hi;
+            renumber();
+        }
+        viewPos = m_cur;
+    }
+    if (!viewsMuted())
+        emit aboutToInsertRow(viewPos);
+    m_view.insert(m_view.begin() + viewPos, r);
+    m_cur = viewPos;
+    if (!viewsMuted())
+        emit rowInserted(viewPos);
+    m_bof = m_eof = false;
+    m_state = DataSetState::Insert;
+    m_backup.clear();
+    invalidateSums();
+    notifyState();
+    notifyCurrent();
+    fire(DataSetEvent::NewRecord);
+    fire(DataSetEvent::AfterInsert);
+    fire(DataSetEvent::AfterScroll);
+}
+
+void DataSet::append()
+{
+    startNew(true);
+}
+
+void DataSet::insert()
+{
+    startNew(false);
+}
+
+void DataSet::edit()
+{
+    requireActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    DataRow* r = curRow();
+    if (!r)
+        throw DbError(QStringLiteral("数据集没有记录，不能修改"));
+    m_backup = r->cur;
+    m_state = DataSetState::Edit;
+    notifyState();
+    fire(DataSetEvent::AfterEdit);
+}
+
+void DataSet::post()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    fire(DataSetEvent::BeforePost);
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;  // a handler posted or cancelled already
+    DataRow* r = curRow();
+    for (Field* f : m_fields) {
+        if (f->required()) {
+            const QVariant& v = r->cur[size_t(f->index())];
+            if (!v.isValid() || v.isNull())
+                throw FieldError(QStringLiteral("字段 '%1' 必须有值").arg(f->displayLabel()));
+        }
+    }
+    if (m_state == DataSetState::Insert) {
+        r->unposted = false;
+        r->seq = m_nextSeq++;
+        ++r->gen;
+    } else {
+        bool changed = false;
+        for (size_t i = 0; i < r->cur.size() && !changed; ++i)
+            changed = !Field::same(r->cur[i], m_backup[i]);
+        if (changed) {
+            if (r->status == RowStatus::Unchanged) {
+                r->old = m_backup;
+                r->status = RowStatus::Modified;
+                r->seq = m_nextSeq++;
+            }
+            ++r->gen;
+        }
+    }
+    m_backup.clear();
+    m_state = DataSetState::Browse;
+    placeAfterPost(r);
+    invalidateSums();
+    notifyState();
+    fire(DataSetEvent::AfterPost);
+}
+
+void DataSet::placeAfterPost(DataRow* r)
+{
+    const int idx = m_cur;
+    if (!passes(r)) {
+        if (!viewsMuted())
+            emit aboutToRemoveRow(idx);
+        m_view.erase(m_view.begin() + idx);
+        if (!viewsMuted())
+            emit rowRemoved(idx);
+        if (m_view.empty()) {
+            m_cur = -1;
+            m_bof = m_eof = true;
+        } else {
+            m_cur = std::min(idx, int(m_view.size()) - 1);
+        }
+        notifyCurrent();
+        return;
+    }
+    const bool outOfPlace = (idx > 0 && lessInView(r, m_view[size_t(idx - 1)])) ||
+                            (idx + 1 < int(m_view.size()) && lessInView(m_view[size_t(idx + 1)], r));
+    if (!outOfPlace) {
+        notifyRowChanged(idx);
+        return;
+    }
+    if (!viewsMuted())
+        emit aboutToRemoveRow(idx);
+    m_view.erase(m_view.begin() + idx);
+    if (!viewsMuted())
+        emit rowRemoved(idx);
+    const auto pos = std::lower_bound(m_view.begin(), m_view.end(), r,
+                                      [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); });
+    const int to = int(pos - m_view.begin());
+    if (!viewsMuted())
+        emit aboutToInsertRow(to);
+    m_view.insert(pos, r);
+    m_cur = to;
+    if (!viewsMuted())
+        emit rowInserted(to);
+    notifyCurrent();
+}
+
+void DataSet::cancel()
+{
+    if (m_state == DataSetState::Insert) {
+        const int idx = m_cur;
+        DataRow* r = curRow();
+        if (!viewsMuted())
+            emit aboutToRemoveRow(idx);
+        m_view.erase(m_view.begin() + idx);
+        m_all.erase(std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; }));
+        if (!viewsMuted())
+            emit rowRemoved(idx);
+        m_state = DataSetState::Browse;
+        if (m_view.empty()) {
+            m_cur = -1;
+            m_bof = m_eof = true;
+        } else {
+            m_cur = std::min(idx, int(m_view.size()) - 1);
+            m_bof = m_eof = false;
+        }
+        invalidateSums();
+        notifyState();
+        notifyCurrent();
+        fire(DataSetEvent::AfterCancel);
+        fire(DataSetEvent::AfterScroll);
+    } else if (m_state == DataSetState::Edit) {
+        DataRow* r = curRow();
+        r->cur = m_backup;
+        m_backup.clear();
+        m_state = DataSetState::Browse;
+        invalidateSums();
+        notifyRowChanged(m_cur);
+        notifyState();
+        fire(DataSetEvent::AfterCancel);
+    }
+}
+
+void DataSet::deleteRecord()
+{
+    requireActive();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (!curRow())
+        throw DbError(QStringLiteral("数据集没有记录，不能删除"));
+    fire(DataSetEvent::BeforeDelete);
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    DataRow* r = curRow();
+    if (!r)
+        return;
+    if (m_state == DataSetState::Edit) {
+        // An edit in progress is dropped with the record.
+        r->cur = m_backup;
+        m_backup.clear();
+        m_state = DataSetState::Browse;
+        notifyState();
+    }
+    const int idx = m_cur;
+    if (!viewsMuted())
+        emit aboutToRemoveRow(idx);
+    m_view.erase(m_view.begin() + idx);
+    auto it = std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; });
+    std::unique_ptr<DataRow> owned = std::move(*it);
+    m_all.erase(it);
+    if (!viewsMuted())
+        emit rowRemoved(idx);
+    if (owned->status != RowStatus::Inserted) {
+        owned->seq = m_nextSeq++;
+        ++owned->gen;
+        m_deleted.push_back(std::move(owned));
+    }
+    if (m_view.empty()) {
+        m_cur = -1;
+        m_bof = m_eof = true;
+    } else if (idx >= int(m_view.size())) {
+        m_cur = int(m_view.size()) - 1;
+        m_bof = false;
+        m_eof = true;
+    } else {
+        m_cur = idx;
+        m_bof = m_eof = false;
+    }
+    invalidateSums();
+    notifyCurrent();
+    fire(DataSetEvent::AfterDelete);
+    fire(DataSetEvent::AfterScroll);
+}
+
+void DataSet::cancelUpdates()
+{
+    requireActive();
+    if (m_state == DataSetState::Edit) {
+        curRow()->cur = m_backup;
+        m_backup.clear();
+    }
+    m_state = DataSetState::Browse;
+    if (!viewsMuted())
+        emit aboutToReset();
+    DataRow* keep = curRow();
+    std::vector<std::unique_ptr<DataRow>> kept;
+    kept.reserve(m_all.size() + m_deleted.size());
+    for (auto& r : m_all) {
+        if (r->status == RowStatus::Inserted) {
+            if (r.get() == keep)
+                keep = nullptr;
+            continue;
+        }
+        kept.push_back(std::move(r));
+    }
+    for (auto& r : m_deleted)
+        kept.push_back(std::move(r));
+    m_deleted.clear();
+    for (auto& r : kept) {
+        if (r->status == RowStatus::Modified)
+            r->cur = r->old;
+        r->old.clear();
+        r->status = RowStatus::Unchanged;
+        r->seq = 0;
+        ++r->gen;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->ord < b->ord; });
+    m_all.swap(kept);
+    m_applied.clear();
+    rebuildView(keep);
+    if (m_cur < 0 && !m_view.empty())
+        m_cur = 0;
+    m_bof = m_cur <= 0;
+    m_eof = m_view.empty();
+    notifyReset();
+    notifyState();
+    notifyCurrent();
+    if (!m_view.empty())
+        fire(DataSetEvent::AfterScroll);
+}
+
+// ---------------------------------------------------------------- events
+
+int DataSet::on(DataSetEvent event, Handler handler)
+{
+    const int id = m_nextHandlerId++;
+    m_handlers.push_back({id, false, event, {}, std::move(handler), {}});
+    return id;
+}
+
+int DataSet::onFieldChange(const QString& fieldName, FieldHandler handler)
+{
+    const int id = m_nextHandlerId++;
+    m_handlers.push_back({id, true, DataSetEvent::AfterScroll, fieldName.trimmed().toLower(), {}, std::move(handler)});
+    return id;
+}
+
+void DataSet::removeHandler(int id)
+{
+    m_handlers.erase(std::remove_if(m_handlers.begin(), m_handlers.end(), [id](const HandlerEntry& h) { return h.id == id; }),
+                     m_handlers.end());
+}
+
+void DataSet::clearHandlers()
+{
+    m_handlers.clear();
+}
+
+void DataSet::fire(DataSetEvent e)
+{
+    if (m_handlers.empty())
+        return;
+    std::vector<Handler> calls;
+    for (const HandlerEntry& h : m_handlers) {
+        if (!h.forField && h.event == e)
+            calls.push_back(h.handler);
+    }
+    for (const Handler& h : calls)
+        h(*this);
+}
+
+void DataSet::fireFieldChange(Field& f)
+{
+    if (m_handlers.empty())
+        return;
+    std::vector<FieldHandler> calls;
+    for (const HandlerEntry& h : m_handlers) {
+        if (h.forField && h.key == f.m_key)
+            calls.push_back(h.fieldHandler);
+    }
+    for (const FieldHandler& h : calls)
+        h(f);
+}
+
+// ---------------------------------------------------------------- views
+
+bool DataSet::viewsMuted()
+{
+    if (m_disabled == 0)
+        return false;
+    if (!m_mutedDirty) {
+        m_mutedDirty = true;
+        emit aboutToReset();
+    }
+    return true;
+}
+
+void DataSet::notifyReset()
+{
+    if (!viewsMuted())
+        emit reset();
+}
+
+void DataSet::notifyRowChanged(int row)
+{
+    if (!viewsMuted())
+        emit rowChanged(row);
+}
+
+void DataSet::notifyCurrent()
+{
+    if (!viewsMuted())
+        emit currentChanged(m_cur);
+}
+
+void DataSet::notifyState()
+{
+    if (!viewsMuted())
+        emit stateChanged();
+}
+
+void DataSet::disableControls()
+{
+    ++m_disabled;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled > 0)
+        return;
+    if (m_mutedDirty) {
+        m_mutedDirty = false;
+        emit reset();
+        emit stateChanged();
+        emit currentChanged(m_cur);
+    }
+}
+
+// ---------------------------------------------------------------- sums and copies
+
+double DataSet::sum(const QString& fieldName) const
+{
+    const int i = fieldByName(fieldName)->index();
+    auto it = m_sums.constFind(i);
+    if (it != m_sums.constEnd())
+        return it.value();
+    const FieldDef& d = m_defs[size_t(i)];
+    long double total = 0;
+    for (const DataRow* r : m_view) {
+        try {
+            total += Field::toDouble(d, r->cur[size_t(i)]);
+        } catch (const Error&) {
+            // text that is no number adds nothing to a footer
+        }
+    }
+    const double s = double(total);
+    m_sums.insert(i, s);
+    return s;
+}
+
+DataSet* DataSet::snapshot(QObject* parent) const
+{
+    requireActive();
+    auto* copy = new DataSet(parent);
+    copy->m_defs = m_defs;
+    copy->setFields(m_defs, false);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        Field* to = copy->m_fields[i];
+        const Field* from = m_fields[i];
+        to->m_label = from->m_label;
+        to->m_format = from->m_format;
+        to->m_readOnly = from->m_readOnly;
+        to->m_visible = from->m_visible;
+        to->m_required = from->m_required;
+    }
+    std::vector<std::unique_ptr<DataRow>> rows;
+    rows.reserve(m_view.size());
+    for (const DataRow* r : m_view) {
+        if (r->unposted)
+            continue;
+        auto c = std::make_unique<DataRow>();
+        c->cur = r->cur;
+        rows.push_back(std::move(c));
+    }
+    copy->activate(std::move(rows));
+    return copy;
+}
+
+// ---------------------------------------------------------------- apply updates
+
+QString DataSet::tableName() const
+{
+    return m_tableName.isEmpty() ? provider::tableFromSelect(m_commandText) : m_tableName;
+}
+
+void DataSet::setKeyFields(const QStringList& names)
+{
+    QStringList keys;
+    for (const QString& n : names) {
+        const QString t = n.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (isActive())
+            keys << fieldByName(t)->fieldName();
+        else
+            keys << t;
+    }
+    m_keyFields = keys;
+}
+
+int DataSet::applyUpdates(int maxErrors, Merge merge)
+{
+    requireActive();
+    checkBrowseMode();
+    m_lastErrors.clear();
+    m_applied.clear();
+
+    struct Change {
+        DataRow* row;
+        bool deleted;
+    };
+    std::vector<Change> changes;
+    for (auto& r : m_all) {
+        if (r->status != RowStatus::Unchanged && !r->unposted)
+            changes.push_back({r.get(), false});
+    }
+    for (auto& r : m_deleted)
+        changes.push_back({r.get(), true});
+    if (changes.empty())
+        return 0;
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.row->seq < b.row->seq; });
+
+    Connection& c = requireConnection();
+    const QString table = tableName();
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("数据集没有可更新的表"));
+    const QString tableSql = provider::quotedName(table);
+    const std::vector<provider::TableColumn> columns = provider::tableColumns(c, table);
+    if (columns.empty())
+        throw DbError(QStringLiteral("表 %1 不存在").arg(table));
+
+    // Dataset fields that are columns of the table, with the table's spelling.
+    std::vector<QString> colName(m_fields.size());
+    int integerKeyField = -1;
+    int pkCount = 0;
+    for (const auto& col : columns)
+        pkCount += col.primaryKey ? 1 : 0;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        for (const auto& col : columns) {
+            if (col.name.compare(m_fields[i]->fieldName(), Qt::CaseInsensitive) == 0) {
+                colName[i] = provider::quotedName(col.name);
+                if (col.primaryKey && pkCount == 1 && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    integerKeyField = int(i);
+                break;
+            }
+        }
+    }
+
+    std::vector<int> keys;
+    if (!m_keyFields.isEmpty()) {
+        for (const QString& k : m_keyFields) {
+            const int i = fieldByName(k)->index();
+            if (colName[size_t(i)].isEmpty())
+                throw DbError(QStringLiteral("关键字段 %1 不是表 %2 的列").arg(k, table));
+            keys.push_back(i);
+        }
+    } else {
+        const int rowid = fieldIndex(QStringLiteral("rowid"));
+        if (rowid >= 0 && !colName[size_t(rowid)].isEmpty()) {
+            keys.push_back(rowid);
+        } else {
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                if (!colName[i].isEmpty())
+                    keys.push_back(int(i));
+        }
+    }
+    if (keys.empty())
+        throw DbError(QStringLiteral("表 %1 没有可用的关键字段").arg(table));
+
+    QString where;
+    for (int k : keys)
+        where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + colName[size_t(k)] +
+                 QStringLiteral(" is ?");
+
+    const bool outer = c.inTransaction();
+    Transaction tx(c);
+    if (outer)
+        c.rawExec(QStringLiteral("SAVEPOINT zx_apply"));
+    auto abandon = [&]() {
+        if (outer) {
+            c.rawExec(QStringLiteral("ROLLBACK TO zx_apply"));
+            c.rawExec(QStringLiteral("RELEASE zx_apply"));
+        }
+        // without a caller's transaction, tx rolls back when it goes out of scope
+    };
+
+    std::map<QString, std::unique_ptr<provider::Statement>> cache;
+    auto statement = [&](const QString& sql) -> provider::Statement& {
+        auto it = cache.find(sql);
+        if (it == cache.end())
+            it = cache.emplace(sql, std::make_unique<provider::Statement>(c, sql)).first;
+        return *it->second;
+    };
+
+    std::vector<Applied> applied;
+    std::vector<std::pair<DataRow*, qint64>> newKeys;  // integer keys the database issued
+    int errors = 0;
+    try {
+        for (const Change& ch : changes) {
+            DataRow* r = ch.row;
+            const std::vector<QVariant>& orig = r->status == RowStatus::Modified ? r->old : r->cur;
+            QString sql;
+            QVariantList binds;
+            if (ch.deleted) {
+                if (r->status == RowStatus::Inserted)
+                    continue;
+                sql = QStringLiteral("delete from ") + tableSql + where;
+                for (int k : keys)
+                    binds << orig[size_t(k)];
+            } else if (r->status == RowStatus::Inserted) {
+                QString cols, marks;
+                for (size_t i = 0; i < m_fields.size(); ++i) {
+                    if (colName[i].isEmpty() || !r->assigned[i])
+                        continue;
+                    const QString sep = cols.isEmpty() ? QString() : QStringLiteral(",");
+                    cols += sep + colName[i];
+                    marks += sep + QStringLiteral("?");
+                    binds << r->cur[i];
+                }
+                sql = cols.isEmpty() ? QStringLiteral("insert into ") + tableSql + QStringLiteral(" default values")
+                                     : QStringLiteral("insert into ") + tableSql + QStringLiteral(" (") + cols +
+                                           QStringLiteral(") values (") + marks + QStringLiteral(")");
+            } else {
+                QString sets;
+                for (size_t i = 0; i < m_fields.size(); ++i) {
+                    if (colName[i].isEmpty() || Field::same(r->cur[i], r->old[i]))
+                        continue;
+                    sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + colName[i] + QStringLiteral("=?");
+                    binds << r->cur[i];
+                }
+                if (sets.isEmpty()) {
+                    applied.push_back({r->id, r->gen, false});
+                    continue;
+                }
+                sql = QStringLiteral("update ") + tableSql + QStringLiteral(" set ") + sets + where;
+                for (int k : keys)
+                    binds << orig[size_t(k)];
+            }
+            provider::Statement& st = statement(sql);
+            for (int b = 0; b < binds.size(); ++b)
+                st.bind(b + 1, binds.at(b));
+            QString error;
+            const int n = st.run(&error);
+            if (n <= 0) {
+                if (n == 0)
+                    error = QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(table);
+                m_lastErrors.push_back({r->id, error});
+                ++errors;
+                if (maxErrors >= 0 && errors > maxErrors) {
+                    cache.clear();
+                    abandon();
+                    return errors;
+                }
+                continue;
+            }
+            if (!ch.deleted && r->status == RowStatus::Inserted && integerKeyField >= 0) {
+                const QVariant& v = r->cur[size_t(integerKeyField)];
+                if ((!v.isValid() || v.isNull()) && !r->assigned[size_t(integerKeyField)])
+                    newKeys.emplace_back(r, qint64(sqlite3_last_insert_rowid(c.handle())));
+            }
+            applied.push_back({r->id, r->gen, ch.deleted});
+        }
+        cache.clear();
+        if (outer)
+            c.rawExec(QStringLiteral("RELEASE zx_apply"));
+        tx.commit();
+    } catch (...) {
+        cache.clear();
+        m_lastErrors.clear();
+        try {
+            abandon();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    for (auto& [row, key] : newKeys) {
+        row->cur[size_t(integerKeyField)] = QVariant(qlonglong(key));
+        const int v = rowOfBookmark(row->id);
+        if (v >= 0)
+            notifyRowChanged(v);
+    }
+    m_applied = std::move(applied);
+    if (merge == Merge::Now)
+        mergeApplied();
+    return errors;
+}
+
+void DataSet::mergeApplied()
+{
+    if (m_applied.empty())
+        return;
+    QHash<qint64, quint32> live, gone;
+    for (const Applied& a : m_applied)
+        (a.deleted ? gone : live).insert(a.id, a.gen);
+    for (auto& r : m_all) {
+        auto it = live.constFind(r->id);
+        if (it != live.constEnd() && it.value() == r->gen && !r->unposted) {
+            r->status = RowStatus::Unchanged;
+            r->old.clear();
+            r->assigned.clear();
+            r->seq = 0;
+        }
+    }
+    m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
+                                   [&gone](const std::unique_ptr<DataRow>& r) {
+                                       auto it = gone.constFind(r->id);
+                                       return it != gone.constEnd() && it.value() == r->gen;
+                                   }),
+                    m_deleted.end());
+    m_applied.clear();
+}
+
+void DataSet::mergeChangeLog()
+{
+    checkBrowseMode();
+    for (auto& r : m_all) {
+        r->status = RowStatus::Unchanged;
+        r->old.clear();
+        r->assigned.clear();
+        r->seq = 0;
+        ++r->gen;
+    }
+    m_deleted.clear();
+    m_applied.clear();
+}
+
+} // namespace zx

@@ -1,0 +1,305 @@
+#pragma once
+// The client dataset: an in-memory record set with typed fields, a cursor, edit
+// states, a change log with original values, filters, a local sort, locate and
+// bookmarks, and the platform's events. It is filled from SQL through a connection
+// (all rows fetched at open, the statement finished) or built from field definitions,
+// and its changes go back to one table by applyUpdates(), where-key-only.
+//
+// Views (grids, editors) follow it through the Qt signals below; window code hooks
+// the events through on() and onFieldChange(). Every handler runs synchronously and
+// may itself edit, post, move or assign fields of this or another dataset.
+#include "platform/data/Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zx {
+
+class Connection;
+struct DataRow;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class RowStatus { Unchanged, Modified, Inserted };
+
+enum class DataSetEvent {
+    AfterOpen,
+    BeforeClose,
+    NewRecord,     // a new record is ready for its defaults (before AfterInsert)
+    AfterInsert,
+    AfterEdit,
+    BeforePost,    // a handler that throws stops the post
+    AfterPost,
+    AfterCancel,
+    BeforeDelete,
+    AfterDelete,
+    AfterScroll,
+};
+
+enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+using LocateOptions = int;
+
+struct ApplyError {
+    qint64 bookmark = 0;  // the record's bookmark (a deleted record's too)
+    QString message;
+};
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(DataSet&)>;
+    using FieldHandler = std::function<void(Field&)>;
+
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // ---- Source: SQL through a connection (the provider side) ----
+    void setConnection(Connection* c);           // remembered by name; nullptr detaches
+    Connection* connection() const;              // nullptr when none or closed
+    void setCommandText(const QString& sql);
+    const QString& commandText() const { return m_commandText; }
+    // Values for '?' placeholders in order, and for ':name' placeholders by name.
+    void setParams(const QVariantList& values) { m_params = values; }
+    void setParam(const QString& name, const QVariant& value);
+    void clearParams();
+
+    void open();      // no-op when open; fetches every row and finishes the statement
+    void close();     // drops rows and unsaved changes
+    bool isActive() const { return m_state != DataSetState::Inactive; }
+    // Re-runs the command text and keeps the cursor on the same key (else the same
+    // record number). Refuses while changes are pending: apply or cancel them first.
+    void refresh();
+
+    // ---- Structure ----
+    // In-memory tables: definitions, then createDataSet() opens an empty dataset.
+    void addFieldDef(const QString& name, FieldType type, int size = 0, bool sizeInGbkBytes = false);
+    void clearFieldDefs();
+    const std::vector<FieldDef>& fieldDefs() const { return m_defs; }
+    void createDataSet();
+
+    int fieldCount() const { return int(m_fields.size()); }
+    Field* field(int index) const { return m_fields.at(size_t(index)); }
+    // Ignoring case. fieldByName throws FieldError naming the field; findField gives nullptr.
+    Field* fieldByName(const QString& name) const;
+    Field* findField(const QString& name) const;
+    bool hasField(const QString& name) const { return findField(name) != nullptr; }
+    int fieldIndex(const QString& name) const;  // -1 when absent
+    QStringList fieldNames() const;
+
+    // ---- Cursor ----
+    void first();
+    void prior();
+    void next();
+    void last();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    int recNo() const;           // 1-based position in the view; 0 when empty
+    void setRecNo(int recNo);    // moves like the other moves (posts first)
+    int recordCount() const;     // rows in the filtered view; an unposted new row is not counted
+    bool isEmpty() const;
+    qint64 bookmark() const;     // the current row's stable id; 0 when none
+    bool bookmarkValid(qint64 bm) const;
+    bool gotoBookmark(qint64 bm);  // false (and no move) when the row is not in the view
+
+    // ---- States and editing ----
+    DataSetState state() const { return m_state; }
+    void append();        // a new row at the end
+    void insert();        // a new row before the current one
+    void edit();          // no-op when editing or inserting; refuses on an empty dataset
+    void post();          // no-op in browse state
+    void cancel();        // the current row's unsaved edit only
+    void deleteRecord();  // in insert state: cancels the new row
+    void cancelUpdates(); // every pending change since open or the last merge
+    void checkBrowseMode();  // posts when editing or inserting
+    RowStatus rowStatus() const;
+    int changeCount() const;
+    bool hasPending() const { return changeCount() > 0; }
+
+    // ---- Filter (kept apart from its on/off flag) ----
+    // The text is parsed when the filter is in force; a syntax error throws and changes nothing.
+    void setFilter(const QString& text);
+    const QString& filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    // A further condition in code, in force together with the text while filtered. It reads
+    // the record under test through the fields (fieldByName(..)->asString() and so on).
+    void setFilterPredicate(std::function<bool()> predicate);
+
+    // ---- Sort (a stable local sort; kept after edits until changed) ----
+    void setIndexFieldNames(const QString& names);   // "a;b"; empty keeps the source order
+    const QString& indexFieldNames() const { return m_sortText; }
+    void setSort(const QString& sortText);           // "rowno ,colno desc"
+    const QString& sort() const { return m_sortText; }
+
+    // Moves to the first row of the view whose fields ("f1;f2") equal the values;
+    // honours the filter; false leaves the cursor where it was.
+    bool locate(const QString& fields, const QVariantList& values, LocateOptions options = 0);
+    bool locate(const QString& field, const QVariant& value, LocateOptions options = 0)
+    {
+        return locate(field, QVariantList{value}, options);
+    }
+
+    // ---- Events ----
+    int on(DataSetEvent event, Handler handler);
+    // Per-field change handler, by name (kept across close and open).
+    int onFieldChange(const QString& fieldName, FieldHandler handler);
+    void removeHandler(int id);
+    void clearHandlers();
+
+    // Views are not told of changes while disabled (nesting); the last enable sends one reset.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // Sum of a field over the rows of the current view (cached until the data changes).
+    double sum(const QString& fieldName) const;
+
+    // A new, independent dataset with the same fields and the rows of the current view.
+    DataSet* snapshot(QObject* parent = nullptr) const;
+
+    // ---- Row access without moving the cursor (views, exports, reports) ----
+    int rowCount() const { return int(m_view.size()); }  // the view, an unposted new row included
+    QVariant value(int row, int fieldIndex) const;       // typed, as Field::value()
+    QString text(int row, int fieldIndex) const;         // as Field::asString()
+    QString displayText(int row, int fieldIndex) const;  // as Field::displayText()
+    qint64 bookmarkAt(int row) const;
+    int currentRow() const { return m_cur; }             // 0-based view position; -1 when empty
+    int rowOfBookmark(qint64 bm) const;                  // -1 when not in the view
+
+    // ---- Apply updates (where-key-only, one table) ----
+    // The target table; by default the first table after "from" in the command text.
+    void setTableName(const QString& table) { m_tableName = table; }
+    QString tableName() const;
+    // The fields that identify a record in UPDATE and DELETE. Empty: the field "rowid"
+    // when there is one, else every field (compared null-safe).
+    void setKeyFields(const QStringList& names);
+    const QStringList& keyFields() const { return m_keyFields; }
+
+    enum class Merge { Now, Later };
+    // Writes the pending changes in the order they were made, in one transaction (joining
+    // the caller's). maxErrors -1 applies everything it can; N >= 0 rolls everything back
+    // once more than N records fail. Rejected records stay pending (see lastErrors()).
+    // Merge::Later keeps even the applied changes pending until mergeApplied(), so that
+    // a caller whose own transaction rolls back still has them.
+    int applyUpdates(int maxErrors = -1, Merge merge = Merge::Now);
+    const std::vector<ApplyError>& lastErrors() const { return m_lastErrors; }
+    void mergeApplied();     // the changes the last Merge::Later call wrote
+    void mergeChangeLog();   // every pending change becomes the original state
+
+signals:
+    void aboutToReset();
+    void reset();                  // fields or the whole view changed
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);      // values of one row changed
+    void currentChanged(int row);  // the cursor moved (-1: no row)
+    void stateChanged();
+
+private:
+    friend class Field;
+    struct Applied;
+    struct HandlerEntry;
+    struct SortKey {
+        int field;
+        bool desc;
+    };
+
+    // storage
+    DataRow* curRow() const;
+    const QVariant& readValue(int fieldIndex) const;
+    void writeValue(Field& f, const QVariant& stored);
+    void setFields(const std::vector<FieldDef>& defs, bool keepAttributes);
+    void clearRows();
+    void activate(std::vector<std::unique_ptr<DataRow>> rows);
+    std::unique_ptr<DataRow> newRow();
+    void renumber();
+
+    // view
+    bool passes(const DataRow* r) const;
+    bool lessInView(const DataRow* a, const DataRow* b) const;
+    void rebuildView(const DataRow* keep);
+    void placeAfterPost(DataRow* r);
+    void ensureFilterParsed();
+    std::vector<SortKey> parseSort(const QString& text) const;
+    void applySortText(const QString& text);
+    void refilter();
+    void moveTo(int index, bool fire = true);
+    void startNew(bool atEnd);
+
+    // events and views
+    void fire(DataSetEvent e);
+    void fireFieldChange(Field& f);
+    void notifyReset();
+    void notifyRowChanged(int row);
+    void notifyInsert(int row, bool after);
+    void notifyRemove(int row, bool after);
+    void notifyCurrent();
+    void notifyState();
+    bool viewsMuted();
+    void invalidateSums() { m_sums.clear(); }
+
+    void requireActive() const;
+    Connection& requireConnection() const;
+
+    // settings
+    QString m_connName;
+    QString m_commandText;
+    QVariantList m_params;
+    QVariantMap m_namedParams;
+    QString m_tableName;
+    QStringList m_keyFields;
+
+    // structure
+    std::vector<FieldDef> m_defs;
+    std::vector<Field*> m_fields;
+    std::vector<std::unique_ptr<Field>> m_fieldPool;  // Field objects stay valid until destruction
+    QHash<QString, int> m_fieldByKey;                   // lower-case name -> index
+
+    // rows
+    std::vector<std::unique_ptr<DataRow>> m_all;      // source order (new rows where they were made)
+    std::vector<std::unique_ptr<DataRow>> m_deleted;  // deleted rows awaiting apply
+    std::vector<DataRow*> m_view;                     // filtered and sorted
+    int m_cur = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    qint64 m_nextId = 1;
+    qint64 m_nextSeq = 1;
+    DataSetState m_state = DataSetState::Inactive;
+    std::vector<QVariant> m_backup;  // the row before the edit in progress
+    const DataRow* m_evalRow = nullptr;  // the row a filter predicate is testing
+
+    // filter and sort
+    QString m_filterText;
+    bool m_filtered = false;
+    struct ParsedFilter;
+    std::shared_ptr<ParsedFilter> m_filter;  // parsed text, when in force
+    std::function<bool()> m_predicate;
+    QString m_sortText;
+    std::vector<SortKey> m_sort;
+
+    // handlers
+    std::vector<HandlerEntry> m_handlers;
+    int m_nextHandlerId = 1;
+
+    // views
+    int m_disabled = 0;
+    bool m_mutedDirty = false;
+
+    mutable QHash<int, double> m_sums;
+
+    std::vector<ApplyError> m_lastErrors;
+    std::vector<Applied> m_applied;
+};
+
+} // namespace zx

@@ -1,0 +1,58 @@
+#pragma once
+// A table model over a client dataset's filtered, sorted view, for grids: one column
+// per field (all fields, or the visible ones), texts as the fields give them, edits
+// written through the dataset, and the current row kept in step with its cursor.
+#include "platform/data/DataSet.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <vector>
+
+namespace zx {
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet* ds, QObject* parent = nullptr);
+
+    DataSet* dataSet() const { return m_ds; }
+    // Only fields with visible() set become columns (default: every field).
+    void setVisibleFieldsOnly(bool on);
+    Field* fieldAt(int column) const;
+    int columnOfField(const QString& name) const;  // -1 when no column shows it
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    // DisplayRole: the field's display text (its display format applied); EditRole: asString;
+    // UserRole: the typed value.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Moves the dataset to the row, puts it in edit state and assigns the text; the row is
+    // posted when the cursor leaves it (or by the caller). A refused value returns false
+    // and is reported by editFailed().
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    int currentRow() const;
+
+public slots:
+    // Moves the dataset's cursor (which posts a pending edit first).
+    void setCurrentRow(int row);
+    // Re-reads the columns after field attributes (visible, labels) changed.
+    void refreshColumns();
+
+signals:
+    void currentRowChanged(int row);
+    void editFailed(const QString& message);
+
+private:
+    void rebuildColumns();
+
+    QPointer<DataSet> m_ds;
+    bool m_visibleOnly = false;
+    std::vector<int> m_columns;  // field index per column
+    bool m_resetting = false;
+};
+
+} // namespace zx

@@ -1,0 +1,597 @@
+#include "platform/data/Field.h"
+
+#include "platform/data/DataRow.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Format.h"
+#include "platform/db/Errors.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace zx {
+
+namespace {
+
+bool isIntegral(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloating(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isNumber(const QVariant& v)
+{
+    return isIntegral(v) || isFloating(v);
+}
+
+bool isNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString dateText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// "yyyy-mm-dd", plus " hh:mm:ss" unless the time is midnight.
+QString dateTimeText(const QDateTime& dt)
+{
+    const QTime t = dt.time();
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
+        return dateText(dt.date());
+    return dateText(dt.date()) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A date-time as the database or a user writes it; invalid when the text is no date.
+QDateTime parseStamp(const QString& text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    QDateTime dt = fmt::parseDateTime(s);
+    if (dt.isValid())
+        return dt;
+    const QDate d = fmt::parseDate(s);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    return QDateTime::fromString(s, Qt::ISODate);
+}
+
+QDateTime stampOf(const QVariant& raw)
+{
+    switch (raw.typeId()) {
+    case QMetaType::QDateTime:
+        return raw.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(raw.toDate(), QTime(0, 0));
+    case QMetaType::QString:
+        return parseStamp(raw.toString());
+    default:
+        return {};
+    }
+}
+
+QString plainText(const QVariant& raw)
+{
+    if (isNullValue(raw))
+        return {};
+    if (isFloating(raw))
+        return fmt::floatToStr(raw.toDouble());
+    if (raw.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(raw.toByteArray());
+    if (raw.typeId() == QMetaType::QDateTime)
+        return dateTimeText(raw.toDateTime());
+    if (raw.typeId() == QMetaType::QDate)
+        return dateText(raw.toDate());
+    if (raw.typeId() == QMetaType::Bool)
+        return raw.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return raw.toString();
+}
+
+[[noreturn]] void badValue(const FieldDef& def, const QString& text, const char* what)
+{
+    throw FieldError(QStringLiteral("'%1' 不是有效的%2 (字段 %3)").arg(text, QString::fromUtf8(what), def.name));
+}
+
+double roundToScale(double v, int scale)
+{
+    if (scale < 0 || !std::isfinite(v))
+        return v;
+    const double p = std::pow(10.0, scale);
+    const double r = std::round(v * p) / p;
+    return std::isfinite(r) ? r : v;
+}
+
+int sizeOf(const QString& upper)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    const auto m = re.match(upper);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+int scaleOf(const QString& upper)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"));
+    const auto m = re.match(upper);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+QString fieldTypeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::String: return QStringLiteral("string");
+    case FieldType::Integer: return QStringLiteral("integer");
+    case FieldType::Double: return QStringLiteral("double");
+    case FieldType::Bcd: return QStringLiteral("bcd");
+    case FieldType::DateTime: return QStringLiteral("datetime");
+    case FieldType::Date: return QStringLiteral("date");
+    case FieldType::Blob: return QStringLiteral("blob");
+    }
+    return {};
+}
+
+bool isNumericType(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Double || t == FieldType::Bcd;
+}
+
+FieldDef fieldDefFromDeclared(const QString& name, const QString& declared, bool* known)
+{
+    FieldDef d;
+    d.name = name;
+    d.declaredType = declared;
+    const QString u = declared.trimmed().toUpper();
+    bool ok = true;
+    if (u.isEmpty()) {
+        ok = false;
+    } else if (u.contains(QLatin1String("CHAR")) || u.contains(QLatin1String("TEXT")) ||
+               u.contains(QLatin1String("CLOB")) || u.contains(QLatin1String("STRING"))) {
+        d.type = FieldType::String;
+        d.size = sizeOf(u);
+    } else if (u.contains(QLatin1String("DATETIME")) || u.contains(QLatin1String("TIMESTAMP"))) {
+        d.type = FieldType::DateTime;
+    } else if (u.startsWith(QLatin1String("DATE"))) {
+        d.type = FieldType::Date;
+    } else if (u.contains(QLatin1String("INT")) || u.startsWith(QLatin1String("BIT")) ||
+               u.startsWith(QLatin1String("BOOL"))) {
+        d.type = FieldType::Integer;
+    } else if (u.contains(QLatin1String("MONEY")) || u.contains(QLatin1String("CURRENCY"))) {
+        d.type = FieldType::Bcd;
+        d.scale = 4;
+    } else if (u.startsWith(QLatin1String("DEC")) || u.startsWith(QLatin1String("NUMERIC")) ||
+               u.startsWith(QLatin1String("NUMBER"))) {
+        d.type = FieldType::Bcd;
+        d.scale = scaleOf(u);
+    } else if (u.contains(QLatin1String("REAL")) || u.contains(QLatin1String("FLOA")) ||
+               u.contains(QLatin1String("DOUB"))) {
+        d.type = FieldType::Double;
+    } else if (u.contains(QLatin1String("BLOB")) || u.contains(QLatin1String("BINARY")) ||
+               u.contains(QLatin1String("IMAGE")) || u.contains(QLatin1String("BYTEA"))) {
+        d.type = FieldType::Blob;
+    } else {
+        ok = false;
+    }
+    if (known)
+        *known = ok;
+    return d;
+}
+
+// ---- value rules ----
+
+QVariant Field::typedValue(const FieldDef& def, const QVariant& raw)
+{
+    if (isNullValue(raw))
+        return {};
+    switch (def.type) {
+    case FieldType::String:
+        return raw.typeId() == QMetaType::QString ? raw : QVariant(plainText(raw));
+    case FieldType::Integer:
+        if (isIntegral(raw))
+            return QVariant(raw.toLongLong());
+        if (isFloating(raw)) {
+            const double d = raw.toDouble();
+            if (d == std::floor(d) && std::fabs(d) < 9.2e18)
+                return QVariant(qlonglong(d));
+            return raw;
+        }
+        if (raw.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qlonglong n = raw.toString().trimmed().toLongLong(&ok);
+            if (ok)
+                return QVariant(n);
+        }
+        return raw;
+    case FieldType::Double:
+    case FieldType::Bcd:
+        if (isNumber(raw))
+            return QVariant(raw.toDouble());
+        if (raw.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double d = raw.toString().trimmed().toDouble(&ok);
+            if (ok)
+                return QVariant(d);
+        }
+        return raw;
+    case FieldType::Date: {
+        const QDateTime dt = stampOf(raw);
+        return dt.isValid() ? QVariant(dt.date()) : raw;
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = stampOf(raw);
+        return dt.isValid() ? QVariant(dt) : raw;
+    }
+    case FieldType::Blob:
+        if (raw.typeId() == QMetaType::QByteArray)
+            return raw;
+        return QVariant(plainText(raw).toUtf8());
+    }
+    return raw;
+}
+
+QString Field::text(const FieldDef& def, const QVariant& raw)
+{
+    if (isNullValue(raw))
+        return {};
+    switch (def.type) {
+    case FieldType::String:
+        return raw.typeId() == QMetaType::QString ? raw.toString() : plainText(raw);
+    case FieldType::Integer:
+        return plainText(raw);
+    case FieldType::Double:
+    case FieldType::Bcd:
+        if (isNumber(raw))
+            return fmt::floatToStr(raw.toDouble());
+        return plainText(raw);
+    case FieldType::Date: {
+        const QDateTime dt = stampOf(raw);
+        return dt.isValid() ? dateText(dt.date()) : plainText(raw);
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = stampOf(raw);
+        return dt.isValid() ? dateTimeText(dt) : plainText(raw);
+    }
+    case FieldType::Blob:
+        return plainText(raw);
+    }
+    return plainText(raw);
+}
+
+double Field::toDouble(const FieldDef& def, const QVariant& raw)
+{
+    if (isNullValue(raw))
+        return 0;
+    if (isNumber(raw))
+        return raw.toDouble();
+    const QString s = plainText(raw).trimmed();
+    if (s.isEmpty())
+        return 0;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok)
+        badValue(def, s, "数值");
+    return d;
+}
+
+QVariant Field::storable(const FieldDef& def, const QVariant& v)
+{
+    if (isNullValue(v))
+        return {};
+    switch (def.type) {
+    case FieldType::String: {
+        QString s = plainText(v);
+        if (def.size > 0) {
+            if (def.sizeInGbkBytes)
+                s = fmt::gbkTruncate(s, def.size);
+            else if (s.size() > def.size)
+                s.truncate(def.size);
+        }
+        return QVariant(s);
+    }
+    case FieldType::Integer: {
+        if (isIntegral(v))
+            return QVariant(v.toLongLong());
+        if (isFloating(v)) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+                badValue(def, plainText(v), "整数");
+            return QVariant(qlonglong(std::llround(d)));
+        }
+        const QString s = plainText(v).trimmed();
+        if (s.isEmpty())
+            return {};
+        bool ok = false;
+        const qlonglong n = s.toLongLong(&ok);
+        if (ok)
+            return QVariant(n);
+        const double d = s.toDouble(&ok);
+        if (ok && std::isfinite(d) && std::fabs(d) < 9.2e18)
+            return QVariant(qlonglong(std::llround(d)));
+        badValue(def, s, "整数");
+    }
+    case FieldType::Double:
+    case FieldType::Bcd: {
+        double d = 0;
+        if (isNumber(v)) {
+            d = v.toDouble();
+        } else {
+            const QString s = plainText(v).trimmed();
+            if (s.isEmpty())
+                return {};
+            bool ok = false;
+            d = s.toDouble(&ok);
+            if (!ok)
+                badValue(def, s, "数值");
+        }
+        if (def.type == FieldType::Bcd)
+            d = roundToScale(d, def.scale);
+        return QVariant(d);
+    }
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            dt = stampOf(v);
+        } else {
+            const QString s = plainText(v).trimmed();
+            if (s.isEmpty())
+                return {};
+            dt = parseStamp(s);
+            if (!dt.isValid())
+                badValue(def, s, "日期");
+        }
+        if (!dt.isValid())
+            badValue(def, plainText(v), "日期");
+        return QVariant(def.type == FieldType::Date ? dateText(dt.date()) : dateTimeText(dt));
+    }
+    case FieldType::Blob:
+        if (v.typeId() == QMetaType::QByteArray)
+            return v;
+        return QVariant(plainText(v).toUtf8());
+    }
+    return v;
+}
+
+int Field::compare(const FieldDef& def, const QVariant& a, const QVariant& b)
+{
+    const bool na = isNullValue(a), nb = isNullValue(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (def.type) {
+    case FieldType::Integer:
+    case FieldType::Double:
+    case FieldType::Bcd:
+        if (isIntegral(a) && isIntegral(b)) {
+            const qlonglong x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        if (isNumber(a) || isNumber(b)) {
+            bool oka = true, okb = true;
+            const double x = isNumber(a) ? a.toDouble() : a.toString().trimmed().toDouble(&oka);
+            const double y = isNumber(b) ? b.toDouble() : b.toString().trimmed().toDouble(&okb);
+            if (oka && okb)
+                return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        break;
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        const QDateTime x = stampOf(a), y = stampOf(b);
+        if (x.isValid() && y.isValid())
+            return x < y ? -1 : (x > y ? 1 : 0);
+        break;
+    }
+    case FieldType::Blob:
+        if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) {
+            const QByteArray x = a.toByteArray(), y = b.toByteArray();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        break;
+    case FieldType::String:
+        break;
+    }
+    const int c = QString::compare(plainText(a), plainText(b), Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool Field::same(const QVariant& a, const QVariant& b)
+{
+    const bool na = isNullValue(a), nb = isNullValue(b);
+    if (na || nb)
+        return na == nb;
+    if (isIntegral(a) && isIntegral(b))
+        return a.toLongLong() == b.toLongLong();
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    if (a.typeId() == b.typeId())
+        return a == b;
+    return false;
+}
+
+// ---- the field object ----
+
+Field::Field(DataSet* ds, const FieldDef& def, int index) : m_ds(ds)
+{
+    reset(def, index);
+}
+
+void Field::reset(const FieldDef& def, int index)
+{
+    m_def = def;
+    m_key = def.name.toLower();
+    m_index = index;
+    m_label.clear();
+    m_format.clear();
+    m_readOnly = false;
+    m_visible = true;
+    m_required = false;
+}
+
+const QVariant& Field::raw() const
+{
+    return m_ds->readValue(m_index);
+}
+
+bool Field::isNull() const
+{
+    return isNullValue(raw());
+}
+
+QVariant Field::value() const
+{
+    return typedValue(m_def, raw());
+}
+
+QString Field::asString() const
+{
+    return text(m_def, raw());
+}
+
+QString Field::displayText() const
+{
+    if (m_format.isEmpty() || isNull())
+        return asString();
+    return fmt::formatValue(value(), m_format);
+}
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant& r = raw();
+    if (isNullValue(r))
+        return 0;
+    if (isIntegral(r))
+        return r.toLongLong();
+    if (isFloating(r))
+        return std::llround(r.toDouble());
+    if (m_def.type == FieldType::Date || m_def.type == FieldType::DateTime)
+        badValue(m_def, plainText(r), "整数");
+    const QString s = plainText(r).trimmed();
+    if (s.isEmpty())
+        return 0;
+    bool ok = false;
+    const qlonglong n = s.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = s.toDouble(&ok);
+    if (ok && std::isfinite(d))
+        return std::llround(d);
+    badValue(m_def, s, "整数");
+}
+
+int Field::asInteger() const
+{
+    return int(asLargeInt());
+}
+
+double Field::asFloat() const
+{
+    return toDouble(m_def, raw());
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant& r = raw();
+    if (isNullValue(r))
+        return {};
+    const QDateTime dt = stampOf(r);
+    if (!dt.isValid() && !plainText(r).trimmed().isEmpty())
+        badValue(m_def, plainText(r), "日期");
+    return dt;
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant& r = raw();
+    if (isNullValue(r))
+        return {};
+    if (r.typeId() == QMetaType::QByteArray)
+        return r.toByteArray();
+    return plainText(r).toUtf8();
+}
+
+QVariant Field::oldValue() const
+{
+    const DataRow* r = m_ds->m_evalRow ? m_ds->m_evalRow : m_ds->curRow();
+    if (!r || r->unposted || r->status == RowStatus::Inserted)
+        return {};
+    if (r->status == RowStatus::Modified)
+        return typedValue(m_def, r->old[size_t(m_index)]);
+    if (r == m_ds->curRow() && m_ds->m_state == DataSetState::Edit && !m_ds->m_backup.empty())
+        return typedValue(m_def, m_ds->m_backup[size_t(m_index)]);
+    return typedValue(m_def, r->cur[size_t(m_index)]);
+}
+
+void Field::setValue(const QVariant& v)
+{
+    m_ds->writeValue(*this, storable(m_def, v));
+}
+
+void Field::setAsString(const QString& text)
+{
+    m_ds->writeValue(*this, storable(m_def, QVariant(text)));
+}
+
+void Field::setAsInteger(qint64 v)
+{
+    m_ds->writeValue(*this, storable(m_def, QVariant(qlonglong(v))));
+}
+
+void Field::setAsFloat(double v)
+{
+    m_ds->writeValue(*this, storable(m_def, QVariant(v)));
+}
+
+void Field::setAsDateTime(const QDateTime& v)
+{
+    m_ds->writeValue(*this, v.isValid() ? storable(m_def, QVariant(v)) : QVariant());
+}
+
+void Field::clear()
+{
+    m_ds->writeValue(*this, QVariant());
+}
+
+void Field::loadFromFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件 %1: %2").arg(path, f.errorString()));
+    setValue(QVariant(f.readAll()));
+}
+
+void Field::saveToFile(const QString& path) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("无法写入文件 %1: %2").arg(path, f.errorString()));
+    const QByteArray data = asBytes();
+    if (f.write(data) != data.size())
+        throw Error(QStringLiteral("无法写入文件 %1: %2").arg(path, f.errorString()));
+}
+
+} // namespace zx

@@ -1,0 +1,129 @@
+#pragma once
+// A field of a client dataset: its definition (name, type, size, display attributes)
+// and typed access to the value it holds in the dataset's current record.
+//
+// Values are kept the way the database gives them (integer, double, text, bytes);
+// reading converts by the field's type, writing converts into it, so an unchanged
+// value goes back to the database exactly as it came.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace zx {
+
+class DataSet;
+
+enum class FieldType {
+    String,    // text; size in characters (or GBK bytes, see FieldDef)
+    Integer,   // whole numbers
+    Double,    // binary floating point (REAL, FLOAT, DOUBLE)
+    Bcd,       // fixed point (DECIMAL, NUMERIC, MONEY): kept as a number rounded to its scale
+    DateTime,  // stored as "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss"
+    Date,      // stored as "yyyy-mm-dd"
+    Blob,      // bytes
+};
+
+QString fieldTypeName(FieldType t);
+bool isNumericType(FieldType t);
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;                 // String: longest text kept (0 = no limit)
+    int scale = -1;               // Bcd: digits kept after the point (-1 = as given)
+    bool sizeInGbkBytes = false;  // String: size counts GBK bytes, cut on a character boundary
+    QString declaredType;         // the column's declared type, as the database reports it
+};
+
+// Maps a declared column type ("varchar(20)", "INTEGER", "money", "decimal(18,2)",
+// "datetime") to a field definition; an empty or unknown type gives String with
+// `known` false, so that the caller can take the type of the values instead.
+FieldDef fieldDefFromDeclared(const QString& name, const QString& declared, bool* known = nullptr);
+
+class Field {
+public:
+    const QString& fieldName() const { return m_def.name; }
+    FieldType dataType() const { return m_def.type; }
+    int size() const { return m_def.size; }
+    int scale() const { return m_def.scale; }
+    bool sizeInGbkBytes() const { return m_def.sizeInGbkBytes; }
+    void setSizeInGbkBytes(bool on) { m_def.sizeInGbkBytes = on; }
+    const FieldDef& def() const { return m_def; }
+    int index() const { return m_index; }
+    DataSet* dataSet() const { return m_ds; }
+
+    // Display attributes; views read them, the dataset itself does not enforce read-only
+    // (programmatic assignments such as formula results always go through).
+    QString displayLabel() const { return m_label.isEmpty() ? m_def.name : m_label; }
+    void setDisplayLabel(const QString& label) { m_label = label; }
+    const QString& displayFormat() const { return m_format; }
+    void setDisplayFormat(const QString& mask) { m_format = mask; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool visible() const { return m_visible; }
+    void setVisible(bool on) { m_visible = on; }
+    // A required field must hold a value when the record is posted.
+    bool required() const { return m_required; }
+    void setRequired(bool on) { m_required = on; }
+
+    // Reading the current record.
+    bool isNull() const;
+    // Typed value: QString, qlonglong, double, QDate, QDateTime or QByteArray; invalid for null.
+    QVariant value() const;
+    // Null reads "". Date "yyyy-mm-dd"; date-time adds " hh:mm:ss" unless midnight;
+    // floats 15 significant digits with "." (fixed from 1E-5 up to below 1E15).
+    QString asString() const;
+    // asString() through the display format when one is set.
+    QString displayText() const;
+    int asInteger() const;        // null and empty text read 0; other text must be a number
+    qint64 asLargeInt() const;
+    double asFloat() const;       // null and empty text read 0
+    QDateTime asDateTime() const; // null reads an invalid date-time
+    QByteArray asBytes() const;
+    // The value before the record's unsaved changes; null for a new record.
+    QVariant oldValue() const;
+
+    // Writing the current record (the dataset must be in edit or insert state).
+    // Every assignment fires the field's change handlers, also when the value is the same.
+    void setValue(const QVariant& v);
+    void setAsString(const QString& text);  // converted by this field's type; a bad text throws FieldError
+    void setAsInteger(qint64 v);
+    void setAsFloat(double v);
+    void setAsDateTime(const QDateTime& v);
+    void clear();
+
+    // Blob contents from and to a file; failures throw zx::Error naming the file.
+    void loadFromFile(const QString& path);
+    void saveToFile(const QString& path) const;
+
+    // Value helpers shared with the dataset and its views: the same rules applied to a
+    // stored value `raw` of a field defined by `def`.
+    static QVariant typedValue(const FieldDef& def, const QVariant& raw);
+    static QString text(const FieldDef& def, const QVariant& raw);
+    static double toDouble(const FieldDef& def, const QVariant& raw);
+    // Converts an assigned value into the form stored for the field; throws FieldError.
+    static QVariant storable(const FieldDef& def, const QVariant& v);
+    // Orders two stored values of the field (nulls first).
+    static int compare(const FieldDef& def, const QVariant& a, const QVariant& b);
+    // True when two stored values are the same value.
+    static bool same(const QVariant& a, const QVariant& b);
+
+private:
+    friend class DataSet;
+    Field(DataSet* ds, const FieldDef& def, int index);
+    void reset(const FieldDef& def, int index);
+    const QVariant& raw() const;
+
+    DataSet* m_ds;
+    FieldDef m_def;
+    QString m_key;  // lower-case name, for handler lookup
+    int m_index;
+    QString m_label;
+    QString m_format;
+    bool m_readOnly = false;
+    bool m_visible = true;
+    bool m_required = false;
+};
+
+} // namespace zx

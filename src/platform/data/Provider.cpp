@@ -1,0 +1,387 @@
+#include "platform/data/Provider.h"
+
+#include "platform/data/DataRow.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/db/SqlText.h"
+
+#include <sqlite3.h>
+
+namespace zx::provider {
+
+namespace {
+
+QString errorText(sqlite3* db, const QString& sql)
+{
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    if (!sql.isEmpty())
+        msg += QStringLiteral("\n") + sql;
+    return msg;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+} // namespace
+
+Statement::Statement(Connection& c, const QString& sql) : m_sql(sql)
+{
+    m_db = c.handle();
+    if (!m_db)
+        throw DbError(QStringLiteral("数据库连接不可用: %1").arg(c.name()));
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK) {
+        const QString msg = errorText(m_db, sql);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(msg);
+    }
+    if (!m_stmt)
+        throw DbError(QStringLiteral("没有可执行的语句\n%1").arg(sql));
+    if (tail && QString::fromUtf8(tail).trimmed().remove(QLatin1Char(';')).trimmed().size() > 0) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(QStringLiteral("只能执行一条语句\n%1").arg(sql));
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            if (!d.isValid()) {
+                rc = sqlite3_bind_null(m_stmt, index);
+            } else {
+                const QString s = d.toString(QStringLiteral("yyyy-MM-dd"));
+                rc = sqlite3_bind_text16(m_stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid()) {
+                rc = sqlite3_bind_null(m_stmt, index);
+            } else {
+                const QString s = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                rc = sqlite3_bind_text16(m_stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        default: {
+            // Text, also the empty text: bound as '' and never as NULL.
+            static const char16_t empty[1] = {0};
+            const QString s = v.toString();
+            const void* p = s.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(s.utf16());
+            rc = sqlite3_bind_text16(m_stmt, index, p, int(s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(errorText(m_db, m_sql));
+}
+
+void Statement::bindAll(const QVariantList& positional, const QVariantMap& named)
+{
+    QVariantMap byLower;
+    for (auto it = named.begin(); it != named.end(); ++it) {
+        QString k = it.key().toLower();
+        if (k.startsWith(QLatin1Char(':')) || k.startsWith(QLatin1Char('@')) || k.startsWith(QLatin1Char('$')))
+            k.remove(0, 1);
+        byLower.insert(k, it.value());
+    }
+    const int n = sqlite3_bind_parameter_count(m_stmt);
+    int nextPositional = 0;
+    for (int i = 1; i <= n; ++i) {
+        const char* nm = sqlite3_bind_parameter_name(m_stmt, i);
+        if (!nm) {
+            if (nextPositional >= positional.size())
+                throw DbError(QStringLiteral("参数 %1 没有值\n%2").arg(i).arg(m_sql));
+            bind(i, positional.at(nextPositional++));
+            continue;
+        }
+        const QString name = QString::fromUtf8(nm);
+        if (name.startsWith(QLatin1Char('?'))) {
+            const int k = name.mid(1).toInt() - 1;
+            if (k < 0 || k >= positional.size())
+                throw DbError(QStringLiteral("参数 %1 没有值\n%2").arg(name, m_sql));
+            bind(i, positional.at(k));
+            continue;
+        }
+        const QString key = name.mid(1).toLower();
+        if (byLower.contains(key))
+            bind(i, byLower.value(key));
+        else if (i - 1 < positional.size())
+            bind(i, positional.at(i - 1));
+        else
+            throw DbError(QStringLiteral("参数 %1 没有值\n%2").arg(name, m_sql));
+    }
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString msg = errorText(m_db, m_sql);
+    sqlite3_reset(m_stmt);
+    throw DbError(msg);
+}
+
+int Statement::run(QString* error)
+{
+    int rc = sqlite3_step(m_stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(m_stmt);
+    int result = -1;
+    if (rc == SQLITE_DONE) {
+        result = sqlite3_changes(m_db);
+    } else if (error) {
+        *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    return result;
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::column(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
+    }
+    default:
+        return {};
+    }
+}
+
+Fetched fetch(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named)
+{
+    const sql::Translated t = sql::translate(sqlText);
+    if (t.isExec)
+        throw DbError(QStringLiteral("过程调用不返回记录: %1").arg(sqlText));
+    Statement st(c, t.sql);
+    st.bindAll(params, named);
+
+    Fetched out;
+    const int n = st.columnCount();
+    std::vector<bool> known(size_t(n), false);
+    out.defs.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st.handle(), i));
+        const char* decl = sqlite3_column_decltype(st.handle(), i);
+        bool k = false;
+        out.defs.push_back(fieldDefFromDeclared(name, decl ? QString::fromUtf8(decl) : QString(), &k));
+        known[size_t(i)] = k;
+    }
+    int unknown = 0;
+    for (bool k : known)
+        unknown += k ? 0 : 1;
+
+    while (st.step()) {
+        auto row = std::make_unique<DataRow>();
+        row->cur.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            row->cur.push_back(st.column(i));
+        if (unknown > 0) {
+            // An expression column takes the type of its first value.
+            for (int i = 0; i < n; ++i) {
+                if (known[size_t(i)])
+                    continue;
+                const int ty = sqlite3_column_type(st.handle(), i);
+                if (ty == SQLITE_NULL)
+                    continue;
+                FieldDef& d = out.defs[size_t(i)];
+                d.type = ty == SQLITE_INTEGER ? FieldType::Integer
+                       : ty == SQLITE_FLOAT   ? FieldType::Double
+                       : ty == SQLITE_BLOB    ? FieldType::Blob
+                                              : FieldType::String;
+                known[size_t(i)] = true;
+                --unknown;
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + sql::identifier(name) + QLatin1Char('"');
+}
+
+std::vector<TableColumn> tableColumns(Connection& c, const QString& table)
+{
+    Statement st(c, QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
+    std::vector<TableColumn> cols;
+    while (st.step()) {
+        TableColumn col;
+        col.name = st.column(1).toString();
+        col.type = st.column(2).toString();
+        col.primaryKey = st.column(5).toLongLong() > 0;
+        cols.push_back(col);
+    }
+    return cols;
+}
+
+QString tableFromSelect(const QString& sql)
+{
+    const int n = int(sql.size());
+    int depth = 0;
+    int i = 0;
+    auto skipQuoted = [&](QChar close) {
+        ++i;
+        while (i < n) {
+            if (sql[i] == close) {
+                if (i + 1 < n && sql[i + 1] == close && close != QLatin1Char(']')) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return;
+            }
+            ++i;
+        }
+    };
+    while (i < n) {
+        const QChar ch = sql[i];
+        if (ch == QLatin1Char('\'')) {
+            skipQuoted(QLatin1Char('\''));
+        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+            skipQuoted(ch);
+        } else if (ch == QLatin1Char('[')) {
+            skipQuoted(QLatin1Char(']'));
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+        } else if (ch == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (isWordChar(ch)) {
+            const int start = i;
+            while (i < n && isWordChar(sql[i]))
+                ++i;
+            if (depth != 0 || sql.mid(start, i - start).compare(QLatin1String("from"), Qt::CaseInsensitive) != 0)
+                continue;
+            // The name after FROM, possibly quoted and schema-qualified.
+            QString name;
+            for (;;) {
+                while (i < n && sql[i].isSpace())
+                    ++i;
+                if (i >= n)
+                    return {};
+                const QChar q = sql[i];
+                if (q == QLatin1Char('"') || q == QLatin1Char('`') || q == QLatin1Char('[')) {
+                    const QChar close = q == QLatin1Char('[') ? QLatin1Char(']') : q;
+                    const int s = i + 1;
+                    skipQuoted(close);
+                    name = sql.mid(s, i - s - 1);
+                } else if (isWordChar(q)) {
+                    const int s = i;
+                    while (i < n && isWordChar(sql[i]))
+                        ++i;
+                    name = sql.mid(s, i - s);
+                } else {
+                    return {};
+                }
+                if (i < n && sql[i] == QLatin1Char('.')) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            int j = i;
+            while (j < n && sql[j].isSpace())
+                ++j;
+            if (j < n && sql[j] == QLatin1Char('('))
+                return {};  // a table function
+            return name;
+        } else {
+            ++i;
+        }
+    }
+    return {};
+}
+
+} // namespace zx::provider
+
+namespace zx {
+
+QStringList resolveKeyFields(Connection& c, const QString& table, const DataSet& ds)
+{
+    QStringList rows;
+    try {
+        provider::Statement st(c, QStringLiteral("select keyfields from _systablekey where tablename = ? collate nocase"));
+        st.bind(1, table);
+        while (st.step())
+            rows << st.column(0).toString();
+    } catch (const DbError&) {
+        rows.clear();  // no such table: no key rows
+    }
+    if (rows.size() == 1) {
+        QStringList keys;
+        for (const QString& k : rows.first().split(QLatin1Char(';'))) {
+            if (!k.trimmed().isEmpty())
+                keys << k.trimmed();
+        }
+        if (!keys.isEmpty())
+            return keys;
+    }
+    if (ds.hasField(QStringLiteral("rowid")))
+        return {ds.findField(QStringLiteral("rowid"))->fieldName()};
+    return ds.fieldNames();
+}
+
+} // namespace zx

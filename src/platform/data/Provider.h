@@ -1,0 +1,86 @@
+#pragma once
+// The provider side of the client dataset: fetching a query's rows with their declared
+// column types, reading a table's columns, naming the target table of a SELECT, and the
+// key-field rule of the windows. Statements run on the connection's SQLite handle, so
+// they share its transaction; each is finished before the call returns.
+#include "platform/data/Field.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zx {
+
+class Connection;
+class DataSet;
+struct DataRow;
+
+namespace provider {
+
+// One prepared statement on the connection's handle, finalized on destruction.
+class Statement {
+public:
+    // Prepares SQLite text as given (no dialect rewriting); throws DbError.
+    Statement(Connection& c, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QVariant& v);  // 1-based
+    // '?' values in order, ':name' values by name (any case, without the colon).
+    void bindAll(const QVariantList& positional, const QVariantMap& named);
+    // One step: true when a row is ready. Errors throw DbError.
+    bool step();
+    // Runs a statement that returns no rows and gives the rows changed, or -1 with
+    // the database's message in *error. Resets the statement for the next use.
+    int run(QString* error);
+    QVariant column(int i) const;
+    int columnCount() const;
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};
+
+struct Fetched {
+    std::vector<FieldDef> defs;
+    std::vector<std::unique_ptr<DataRow>> rows;
+};
+
+// Runs the query text (through the dialect adapter) and reads every row.
+// Columns without a declared type take the type of their first non-null value.
+Fetched fetch(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named);
+
+struct TableColumn {
+    QString name;
+    QString type;
+    bool primaryKey = false;
+};
+// The table's (or view's) columns; none when it does not exist. The name is checked first.
+std::vector<TableColumn> tableColumns(Connection& c, const QString& table);
+
+// The first table named after FROM at the outer level of a SELECT; "" when there is none
+// (a sub-query or a table function there).
+QString tableFromSelect(const QString& sql);
+
+// Double-quoted identifier after zx::sql::identifier() has accepted it.
+QString quotedName(const QString& name);
+
+} // namespace provider
+
+// The key fields a window gives a dataset of `table`: the ';'-list of `_systablekey.keyfields`
+// when exactly one row names the table, else "rowid" when the dataset has that field, else
+// every field of the dataset.
+QStringList resolveKeyFields(Connection& c, const QString& table, const DataSet& ds);
+
+} // namespace zx
