@@ -1,0 +1,181 @@
+#include "platform/report/Renderer.h"
+
+#include "platform/report/ReportError.h"
+
+#include <QDir>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace zx::report {
+
+namespace {
+
+struct Mapper {
+    double sx, sy; // device pixels per mm
+    QPointF pt(const QPointF& p) const { return {p.x() * sx, p.y() * sy}; }
+    QRectF rect(const QRectF& r) const { return {pt(r.topLeft()), QSizeF(r.width() * sx, r.height() * sy)}; }
+};
+
+void draw(QPainter& p, const Mapper& m, const RenderText& t)
+{
+    if (t.text.isEmpty())
+        return;
+    p.setFont(t.font.toQFont()); // point sizes resolve against the device's own resolution
+    p.setPen(Qt::black);
+    int flags = int(t.alignment);
+    if (t.wordWrap)
+        flags |= Qt::TextWordWrap;
+    p.drawText(m.rect(t.rect), flags, t.text);
+}
+
+void draw(QPainter& p, const Mapper& m, const RenderLine& l)
+{
+    p.setPen(QPen(Qt::black, l.width * m.sx, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(m.pt(l.from), m.pt(l.to));
+}
+
+void draw(QPainter& p, const Mapper& m, const RenderBox& b)
+{
+    p.setPen(QPen(Qt::black, b.width * m.sx));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(m.rect(b.rect));
+}
+
+void draw(QPainter& p, const Mapper& m, const RenderImage& i)
+{
+    p.drawImage(m.rect(i.rect), i.image);
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const QPaintDevice& device, const RenderDocument& doc, int index)
+{
+    if (index < 0 || index >= int(doc.pages.size()))
+        return;
+    const Mapper m{device.logicalDpiX() / 25.4, device.logicalDpiY() / 25.4};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const RenderObject& o : doc.pages[index].objects)
+        std::visit([&](const auto& obj) { draw(painter, m, obj); }, o);
+    painter.restore();
+}
+
+void configurePrinter(QPrinter& printer, const RenderDocument& doc)
+{
+    const QPageSize size(doc.paperSize, QPageSize::Millimeter);
+    printer.setPageLayout(QPageLayout(size, doc.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setFullPage(true);
+    printer.setDocName(doc.documentName);
+}
+
+void renderToPrinter(QPrinter& printer, const RenderDocument& doc)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("无法开始打印: %1").arg(printer.printerName().isEmpty()
+                                                                     ? printer.outputFileName()
+                                                                     : printer.printerName()));
+    for (int i = 0; i < int(doc.pages.size()); ++i) {
+        if (i > 0)
+            printer.newPage();
+        paintPage(painter, printer, doc, i);
+    }
+    painter.end();
+}
+
+void renderToPdf(const RenderDocument& doc, const QString& filePath)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(filePath);
+    configurePrinter(printer, doc);
+    renderToPrinter(printer, doc);
+}
+
+std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const RenderDocument& doc, QWidget* parent)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    configurePrinter(*printer, doc);
+    auto dialog = std::make_unique<QPrintPreviewDialog>(printer.get(), parent);
+    dialog->setWindowTitle(QStringLiteral("打印预览"));
+    // The dialog keeps the printer and a copy of the pages alive while it lives.
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
+                     [printer, doc](QPrinter* target) { renderToPrinter(*target, doc); });
+    return dialog;
+}
+
+QPrinterInfo systemPrinterLookup(const QString& name)
+{
+    if (name.isEmpty() || name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
+        return QPrinterInfo::defaultPrinter();
+    return QPrinterInfo::printerInfo(name);
+}
+
+QPrinterInfo findPrinter(const QString& name, const PrinterLookup& lookup)
+{
+    const QPrinterInfo info = lookup(name);
+    if (!info.isNull())
+        return info;
+    if (name.isEmpty() || name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
+        throw ReportError(QStringLiteral("没有默认打印机"));
+    throw ReportError(QStringLiteral("找不到打印机: %1").arg(name));
+}
+
+void SystemPrintSink::print(const RenderDocument& doc, const QString& printerName)
+{
+    const QPrinterInfo info = findPrinter(printerName, m_lookup);
+    QPrinter printer(info, QPrinter::HighResolution);
+    configurePrinter(printer, doc);
+    renderToPrinter(printer, doc);
+}
+
+void SystemPrintSink::preview(const RenderDocument& doc, QWidget* parent)
+{
+    makePreviewDialog(doc, parent)->exec();
+}
+
+void PdfPrintSink::write(const RenderDocument& doc, const QString& printerName)
+{
+    QDir().mkpath(m_folder);
+    const QString path = QDir(m_folder).filePath(QStringLiteral("job-%1.pdf").arg(m_jobs.size() + 1));
+    renderToPdf(doc, path);
+    m_jobs.push_back(Job{printerName, path, int(doc.pages.size()), doc.documentName});
+}
+
+void PdfPrintSink::print(const RenderDocument& doc, const QString& printerName)
+{
+    write(doc, printerName);
+}
+
+void PdfPrintSink::preview(const RenderDocument& doc, QWidget*)
+{
+    write(doc, QString());
+}
+
+namespace {
+std::unique_ptr<PrintSink>& sinkSlot()
+{
+    static std::unique_ptr<PrintSink> sink;
+    return sink;
+}
+} // namespace
+
+PrintSink& printSink()
+{
+    auto& s = sinkSlot();
+    if (!s)
+        s = std::make_unique<SystemPrintSink>();
+    return *s;
+}
+
+std::unique_ptr<PrintSink> setPrintSink(std::unique_ptr<PrintSink> sink)
+{
+    auto& s = sinkSlot();
+    std::unique_ptr<PrintSink> previous = std::move(s);
+    s = std::move(sink);
+    return previous;
+}
+
+} // namespace zx::report

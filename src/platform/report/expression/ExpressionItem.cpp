@@ -1,0 +1,17 @@
+#include "platform/report/expression/ExpressionItem.h"
+
+namespace zx::report {
+
+const Expression& ExpressionItem::parsed() const
+{
+    if (!m_parsed || m_parsed->text() != expression)
+        m_parsed = Expression::parse(expression);
+    return *m_parsed;
+}
+
+QVariant ExpressionItem::value(const ItemContext& context) const
+{
+    return parsed().evaluate(context);
+}
+
+} // namespace zx::report

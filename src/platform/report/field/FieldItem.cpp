@@ -1,0 +1,60 @@
+#include "platform/report/field/FieldItem.h"
+
+#include <QXmlStreamAttributes>
+#include <QXmlStreamWriter>
+
+namespace zx::report {
+
+QVariant FieldItem::value(const ItemContext& context) const
+{
+    if (aggregate == Aggregate::None)
+        return context.fieldValue(pipeline, field);
+    return context.aggregate(pipeline, field, aggregate);
+}
+
+QString FieldItem::designText() const
+{
+    const QString ref = pipeline + u'.' + field;
+    switch (aggregate) {
+    case Aggregate::Sum: return QStringLiteral("合计(%1)").arg(ref);
+    case Aggregate::Count: return QStringLiteral("计数(%1)").arg(ref);
+    case Aggregate::None: break;
+    }
+    return ref;
+}
+
+void FieldItem::writeAttributes(QXmlStreamWriter& w) const
+{
+    w.writeAttribute(QStringLiteral("pipeline"), pipeline);
+    w.writeAttribute(QStringLiteral("field"), field);
+    if (aggregate != Aggregate::None)
+        w.writeAttribute(QStringLiteral("aggregate"), aggregateName(aggregate));
+}
+
+void FieldItem::readAttributes(const QXmlStreamAttributes& a)
+{
+    pipeline = a.value(QStringLiteral("pipeline")).toString();
+    field = a.value(QStringLiteral("field")).toString();
+    aggregate = aggregateFromName(a.value(QStringLiteral("aggregate")).toString());
+}
+
+QString aggregateName(Aggregate a)
+{
+    switch (a) {
+    case Aggregate::Sum: return QStringLiteral("sum");
+    case Aggregate::Count: return QStringLiteral("count");
+    case Aggregate::None: break;
+    }
+    return QString();
+}
+
+Aggregate aggregateFromName(const QString& name)
+{
+    if (name.compare(QLatin1String("sum"), Qt::CaseInsensitive) == 0)
+        return Aggregate::Sum;
+    if (name.compare(QLatin1String("count"), Qt::CaseInsensitive) == 0)
+        return Aggregate::Count;
+    return Aggregate::None;
+}
+
+} // namespace zx::report
