@@ -1,3 +1,5 @@
+#include "platform/data/DataSet.h"
+#include "platform/report/DataSetPipeline.h"
 #include "platform/report/FunctionRegistry.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/PreRenderer.h"
@@ -346,4 +348,39 @@ TEST(ReportOutput, PreviewDialogDrawsThroughTheSameRenderer)
     QCoreApplication::processEvents();
     EXPECT_GE(painted, 1);
     dialog->close();
+}
+
+TEST(ReportPipelines, ClientDataSetPipelineReadsViewCursorAndLabels)
+{
+    auto* ds = new zx::DataSet;
+    ds->addFieldDef(QStringLiteral("doccode"), zx::FieldType::String, 20);
+    ds->addFieldDef(QStringLiteral("amount"), zx::FieldType::Double);
+    ds->createDataSet();
+    for (auto [code, amount] : {std::pair{"D1", 10.0}, {"D2", 20.5}, {"D3", 30.0}}) {
+        ds->append();
+        ds->fieldByName(QStringLiteral("doccode"))->setAsString(QString::fromLatin1(code));
+        ds->fieldByName(QStringLiteral("amount"))->setAsFloat(amount);
+        ds->post();
+    }
+    ds->fieldByName(QStringLiteral("amount"))->setDisplayLabel(QStringLiteral("金额"));
+    ds->setRecNo(2);
+
+    auto pipe = std::make_shared<DataSetPipeline>(QStringLiteral("hdtable"), ds);
+    EXPECT_EQ(pipe->fieldNames(), (QStringList{"doccode", "amount"}));
+    EXPECT_EQ(pipe->rowCount(), 3);
+    EXPECT_EQ(pipe->currentRow(), 1);
+    EXPECT_EQ(pipe->value(2, QStringLiteral("AMOUNT")).toDouble(), 30.0);
+    EXPECT_EQ(pipe->displayLabel(QStringLiteral("amount")), QStringLiteral("金额"));
+
+    PipelineSet pipes;
+    pipes.add(pipe);
+    Report r;
+    r.ensureBand(BandType::Title).addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("doccode")));
+    r.ensureBand(BandType::Summary).addItem(
+        std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("amount"), Aggregate::Sum));
+    EXPECT_EQ(prerender(r, pipes).pages[0].texts(), (QStringList{"D2", "60.5"}));
+
+    delete ds; // the window closed: the pipeline reads as empty
+    EXPECT_EQ(pipe->rowCount(), 0);
+    EXPECT_EQ(prerender(r, pipes).pages[0].texts(), (QStringList{"", "0"}));
 }
