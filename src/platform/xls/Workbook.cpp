@@ -55,7 +55,6 @@ public:
     void u8(quint8 v) { m_buf.append(char(v)); }
     void u16(quint16 v) { char b[2]; qToLittleEndian(v, b); m_buf.append(b, 2); }
     void u32(quint32 v) { char b[4]; qToLittleEndian(v, b); m_buf.append(b, 4); }
-    void f64(double v) { quint64 bits; std::memcpy(&bits, &v, 8); char b[8]; qToLittleEndian(bits, b); m_buf.append(b, 8); }
 
     void begin(quint16 type) { m_start = m_buf.size(); u16(type); u16(0); }
     void end() { qToLittleEndian(quint16(m_buf.size() - m_start - 4), m_buf.data() + m_start + 2); }
