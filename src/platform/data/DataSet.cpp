@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <sqlite3.h>
 
 namespace zx {
@@ -1420,12 +1421,38 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         // without a caller's transaction, tx rolls back when it goes out of scope
     };
 
-    std::map<QString, std::unique_ptr<provider::Statement>> cache;
-    auto statement = [&](const QString& sql) -> provider::Statement& {
-        auto it = cache.find(sql);
-        if (it == cache.end())
-            it = cache.emplace(sql, std::make_unique<provider::Statement>(c, sql)).first;
-        return *it->second;
+    // One prepared statement per shape of change (kind plus the columns it writes),
+    // reused for every record of that shape.
+    std::map<std::string, std::unique_ptr<provider::Statement>> cache;
+    std::string shape;
+    std::vector<int> cols;
+    auto statement = [&](char kind) -> provider::Statement& {
+        shape.assign(1, kind);
+        for (int i : cols)
+            shape.append(reinterpret_cast<const char*>(&i), sizeof i);
+        auto it = cache.find(shape);
+        if (it != cache.end())
+            return *it->second;
+        QString sql;
+        if (kind == 'D') {
+            sql = QStringLiteral("delete from ") + tableSql + where;
+        } else if (kind == 'I') {
+            QStringList names, marks;
+            for (int i : cols) {
+                names << colName[size_t(i)];
+                marks << QStringLiteral("?");
+            }
+            sql = cols.empty() ? QStringLiteral("insert into ") + tableSql + QStringLiteral(" default values")
+                               : QStringLiteral("insert into ") + tableSql + QStringLiteral(" (") +
+                                     names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                                     marks.join(QLatin1Char(',')) + QStringLiteral(")");
+        } else {
+            QStringList sets;
+            for (int i : cols)
+                sets << colName[size_t(i)] + QStringLiteral("=?");
+            sql = QStringLiteral("update ") + tableSql + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) + where;
+        }
+        return *cache.emplace(shape, std::make_unique<provider::Statement>(c, sql)).first->second;
     };
 
     std::vector<Applied> applied;
@@ -1435,48 +1462,36 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         for (const Change& ch : changes) {
             DataRow* r = ch.row;
             const std::vector<QVariant>& orig = r->status == RowStatus::Modified ? r->old : r->cur;
-            QString sql;
-            QVariantList binds;
+            cols.clear();
+            provider::Statement* st = nullptr;
+            int b = 1;
             if (ch.deleted) {
-                if (r->status == RowStatus::Inserted)
-                    continue;
-                sql = QStringLiteral("delete from ") + tableSql + where;
-                for (int k : keys)
-                    binds << orig[size_t(k)];
+                st = &statement('D');
             } else if (r->status == RowStatus::Inserted) {
-                QString cols, marks;
-                for (size_t i = 0; i < m_fields.size(); ++i) {
-                    if (colName[i].isEmpty() || !r->assigned[i])
-                        continue;
-                    const QString sep = cols.isEmpty() ? QString() : QStringLiteral(",");
-                    cols += sep + colName[i];
-                    marks += sep + QStringLiteral("?");
-                    binds << r->cur[i];
-                }
-                sql = cols.isEmpty() ? QStringLiteral("insert into ") + tableSql + QStringLiteral(" default values")
-                                     : QStringLiteral("insert into ") + tableSql + QStringLiteral(" (") + cols +
-                                           QStringLiteral(") values (") + marks + QStringLiteral(")");
+                for (size_t i = 0; i < m_fields.size(); ++i)
+                    if (!colName[i].isEmpty() && r->assigned[i])
+                        cols.push_back(int(i));
+                st = &statement('I');
+                for (int i : cols)
+                    st->bind(b++, r->cur[size_t(i)]);
             } else {
-                QString sets;
-                for (size_t i = 0; i < m_fields.size(); ++i) {
-                    if (colName[i].isEmpty() || Field::same(r->cur[i], r->old[i]))
-                        continue;
-                    sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + colName[i] + QStringLiteral("=?");
-                    binds << r->cur[i];
-                }
-                if (sets.isEmpty()) {
+                for (size_t i = 0; i < m_fields.size(); ++i)
+                    if (!colName[i].isEmpty() && !Field::same(r->cur[i], r->old[i]))
+                        cols.push_back(int(i));
+                if (cols.empty()) {
                     applied.push_back({r->id, r->gen, false});
                     continue;
                 }
-                sql = QStringLiteral("update ") + tableSql + QStringLiteral(" set ") + sets + where;
-                for (int k : keys)
-                    binds << orig[size_t(k)];
+                st = &statement('U');
+                for (int i : cols)
+                    st->bind(b++, r->cur[size_t(i)]);
             }
-            provider::Statement& st = statement(sql);
-            for (int b = 0; b < binds.size(); ++b)
-                st.bind(b + 1, binds.at(b));
+            if (ch.deleted || r->status != RowStatus::Inserted) {
+                for (int k : keys)
+                    st->bind(b++, orig[size_t(k)]);
+            }
             QString error;
-            const int n = st.run(&error);
+            const int n = st->run(&error);
             if (n <= 0) {
                 if (n == 0)
                     error = QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(table);
