@@ -906,7 +906,14 @@ void DataSet::startNew(bool atEnd)
     invalidateSums();
     notifyState();
     notifyCurrent();
-    fire(DataSetEvent::NewRecord);
+    try {
+        fire(DataSetEvent::NewRecord);
+    } catch (...) {
+        // A new record whose defaults failed is not kept.
+        if (m_state == DataSetState::Insert)
+            dropNewRow();
+        throw;
+    }
     fire(DataSetEvent::AfterInsert);
     fire(DataSetEvent::AfterScroll);
 }
@@ -1016,28 +1023,33 @@ void DataSet::placeAfterPost(DataRow* r)
     notifyCurrent();
 }
 
+void DataSet::dropNewRow()
+{
+    const int idx = m_cur;
+    DataRow* r = curRow();
+    if (!viewsMuted())
+        emit aboutToRemoveRow(idx);
+    m_view.erase(m_view.begin() + idx);
+    m_all.erase(std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; }));
+    if (!viewsMuted())
+        emit rowRemoved(idx);
+    m_state = DataSetState::Browse;
+    if (m_view.empty()) {
+        m_cur = -1;
+        m_bof = m_eof = true;
+    } else {
+        m_cur = std::min(idx, int(m_view.size()) - 1);
+        m_bof = m_eof = false;
+    }
+    invalidateSums();
+    notifyState();
+    notifyCurrent();
+}
+
 void DataSet::cancel()
 {
     if (m_state == DataSetState::Insert) {
-        const int idx = m_cur;
-        DataRow* r = curRow();
-        if (!viewsMuted())
-            emit aboutToRemoveRow(idx);
-        m_view.erase(m_view.begin() + idx);
-        m_all.erase(std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; }));
-        if (!viewsMuted())
-            emit rowRemoved(idx);
-        m_state = DataSetState::Browse;
-        if (m_view.empty()) {
-            m_cur = -1;
-            m_bof = m_eof = true;
-        } else {
-            m_cur = std::min(idx, int(m_view.size()) - 1);
-            m_bof = m_eof = false;
-        }
-        invalidateSums();
-        notifyState();
-        notifyCurrent();
+        dropNewRow();
         fire(DataSetEvent::AfterCancel);
         fire(DataSetEvent::AfterScroll);
     } else if (m_state == DataSetState::Edit) {

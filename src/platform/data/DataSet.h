@@ -72,7 +72,9 @@ public:
     void setParam(const QString& name, const QVariant& value);
     void clearParams();
 
-    void open();      // no-op when open; fetches every row and finishes the statement
+    // No-op when open; fetches every row and finishes the statement. Fields are made
+    // afresh (their labels, formats and flags start over); refresh() keeps them.
+    void open();
     void close();     // drops rows and unsaved changes
     bool isActive() const { return m_state != DataSetState::Inactive; }
     // Re-runs the command text and keeps the cursor on the same key (else the same
@@ -236,6 +238,7 @@ private:
     void refilter();
     void moveTo(int index, bool fire = true);
     void startNew(bool atEnd);
+    void dropNewRow();
 
     // events and views
     void fire(DataSetEvent e);

@@ -333,6 +333,24 @@ TEST_F(Events, BeforePostThatThrowsKeepsTheEditOpen)
     EXPECT_EQ(ds.state(), DataSetState::Browse);
 }
 
+TEST_F(Events, NewRecordHandlerFillsDefaultsAndAFailureDropsTheRow)
+{
+    bool fail = false;
+    ds.on(DataSetEvent::NewRecord, [&](DataSet& d) {
+        if (fail)
+            throw DbError(QStringLiteral("no id"));
+        d.fieldByName(QStringLiteral("initvalue"))->setAsString(QStringLiteral("@day"));
+    });
+    ds.append();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("initvalue"))->asString(), QStringLiteral("@day"));
+    ds.post();
+    fail = true;
+    EXPECT_THROW(ds.append(), DbError);
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.rowCount(), 6);
+    EXPECT_EQ(ds.recNo(), 6);
+}
+
 TEST_F(Events, FieldChangeHandlersCascadeAcrossDataSetsAndSurviveReopen)
 {
     // sub-detail quantity -> detail amount -> header total, each handler assigning and

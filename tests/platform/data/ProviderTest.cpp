@@ -243,6 +243,14 @@ TEST_F(Provider, RowidKeyAndIssuedIntegerKeys)
     a.post();
     EXPECT_EQ(a.applyUpdates(), 0);  // the issued key finds the row
     EXPECT_EQ(db.conn().scalar(QStringLiteral("select data from t_auto where autoid = 1")).toByteArray(), QByteArray("\x03"));
+
+    // Blob contents to and from files.
+    const QString out = db.path() + QStringLiteral(".bin");
+    a.fieldByName(QStringLiteral("data"))->saveToFile(out);
+    a.append();
+    a.fieldByName(QStringLiteral("data"))->loadFromFile(out);
+    EXPECT_EQ(a.fieldByName(QStringLiteral("data"))->asBytes(), QByteArray("\x03"));
+    EXPECT_THROW(a.fieldByName(QStringLiteral("data"))->loadFromFile(out + QStringLiteral(".missing")), Error);
 }
 
 TEST_F(Provider, NamesAreCheckedBeforeUse)
