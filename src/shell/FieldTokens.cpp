@@ -1,0 +1,176 @@
+#include "shell/FieldTokens.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/FilterExpr.h"
+#include "platform/data/Format.h"
+
+namespace zx::svc {
+
+FieldTokenError::FieldTokenError(const QString& token)
+    : zx::FieldError(QStringLiteral("字段 %1 不存在").arg(token)), m_token(token)
+{
+}
+
+QString lookupFilterErrorMessage(int structureKind)
+{
+    switch (structureKind) {
+    case 1: return QStringLiteral("单表结构自定义条件设置错误");
+    case 2: return QStringLiteral("主从结构自定义条件设置错误");
+    default: return QStringLiteral("三表结构自定义条件设置错误");
+    }
+}
+
+QString formulaErrorMessage()
+{
+    return QStringLiteral("公式设置错误");
+}
+
+namespace {
+
+zx::Field* fieldNamed(const zx::DataSet& ds, const QString& name)
+{
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.field(i)->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return ds.field(i);
+    return nullptr;
+}
+
+} // namespace
+
+zx::Field* findSourceField(const RecordSources& sources, const QString& name)
+{
+    for (const zx::DataSet* ds : sources)
+        if (ds)
+            if (zx::Field* f = fieldNamed(*ds, name))
+                return f;
+    return nullptr;
+}
+
+QString tokenText(const zx::Field& field)
+{
+    if (field.dataType() == zx::FieldType::Double)
+        return zx::fmt::floatToStr(field.asFloat());
+    return field.displayText();
+}
+
+QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
+{
+    const QChar amp(QLatin1Char('&'));
+    QString result;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(amp, pos);
+        if (open < 0) {
+            result += text.mid(pos);
+            return result;
+        }
+        result += text.mid(pos, open - pos);
+        const qsizetype close = text.indexOf(amp, open + 1);
+        // Without a closing '&' the name is empty, which no field has.
+        const QString name = close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+        const zx::Field* f = findSourceField(sources, name);
+        if (!f)
+            throw FieldTokenError(name);
+        result += tokenText(*f);
+        pos = close + 1;
+    }
+}
+
+QString dayText(const QDateTime& now)
+{
+    return zx::fmt::formatDateTime(now, QString());
+}
+
+std::optional<QString> DefaultValueToken(const QString& initvalue, const QString& userName, const QDateTime& now,
+                                         const DefaultValueOptions& options, const zx::DataSet* target)
+{
+    if ((options.tokens & TokDay) && initvalue == QLatin1String("@day"))
+        return dayText(now);
+    if ((options.tokens & TokDateTime) && initvalue == QLatin1String("@datetime"))
+        return dayText(now);
+    if ((options.tokens & TokDate) && initvalue == QLatin1String("@date"))
+        return zx::fmt::dateText(now.date());
+    if ((options.tokens & TokUser) && initvalue == QLatin1String("@user"))
+        return userName;
+    if (options.headForCopies)
+        if (const zx::Field* f = fieldNamed(*options.headForCopies, initvalue))
+            return f->asString();
+    if (options.skipOwnFieldNames && target && fieldNamed(*target, initvalue))
+        return std::nullopt;
+    return initvalue;
+}
+
+QList<QStringList> definitionRows(zx::DataSet& defs, const QStringList& columns, const zx::FilterExpr& where)
+{
+    const bool wasFiltered = defs.filtered();
+    const qint64 mark = defs.bookmark();
+    if (wasFiltered)
+        defs.setFiltered(false);
+    QList<QStringList> rows;
+    try {
+        QList<int> idx;
+        for (const QString& c : columns) {
+            idx << defs.fieldIndex(c);
+            if (idx.last() < 0)
+                throw zx::FieldError(QStringLiteral("字段 %1 不存在").arg(c));
+        }
+        for (int r = 0; r < defs.rowCount(); ++r) {
+            const auto valueOf = [&defs, r](const QString& name) -> QVariant {
+                const int i = defs.fieldIndex(name);
+                if (i < 0)
+                    throw zx::FieldError(QStringLiteral("字段 %1 不存在").arg(name));
+                return defs.value(r, i);
+            };
+            if (!where.matches(valueOf))
+                continue;
+            QStringList texts;
+            for (int i : idx)
+                texts << defs.text(r, i);
+            rows << texts;
+        }
+    } catch (...) {
+        if (wasFiltered) {
+            defs.setFiltered(true);
+            defs.gotoBookmark(mark);
+        }
+        throw;
+    }
+    if (wasFiltered) {
+        defs.setFiltered(true);
+        defs.gotoBookmark(mark);
+    }
+    return rows;
+}
+
+void applyInitValues(zx::DataSet& target, zx::DataSet& fieldDefs, int headflag, const QString& userName,
+                     const DefaultValueOptions& options, const QDateTime& now)
+{
+    const QString where = headflag >= 0 ? QStringLiteral("(initvalue<>'') and (headflag=%1)").arg(headflag)
+                                        : QStringLiteral("initvalue<>''");
+    const QList<QStringList> defs =
+        definitionRows(fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("initvalue")}, zx::FilterExpr::parse(where));
+    for (const QStringList& d : defs) {
+        const std::optional<QString> v = DefaultValueToken(d.at(1), userName, now, options, &target);
+        if (!v)
+            continue;
+        target.edit();
+        target.fieldByName(d.at(0))->setAsString(*v);
+    }
+}
+
+QString LinkValueToken(const QString& element, const RecordSources& sources, int formId, const QString& userName,
+                       const QDateTime& now)
+{
+    if (element == QLatin1String("@day"))
+        return dayText(now);
+    if (element == QLatin1String("@user"))
+        return userName;
+    if (element == QLatin1String("@formid"))
+        return QString::number(formId);
+    if (const zx::Field* f = findSourceField(sources, element))
+        return f->displayText();
+    return element;
+}
+
+} // namespace zx::svc
