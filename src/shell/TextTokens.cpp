@@ -6,22 +6,22 @@ namespace {
 
 QStringList splitAt(const QString& S, const QString& Sep, bool keepEmptyRest)
 {
-    QStringList pieces;
+    QStringList parts;
     // An empty separator would match everywhere without consuming anything.
     if (!Sep.isEmpty()) {
         qsizetype from = 0;
         for (qsizetype p = S.indexOf(Sep, from); p >= 0; p = S.indexOf(Sep, from)) {
-            pieces << S.mid(from, p - from);
+            parts << S.mid(from, p - from);
             from = p + Sep.size();
         }
         const QString rest = S.mid(from);
         if (keepEmptyRest || !rest.isEmpty())
-            pieces << rest;
-        return pieces;
+            parts << rest;
+        return parts;
     }
     if (keepEmptyRest || !S.isEmpty())
-        pieces << S;
-    return pieces;
+        parts << S;
+    return parts;
 }
 
 } // namespace
@@ -38,20 +38,20 @@ QStringList StrSplit3(const QString& S, const QString& Sep)
 
 QStringList StrSplit2(const QString& S)
 {
-    QStringList pieces;
-    QString piece;
+    QStringList parts;
+    QString part;
     for (QChar c : S) {
         if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
-            if (!piece.isEmpty())
-                pieces << piece;
-            piece.clear();
+            if (!part.isEmpty())
+                parts << part;
+            part.clear();
         } else {
-            piece += c;
+            part += c;
         }
     }
-    if (!piece.isEmpty())
-        pieces << piece;
-    return pieces;
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
 }
 
 } // namespace zx::svc

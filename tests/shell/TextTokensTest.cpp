@@ -14,7 +14,7 @@ struct SplitCase {
 
 } // namespace
 
-TEST(StrSplit, PiecesBetweenSeparators)
+TEST(StrSplit, PartsBetweenSeparators)
 {
     const SplitCase cases[] = {
         {"", {}, {""}},
