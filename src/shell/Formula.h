@@ -1,0 +1,35 @@
+#pragma once
+// Formula fields: when a field changes, every formula that names it (&name&) is
+// computed again with one query on the database and its result written into the
+// record that changed. A formula is a plain SQL expression for its own field, or a
+// source "table or expression|f1;f2" whose first row fills the listed fields.
+//
+// Results are written through the fields, so their change handlers run and may call
+// calctotal again for the field just written: chains are followed depth first. A chain
+// that comes back to a field it is still computing stops with a message.
+#include "shell/FieldTokens.h"
+
+#include <QString>
+#include <functional>
+
+namespace zx {
+class Connection;
+class DataSet;
+}
+
+namespace zx::svc {
+
+using ShowMessage = std::function<void(const QString&)>;
+
+// FieldName: the field that changed. head, detail, third: the caller's records (nullptr
+// where the form has none). fieldDefs: the form's gfield rows. fieldSide 0, 1 or 2
+// picks the record that changed and receives the results.
+// A token naming no field shows "公式设置错误" and ends this call; a formula the
+// database refuses, or a target field the record lacks, throws.
+void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
+               zx::DataSet* third, zx::DataSet& fieldDefs, int fieldSide, const ShowMessage& showMessage);
+
+// The filter the formulas that depend on a field are chosen by.
+QString formulaFilter(const QString& fieldName);
+
+} // namespace zx::svc

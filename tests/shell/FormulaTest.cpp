@@ -1,0 +1,192 @@
+#include "shell/Formula.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zx;
+using namespace zx::svc;
+
+namespace {
+
+class FormulaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.run("create table gunit (uname text, rate real, code text);"
+               "insert into gunit values ('吨', 1.5, 'T'), ('千克', 0.001, 'KG');");
+        defs.addFieldDef("fieldid", FieldType::String);
+        defs.addFieldDef("headflag", FieldType::Integer);
+        defs.addFieldDef("calcuField", FieldType::Integer);
+        defs.addFieldDef("formula", FieldType::String);
+        defs.createDataSet();
+    }
+
+    void formula(const char* fieldid, const char* text, int headflag = 1)
+    {
+        defs.append();
+        defs.fieldByName("fieldid")->setAsString(QString::fromUtf8(fieldid));
+        defs.fieldByName("headflag")->setAsInteger(headflag);
+        defs.fieldByName("calcuField")->setAsInteger(1);
+        defs.fieldByName("formula")->setAsString(QString::fromUtf8(text));
+        defs.post();
+    }
+
+    // A record whose every field recomputes the formulas that name it, as the templates attach it.
+    std::unique_ptr<DataSet> record(std::initializer_list<std::pair<const char*, FieldType>> cols, int side)
+    {
+        auto ds = std::make_unique<DataSet>();
+        for (const auto& [name, type] : cols)
+            ds->addFieldDef(name, type);
+        ds->createDataSet();
+        ds->append();
+        for (const auto& c : cols)
+            ds->onFieldChange(c.first, [this, side](Field& f) {
+                calctotal(db.conn(), f.fieldName(), head.get(), detail.get(), nullptr, defs, side,
+                          [this](const QString& m) { messages << m; });
+            });
+        return ds;
+    }
+
+    test::TestDb db;
+    DataSet defs;
+    std::unique_ptr<DataSet> head;
+    std::unique_ptr<DataSet> detail;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(FormulaTest, ChangesCascadeThroughDependentFormulas)
+{
+    formula("amount", "&qty&*&price&");
+    formula("tax", "&amount&*0.1");
+    formula("total", "&amount&+&tax&");
+    detail = record({{"qty", FieldType::Double}, {"price", FieldType::Double}, {"amount", FieldType::Double},
+                     {"tax", FieldType::Double}, {"total", FieldType::Double}},
+                    1);
+    detail->fieldByName("price")->setAsString("2.5");
+    detail->fieldByName("qty")->setAsString("4");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("amount")->asFloat(), 10);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("tax")->asFloat(), 1);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("total")->asFloat(), 11);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A formula that mentions its own field is not run by that field's change.
+    detail->fieldByName("tax")->setAsString("3");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("tax")->asFloat(), 3);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("total")->asFloat(), 13);
+}
+
+TEST_F(FormulaTest, HeadValueWinsAndEmptyResultGivesZero)
+{
+    formula("amount", "&qty&*&price&");
+    formula("nothing", "null*&qty&");
+    head = std::make_unique<DataSet>();
+    head->addFieldDef("price", FieldType::Double);
+    head->createDataSet();
+    head->append();
+    head->fieldByName("price")->setAsString("10");
+    detail = record({{"qty", FieldType::Double}, {"price", FieldType::Double}, {"amount", FieldType::Double},
+                     {"nothing", FieldType::Double}},
+                    1);
+    detail->fieldByName("price")->setAsString("1");
+    detail->fieldByName("nothing")->setAsString("7");
+    detail->fieldByName("qty")->setAsString("3");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("amount")->asFloat(), 30);
+    EXPECT_FALSE(detail->fieldByName("nothing")->isNull());
+    EXPECT_DOUBLE_EQ(detail->fieldByName("nothing")->asFloat(), 0);
+}
+
+TEST_F(FormulaTest, QueryFormulaFillsListedFieldsFromTheFirstRow)
+{
+    formula("uname", "gunit where code='&unit&'|uname;rate");
+    formula("x", "gunit where code='&unit&'|x;unit2");  // names the changed field: skipped
+    formula("weight", "&qty&*&rate&");
+    detail = record({{"unit", FieldType::String}, {"unit2", FieldType::String}, {"x", FieldType::String},
+                     {"uname", FieldType::String}, {"rate", FieldType::Double}, {"qty", FieldType::Double},
+                     {"weight", FieldType::Double}},
+                    1);
+    detail->fieldByName("qty")->setAsString("4");
+    detail->fieldByName("unit")->setAsString("T");
+    EXPECT_EQ(detail->fieldByName("uname")->asString(), "吨");
+    EXPECT_EQ(detail->fieldByName("rate")->asString(), "1.5");
+    EXPECT_TRUE(detail->fieldByName("x")->isNull());
+    // The rate written by the first column set off the weight formula, and the
+    // nested query did not disturb the row being read.
+    EXPECT_DOUBLE_EQ(detail->fieldByName("weight")->asFloat(), 6);
+
+    // No row: texts become empty, floating-point columns "0".
+    detail->fieldByName("unit")->setAsString("none");
+    EXPECT_EQ(detail->fieldByName("uname")->asString(), "");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("rate")->asFloat(), 0);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("weight")->asFloat(), 0);
+}
+
+TEST_F(FormulaTest, NestedCalculationDoesNotOverwriteTheValuesBeingRead)
+{
+    // Writing `uname` runs a nested query formula before `rate` is written.
+    formula("uname", "gunit where code='&unit&'|uname;rate");
+    formula("other", "gunit where code='KG' and uname<>'&uname&'|other;otherrate");
+    detail = record({{"unit", FieldType::String}, {"uname", FieldType::String}, {"rate", FieldType::Double},
+                     {"other", FieldType::String}, {"otherrate", FieldType::Double}},
+                    1);
+    detail->fieldByName("unit")->setAsString("T");
+    EXPECT_EQ(detail->fieldByName("other")->asString(), "千克");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("otherrate")->asFloat(), 0.001);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("rate")->asFloat(), 1.5);
+}
+
+TEST_F(FormulaTest, CycleStopsWithAMessage)
+{
+    formula("b", "&a&+1");
+    formula("c", "&b&+1");
+    formula("a", "&c&+1");
+    detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}, {"c", FieldType::Double}}, 1);
+    detail->fieldByName("a")->setAsString("1");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), "公式循环引用：a → b → c → a");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("a")->asFloat(), 1);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("b")->asFloat(), 2);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("c")->asFloat(), 3);
+
+    // The next change starts afresh.
+    messages.clear();
+    detail->fieldByName("b")->setAsString("10");
+    EXPECT_EQ(messages, QStringList({"公式循环引用：b → c → a → b"}));
+    EXPECT_DOUBLE_EQ(detail->fieldByName("c")->asFloat(), 11);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("a")->asFloat(), 12);
+}
+
+TEST_F(FormulaTest, UnknownTokenShowsMessageAndStopsThatChange)
+{
+    formula("b", "&a&+&missing&");
+    formula("c", "&a&*2");
+    detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}, {"c", FieldType::Double}}, 1);
+    detail->fieldByName("a")->setAsString("5");
+    EXPECT_EQ(messages, QStringList({"公式设置错误"}));
+    EXPECT_TRUE(detail->fieldByName("c")->isNull());
+}
+
+TEST_F(FormulaTest, DatabaseErrorsAndMissingTargetsThrow)
+{
+    formula("b", "&a&+");
+    detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}}, 1);
+    EXPECT_THROW(detail->fieldByName("a")->setAsString("5"), DbError);
+
+    DataSet other;
+    other.addFieldDef("fieldid", FieldType::String);
+    other.addFieldDef("calcuField", FieldType::Integer);
+    other.addFieldDef("formula", FieldType::String);
+    other.createDataSet();
+    other.append();
+    other.fieldByName("fieldid")->setAsString("nosuch");
+    other.fieldByName("calcuField")->setAsInteger(1);
+    other.fieldByName("formula")->setAsString("&a&*2");
+    other.post();
+    EXPECT_THROW(calctotal(db.conn(), "a", nullptr, detail.get(), nullptr, other, 1, {}), FieldError);
+}
