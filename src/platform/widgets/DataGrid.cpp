@@ -1,0 +1,1007 @@
+#include "platform/widgets/DataGrid.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Format.h"
+#include "platform/db/Errors.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataGridParts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSet>
+
+namespace zx {
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
+{
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+    m_model = new GridModel(this);
+    m_header = new GridHeader(this, this);
+    setHorizontalHeader(m_header);
+    QTableView::setModel(m_model);
+    m_delegate = new GridDelegate(this);
+    setItemDelegate(m_delegate);
+
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerItem);
+    setSelectionBehavior(SelectItems);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setMinimumSectionSize(4);
+    verticalHeader()->setFixedWidth(18);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) { titlePressed(m_header, logical); });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!m_applyingLayout && size > 0) {
+            if (GridColumn* c = column(logical))
+                c->m_width = size;
+            if (m_frozenView && logical < m_frozen) {
+                QScopedValueRollback<bool> g(m_applyingLayout, true);
+                m_frozenView->setColumnWidth(logical, size);
+            }
+        }
+        placeFrozenView();
+        m_footer->update();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_selectionOrder.clear();
+        m_markerRow = -1;
+        applyColumnLayout();
+        syncFromDataSet();
+        m_footer->update();
+    });
+}
+
+DataGrid::~DataGrid()
+{
+    if (m_ds) {
+        for (int id : m_handlerIds)
+            m_ds->removeHandler(id);
+        disconnect(m_ds, nullptr, this, nullptr);
+    }
+    delete m_frozenView;
+    m_frozenView = nullptr;
+}
+
+// ---------------------------------------------------------------- dataset
+
+void DataGrid::setDataSet(DataSet* ds)
+{
+    if (m_ds == ds)
+        return;
+    if (m_ds) {
+        for (int id : m_handlerIds)
+            m_ds->removeHandler(id);
+        disconnect(m_ds, nullptr, this, nullptr);
+    }
+    m_handlerIds.clear();
+    m_sort.clear();
+    m_sortText.clear();
+    m_newRowArmed = m_newRowClean = false;
+    m_ds = ds;
+    if (ds) {
+        m_handlerIds.push_back(ds->on(DataSetEvent::AfterScroll, [this](DataSet&) { onDataSetAfterScroll(); }));
+        m_handlerIds.push_back(ds->on(DataSetEvent::BeforePost, [this](DataSet&) { onBeforePost(); }));
+    }
+    m_model->setDataSet(ds);  // the model hears the dataset first, then the grid
+    if (!ds)
+        return;
+    connect(ds, &DataSet::currentChanged, this, [this] { syncFromDataSet(); });
+    connect(ds, &DataSet::stateChanged, this, [this] { onStateChanged(); });
+    connect(ds, &DataSet::rowChanged, this, [this](int row) {
+        if (m_ds && m_ds->state() == DataSetState::Insert && !m_newRowArmed && row == m_ds->currentRow())
+            m_newRowClean = false;
+        m_footer->update();
+    });
+    connect(ds, &DataSet::rowInserted, m_footer, qOverload<>(&QWidget::update));
+    connect(ds, &DataSet::rowRemoved, m_footer, qOverload<>(&QWidget::update));
+    m_wasInserting = ds->state() == DataSetState::Insert;
+    syncFromDataSet();
+}
+
+DataSet* DataGrid::dataSet() const
+{
+    return m_ds;
+}
+
+void DataGrid::datasetFieldsChanged()
+{
+    for (auto& c : m_columns)
+        c->m_fieldIndex = -2;
+    if (!m_columns.empty() && !m_columns.front()->m_auto)
+        return;
+    // No columns of its own: one per visible field, kept while the fields stay the same.
+    QStringList names;
+    if (m_ds) {
+        for (int i = 0; i < m_ds->fieldCount(); ++i) {
+            if (m_ds->field(i)->visible())
+                names << m_ds->field(i)->fieldName();
+        }
+    }
+    QStringList have;
+    for (auto& c : m_columns)
+        have << c->fieldName();
+    if (names == have)
+        return;
+    m_columns.clear();
+    for (const QString& n : names) {
+        m_columns.emplace_back(new GridColumn(this, n));
+        m_columns.back()->m_auto = true;
+    }
+}
+
+// ---------------------------------------------------------------- columns
+
+GridColumn* DataGrid::addColumn(const QString& fieldName)
+{
+    if (!m_columns.empty() && m_columns.front()->m_auto) {
+        m_model->beginColumnReset();
+        m_columns.clear();
+        m_model->endColumnReset();
+    }
+    const int at = columnCount();
+    m_model->beginAddColumn(at);
+    m_columns.emplace_back(new GridColumn(this, fieldName));
+    m_model->endAddColumn();
+    applyColumnLayout();
+    return m_columns.back().get();
+}
+
+void DataGrid::clearColumns()
+{
+    m_model->beginColumnReset();
+    m_columns.clear();
+    datasetFieldsChanged();
+    m_model->endColumnReset();
+}
+
+GridColumn* DataGrid::column(int index) const
+{
+    return index >= 0 && index < columnCount() ? m_columns[size_t(index)].get() : nullptr;
+}
+
+QList<GridColumn*> DataGrid::columns() const
+{
+    QList<GridColumn*> out;
+    for (auto& c : m_columns)
+        out << c.get();
+    return out;
+}
+
+GridColumn* DataGrid::findColumn(const QString& fieldName) const
+{
+    const QString want = fieldName.trimmed();
+    for (auto& c : m_columns) {
+        if (c->fieldName().compare(want, Qt::CaseInsensitive) == 0)
+            return c.get();
+    }
+    return nullptr;
+}
+
+GridColumn* DataGrid::columnByField(const QString& fieldName) const
+{
+    if (GridColumn* c = findColumn(fieldName))
+        return c;
+    throw FieldError(QStringLiteral("表格中没有字段 '%1' 的列").arg(fieldName));
+}
+
+void DataGrid::columnChanged(GridColumn* c, bool layout)
+{
+    const int i = c->index();
+    if (i < 0)
+        return;
+    if (layout)
+        applyColumnLayout();
+    m_model->columnUpdated(i);
+    m_header->viewport()->update();
+    if (m_frozenView)
+        m_frozenView->horizontalHeader()->viewport()->update();
+    m_footer->update();
+}
+
+void DataGrid::applyColumnLayout()
+{
+    {
+        QScopedValueRollback<bool> g(m_applyingLayout, true);
+        for (int i = 0; i < columnCount(); ++i) {
+            const GridColumn* c = column(i);
+            setColumnHidden(i, false);
+            setColumnWidth(i, c->width());
+            setColumnHidden(i, !c->visible());
+            if (m_frozenView) {
+                m_frozenView->setColumnHidden(i, false);
+                m_frozenView->setColumnWidth(i, c->width());
+                m_frozenView->setColumnHidden(i, i >= m_frozen || !c->visible());
+            }
+        }
+    }
+    if (m_frozenView) {
+        m_frozenView->setVisible(m_frozen > 0 && columnCount() > 0);
+        m_frozenView->relayout();
+    }
+    m_header->updateGeometry();
+    updateGeometries();
+    viewport()->update();
+}
+
+bool DataGrid::canEditRow(int row) const
+{
+    if (m_ops.testFlag(OpUpdate))
+        return true;
+    // Without update rights only the new row being entered takes input.
+    return m_ds && m_ds->state() == DataSetState::Insert && row == m_ds->currentRow() &&
+           (m_ops & (OpInsert | OpAppend));
+}
+
+bool DataGrid::canEditCell(const QModelIndex& index) const
+{
+    if (!m_ds || !m_ds->isActive() || !index.isValid())
+        return false;
+    const GridColumn* c = column(index.column());
+    if (!c || c->readOnly())
+        return false;
+    const Field* f = c->field();
+    if (!f || f->readOnly())
+        return false;
+    return canEditRow(index.row());
+}
+
+// ---------------------------------------------------------------- current cell
+
+int DataGrid::selectedIndex() const
+{
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid())
+        return cur.column();
+    return m_lastColumn >= 0 && m_lastColumn < columnCount() ? m_lastColumn : -1;
+}
+
+void DataGrid::setSelectedIndex(int col)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    m_lastColumn = col;
+    const int row = m_ds ? m_ds->currentRow() : -1;
+    if (row >= 0 && row < m_model->rowCount())
+        setCurrentIndex(m_model->index(row, col));
+}
+
+QString DataGrid::selectedField() const
+{
+    const GridColumn* c = column(selectedIndex());
+    return c ? c->fieldName() : QString();
+}
+
+void DataGrid::setSelectedField(const QString& fieldName)
+{
+    setSelectedIndex(columnByField(fieldName)->index());
+}
+
+void DataGrid::syncFromDataSet()
+{
+    const int row = m_ds && m_ds->isActive() ? m_ds->currentRow() : -1;
+    if (row != m_markerRow) {
+        m_model->rowMarkerChanged(m_markerRow, row);
+        m_markerRow = row;
+    }
+    if (row < 0 || row >= m_model->rowCount() || columnCount() == 0)
+        return;
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && cur.row() == row)
+        return;
+    int col = cur.isValid() ? cur.column() : m_lastColumn;
+    if (col < 0 || col >= columnCount())
+        col = 0;
+    QScopedValueRollback<bool> g(m_syncing, true);
+    selectionModel()->setCurrentIndex(m_model->index(row, col), m_multiSelect ? QItemSelectionModel::NoUpdate
+                                                                               : QItemSelectionModel::ClearAndSelect);
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);  // an editor of the previous cell writes here
+    if (current.isValid())
+        m_lastColumn = current.column();
+    if (m_rowHighlight && current.row() != previous.row()) {
+        viewport()->update();
+        if (m_frozenView)
+            m_frozenView->viewport()->update();
+    }
+    if (m_syncing || !m_ds || !current.isValid() || current.row() == m_ds->currentRow())
+        return;
+    moveDataSetTo(current.row());
+}
+
+void DataGrid::moveDataSetTo(int row)
+{
+    const qint64 target = m_ds->bookmarkAt(row);
+    const bool ok = guard(this, [&] {
+        // A new row the user left without entering anything is dropped, not saved.
+        if (m_ds->state() == DataSetState::Insert && m_newRowClean && m_ds->bookmark() != target)
+            m_ds->cancel();
+        if (target != 0 && m_ds->bookmark() != target)
+            m_ds->gotoBookmark(target);
+    });
+    if (!ok || !m_ds || currentIndex().row() != m_ds->currentRow()) {
+        // The move was refused (e.g. the record could not be posted): back to the dataset's row,
+        // once the mouse or key handling that asked for the move is over.
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<DataGrid>(this)] {
+                if (self && self->m_ds && self->currentIndex().row() != self->m_ds->currentRow()) {
+                    const int keep = self->m_lastColumn;
+                    self->selectionModel()->clearCurrentIndex();
+                    self->m_lastColumn = keep;
+                    self->syncFromDataSet();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DataGrid::onStateChanged()
+{
+    const bool inserting = m_ds && m_ds->state() == DataSetState::Insert;
+    if (inserting && !m_wasInserting) {
+        // The new record's own handlers fill in defaults; only what comes after counts.
+        m_newRowArmed = true;
+        m_newRowClean = false;
+    } else if (!inserting) {
+        m_newRowArmed = m_newRowClean = false;
+    }
+    m_wasInserting = inserting;
+    if (m_markerRow >= 0)
+        m_model->rowMarkerChanged(m_markerRow, m_markerRow);
+    m_footer->update();
+}
+
+void DataGrid::onDataSetAfterScroll()
+{
+    if (m_newRowArmed) {
+        m_newRowArmed = false;
+        m_newRowClean = m_ds && m_ds->state() == DataSetState::Insert;
+    }
+}
+
+void DataGrid::onBeforePost()
+{
+    // A post asked for elsewhere (a save button, a move) takes the text still in the cell editor.
+    QWidget* ed = m_delegate->openEditor();
+    const QModelIndex idx = m_delegate->openEditorIndex();
+    if (!ed || !idx.isValid() || !m_ds || idx.row() != m_ds->currentRow())
+        return;
+    const QString text = GridDelegate::editorText(ed);
+    if (text == ed->property("zxLoaded").toString())
+        return;
+    GridColumn* c = column(idx.column());
+    if (!c || !canEditCell(idx))
+        return;
+    ed->setProperty("zxLoaded", text);
+    QString t = text;
+    if (c->updateData && !c->updateData(*c, t))
+        return;
+    if (Field* f = c->field())
+        f->setAsString(t);
+}
+
+void DataGrid::commitEdit()
+{
+    if (QWidget* ed = m_delegate->openEditor())
+        emit m_delegate->commitData(ed);
+}
+
+// ---------------------------------------------------------------- writing
+
+bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool isTyped)
+{
+    // An editor left open on a row the dataset has since moved away from writes nothing.
+    if (m_syncing || !m_ds || !index.isValid())
+        return false;
+    GridColumn* c = column(index.column());
+    if (!c || !canEditCell(index))
+        return false;
+    bool written = false;
+    guard(this, [&] {
+        QString text = typed;
+        if (isTyped && c->updateData && !c->updateData(*c, text))
+            return;
+        Field* f = c->field();
+        if (!f)
+            return;
+        if (m_ds->currentRow() != index.row())
+            m_ds->setRecNo(index.row() + 1);
+        m_ds->edit();
+        f->setAsString(text);
+        written = true;
+    });
+    return written;
+}
+
+void DataGrid::beginCellEdit(const QModelIndex& index)
+{
+    // The first keystroke in a cell puts the record in edit state, as typing in an editor does.
+    if (!m_ds || !index.isValid() || index.row() != m_ds->currentRow() || m_ds->state() != DataSetState::Browse)
+        return;
+    guard(this, [&] { m_ds->edit(); });
+}
+
+void DataGrid::toggleCheck(const QModelIndex& index)
+{
+    const GridColumn* c = column(index.column());
+    if (!c || !c->isCheckBox() || !m_ds || index.row() != m_ds->currentRow() || !canEditCell(index))
+        return;
+    const bool on = index.data(GridModel::CheckRole).toBool();
+    writeCell(index, on ? c->uncheckedValue() : c->checkedValue(), false);
+}
+
+void DataGrid::pressEditButton(const QModelIndex& index)
+{
+    GridColumn* c = column(index.column());
+    if (!c)
+        return;
+    commitEdit();  // what was typed is the field's text when the button's handler looks
+    emit editButtonClicked(c);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool DataGrid::runKeyHooks(QKeyEvent* e, QWidget* target)
+{
+    QPointer<DataGrid> self(this);
+    if (onKeyDown && onKeyDown(e)) {
+        e->accept();
+        return true;
+    }
+    if (!self)
+        return true;
+    if (onKeyPress && !e->text().isEmpty()) {
+        const QChar was = e->text().at(0);
+        QChar ch = was;
+        onKeyPress(ch);
+        if (!self)
+            return true;
+        if (ch.isNull()) {
+            e->accept();
+            return true;
+        }
+        if (ch != was) {
+            QKeyEvent again(e->type(), e->key(), e->modifiers(), QString(ch), e->isAutoRepeat(), ushort(e->count()));
+            QScopedValueRollback<bool> g(m_skipHooks, true);
+            QCoreApplication::sendEvent(target, &again);
+            e->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* e)
+{
+    const bool hooksRan = m_skipHooks || (m_delegate->openEditor() && e == m_lastEditorKey);
+    if (!hooksRan) {
+        QPointer<DataGrid> self(this);
+        if (runKeyHooks(e, this) || !self)
+            return;
+    }
+    handleKey(e);
+}
+
+void DataGrid::handleKey(QKeyEvent* e)
+{
+    QPointer<DataGrid> self(this);
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit enterPressed();
+        if (self && m_enterAsTab)
+            moveToNextCell(true);
+        e->accept();
+        return;
+    case Qt::Key_Tab:
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            moveToNextCell(!(mods & Qt::ShiftModifier));
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Backtab:
+        moveToNextCell(false);
+        e->accept();
+        return;
+    case Qt::Key_Insert:
+        if (mods == Qt::NoModifier) {
+            if (allows(OpInsert))
+                insertRow();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (mods == Qt::ControlModifier) {
+            deleteRow();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (mods == Qt::NoModifier && m_ds && m_ds->isActive() &&
+            (m_ds->isEmpty() || m_ds->currentRow() == m_ds->rowCount() - 1)) {
+            if (!(m_ds->state() == DataSetState::Insert && m_newRowClean) && allows(OpAppend))
+                appendRow();
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (m_ds && (m_ds->state() == DataSetState::Edit || m_ds->state() == DataSetState::Insert)) {
+            guard(this, [&] { m_ds->cancel(); });
+            e->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
+{
+    QPointer<DataGrid> self(this);
+    QPointer<QWidget> ed(editor);
+    m_lastEditorKey = e;
+    const int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!m_skipHooks) {
+        if (enter)
+            emit m_delegate->commitData(editor);  // Enter's handlers see what was typed in the field
+        if (!self || !ed)
+            return true;
+        if (runKeyHooks(e, editor) || !self || !ed)
+            return true;
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit enterPressed();
+        if (!self || !ed)
+            return true;
+        if (m_enterAsTab) {
+            finishEditor(editor);
+            moveToNextCell(true);
+            return true;
+        }
+        return false;  // the delegate closes the editor
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (mods & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        finishEditor(editor);
+        moveToNextCell(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (qobject_cast<QComboBox*>(editor) || mods != Qt::NoModifier)
+            return false;  // the pick list moves
+        {
+            finishEditor(editor);
+            QKeyEvent again(e->type(), key, e->modifiers());
+            QScopedValueRollback<bool> g(m_skipHooks, true);
+            handleKey(&again);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DataGrid::finishEditor(QWidget* editor)
+{
+    QPointer<QWidget> ed(editor);
+    emit m_delegate->commitData(editor);
+    if (ed)
+        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::moveToNextCell(bool forward)
+{
+    if (!m_ds || !m_ds->isActive() || columnCount() == 0)
+        return;
+    const QModelIndex cur = currentIndex();
+    const int row = cur.isValid() ? cur.row() : m_ds->currentRow();
+    if (row < 0)
+        return;
+    const int col = cur.isValid() ? cur.column() : -1;
+    auto visibleFrom = [this](int start, int step) {
+        for (int i = start; i >= 0 && i < columnCount(); i += step) {
+            if (column(i)->visible())
+                return i;
+        }
+        return -1;
+    };
+    const int next = forward ? visibleFrom(col + 1, 1) : visibleFrom(col < 0 ? columnCount() - 1 : col - 1, -1);
+    if (next >= 0) {
+        setCurrentIndex(m_model->index(row, next));
+        return;
+    }
+    if (forward) {
+        const int first = qMax(0, visibleFrom(0, 1));
+        if (row + 1 < m_model->rowCount()) {
+            setCurrentIndex(m_model->index(row + 1, first));
+            return;
+        }
+        if (!allows(OpAppend) || (m_ds->state() == DataSetState::Insert && m_newRowClean))
+            return;
+        appendRow();
+        if (m_ds && m_ds->state() == DataSetState::Insert)
+            setCurrentIndex(m_model->index(m_ds->currentRow(), first));
+    } else if (row > 0) {
+        setCurrentIndex(m_model->index(row - 1, qMax(0, visibleFrom(columnCount() - 1, -1))));
+    }
+}
+
+void DataGrid::appendRow()
+{
+    if (m_ds && m_ds->isActive())
+        guard(this, [&] { m_ds->append(); });
+}
+
+void DataGrid::insertRow()
+{
+    if (m_ds && m_ds->isActive())
+        guard(this, [&] { m_ds->insert(); });
+}
+
+void DataGrid::deleteRow()
+{
+    if (!m_ds || !m_ds->isActive() || m_ds->isEmpty() || !allows(OpDelete))
+        return;
+    if (confirmDelete && !confirmDelete())
+        return;
+    if (m_ds)
+        guard(this, [&] { m_ds->deleteRecord(); });
+}
+
+// ---------------------------------------------------------------- selection
+
+void DataGrid::setMultiSelect(bool on)
+{
+    m_multiSelect = on;
+    clearSelection();
+    m_selectionOrder.clear();
+    setSelectionMode(on ? ExtendedSelection : SingleSelection);
+    setSelectionBehavior(on ? SelectRows : SelectItems);
+    if (m_frozenView) {
+        m_frozenView->setSelectionMode(selectionMode());
+        m_frozenView->setSelectionBehavior(selectionBehavior());
+    }
+}
+
+void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    if (m_frozenView)
+        m_frozenView->viewport()->update();
+    if (!m_multiSelect || !m_ds)
+        return;
+    for (const QItemSelectionRange& r : deselected) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            if (!selectionModel()->isRowSelected(row, {})) {
+                const qint64 bm = m_ds->bookmarkAt(row);
+                m_selectionOrder.erase(std::remove(m_selectionOrder.begin(), m_selectionOrder.end(), bm),
+                                       m_selectionOrder.end());
+            }
+        }
+    }
+    for (const QItemSelectionRange& r : selected) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            const qint64 bm = m_ds->bookmarkAt(row);
+            if (bm != 0 && std::find(m_selectionOrder.begin(), m_selectionOrder.end(), bm) == m_selectionOrder.end())
+                m_selectionOrder.push_back(bm);
+        }
+    }
+}
+
+QList<qint64> DataGrid::selectedBookmarks() const
+{
+    QList<qint64> out;
+    if (!m_multiSelect || !m_ds)
+        return out;
+    QList<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QSet<qint64> selected;
+    for (int r : rows)
+        selected.insert(m_ds->bookmarkAt(r));
+    for (qint64 bm : m_selectionOrder) {
+        if (selected.remove(bm))
+            out << bm;
+    }
+    for (int r : rows) {  // selected some other way (select all): in row order
+        const qint64 bm = m_ds->bookmarkAt(r);
+        if (selected.remove(bm))
+            out << bm;
+    }
+    return out;
+}
+
+void DataGrid::setAllowedOperations(Operations ops)
+{
+    m_ops = ops;
+    viewport()->update();
+}
+
+void DataGrid::setRowHighlight(bool on)
+{
+    m_rowHighlight = on;
+    viewport()->update();
+    if (m_frozenView)
+        m_frozenView->viewport()->update();
+}
+
+// ---------------------------------------------------------------- sorting
+
+void DataGrid::titlePressed(GridHeader* header, int logical)
+{
+    if (header->pressedOnBand(logical))
+        return;
+    sortByColumn(logical, header->pressModifiers() & Qt::ControlModifier);
+}
+
+void DataGrid::sortByColumn(int col, bool add)
+{
+    GridColumn* c = column(col);
+    if (!c || !c->titleButton() || !m_ds)
+        return;
+    if (m_sortText != m_ds->indexFieldNames())
+        m_sort.clear();  // someone else has sorted the dataset since
+    const QString name = c->fieldName();
+    auto it = std::find_if(m_sort.begin(), m_sort.end(),
+                           [&](const SortKey& k) { return k.field.compare(name, Qt::CaseInsensitive) == 0; });
+    if (add) {
+        if (it != m_sort.end())
+            it->desc = !it->desc;
+        else
+            m_sort.push_back({name, false});
+    } else if (m_sort.size() == 1 && it != m_sort.end()) {
+        it->desc = !it->desc;
+    } else {
+        m_sort = {{name, false}};
+    }
+    QStringList parts;
+    for (const SortKey& k : m_sort)
+        parts << (k.desc ? k.field + QStringLiteral(" desc") : k.field);
+    const QString text = parts.join(QLatin1Char(';'));
+    if (!guard(this, [&] { m_ds->setIndexFieldNames(text); }))
+        m_sort.clear();
+    m_sortText = m_ds ? m_ds->indexFieldNames() : QString();
+    m_header->viewport()->update();
+    if (m_frozenView)
+        m_frozenView->horizontalHeader()->viewport()->update();
+}
+
+int DataGrid::sortMarker(int col) const
+{
+    const GridColumn* c = column(col);
+    if (!c || !m_ds || m_sortText != m_ds->indexFieldNames())
+        return 0;
+    for (const SortKey& k : m_sort) {
+        if (k.field.compare(c->fieldName(), Qt::CaseInsensitive) == 0)
+            return k.desc ? 2 : 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- footer
+
+void DataGrid::setFooterColor(const QColor& c)
+{
+    m_footerColor = c;
+    m_footer->update();
+}
+
+QColor DataGrid::footerColor() const
+{
+    return m_footerColor.isValid() ? m_footerColor : palette().color(QPalette::Window);
+}
+
+bool DataGrid::hasFooter() const
+{
+    for (auto& c : m_columns) {
+        if (c->footerSum())
+            return true;
+    }
+    return false;
+}
+
+double DataGrid::footerValue(int col) const
+{
+    const GridColumn* c = column(col);
+    if (!c || !c->footerSum() || !m_ds || !m_ds->isActive() || c->fieldIndex() < 0)
+        return 0;
+    return m_ds->sum(c->fieldName());
+}
+
+double DataGrid::footerValue(const QString& fieldName) const
+{
+    return footerValue(columnByField(fieldName)->index());
+}
+
+QString DataGrid::footerText(int col) const
+{
+    const GridColumn* c = column(col);
+    if (!c || !c->footerSum() || !m_ds || !m_ds->isActive() || c->fieldIndex() < 0)
+        return {};
+    return fmt::formatNumber(footerValue(col), c->footerFormat());
+}
+
+void DataGrid::refreshFooter()
+{
+    updateGeometries();
+    m_footer->update();
+}
+
+int DataGrid::footerHeight() const
+{
+    return hasFooter() ? verticalHeader()->defaultSectionSize() + 1 : 0;
+}
+
+// ---------------------------------------------------------------- frozen columns
+
+void DataGrid::setFrozenColumns(int n)
+{
+    m_frozen = qMax(0, n);
+    if (m_frozen > 0 && !m_frozenView) {
+        m_frozenView = new FrozenView(this);
+        m_frozenView->setSelectionMode(selectionMode());
+        m_frozenView->setSelectionBehavior(selectionBehavior());
+        m_frozenView->setEditTriggers(editTriggers());
+        m_frozenView->setVerticalScrollMode(verticalScrollMode());
+        m_frozenView->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        auto* fh = static_cast<GridHeader*>(m_frozenView->horizontalHeader());
+        connect(fh, &QHeaderView::sectionClicked, this, [this, fh](int logical) { titlePressed(fh, logical); });
+        connect(fh, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (!m_applyingLayout && size > 0)
+                setColumnWidth(logical, size);
+        });
+        connect(verticalHeader(), &QHeaderView::sectionResized, m_frozenView,
+                [this](int logical, int, int size) { m_frozenView->setRowHeight(logical, size); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenView->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+                &QScrollBar::setValue);
+        // The overlay lays out its rows on its own time: then it takes up the grid's position.
+        connect(m_frozenView->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                [this] { m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
+    }
+    applyColumnLayout();
+    m_footer->update();
+}
+
+int DataGrid::frozenWidth() const
+{
+    if (!m_frozenView || m_frozen <= 0)
+        return 0;
+    int w = 0;
+    for (int i = 0; i < qMin(m_frozen, columnCount()); ++i)
+        w += isColumnHidden(i) ? 0 : columnWidth(i);
+    return w;
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A frozen cell is edited in the overlay that shows it.
+    if (m_frozenView && m_frozenView->isVisible() && index.isValid() && index.column() < m_frozen &&
+        (!event || event->type() == QEvent::KeyPress))
+        return m_frozenView->startEdit(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
+}
+
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!m_frozenView || m_frozen <= 0 || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* hb = horizontalScrollBar();
+    if (index.column() < m_frozen) {
+        const int keep = hb->value();
+        QTableView::scrollTo(index, hint);
+        hb->setValue(keep);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    const int fw = frozenWidth();
+    const int left = visualRect(index).left();
+    if (left < fw)
+        hb->setValue(hb->value() - (fw - left));
+}
+
+// ---------------------------------------------------------------- geometry
+
+void DataGrid::updateGeometries()
+{
+    if (m_inGeometry)
+        return;
+    QScopedValueRollback<bool> g(m_inGeometry, true);
+    QTableView::updateGeometries();
+    const int fh = footerHeight();
+    if (fh > 0) {
+        // Room for the footer under the rows; the table sized its scroll range for the
+        // taller viewport, so it is measured again.
+        const QMargins m = viewportMargins();
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+        fixVerticalRange();
+        if (!verticalHeader()->isHidden()) {
+            const QRect vg = viewport()->geometry();
+            verticalHeader()->setGeometry(vg.left() - verticalHeader()->width(), vg.top(),
+                                          verticalHeader()->width(), vg.height());
+        }
+    }
+    placeFooter();
+    placeFrozenView();
+}
+
+void DataGrid::fixVerticalRange()
+{
+    QHeaderView* vh = verticalHeader();
+    QScrollBar* sb = verticalScrollBar();
+    const int height = viewport()->height();
+    if (verticalScrollMode() == ScrollPerItem) {
+        const int rows = vh->count();
+        int inView = 0;
+        for (int h = 0, v = rows - 1; v >= 0; --v) {
+            const int logical = vh->logicalIndex(v);
+            if (vh->isSectionHidden(logical))
+                continue;
+            h += vh->sectionSize(logical);
+            if (h > height)
+                break;
+            ++inView;
+        }
+        inView = qMax(inView, 1);
+        const int visibleRows = rows - vh->hiddenSectionCount();
+        sb->setRange(0, qMax(0, visibleRows - inView));
+        sb->setPageStep(inView);
+        sb->setSingleStep(1);
+    } else {
+        sb->setPageStep(height);
+        sb->setRange(0, qMax(0, vh->length() - height));
+        sb->setSingleStep(qMax(vh->defaultSectionSize(), 2));
+    }
+}
+
+void DataGrid::placeFooter()
+{
+    const int fh = footerHeight();
+    if (fh == 0) {
+        m_footer->hide();
+        return;
+    }
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(frameWidth(), vg.bottom() + 1, vg.right() + 1 - frameWidth(), fh);
+    m_footer->show();
+    m_footer->raise();
+    m_footer->update();
+}
+
+void DataGrid::placeFrozenView()
+{
+    if (!m_frozenView || !m_frozenView->isVisible())
+        return;
+    const QRect vg = viewport()->geometry();
+    const int top = horizontalHeader()->isHidden() ? vg.top() : horizontalHeader()->geometry().top();
+    m_frozenView->setGeometry(vg.left(), top, qMin(frozenWidth(), vg.width()), vg.bottom() + 1 - top);
+}
+
+} // namespace zx

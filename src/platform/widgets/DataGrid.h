@@ -1,0 +1,203 @@
+#pragma once
+// The data grid: a table view of a client dataset. Rows are the dataset's view (read
+// straight from it, never copied), columns are built at run time, and the current
+// row always follows the dataset's cursor both ways. Edits go through the dataset:
+// a typed cell puts the record in edit state and assigns the field's text.
+//
+// Besides plain cells: pick lists, ellipsis buttons, "1"/"0" check boxes, a footer
+// row of sums, multi-line titles with shared bands, frozen columns, multi-row
+// selection, allowed operations, Enter moving like Tab, and key hooks for templates.
+#include "platform/widgets/GridColumn.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+
+namespace zx {
+
+class DataSet;
+class GridModel;
+class GridHeader;
+class GridDelegate;
+class GridFooter;
+class FrozenView;
+
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    enum Operation { OpInsert = 1, OpUpdate = 2, OpDelete = 4, OpAppend = 8 };
+    Q_DECLARE_FLAGS(Operations, Operation)
+    static constexpr Operations AllOperations{OpInsert | OpUpdate | OpDelete | OpAppend};
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataSet(DataSet* ds);
+    DataSet* dataSet() const;
+
+    // ---- Columns (left to right; hidden ones counted) ----
+    // With no columns added, the grid shows every visible field under its label.
+    GridColumn* addColumn(const QString& fieldName);
+    void clearColumns();
+    int columnCount() const { return int(m_columns.size()); }
+    GridColumn* column(int index) const;
+    QList<GridColumn*> columns() const;
+    // Ignoring case; columnByField throws FieldError when no column shows the field.
+    GridColumn* columnByField(const QString& fieldName) const;
+    GridColumn* findColumn(const QString& fieldName) const;
+
+    // ---- Current cell (the row is the dataset's current record) ----
+    int selectedIndex() const;  // current column, -1 when none
+    void setSelectedIndex(int column);
+    QString selectedField() const;
+    void setSelectedField(const QString& fieldName);  // throws FieldError for an unknown field
+
+    // ---- Footer ----
+    void setFooterColor(const QColor& c);
+    QColor footerColor() const;
+    // The footer sum of a column (0 when it has none), current as of now.
+    double footerValue(int column) const;
+    double footerValue(const QString& fieldName) const;
+    QString footerText(int column) const;
+    void refreshFooter();
+
+    // ---- Behaviour ----
+    // The first n columns stay in place while the others scroll sideways.
+    void setFrozenColumns(int n);
+    int frozenColumns() const { return m_frozen; }
+    // Whole rows are selected with ctrl- and shift-click; selectedBookmarks() gives them
+    // in the order the user selected them.
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return m_multiSelect; }
+    QList<qint64> selectedBookmarks() const;
+    // No operations: the grid is read-only.
+    void setAllowedOperations(Operations ops);
+    Operations allowedOperations() const { return m_ops; }
+    bool allows(Operation op) const { return m_ops.testFlag(op); }
+    // Enter commits the cell and moves to the next column, wrapping to the next row.
+    void setEnterAsTab(bool on) { m_enterAsTab = on; }
+    bool enterAsTab() const { return m_enterAsTab; }
+    // The current row is tinted across all its cells.
+    void setRowHighlight(bool on);
+    bool rowHighlight() const { return m_rowHighlight; }
+
+    // Writes the open cell editor's text into the current record now (e.g. before a save).
+    void commitEdit();
+
+    using QTableView::edit;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    // ---- Hooks ----
+    // Before the grid's own handling of a key (also while a cell is being edited);
+    // true consumes the key.
+    std::function<bool(QKeyEvent*)> onKeyDown;
+    // For typed characters; setting the character to QChar() drops it.
+    std::function<void(QChar&)> onKeyPress;
+    // Asked before the grid's own delete (Ctrl+Del); no hook deletes without asking.
+    std::function<bool()> confirmDelete;
+
+signals:
+    void editButtonClicked(zx::GridColumn* column);
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    friend class GridColumn;
+    friend class GridModel;
+    friend class GridHeader;
+    friend class GridDelegate;
+    friend class GridFooter;
+    friend class FrozenView;
+
+    // columns
+    void datasetFieldsChanged();
+    void columnChanged(GridColumn* c, bool layout);
+    void applyColumnLayout();
+    bool canEditCell(const QModelIndex& index) const;
+    bool canEditRow(int row) const;
+
+    // writing
+    bool writeCell(const QModelIndex& index, const QString& text, bool typed);
+    void beginCellEdit(const QModelIndex& index);
+    void toggleCheck(const QModelIndex& index);
+    void pressEditButton(const QModelIndex& index);
+
+    // keys and moves
+    bool editorKey(QWidget* editor, QKeyEvent* e);
+    bool runKeyHooks(QKeyEvent* e, QWidget* target);
+    void handleKey(QKeyEvent* e);
+    void finishEditor(QWidget* editor);
+    void moveToNextCell(bool forward);
+    void appendRow();
+    void insertRow();
+    void deleteRow();
+    void moveDataSetTo(int row);
+    void syncFromDataSet();
+    void onStateChanged();
+    void onDataSetAfterScroll();
+    void onBeforePost();
+
+    // sorting
+    void titlePressed(GridHeader* header, int logical);
+    void sortByColumn(int column, bool add);
+    int sortMarker(int column) const;  // 0 none, 1 ascending, 2 descending
+
+    // geometry
+    bool hasFooter() const;
+    int footerHeight() const;
+    int frozenWidth() const;
+    void placeFooter();
+    void placeFrozenView();
+    void fixVerticalRange();
+
+    QPointer<DataSet> m_ds;
+    GridModel* m_model = nullptr;
+    GridHeader* m_header = nullptr;
+    GridDelegate* m_delegate = nullptr;
+    GridFooter* m_footer = nullptr;
+    FrozenView* m_frozenView = nullptr;
+    std::vector<std::unique_ptr<GridColumn>> m_columns;
+    std::vector<int> m_handlerIds;
+
+    Operations m_ops = AllOperations;
+    bool m_enterAsTab = false;
+    bool m_multiSelect = false;
+    bool m_rowHighlight = false;
+    int m_frozen = 0;
+    QColor m_footerColor;
+
+    struct SortKey {
+        QString field;
+        bool desc;
+    };
+    std::vector<SortKey> m_sort;
+    QString m_sortText;  // what the grid gave the dataset, to tell when someone else re-sorted
+
+    std::vector<qint64> m_selectionOrder;
+    int m_lastColumn = 0;           // the current column, kept while the view has no current cell
+    int m_markerRow = -1;           // the row showing the record marker
+    bool m_syncing = false;         // the view follows a dataset move: no move back
+    bool m_inGeometry = false;
+    bool m_applyingLayout = false;
+    bool m_wasInserting = false;
+    bool m_newRowClean = false;     // the new row holds nothing the user entered
+    bool m_newRowArmed = false;     // a new row is being set up by its handlers
+    bool m_skipHooks = false;       // a key whose hooks have run already
+    const QKeyEvent* m_lastEditorKey = nullptr;  // the last key seen in the cell editor
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DataGrid::Operations)
+
+} // namespace zx

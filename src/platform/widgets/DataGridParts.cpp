@@ -1,0 +1,559 @@
+#include "platform/widgets/DataGridParts.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Format.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace zx {
+
+namespace {
+
+const char* const kLoaded = "zxLoaded";  // the text an editor was given, to tell a typed change
+
+QIcon ellipsisIcon(const QWidget* w)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(w->palette().color(QPalette::ButtonText));
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("…"));
+    return QIcon(pm);
+}
+
+} // namespace
+
+// ================================================================ model
+
+GridModel::GridModel(DataGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+void GridModel::setDataSet(DataSet* ds)
+{
+    beginResetModel();
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    m_grid->datasetFieldsChanged();
+    endResetModel();
+    if (!ds)
+        return;
+    connect(ds, &DataSet::aboutToReset, this, [this] {
+        if (!m_resetting) {
+            m_resetting = true;
+            beginResetModel();
+        }
+    });
+    connect(ds, &DataSet::reset, this, [this] {
+        if (!m_resetting)
+            beginResetModel();
+        m_grid->datasetFieldsChanged();
+        m_resetting = false;
+        endResetModel();
+    });
+    connect(ds, &DataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(ds, &DataSet::rowInserted, this, [this](int) { endInsertRows(); });
+    connect(ds, &DataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(ds, &DataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(ds, &DataSet::rowChanged, this, [this](int row) {
+        if (row >= 0 && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(ds, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_resetting = false;
+        m_grid->datasetFieldsChanged();
+        endResetModel();
+    });
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_ds || m_resetting)
+        return 0;
+    return m_ds->rowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_grid->columnCount();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_ds || m_resetting || !index.isValid())
+        return {};
+    const GridColumn* c = m_grid->column(index.column());
+    const int row = index.row();
+    if (!c || row >= m_ds->rowCount())
+        return {};
+    const int fi = c->fieldIndex();
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (fi < 0 || c->isCheckBox())
+            return {};
+        if (c->displayFormat().isEmpty())
+            return m_ds->displayText(row, fi);
+        const QVariant v = m_ds->value(row, fi);
+        if (!v.isValid() || v.isNull())
+            return QString();
+        return fmt::formatValue(v, c->displayFormat());
+    }
+    case Qt::EditRole:
+        return fi < 0 ? QString() : m_ds->text(row, fi);
+    case CheckRole:
+        return fi >= 0 && m_ds->text(row, fi) == c->checkedValue();
+    case Qt::TextAlignmentRole:
+        return int(c->alignment() | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (c->color().isValid())
+            return QBrush(c->color());
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const GridColumn* c = m_grid->column(index.column());
+    if (!c || !index.isValid())
+        return false;
+    if (role == Qt::EditRole)
+        return m_grid->writeCell(index, value.toString(), true);
+    if (role == CheckRole && c->isCheckBox())
+        return m_grid->writeCell(index, value.toBool() ? c->checkedValue() : c->uncheckedValue(), false);
+    return false;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn* c = m_grid->column(index.column());
+    if (c && !c->isCheckBox() && m_grid->canEditCell(index))
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        const GridColumn* c = m_grid->column(section);
+        if (c && role == Qt::DisplayRole)
+            return c->titleParts().join(QLatin1Char('\n'));
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole || !m_ds || m_resetting || section != m_ds->currentRow())
+        return QString();
+    // The record marker: the current row, or the new row being entered.
+    return m_ds->state() == DataSetState::Insert ? QStringLiteral("*") : QStringLiteral("▶");
+}
+
+void GridModel::columnUpdated(int column)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void GridModel::rowMarkerChanged(int oldRow, int newRow)
+{
+    const int n = rowCount();
+    for (int r : {oldRow, newRow}) {
+        if (r >= 0 && r < n)
+            emit headerDataChanged(Qt::Vertical, r, r);
+    }
+}
+
+// ================================================================ header
+
+GridHeader::GridHeader(DataGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    setMinimumSectionSize(4);
+}
+
+int GridHeader::levels() const
+{
+    int n = 1;
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        const GridColumn* c = m_grid->column(i);
+        if (c->visible())
+            n = qMax(n, int(c->titleParts().size()));
+    }
+    return n;
+}
+
+int GridHeader::lineHeight() const
+{
+    return fontMetrics().height() + 8;
+}
+
+QSize GridHeader::sizeHint() const
+{
+    return QSize(length(), levels() * lineHeight());
+}
+
+bool GridHeader::pressedOnBand(int logical) const
+{
+    const GridColumn* c = m_grid->column(logical);
+    if (!c || m_pressY < 0)
+        return false;
+    const int own = int(c->titleParts().size()) - 1;
+    return m_pressY < height() * own / levels();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* e)
+{
+    m_pressY = int(e->position().y());
+    m_pressModifiers = e->modifiers();
+    QHeaderView::mousePressEvent(e);
+}
+
+void GridHeader::paintCell(QPainter* painter, const QRect& rect, const QString& text, int sortMarker) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.text = text;
+    opt.textAlignment = Qt::AlignCenter;
+    opt.position = QStyleOptionHeader::Middle;
+    opt.section = 0;
+    if (isEnabled())
+        opt.state |= QStyle::State_Enabled;
+    opt.state |= QStyle::State_Raised;
+    opt.sortIndicator = sortMarker == 1   ? QStyleOptionHeader::SortDown
+                        : sortMarker == 2 ? QStyleOptionHeader::SortUp
+                                          : QStyleOptionHeader::None;
+    painter->save();
+    painter->setClipRect(rect);
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    const GridColumn* c = m_grid->column(logical);
+    if (!c) {
+        QHeaderView::paintSection(painter, rect, logical);
+        return;
+    }
+    const QStringList parts = c->titleParts();
+    const int total = levels();
+    auto levelTop = [&](int k) { return rect.top() + rect.height() * k / total; };
+
+    // Does the column at a visual position share the first k+1 title parts, and have more below?
+    auto shares = [&](int visual, int k) {
+        const GridColumn* o = m_grid->column(logicalIndex(visual));
+        if (!o)
+            return false;
+        const QStringList op = o->titleParts();
+        if (op.size() <= k + 1)
+            return false;
+        for (int j = 0; j <= k; ++j) {
+            if (op[j] != parts[j])
+                return false;
+        }
+        return true;
+    };
+
+    const int me = visualIndex(logical);
+    for (int k = 0; k + 1 < parts.size(); ++k) {
+        int first = me;
+        int last = me;
+        for (int v = me - 1; v >= 0; --v) {
+            if (isSectionHidden(logicalIndex(v)))
+                continue;
+            if (!shares(v, k))
+                break;
+            first = v;
+        }
+        for (int v = me + 1; v < count(); ++v) {
+            if (isSectionHidden(logicalIndex(v)))
+                continue;
+            if (!shares(v, k))
+                break;
+            last = v;
+        }
+        const int left = sectionViewportPosition(logicalIndex(first));
+        const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        paintCell(painter, QRect(left, levelTop(k), right - left, levelTop(k + 1) - levelTop(k)), parts[k], 0);
+    }
+    const int own = int(parts.size()) - 1;
+    const QRect cell(rect.left(), levelTop(own), rect.width(), rect.bottom() + 1 - levelTop(own));
+    paintCell(painter, cell, parts.last(), m_grid->sortMarker(logical));
+}
+
+// ================================================================ delegate
+
+GridDelegate::GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QRect GridDelegate::buttonRect(const QRect& cell)
+{
+    const int w = qMin(cell.height(), 20);
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+QRect GridDelegate::checkRect(const QRect& cell, const QWidget* widget)
+{
+    QStyle* st = widget ? widget->style() : QApplication::style();
+    const int w = st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+    const int h = st->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget);
+    return QRect(cell.left() + (cell.width() - w) / 2, cell.top() + (cell.height() - h) / 2, w, h);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn* c = m_grid->column(index.column());
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* w = option.widget;
+    QStyle* st = w ? w->style() : QApplication::style();
+
+    DataSet* ds = m_grid->dataSet();
+    if (m_grid->rowHighlight() && ds && index.row() == ds->currentRow() && !(opt.state & QStyle::State_Selected)) {
+        const QColor base = opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush.color()
+                                                                        : opt.palette.color(QPalette::Base);
+        const QColor hl = opt.palette.color(QPalette::Highlight);
+        opt.backgroundBrush = QColor((base.red() * 3 + hl.red()) / 4, (base.green() * 3 + hl.green()) / 4,
+                                     (base.blue() * 3 + hl.blue()) / 4);
+    }
+
+    if (c && c->isCheckBox()) {
+        opt.text.clear();
+        st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QStyleOptionViewItem box = opt;
+        box.rect = checkRect(opt.rect, w);
+        box.state &= ~QStyle::State_HasFocus;
+        box.state |= index.data(GridModel::CheckRole).toBool() ? QStyle::State_On : QStyle::State_Off;
+        st->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, w);
+        return;
+    }
+    if (c && c->editButton() && index == m_grid->currentIndex()) {
+        const QRect br = buttonRect(opt.rect);
+        QStyleOptionViewItem text = opt;
+        text.rect.setRight(br.left() - 1);
+        st->drawControl(QStyle::CE_ItemViewItem, &text, painter, w);
+        QStyleOptionButton b;
+        b.rect = br;
+        b.text = QStringLiteral("…");
+        b.palette = opt.palette;
+        b.state = QStyle::State_Raised | (opt.state & QStyle::State_Enabled);
+        st->drawControl(QStyle::CE_PushButton, &b, painter, w);
+        return;
+    }
+    st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    GridColumn* c = m_grid->column(index.column());
+    if (!c || c->isCheckBox())
+        return nullptr;
+    const QPersistentModelIndex at(index);
+    DataGrid* grid = m_grid;
+    QWidget* editor = nullptr;
+    if (!c->pickList().isEmpty()) {
+        auto* cb = new QComboBox(parent);
+        cb->setEditable(true);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->setCompleter(nullptr);  // typed text stays as typed
+        cb->setFrame(false);
+        cb->setMaxVisibleItems(16);
+        cb->addItems(c->pickList());
+        connect(cb->lineEdit(), &QLineEdit::textEdited, grid, [grid, at] { grid->beginCellEdit(at); });
+        connect(cb, &QComboBox::activated, grid, [grid, at] { grid->beginCellEdit(at); });
+        editor = cb;
+    } else {
+        auto* le = new QLineEdit(parent);
+        le->setFrame(false);
+        le->setAlignment(c->alignment() | Qt::AlignVCenter);
+        if (c->editButton()) {
+            QAction* a = le->addAction(ellipsisIcon(le), QLineEdit::TrailingPosition);
+            connect(a, &QAction::triggered, grid, [grid, at] { grid->pressEditButton(at); });
+        }
+        connect(le, &QLineEdit::textEdited, grid, [grid, at] { grid->beginCellEdit(at); });
+        editor = le;
+    }
+    m_editor = editor;
+    m_editorIndex = index;
+    return editor;
+}
+
+QString GridDelegate::editorText(const QWidget* editor)
+{
+    if (auto* cb = qobject_cast<const QComboBox*>(editor))
+        return cb->currentText();
+    if (auto* le = qobject_cast<const QLineEdit*>(editor))
+        return le->text();
+    return {};
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    const QVariant loaded = editor->property(kLoaded);
+    // Another field of the row changed while this one is being typed: keep the typing.
+    if (loaded.isValid() && text == loaded.toString() && editorText(editor) != text)
+        return;
+    if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        cb->setCurrentIndex(-1);
+        cb->setEditText(text);
+    } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+        le->setText(text);
+        le->selectAll();
+    }
+    editor->setProperty(kLoaded, text);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const QString text = editorText(editor);
+    if (text == editor->property(kLoaded).toString())
+        return;  // nothing typed: the field is left alone
+    editor->setProperty(kLoaded, text);
+    model->setData(index, text, Qt::EditRole);
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor == m_editor) {
+        m_editor = nullptr;
+        m_editorIndex = QPersistentModelIndex();
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    const GridColumn* c = m_grid->column(index.column());
+    if (c && c->isCheckBox() && event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint())) {
+                m_grid->toggleCheck(index);
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress: {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Select) {
+                m_grid->toggleCheck(index);
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+    if (c && c->editButton() && event &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && index == m_grid->currentIndex() &&
+            buttonRect(option.rect).contains(me->position().toPoint())) {
+            // The button's own click: it opens no cell editor on the way.
+            if (event->type() == QEvent::MouseButtonPress)
+                m_grid->pressEditButton(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool GridDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(watched);
+    if (editor && event->type() == QEvent::KeyPress && m_grid->editorKey(editor, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+// ================================================================ footer
+
+GridFooter::GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GridFooter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_grid->footerColor());
+    const QColor line = palette().color(QPalette::Mid);
+    p.setPen(line);
+    p.drawLine(0, 0, width(), 0);
+
+    QHeaderView* h = m_grid->horizontalHeader();
+    const int x0 = m_grid->viewport()->x() - x();
+    const int frozenRight = x0 + m_grid->frozenWidth();
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        if (h->isSectionHidden(i))
+            continue;
+        const bool frozen = i < m_grid->frozenColumns();
+        const int left = x0 + (frozen ? h->sectionPosition(i) : h->sectionViewportPosition(i));
+        const QRect cell(left, 1, h->sectionSize(i), height() - 1);
+        p.save();
+        if (!frozen)
+            p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+        p.setPen(line);
+        p.drawLine(cell.right(), 0, cell.right(), height());
+        const QString text = m_grid->footerText(i);
+        if (!text.isEmpty()) {
+            p.setPen(palette().color(QPalette::WindowText));
+            const GridColumn* c = m_grid->column(i);
+            p.drawText(cell.adjusted(3, 0, -4, 0), int(c->alignment() | Qt::AlignVCenter), text);
+        }
+        p.restore();
+    }
+}
+
+// ================================================================ frozen columns
+
+FrozenView::FrozenView(DataGrid* grid) : QTableView(grid), m_grid(grid)
+{
+    setHorizontalHeader(new GridHeader(grid, this));
+    setModel(grid->model());
+    setSelectionModel(grid->selectionModel());
+    setItemDelegate(grid->itemDelegate());
+    setFocusPolicy(Qt::NoFocus);
+    verticalHeader()->hide();
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrap(false);
+}
+
+void FrozenView::focusInEvent(QFocusEvent*)
+{
+    // Keys belong to the grid; a closed cell editor hands the focus back there.
+    m_grid->setFocus();
+}
+
+} // namespace zx

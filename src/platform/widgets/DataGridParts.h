@@ -1,0 +1,139 @@
+#pragma once
+// The pieces a DataGrid is made of: its table model over the dataset, the header that
+// draws multi-line titles, the delegate for check boxes, buttons and cell editors, the
+// footer row, and the overlay view of the frozen columns. Only DataGrid uses them.
+#include "platform/data/DataSet.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+namespace zx {
+
+class DataGrid;
+class GridColumn;
+
+// Rows are the dataset's view, columns the grid's columns; cell texts are read from
+// the dataset on demand.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role { CheckRole = Qt::UserRole + 1 };
+
+    explicit GridModel(DataGrid* grid);
+
+    void setDataSet(DataSet* ds);
+    DataSet* dataSet() const { return m_ds; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Column list changes, told by the grid.
+    void beginColumnReset() { beginResetModel(); }
+    void endColumnReset() { endResetModel(); }
+    void beginAddColumn(int at) { beginInsertColumns({}, at, at); }
+    void endAddColumn() { endInsertColumns(); }
+    void columnUpdated(int column);
+    void rowMarkerChanged(int oldRow, int newRow);
+
+private:
+    DataGrid* m_grid;
+    QPointer<DataSet> m_ds;
+    bool m_resetting = false;
+};
+
+// Titles split at "|": lower parts under the band of the parts above them, bands merged
+// across neighbouring columns that share them. Sort markers on the lowest part.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(DataGrid* grid, QWidget* parent = nullptr);
+    int levels() const;
+    int lineHeight() const;
+    // True when the last press fell on a shared band rather than on the column's own title.
+    bool pressedOnBand(int logical) const;
+    Qt::KeyboardModifiers pressModifiers() const { return m_pressModifiers; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void paintCell(QPainter* painter, const QRect& rect, const QString& text, int sortMarker) const;
+    DataGrid* m_grid;
+    int m_pressY = -1;
+    Qt::KeyboardModifiers m_pressModifiers;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(DataGrid* grid);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    static QString editorText(const QWidget* editor);
+    static QRect buttonRect(const QRect& cell);
+    static QRect checkRect(const QRect& cell, const QWidget* widget);
+    QWidget* openEditor() const { return m_editor; }
+    QModelIndex openEditorIndex() const { return m_editorIndex; }
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DataGrid* m_grid;
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_editorIndex;
+};
+
+// A row under the table: one cell per column, aligned with the columns and following
+// the horizontal scroll (frozen columns stay).
+class GridFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridFooter(DataGrid* grid);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    DataGrid* m_grid;
+};
+
+// The frozen columns, drawn over the left of the grid by a second view that shares
+// its model, selection and delegate and scrolls only vertically.
+class FrozenView : public QTableView {
+    Q_OBJECT
+public:
+    explicit FrozenView(DataGrid* grid);
+    bool startEdit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+    {
+        return QTableView::edit(index, trigger, event);
+    }
+    void relayout() { updateGeometries(); }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    DataGrid* m_grid;
+};
+
+} // namespace zx
