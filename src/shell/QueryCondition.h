@@ -1,0 +1,94 @@
+#pragma once
+// Query conditions of the list windows: condition rows (field, operator, values) turned
+// into the WHERE text appended to a window's base query, and the named sets of
+// condition rows a user saves and loads again.
+//
+// The text never carries what a user typed as SQL: values go in as numbers or as
+// quoted texts, operators come from the fixed list, field names from the form's
+// field definitions. The whole user condition is one parenthesised term joined with
+// "and", so an "或" row cannot widen the list past the window's own filter.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zx {
+class Connection;
+class DataSet;
+}
+
+namespace zx::svc {
+
+struct ConditionRow {
+    QString joinflag;   // "与" joins with and, anything else with or
+    bool notflag = false;
+    QString fieldid;
+    QString fieldname;  // caption, for messages
+    QString conflag;    // "=", "<", ">", ">=", "<=", "匹配", "为空"
+    QString fieldvalue; // values split at blanks, commas and semicolons
+    QString data_type;
+};
+
+// The operators a condition may use.
+const QStringList& conditionOperators();
+
+// "匹配" (prefix) for "varchar", "nvarchar", "char" and "datetime" (exact spelling), else "=".
+QString defaultOperator(const QString& dataType);
+// The operators offered for a field of that type: "匹配", "为空" for the four text and
+// date types above, else "=", "<", ">", ">=", "<="; an empty type offers none when
+// emptyOffersNone (the condition grid's row change), else the five.
+QStringList operatorList(const QString& dataType, bool emptyOffersNone = true);
+
+// A value as SQL: a plain number stays bare; a text written as one quoted literal
+// ('abc', '' for a quote) is taken as that text; anything else is the text itself;
+// texts go in through zx::sql::quoted.
+QString conditionValue(const QString& typed);
+
+// The text of one row as it is appended after the text before it, starting with
+// " and ( " or " or ( ". Throws zx::FieldError (with a message for the user) for a field
+// not in allowedFields (compared without case), an operator not in the list, or no value.
+QString conditionRowText(const ConditionRow& row, const QStringList& allowedFields);
+
+// The WHERE text for a base query ending in a condition ("where 1=1 "): empty for no
+// rows, else " and (" + the rows, the first without its join word, + " )".
+QString conditionText(const QList<ConditionRow>& rows, const QStringList& allowedFields);
+
+// The rows of a condition dataset (columns of _sysquerydetail), in its order; posts a
+// pending edit first. The cursor stays where it is.
+QList<ConditionRow> conditionRows(zx::DataSet& conditions);
+
+// The field ids of a form's definitions (gfield rows of the form id): the names a
+// condition may use.
+QStringList formFieldIds(zx::Connection& conn, int formId);
+
+// Sets the list's query to baseSql + the condition text and reopens it. Nothing is
+// changed when the conditions are refused.
+void queryclick(zx::DataSet& list, zx::DataSet& conditions, const QString& baseSql, const QStringList& allowedFields);
+
+// ---- saved condition sets (_sysquery, _sysquerydetail) ----
+
+// Opens the user's saved sets of a form: "select * from _sysquery where ...".
+void openSavedQueries(zx::DataSet& savedQueries, const QString& userName, int formId, int formType);
+
+// Replaces the rows of `conditions` by the rows saved under the name (any letter case).
+void loadSavedQuery(zx::DataSet& conditions, const QString& userName, int formId, int formType,
+                    const QString& queryName);
+
+// Saves the condition rows under the name, in one transaction: a header row in
+// savedQueries (over _sysquery) when none has that name ignoring case; the rows,
+// stamped with form id, form type, the name as typed and the user name, replace
+// whatever was saved under that name before. An empty name throws zx::FieldError.
+void saveQuery(zx::Connection& conn, zx::DataSet& conditions, zx::DataSet& savedQueries, int formId, int formType,
+               const QString& userName, const QString& queryName);
+
+// The field chooser's copying: chosen field definitions into condition rows, the
+// first into the current row (a new one when there is none), each further one into a
+// row inserted before the current one, with joinflag "与", notflag 0 and the default
+// operator. Returns the operator list for the first field.
+struct ChosenField {
+    QString fieldid;
+    QString fieldname;
+    QString data_type;
+};
+QStringList fillConditionRows(zx::DataSet& conditions, const QList<ChosenField>& chosen);
+
+} // namespace zx::svc
