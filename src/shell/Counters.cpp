@@ -1,0 +1,114 @@
+#include "shell/Counters.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/FilterExpr.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/StoredProc.h"
+#include "shell/FieldTokens.h"
+
+#include <QSqlQuery>
+
+namespace zx::svc {
+
+QString nextCounter(zx::Connection& conn, const QString& nodename)
+{
+    // Increment and read under one write lock: no other copy can slip in between.
+    zx::Transaction tx(conn);
+    if (conn.rawExec(QStringLiteral("update _sysParameters set nodeid=nodeid+1 where nodename=?"), {nodename}) < 1)
+        throw zx::DbError(QStringLiteral("计数器 %1 不存在 (_sysParameters)，不能生成新编号").arg(nodename));
+    QSqlQuery q = conn.rawQuery(QStringLiteral("select nodeid from _sysParameters where nodename=?"), {nodename});
+    const bool found = q.next();
+    const QVariant value = found ? q.value(0) : QVariant();
+    q.finish();
+    if (!found || value.isNull())
+        throw zx::DbError(QStringLiteral("计数器 %1 没有数值 (_sysParameters)，不能生成新编号").arg(nodename));
+    tx.commit();
+    return QString::number(value.toLongLong());
+}
+
+QString getrowid(zx::Connection& conn)
+{
+    return nextCounter(conn, QStringLiteral("rowid"));
+}
+
+QString gettreeid(zx::Connection& conn)
+{
+    return nextCounter(conn, QStringLiteral("treeid"));
+}
+
+QString getautoid(zx::Connection& conn)
+{
+    return nextCounter(conn, QStringLiteral("autoid"));
+}
+
+QString gettable(zx::Connection& conn)
+{
+    return nextCounter(conn, QStringLiteral("temp"));
+}
+
+QString newdoccode(zx::Connection& conn, int formId)
+{
+    const zx::proc::Result r = zx::proc::call(conn, QStringLiteral("sp_newdoccode"), {{QStringLiteral("@formid"), formId}});
+    return r.args.value(QStringLiteral("@doccode")).toString();
+}
+
+QString rowidFromProc(zx::Connection& conn)
+{
+    zx::StoredProc proc(conn, QStringLiteral("GetXXXX;1"));
+    proc.execProc();
+    return proc.param(QStringLiteral("@XXXX")).toString();
+}
+
+void buildrowid(zx::Connection& conn, zx::DataSet& data)
+{
+    const int idx = data.fieldIndex(QStringLiteral("rowid"));
+    if (idx < 0)
+        return;
+    data.checkBrowseMode();
+    for (const bool nulls : {true, false}) {
+        QList<qint64> marks;
+        for (int r = 0; r < data.rowCount(); ++r) {
+            const QVariant v = data.value(r, idx);
+            const bool isNull = !v.isValid() || v.isNull();
+            if (nulls ? isNull : (!isNull && data.text(r, idx).isEmpty()))
+                marks << data.bookmarkAt(r);
+        }
+        for (qint64 bm : marks) {
+            if (!data.gotoBookmark(bm))
+                continue;
+            const QString id = rowidFromProc(conn);
+            data.edit();
+            data.field(idx)->setAsString(id);
+            data.post();
+        }
+    }
+}
+
+void buildrowid_doc(zx::Connection& conn, zx::DataSet& fieldDefs, zx::DataSet& data, const QString& docCode)
+{
+    bool hasRowid = false;
+    for (const QStringList& row : definitionRows(fieldDefs, {QStringLiteral("fieldid")}, zx::FilterExpr()))
+        if (row.first().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
+            hasRowid = true;
+    if (!hasRowid)
+        return;
+    data.checkBrowseMode();
+    QList<qint64> marks;
+    for (int r = 0; r < data.rowCount(); ++r)
+        marks << data.bookmarkAt(r);
+    for (qint64 bm : marks) {
+        if (!data.gotoBookmark(bm))
+            continue;
+        data.edit();
+        data.fieldByName(QStringLiteral("doccode"))->setAsString(docCode);
+        zx::Field* rowid = data.fieldByName(QStringLiteral("rowid"));
+        if (rowid->asString().isEmpty())
+            rowid->setAsString(rowidFromProc(conn));
+        data.post();
+    }
+}
+
+} // namespace zx::svc
