@@ -277,6 +277,19 @@ TEST_F(EditorFixture, CheckBoxStoresOneAndZero)
     EXPECT_FALSE(box.isChecked());
 }
 
+TEST_F(EditorFixture, EditorsOutliveTheirDataSet)
+{
+    zx::DbEdit ed;
+    ed.setDataSource(ds.get(), "name");
+    ed.selectAll();
+    typeText(&ed, "甲");
+    ds.reset();
+    EXPECT_EQ(ed.dataSet(), nullptr);
+    EXPECT_EQ(ed.text(), "");
+    EXPECT_TRUE(ed.isReadOnly());
+    EXPECT_TRUE(ed.commit());
+}
+
 TEST_F(EditorFixture, PanelFindsAndFocusesAnEditorByFieldName)
 {
     zx::EditorPanel panel;

@@ -173,6 +173,30 @@ TEST_F(GridFixture, TypedTextGoesThroughTheFieldAndItsChangeHandler)
     openEditor(1, 2);
     QTest::keyClick(grid.findChild<QLineEdit*>(), Qt::Key_Return);
     EXPECT_EQ(changes.size(), 1);
+
+    // A post asked for elsewhere (a save button) takes the text still in the editor.
+    ed = qobject_cast<QLineEdit*>(openEditor(1, 1));
+    ASSERT_NE(ed, nullptr);
+    ed->selectAll();
+    typeText(ed, "水费");
+    ds->post();
+    EXPECT_EQ(value("name"), "水费");
+}
+
+TEST_F(GridFixture, ARowThatCannotBePostedKeepsTheCursor)
+{
+    ds->fieldByName("name")->setRequired(true);
+    grid.setCurrentIndex(cell(3, 0));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(ds->state(), DataSetState::Insert);
+    grid.model()->setData(cell(4, 0), "F05");  // the name is still missing
+    click(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts(zx::MessageKind::Error).size(), 1);
+    EXPECT_EQ(ds->state(), DataSetState::Insert);
+    EXPECT_EQ(ds->currentRow(), 4);
+    EXPECT_EQ(grid.currentIndex().row(), 4) << "the grid goes back to the record it could not leave";
+    messages.clear();
 }
 
 TEST_F(GridFixture, UpdateDataHookMayChangeOrRefuseTheText)
@@ -396,9 +420,33 @@ TEST_F(GridFixture, TitleClickSortsAndASecondClickReverses)
     EXPECT_EQ(ds->text(0, 0), "F04");
     EXPECT_EQ(grid.currentIndex().row(), ds->currentRow());
 
-    // A column without a title button does not sort.
+    // Ctrl adds a further key.
+    grid.column(3)->setTitleButton(true);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(h->sectionViewportPosition(3) + 10, h->height() / 2));
+    EXPECT_EQ(ds->indexFieldNames(), "amount desc;qty");
+
+    // A column without a title button does not sort, nor does a band shared by several titles.
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, 5));
-    EXPECT_EQ(ds->indexFieldNames(), "amount desc");
+    EXPECT_EQ(ds->indexFieldNames(), "amount desc;qty");
+    grid.column(2)->setTitle("金额|本期");
+    grid.column(3)->setTitle("金额|数量");
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 10, 3));
+    EXPECT_EQ(ds->indexFieldNames(), "amount desc;qty");
+}
+
+TEST(DataGrid, OutlivesItsDataSet)
+{
+    auto ds = feeList(3);
+    DataGrid grid;
+    grid.setDataSet(ds.get());
+    grid.addColumn("amount")->setFooterSum(true);
+    grid.show();
+    ds.reset();
+    EXPECT_EQ(grid.dataSet(), nullptr);
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    EXPECT_DOUBLE_EQ(grid.footerValue(0), 0);
+    grid.repaint();
 }
 
 TEST_F(GridFixture, KeyHooksRunFirstAndCanDropCharacters)
