@@ -1,0 +1,64 @@
+// The program's table of form types: which template class serves which `formtype`.
+// A type whose template is not in the program yet opens a window that says so.
+#include "shell/FormFactory.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zx {
+
+namespace {
+
+// Stands in for a template that the program does not have yet.
+class PendingTemplate : public FormTemplate {
+public:
+    PendingTemplate(const QString& title, int formType) : m_title(title), m_formType(formType) {}
+
+    void Init() override
+    {
+        setWindowTitle(QStringLiteral("%1_%2").arg(FormId).arg(m_title));
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(QStringLiteral("%1(类型%2)尚未提供").arg(m_title).arg(m_formType), this);
+        label->setObjectName(QStringLiteral("LB_pending"));
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+        resize(420, 160);
+        addTaskButton(m_title);
+        show();
+    }
+
+private:
+    QString m_title;
+    int m_formType;
+};
+
+FormCreator pending(const char* title, int formType)
+{
+    const QString t = QString::fromUtf8(title);
+    return [t, formType]() -> FormTemplate* { return new PendingTemplate(t, formType); };
+}
+
+} // namespace
+
+void registerProgramForms()
+{
+    registerForm(1, pending("单表列表模板", 1));         // Ttype01
+    registerForm(2, pending("树形列表模板", 2));         // Ttype02
+    registerForm(3, pending("分类列表模板", 3));         // Ttype03
+    registerForm(5, pending("主从单据模板", 5));         // Ttype05
+    registerForm(6, pending("查询列表模板", 6));         // Ttype06
+    registerForm(8, pending("三表单据模板", 8));         // Ttype08
+    registerForm(9, pending("单据列表模板", 9));         // Ttype09
+    registerForm(15, pending("单据列表模板", 15));       // Ttype09
+    registerForm(17, pending("单据列表模板", 17));       // Ttype09
+    registerForm(10, pending("参数明细模板", 10));       // Ttype10
+    registerForm(16, pending("单表单据模板", 16));       // Ttype16
+    registerForm(18, pending("报表函数模板", 18));       // Ttype18
+    registerForm(20, pending("主从树模板", 20));         // Ttype20
+    registerForm(22, pending("操作执行模板", 22));       // Ttype22
+    registerForm(24, pending("文件模板", 24));           // Ttype24
+    registerForm(30, pending("分类主从模板", 30));       // Ttype30
+    registerForm(38, pending("汇总报表模板", 38));       // Ttype38
+}
+
+} // namespace zx

@@ -1,0 +1,53 @@
+#include "shell/datatype07.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/widgets/CommandGuard.h"
+#include "ui_datatype07.h"
+
+#include <QShowEvent>
+
+Tdata07::Tdata07(QWidget* parent) : QDialog(parent), ui(new Ui::Tdata07)
+{
+    ui->setupUi(this);
+    DBEditEh1 = ui->DBEditEh1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(Button1, &QPushButton::clicked, this, [this] { zx::guard(this, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, &Tdata07::Button2Click);
+}
+
+Tdata07::~Tdata07()
+{
+    delete ui;
+}
+
+void Tdata07::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tdata07::FormShow()
+{
+    DBEditEh1->setPlainText(FieldText);
+    // A caller that may not change the field gets the text to read, not to type into.
+    DBEditEh1->setReadOnly(CanEdit != 1);
+}
+
+void Tdata07::Button1Click()
+{
+    // The record stays in edit: the caller's own save posts it. A caller that has
+    // closed meanwhile receives nothing.
+    if (CanEdit == 1 && TargetData) {
+        TargetData->edit();
+        TargetData->fieldByName(FieldId)->setAsString(DBEditEh1->toPlainText());
+    }
+    close();
+}
+
+void Tdata07::Button2Click()
+{
+    close();
+}

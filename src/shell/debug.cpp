@@ -1,0 +1,17 @@
+#include "shell/debug.h"
+
+#include "ui_debug.h"
+
+QPointer<Tdebugform> debugform;
+
+Tdebugform::Tdebugform(QWidget* parent) : QWidget(parent), ui(new Ui::Tdebugform)
+{
+    ui->setupUi(this);
+    ListBox1 = ui->ListBox1;
+    setWindowFlags(Qt::Window);
+}
+
+Tdebugform::~Tdebugform()
+{
+    delete ui;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The diagnostics window: an empty list that the print buttons of some templates show.
+#include <QPointer>
+#include <QWidget>
+
+class QListWidget;
+
+namespace Ui {
+class Tdebugform;
+}
+
+class Tdebugform : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tdebugform(QWidget* parent = nullptr);
+    ~Tdebugform() override;
+
+    QListWidget* ListBox1;
+
+private:
+    Ui::Tdebugform* ui;
+};
+
+extern QPointer<Tdebugform> debugform;

@@ -1,0 +1,127 @@
+#include "shell/login.h"
+
+#include "platform/db/Connection.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/Messages.h"
+#include "shell/PasswordHash.h"
+#include "ui_login.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSettings>
+#include <QSqlQuery>
+
+namespace {
+
+// The picture of the sign-in window: a small house.
+QPixmap housePicture()
+{
+    QPixmap pm(65, 65);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath roof;
+    roof.moveTo(6, 30);
+    roof.lineTo(32.5, 6);
+    roof.lineTo(59, 30);
+    roof.closeSubpath();
+    p.fillPath(roof, QColor(176, 72, 48));
+    p.fillRect(QRectF(13, 30, 39, 29), QColor(240, 226, 196));
+    p.setPen(QPen(QColor(120, 90, 60), 1.5));
+    p.drawRect(QRectF(13, 30, 39, 29));
+    p.fillRect(QRectF(28, 41, 10, 18), QColor(116, 175, 216));
+    p.fillRect(QRectF(17, 35, 8, 8), QColor(116, 175, 216));
+    p.fillRect(QRectF(41, 35, 8, 8), QColor(116, 175, 216));
+    return pm;
+}
+
+} // namespace
+
+TloginForm::TloginForm(QWidget* parent) : QDialog(parent), ui(new Ui::TloginForm)
+{
+    ui->setupUi(this);
+    ED_usercode = ui->ED_usercode;
+    ED_password = ui->ED_password;
+    BT_enter = ui->BT_enter;
+    BT_exit = ui->BT_exit;
+    Image1 = ui->Image1;
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(357, 205);
+    Image1->setPixmap(housePicture());
+    ED_password->setFocus();
+    m_connectionName = QStringLiteral("TloginForm.ADOConnection1.%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    connect(BT_enter, &QPushButton::clicked, this, [this] {
+        zx::guard(this, [this] { BT_enterClick(); });
+        accept(); // the button's modal result: OK, whatever the check found
+    });
+    connect(BT_exit, &QPushButton::clicked, this, [this] { done(3); }); // Abort
+}
+
+TloginForm::~TloginForm()
+{
+    zx::Connection::close(m_connectionName);
+    delete ui;
+}
+
+void TloginForm::BT_enterClick()
+{
+    zx::Connection::close(m_connectionName);
+    const QString path = DatabasePath.isEmpty() ? zx::Connection::defaultPath() : DatabasePath;
+    ConnectionString = path;
+    zx::Connection* conn = zx::Connection::open(m_connectionName, path);
+    ConnectionString = conn->path();
+
+    const QString userCode = ED_usercode->text();
+    const QString password = ED_password->text();
+
+    const QString builtin = zx::builtinUserCode();
+    if (!builtin.isEmpty() && userCode == builtin) {
+        if (password.isEmpty()) {
+            LoggedIn = 1;
+            UserName = QStringLiteral("超级用户");
+            FullRights = 1;
+        }
+        return;
+    }
+
+    FullRights = 1;
+    // Code and password stay out of the SQL text; the first row whose password matches wins.
+    QSqlQuery q = conn->query(QStringLiteral("select usercode, psword, username from _sysuser where usercode=?"),
+                              {userCode});
+    while (q.next()) {
+        if (zx::passwordMatches(q.value(1), password)) {
+            LoggedIn = 1;
+            FullRights = 1;
+            UserName = q.value(2).toString();
+            return;
+        }
+    }
+    zx::showMessage(QStringLiteral("用户名或密码错误"), this);
+    LoggedIn = 0;
+}
+
+namespace zx {
+
+QString builtinUserCode()
+{
+    if (qEnvironmentVariableIsSet("ZORIX_BUILTIN_USER"))
+        return qEnvironmentVariable("ZORIX_BUILTIN_USER");
+    const QSettings ini(QCoreApplication::applicationDirPath() + QStringLiteral("/zorix.ini"), QSettings::IniFormat);
+    return ini.value(QStringLiteral("signin/builtin_user")).toString();
+}
+
+bool runSignIn(TloginForm& form, const std::function<int(TloginForm&)>& showModal)
+{
+    for (;;) {
+        const int result = showModal ? showModal(form) : form.exec();
+        if (form.LoggedIn == 1)
+            return true;
+        if (result != QDialog::Accepted)
+            return false;
+    }
+}
+
+} // namespace zx

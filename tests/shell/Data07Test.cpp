@@ -1,0 +1,102 @@
+#include "platform/data/DataSet.h"
+#include "shell/datatype07.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TextEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data.addFieldDef("memo", zx::FieldType::String);
+        data.addFieldDef("code", zx::FieldType::String);
+        data.createDataSet();
+        data.append();
+        data.fieldByName("memo")->setAsString("旧的说明");
+        data.fieldByName("code")->setAsString("A1");
+        data.post();
+    }
+
+    // A window as the lookup service opens it for the field `memo`.
+    QPointer<Tdata07> open(quint8 canEdit)
+    {
+        QPointer<Tdata07> w = new Tdata07;
+        w->TargetData = &data;
+        w->FieldId = "memo";
+        w->FieldText = data.fieldByName("memo")->asString();
+        w->CanEdit = canEdit;
+        w->show();
+        return w;
+    }
+
+    static void flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    zx::DataSet data;
+};
+
+TEST_F(TextEntry, AnEditableCallerGetsTheEditedTextAndStaysInEdit)
+{
+    QPointer<Tdata07> w = open(1);
+    EXPECT_EQ(w->windowTitle(), "录入数据");
+    EXPECT_EQ(w->DBEditEh1->toPlainText(), "旧的说明");
+    w->DBEditEh1->selectAll();
+    QTest::keyClicks(w->DBEditEh1, "new text");
+    w->Button1->click();
+    EXPECT_EQ(data.state(), zx::DataSetState::Edit);
+    EXPECT_EQ(data.fieldByName("memo")->asString(), "new text");
+    flush();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(TextEntry, AReadOnlyCallerSeesTheTextButNothingChanges)
+{
+    QPointer<Tdata07> w = open(0);
+    QTest::keyClicks(w->DBEditEh1, "typed");
+    EXPECT_EQ(w->DBEditEh1->toPlainText(), "旧的说明");
+    w->Button1->click();
+    EXPECT_EQ(data.state(), zx::DataSetState::Browse);
+    EXPECT_EQ(data.fieldByName("memo")->asString(), "旧的说明");
+    flush();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(TextEntry, EmptyTextIsWrittenAndAnInsertedRecordKeepsItsState)
+{
+    data.append();
+    data.fieldByName("code")->setAsString("B2");
+    QPointer<Tdata07> w = open(1);
+    EXPECT_TRUE(w->DBEditEh1->toPlainText().isEmpty());
+    w->Button1->click();
+    EXPECT_EQ(data.state(), zx::DataSetState::Insert);
+    EXPECT_EQ(data.fieldByName("code")->asString(), "B2");
+    EXPECT_TRUE(data.fieldByName("memo")->asString().isEmpty());
+}
+
+TEST_F(TextEntry, CancelWritesNothingAndAClosedCallerReceivesNothing)
+{
+    QPointer<Tdata07> w = open(1);
+    w->DBEditEh1->setPlainText("changed");
+    w->Button2->click();
+    EXPECT_EQ(data.fieldByName("memo")->asString(), "旧的说明");
+
+    auto* gone = new zx::DataSet;
+    QPointer<Tdata07> w2 = new Tdata07;
+    w2->TargetData = gone;
+    w2->FieldId = "memo";
+    w2->CanEdit = 1;
+    w2->show();
+    delete gone;
+    w2->DBEditEh1->setPlainText("into nowhere");
+    w2->Button1->click(); // no crash, no write
+    flush();
+    EXPECT_TRUE(w2.isNull());
+}
+
+} // namespace

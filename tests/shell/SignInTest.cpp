@@ -1,0 +1,189 @@
+#include "platform/db/Connection.h"
+#include "platform/widgets/Messages.h"
+#include "shell/PasswordHash.h"
+#include "shell/login.h"
+#include "support/TestDb.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zx::test::TestDb;
+
+// Unsets the built-in user for a test and restores the environment afterwards.
+class BuiltinUser {
+public:
+    explicit BuiltinUser(const char* value)
+        : m_had(qEnvironmentVariableIsSet("ZORIX_BUILTIN_USER")), m_old(qgetenv("ZORIX_BUILTIN_USER"))
+    {
+        qputenv("ZORIX_BUILTIN_USER", value);
+    }
+    ~BuiltinUser()
+    {
+        if (m_had)
+            qputenv("ZORIX_BUILTIN_USER", m_old);
+        else
+            qunsetenv("ZORIX_BUILTIN_USER");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Types each password in turn and presses "确认"; an empty script entry... none left
+// closes the window with its close box.
+std::function<int(TloginForm&)> typing(QStringList passwords, int* shown = nullptr)
+{
+    return [passwords, shown](TloginForm& f) mutable -> int {
+        if (shown)
+            ++*shown;
+        if (passwords.isEmpty())
+            return QDialog::Rejected;
+        f.ED_password->setText(passwords.takeFirst());
+        f.BT_enter->click();
+        return f.result();
+    };
+}
+
+class SignIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.run(QStringLiteral("insert into _sysuser (usercode, psword, username) values ('admin', '%1', '系统管理员')")
+                   .arg(zx::hashPassword(QStringLiteral("secret"))));
+        form.DatabasePath = db.path();
+    }
+
+    TestDb db{{}, QStringLiteral("signintest")};
+    BuiltinUser builtin{""};
+    zx::ScriptedMessages messages;
+    TloginForm form;
+};
+
+TEST(PasswordHash, RoundTripAndTheStoredValueRules)
+{
+    const QString h = zx::hashPassword(QStringLiteral("密码123"));
+    EXPECT_TRUE(h.startsWith(QLatin1String("$argon2id$")));
+    EXPECT_NE(h, zx::hashPassword(QStringLiteral("密码123"))); // salted
+    EXPECT_TRUE(zx::passwordMatches(h, QStringLiteral("密码123")));
+    EXPECT_FALSE(zx::passwordMatches(h, QStringLiteral("密码124")));
+    EXPECT_FALSE(zx::passwordMatches(h, QString()));
+    // Empty stored: no password; null stored: nothing matches; plain text is no hash.
+    EXPECT_TRUE(zx::passwordMatches(QString(""), QString()));
+    EXPECT_FALSE(zx::passwordMatches(QString(""), QStringLiteral("x")));
+    EXPECT_FALSE(zx::passwordMatches(QVariant(), QString()));
+    EXPECT_FALSE(zx::passwordMatches(QStringLiteral("secret"), QStringLiteral("secret")));
+}
+
+TEST_F(SignIn, WrongPasswordsAreRefusedUntilTheRightOne)
+{
+    EXPECT_EQ(form.ED_usercode->text(), "admin");
+    EXPECT_TRUE(form.ED_usercode->isReadOnly());
+    int shown = 0;
+    EXPECT_TRUE(zx::runSignIn(form, typing({"a", "b", "c", "secret"}, &shown)));
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(messages.texts(zx::MessageKind::Plain),
+              QStringList(3, QStringLiteral("用户名或密码错误")));
+    EXPECT_EQ(form.LoggedIn, 1);
+    EXPECT_EQ(form.FullRights, 1);
+    EXPECT_EQ(form.UserName, "系统管理员");
+    EXPECT_EQ(form.ConnectionString, db.conn().path());
+}
+
+TEST_F(SignIn, AFailedCheckKeepsTheTypedPasswordForTheNextShowing)
+{
+    QString seen;
+    int round = 0;
+    EXPECT_FALSE(zx::runSignIn(form, [&](TloginForm& f) -> int {
+        if (round++ == 0) {
+            f.ED_password->setText("wrong");
+            f.BT_enter->click();
+            return f.result();
+        }
+        seen = f.ED_password->text();
+        return QDialog::Rejected;
+    }));
+    EXPECT_EQ(seen, "wrong");
+    EXPECT_EQ(form.LoggedIn, 0);
+}
+
+TEST_F(SignIn, ClosingTheWindowGivesUpWithoutAMessage)
+{
+    EXPECT_FALSE(zx::runSignIn(form, typing({})));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(form.LoggedIn, 0);
+    EXPECT_EQ(zx::Connection::byName("CN_main"), nullptr); // no main connection was opened
+}
+
+TEST_F(SignIn, TypedTextNeverBecomesSql)
+{
+    form.ED_usercode->setText("x' or '1'='1");
+    EXPECT_FALSE(zx::runSignIn(form, typing({"' or '1'='1"})));
+    form.ED_usercode->setText("admin");
+    EXPECT_FALSE(zx::runSignIn(form, typing({"x' or psword like '%"})));
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(form.LoggedIn, 0);
+}
+
+TEST_F(SignIn, EmptyStoredPasswordMatchesOnlyAnEmptyBoxAndNullMatchesNothing)
+{
+    db.run("insert into _sysuser (usercode, psword, username) values ('clerk', '', '收费员')");
+    db.run("insert into _sysuser (usercode, psword, username) values ('ghost', null, '无密码')");
+
+    form.ED_usercode->setText("clerk");
+    EXPECT_FALSE(zx::runSignIn(form, typing({"x"})));
+    EXPECT_TRUE(zx::runSignIn(form, typing({""})));
+    EXPECT_EQ(form.UserName, "收费员");
+
+    TloginForm other;
+    other.DatabasePath = db.path();
+    other.ED_usercode->setText("ghost");
+    EXPECT_FALSE(zx::runSignIn(other, typing({"", "null"})));
+    EXPECT_EQ(messages.texts().size(), 3);
+}
+
+TEST_F(SignIn, TheBuiltInUserComesFromTheSettingOnly)
+{
+    {
+        BuiltinUser set("korval");
+        EXPECT_EQ(zx::builtinUserCode(), "korval");
+        form.ED_usercode->setText("korval");
+        // A password given to the built-in user: refused without a message.
+        EXPECT_FALSE(zx::runSignIn(form, typing({"x"})));
+        EXPECT_TRUE(messages.shown().isEmpty());
+        EXPECT_EQ(form.FullRights, 0);
+        EXPECT_TRUE(zx::runSignIn(form, typing({""})));
+        EXPECT_EQ(form.UserName, "超级用户");
+        EXPECT_EQ(form.FullRights, 1);
+        // Case matters.
+        TloginForm upper;
+        upper.DatabasePath = db.path();
+        upper.ED_usercode->setText("KORVAL");
+        EXPECT_FALSE(zx::runSignIn(upper, typing({""})));
+        EXPECT_EQ(messages.texts(), QStringList{"用户名或密码错误"});
+    }
+    // With the setting empty there is no built-in user: the code is an ordinary one.
+    TloginForm plain;
+    plain.DatabasePath = db.path();
+    plain.ED_usercode->setText("korval");
+    EXPECT_FALSE(zx::runSignIn(plain, typing({""})));
+    EXPECT_EQ(messages.texts().size(), 2);
+}
+
+TEST_F(SignIn, AMissingDatabaseFileIsShownWithItsPathAndTheWindowComesBack)
+{
+    form.DatabasePath = db.path() + ".gone";
+    int shown = 0;
+    EXPECT_FALSE(zx::runSignIn(form, typing({"secret"}, &shown)));
+    EXPECT_EQ(shown, 2);
+    const QStringList errors = messages.texts(zx::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(form.DatabasePath)) << errors.first().toStdString();
+    EXPECT_EQ(form.LoggedIn, 0);
+}
+
+} // namespace
