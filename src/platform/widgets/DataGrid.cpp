@@ -50,6 +50,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
         m_footer->update();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    // A title band beside frozen columns is centred on its visible part: redrawn, not shifted.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_header->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_selectionOrder.clear();
         m_markerRow = -1;

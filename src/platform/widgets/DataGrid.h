@@ -103,7 +103,9 @@ public:
     std::function<bool()> confirmDelete;
 
 signals:
+    // The ellipsis button of a cell; what was typed in the cell is in the field by then.
     void editButtonClicked(zx::GridColumn* column);
+    // Enter in a cell, after onKeyDown (a double click is QAbstractItemView::doubleClicked).
     void enterPressed();
 
 protected:

@@ -290,8 +290,11 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
                 break;
             last = v;
         }
-        const int left = sectionViewportPosition(logicalIndex(first));
+        int left = sectionViewportPosition(logicalIndex(first));
         const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        // Only the part beside the frozen columns shows; the band's title is centred there.
+        if (this == m_grid->horizontalHeader())
+            left = qMax(left, qMin(m_grid->frozenWidth(), right));
         paintCell(painter, QRect(left, levelTop(k), right - left, levelTop(k + 1) - levelTop(k)), parts[k], 0);
     }
     const int own = int(parts.size()) - 1;
