@@ -1,0 +1,366 @@
+#include "shell/myprintformat.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/report/DataSetPipeline.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Printing.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/FormFactory.h"
+#include "shell/main.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The data-link rows a report may use; rows after these are left out.
+constexpr int kMaxDataLinks = 10;
+// The data-link rows that are narrowed to the caller's current document.
+constexpr int kDocumentLinks = 2;
+
+Tprintformat::DesignerRunner& designerRunner()
+{
+    static Tprintformat::DesignerRunner runner;
+    return runner;
+}
+
+} // namespace
+
+Tprintformat::Tprintformat(const QString& connectionName, QWidget* parent)
+    : QDialog(parent), m_connectionName(connectionName)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("打印设计"));
+
+    client_hdtable = new zx::DataSet(this);
+    client_hdtable->setObjectName(QStringLiteral("client_hdtable"));
+    client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
+
+    buildUi();
+}
+
+Tprintformat::~Tprintformat()
+{
+    // The pipelines read the caller's datasets and ours: let go of them first.
+    m_pipelines.clear();
+}
+
+Tprintformat::DesignerRunner Tprintformat::setDesignerRunner(DesignerRunner runner)
+{
+    DesignerRunner previous = std::move(designerRunner());
+    designerRunner() = std::move(runner);
+    return previous;
+}
+
+// ---------------------------------------------------------------- layout
+
+QToolButton* Tprintformat::addButton(const char* name, const QString& caption, int image)
+{
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setMinimumSize(43, 36);
+    if (mainform && image >= 0 && image < mainform->iconlist.size())
+        b->setIcon(mainform->iconlist.at(image));
+    ToolBar1->addWidget(b);
+    return b;
+}
+
+void Tprintformat::buildUi()
+{
+    setGeometry(350, 254, 652, 480);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    BT_exit = addButton("BT_exit", QStringLiteral("退出"), 3);
+    BT_ADD = addButton("BT_ADD", QStringLiteral("增加"), 1);
+    BT_Del = addButton("BT_Del", QStringLiteral("删除"), 11);
+    BT_save = addButton("BT_save", QStringLiteral("保存"), 16);
+    BT_cancel = addButton("BT_cancel", QStringLiteral("取消"), 5);
+    ToolBar1->addSeparator();
+    BT_print = addButton("BT_print", QStringLiteral("打印"), 14);
+    BT_preview = addButton("BT_preview", QStringLiteral("预览"), 6);
+    BT_link = addButton("BT_link", QStringLiteral("数据源"), 9);
+    BT_design = addButton("BT_design", QStringLiteral("设计"), 13);
+    BT_profile = addButton("BT_profile", QStringLiteral("权限"), 12);
+    layout->addWidget(ToolBar1);
+
+    dbg1 = new zx::DataGrid(this);
+    dbg1->setObjectName(QStringLiteral("dbg1"));
+    dbg1->setDataSet(client_hdtable);
+    zx::GridColumn* name = dbg1->addColumn(QStringLiteral("reportname"));
+    name->setTitle(QStringLiteral("报表名称"));
+    name->setWidth(336);
+    zx::GridColumn* onMenu = dbg1->addColumn(QStringLiteral("showonmenu"));
+    onMenu->setTitle(QStringLiteral("启用"));
+    onMenu->setWidth(49);
+    onMenu->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
+    layout->addWidget(dbg1, 1);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(6, 2, 6, 2);
+    Label1 = new QLabel(Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    panelLayout->addWidget(Label1);
+    layout->addWidget(Panel1);
+
+    auto wire = [this](QToolButton* b, void (Tprintformat::*slot)()) {
+        connect(b, &QToolButton::clicked, this, [this, slot] { zx::guard(this, [this, slot] { (this->*slot)(); }); });
+    };
+    wire(BT_exit, &Tprintformat::BT_exitClick);
+    wire(BT_ADD, &Tprintformat::BT_ADDClick);
+    wire(BT_Del, &Tprintformat::BT_DelClick);
+    wire(BT_save, &Tprintformat::BT_saveClick);
+    wire(BT_cancel, &Tprintformat::BT_cancelClick);
+    wire(BT_print, &Tprintformat::BT_printClick);
+    wire(BT_preview, &Tprintformat::BT_previewClick);
+    wire(BT_link, &Tprintformat::BT_linkClick);
+    wire(BT_design, &Tprintformat::BT_designClick);
+    // "权限" has no action.
+}
+
+// ---------------------------------------------------------------- init
+
+void Tprintformat::init()
+{
+    m_head = HeadData;
+    m_detail = DetailData;
+    m_third = ThirdData;
+
+    const QString form = QString::number(FormId);
+    const QString type = QString::number(FormType);
+    client_hdtable->close();
+    client_hdtable->setConnection(zx::Connection::byName(m_connectionName));
+    client_hdtable->setCommandText(QStringLiteral("select * from _sysreport where formid=") + form +
+                                   QStringLiteral(" and formtype= ") + type);
+    client_hdtable->setTableName(QStringLiteral("_sysreport"));
+    client_hdtable->open();
+    // A renamed report must still find its row: the old key values identify it.
+    client_hdtable->setKeyFields({QStringLiteral("formid"), QStringLiteral("formtype"), QStringLiteral("reportname")});
+
+    m_pipelines.clear();
+    if (m_head)
+        m_pipelines.add(std::make_shared<zx::report::DataSetPipeline>(QStringLiteral("hdtable"), m_head));
+    if (m_detail)
+        m_pipelines.add(std::make_shared<zx::report::DataSetPipeline>(QStringLiteral("DTtable"), m_detail));
+    bindDataLinks();
+}
+
+void Tprintformat::bindDataLinks()
+{
+    zx::Connection* conn = zx::Connection::byName(m_connectionName);
+    if (!conn)
+        throw zx::DbError(QStringLiteral("数据库连接 %1 未打开").arg(m_connectionName));
+    struct Link {
+        QString name;
+        QString sql;
+    };
+    QList<Link> links;
+    {
+        QSqlQuery q = conn->query(QStringLiteral("select * from _sysreportdatalink where formid=") +
+                                  QString::number(FormId) + QStringLiteral(" and formtype= ") +
+                                  QString::number(FormType));
+        while (links.size() < kMaxDataLinks && q.next())
+            links.append({q.value(QStringLiteral("linkdataname")).toString(),
+                          q.value(QStringLiteral("sqlstring")).toString()});
+    }
+    for (int k = 0; k < links.size(); ++k) {
+        QString sql = links[k].sql;
+        if (k < kDocumentLinks) {
+            // The first links show the caller's current document only. The stored query
+            // ends in a condition on the alias "a"; the code is quoted as a value.
+            if (!m_head)
+                throw zx::FieldError(QStringLiteral("字段 'doccode' 不存在"));
+            sql += QStringLiteral(" and a.doccode=") + zx::sql::quoted(m_head->fieldByName(QStringLiteral("doccode"))->asString());
+        }
+        m_pipelines.add(std::make_shared<zx::report::SqlPipeline>(links[k].name, *conn, sql));
+    }
+}
+
+// ---------------------------------------------------------------- rows
+
+void Tprintformat::client_hdtableAfterInsert()
+{
+    client_hdtable->fieldByName(QStringLiteral("formid"))->setAsInteger(FormId);
+    client_hdtable->fieldByName(QStringLiteral("formtype"))->setAsInteger(FormType);
+}
+
+void Tprintformat::BT_ADDClick()
+{
+    client_hdtable->append();
+}
+
+void Tprintformat::BT_DelClick()
+{
+    if (!client_hdtable->isActive())
+        return;
+    if (client_hdtable->isEmpty() && client_hdtable->state() != zx::DataSetState::Insert)
+        return;
+    client_hdtable->deleteRecord();
+}
+
+void Tprintformat::BT_cancelClick()
+{
+    if (client_hdtable->isActive())
+        client_hdtable->cancel();
+}
+
+void Tprintformat::BT_saveClick()
+{
+    dbg1->commitEdit();
+    client_hdtable->checkBrowseMode();
+    int failed = 0;
+    QString reason;
+    try {
+        failed = client_hdtable->applyUpdates(-1);
+        if (failed > 0 && !client_hdtable->lastErrors().empty())
+            reason = client_hdtable->lastErrors().front().message;
+    } catch (const zx::DbError& e) {
+        failed = 1;
+        reason = e.message();
+    }
+    // The rejected rows stay pending, so the user can correct them and save again.
+    if (failed > 0)
+        zx::showMessage(reason.isEmpty() ? QStringLiteral("更新失败") : QStringLiteral("更新失败\n") + reason, this);
+}
+
+QString Tprintformat::currentReportName() const
+{
+    if (!client_hdtable->isActive() || client_hdtable->rowCount() == 0)
+        return QString();
+    return client_hdtable->fieldByName(QStringLiteral("reportname"))->asString();
+}
+
+bool Tprintformat::locateReport(const QString& reportName)
+{
+    // Names are compared as the table compares them: without regard to case.
+    return client_hdtable->isActive() &&
+           client_hdtable->locate(QStringLiteral("reportname"), reportName, zx::CaseInsensitive);
+}
+
+// ---------------------------------------------------------------- templates
+
+zx::report::Report Tprintformat::loadTemplate(const QString& reportName)
+{
+    if (!locateReport(reportName))
+        throw zx::report::TemplateError(QStringLiteral("找不到报表模板: %1").arg(reportName));
+    const QByteArray xml = client_hdtable->fieldByName(QStringLiteral("template"))->asBytes();
+    return zx::report::Report::fromXml(xml);
+}
+
+void Tprintformat::storeTemplate(const QString& reportName, const QByteArray& xml)
+{
+    if (!locateReport(reportName)) {
+        client_hdtable->append();
+        client_hdtable->fieldByName(QStringLiteral("reportname"))->setAsString(reportName);
+    } else {
+        client_hdtable->edit();
+    }
+    client_hdtable->fieldByName(QStringLiteral("template"))->setValue(xml);
+    client_hdtable->post();
+}
+
+void Tprintformat::BT_designClick()
+{
+    dbg1->commitEdit();
+    client_hdtable->checkBrowseMode();
+    const QString name = currentReportName();
+    const bool empty = client_hdtable->rowCount() == 0 ||
+                       client_hdtable->fieldByName(QStringLiteral("template"))->asBytes().isEmpty();
+    const zx::report::Report report =
+        empty ? zx::report::Report::makeDefault(m_pipelines) : loadTemplate(name);
+
+    zx::report::Designer designer(report, m_pipelines, this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = designer.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        designer.move(frame.topLeft());
+    }
+    connect(&designer, &zx::report::Designer::saved, this, [this, name](const QByteArray& xml) {
+        zx::guard(this, [&] { storeTemplate(name, xml); });
+    });
+    if (designerRunner())
+        designerRunner()(designer);
+    else
+        designer.exec();
+}
+
+void Tprintformat::BT_previewClick()
+{
+    dbg1->commitEdit();
+    client_hdtable->checkBrowseMode();
+    const zx::report::Report report = loadTemplate(currentReportName());
+    zx::report::preview(report, m_pipelines, this);
+}
+
+// ---------------------------------------------------------------- printing
+
+bool Tprintformat::printLoaded(const zx::report::Report& report)
+{
+    try {
+        zx::report::print(report, m_pipelines, QStringLiteral("default"));
+    } catch (const zx::report::ReportError& e) {
+        // No default printer (or one that refuses the job): say so plainly, nothing is printed.
+        zx::showMessage(e.message(), isVisible() ? this : nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool Tprintformat::printReport(const QString& reportName)
+{
+    return printLoaded(loadTemplate(reportName));
+}
+
+void Tprintformat::BT_printClick()
+{
+    dbg1->commitEdit();
+    client_hdtable->checkBrowseMode();
+    printReport(currentReportName());
+}
+
+// ---------------------------------------------------------------- others
+
+void Tprintformat::BT_linkClick()
+{
+    // The data sources are kept in a parameter form of their own.
+    const int formId = FormId;
+    const int formType = FormType;
+    zx::openForm(
+        10,
+        [formId, formType](zx::FormTemplate& w) {
+            w.FormId = 9942;
+            w.FormType = 10;
+            w.setReturnVisible(false);
+            w.PresetFields = QStringLiteral("formid;formtype");
+            w.PresetValues = QString::number(formId) + QLatin1Char(';') + QString::number(formType);
+            w.ByButton = 1;
+        },
+        false);
+}
+
+void Tprintformat::BT_exitClick()
+{
+    close();
+}

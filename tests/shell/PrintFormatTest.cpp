@@ -1,0 +1,426 @@
+#include "platform/data/DataSet.h"
+#include "platform/db/Errors.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Renderer.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/expression/ExpressionItem.h"
+#include "platform/report/field/FieldItem.h"
+#include "platform/report/label/LabelItem.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/FormFactory.h"
+#include "shell/myRap.h"
+#include "shell/myprintformat.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zx;
+using namespace zx::report;
+
+namespace {
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    // Qt maps glyphs shared with radicals back to the radical: NFKC folds the Kangxi ones
+    // (月, 日); 角 comes back as the supplement radical U+2EC6, which it does not fold.
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .replace(QChar(0x2EC6), QChar(0x89D2));
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A report with one label on its title band.
+QByteArray labelTemplate(const QString& text)
+{
+    Report r;
+    r.ensureBand(BandType::Title, 10).addItem(std::make_unique<LabelItem>(text))->geometry = QRectF(0, 0, 80, 8);
+    return r.toXml();
+}
+
+class PrintFormat : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.run(QStringLiteral(
+            "insert into _sysreport (formid, formtype, reportname, template, showonmenu) values "
+            "(2001, 9, '收费单', NULL, 1), (2001, 9, '收据', NULL, 0), (2001, 9, '旧报表', NULL, 0), "
+            "(2003, 9, '票据', NULL, 1), (2001, 5, '别的类型', NULL, 1);"));
+
+        // The caller's document: a header record and its detail rows.
+        head.addFieldDef("doccode", FieldType::String);
+        head.addFieldDef("cltname", FieldType::String);
+        head.addFieldDef("totalmoney", FieldType::Double);
+        head.createDataSet();
+        head.append();
+        head.fieldByName("doccode")->setAsString("SF00000001");
+        head.fieldByName("cltname")->setAsString("王建国");
+        head.fieldByName("totalmoney")->setAsFloat(213.10);
+        head.post();
+        detail.addFieldDef("itemname", FieldType::String);
+        detail.addFieldDef("totalmoney", FieldType::Double);
+        detail.createDataSet();
+        for (auto [item, money] : {std::pair{"物业管理费", 161.10}, {"水费", 42.00}, {"垃圾清运费", 10.00}}) {
+            detail.append();
+            detail.fieldByName("itemname")->setAsString(item);
+            detail.fieldByName("totalmoney")->setAsFloat(money);
+            detail.post();
+        }
+
+        auto sink = std::make_unique<PdfPrintSink>(out.path());
+        pdf = sink.get();
+        setPrintSink(std::move(sink));
+    }
+
+    void TearDown() override
+    {
+        setPrintSink(nullptr);
+        Tprintformat::setDesignerRunner(nullptr);
+        flush();
+    }
+
+    // The dialog as a template opens it.
+    QPointer<Tprintformat> open(int formId = 2001, int formType = 9, bool withDetail = true)
+    {
+        QPointer<Tprintformat> w = new Tprintformat;
+        w->FormId = formId;
+        w->FormType = formType;
+        w->HeadData = &head;
+        w->DetailData = withDetail ? &detail : nullptr;
+        w->init();
+        return w;
+    }
+
+    // The form's rows as stored: "name:flag", sorted.
+    QStringList stored(int formId = 2001, int formType = 9)
+    {
+        QSqlQuery q = db.conn().rawQuery(
+            "select reportname, showonmenu from _sysreport where formid=? and formtype=? order by reportname",
+            {formId, formType});
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + u':' + q.value(1).toString();
+        return rows;
+    }
+
+    static QStringList listed(Tprintformat& w)
+    {
+        QStringList names;
+        DataSet& ds = *w.client_hdtable;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            names << ds.text(r, ds.fieldIndex("reportname"));
+        names.sort();
+        return names;
+    }
+
+    static void select(Tprintformat& w, const QString& name)
+    {
+        ASSERT_TRUE(w.client_hdtable->locate("reportname", name));
+    }
+
+    test::TestDb db;
+    ScriptedMessages messages;
+    DataSet head;
+    DataSet detail;
+    QTemporaryDir out;
+    PdfPrintSink* pdf = nullptr;
+};
+
+TEST_F(PrintFormat, ListsTheFormsReportsAndSavesAddRenameFlagAndDelete)
+{
+    QPointer<Tprintformat> w = open();
+    EXPECT_EQ(w->windowTitle(), "打印设计");
+    EXPECT_EQ(listed(*w), QStringList({"收据", "收费单", "旧报表"}));
+    ASSERT_EQ(w->dbg1->columnCount(), 2);
+    EXPECT_EQ(w->dbg1->column(0)->title(), "报表名称");
+    EXPECT_EQ(w->dbg1->column(1)->title(), "启用");
+    EXPECT_EQ(w->dbg1->column(1)->checkedValue(), "1");
+
+    w->BT_ADD->click();
+    EXPECT_EQ(w->client_hdtable->fieldByName("formid")->asInteger(), 2001);
+    EXPECT_EQ(w->client_hdtable->fieldByName("formtype")->asInteger(), 9);
+    w->client_hdtable->fieldByName("reportname")->setAsString("新报表");
+    w->client_hdtable->fieldByName("showonmenu")->setAsString("1");
+
+    select(*w, "收据");  // a renamed report keeps its row
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("reportname")->setAsString("收款收据");
+    w->client_hdtable->fieldByName("showonmenu")->setAsString("1");
+
+    select(*w, "旧报表");
+    w->BT_Del->click();
+
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"})) << "nothing is written before 保存";
+    w->BT_save->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_FALSE(w->client_hdtable->hasPending());
+    EXPECT_EQ(stored(), QStringList({"收款收据:1", "收费单:1", "新报表:1"}));
+    EXPECT_EQ(stored(2003, 9), QStringList({"票据:1"}));
+    EXPECT_EQ(stored(2001, 5), QStringList({"别的类型:1"}));
+    w->BT_exit->click();
+    flush();
+    EXPECT_TRUE(w.isNull()) << "the dialog frees itself when closed";
+
+    QPointer<Tprintformat> again = open();
+    EXPECT_EQ(listed(*again), QStringList({"收款收据", "收费单", "新报表"}));
+    delete again;
+
+    QPointer<Tprintformat> none = open(2099, 9);
+    EXPECT_EQ(none->client_hdtable->rowCount(), 0);
+    delete none;
+}
+
+TEST_F(PrintFormat, CancelAndExitWithoutSaveLeaveTheTableAlone)
+{
+    QPointer<Tprintformat> w = open();
+    select(*w, "收据");
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("reportname")->setAsString("改了");
+    w->BT_cancel->click();
+    EXPECT_EQ(w->client_hdtable->fieldByName("reportname")->asString(), "收据");
+
+    w->BT_Del->click();
+    EXPECT_EQ(w->client_hdtable->rowCount(), 2);
+    w->BT_exit->click();
+    flush();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+}
+
+TEST_F(PrintFormat, ARejectedSaveSaysWhyAndKeepsTheChangesPending)
+{
+    QPointer<Tprintformat> w = open();
+    select(*w, "收据");
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("reportname")->setAsString("收费单");  // the name is taken
+    w->BT_save->click();
+
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Plain);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith("更新失败\n")) << messages.shown()[0].text.toStdString();
+    EXPECT_GT(messages.shown()[0].text.size(), QString("更新失败\n").size()) << "the reason is given";
+    EXPECT_TRUE(w->client_hdtable->hasPending());
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+
+    // Corrected, the same changes go through.
+    messages.clear();
+    DataSet& rows = *w->client_hdtable;
+    for (int r = 1; r <= rows.recordCount(); ++r) {
+        rows.setRecNo(r);
+        if (rows.rowStatus() == RowStatus::Modified) {
+            rows.edit();
+            rows.fieldByName("reportname")->setAsString("收据二");
+            rows.post();
+        }
+    }
+    w->BT_save->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(stored(), QStringList({"收据二:0", "收费单:1", "旧报表:0"}));
+    delete w;
+}
+
+TEST_F(PrintFormat, DataLinksBindTheFirstTenRowsAndNarrowTheFirstTwoToTheDocument)
+{
+    db.run(QStringLiteral(
+        "insert into chargedoc_h (doccode, formid) values ('SF''01', 2001), ('SF02', 2001), ('SF03', 2001);"));
+    for (int k = 1; k <= 11; ++k)
+        db.conn().rawExec("insert into _sysreportdatalink (formid, formtype, linkdataname, sqlstring) values (2001, 9, ?, ?)",
+                          {QStringLiteral("link%1").arg(k), "select a.doccode from chargedoc_h a where a.formid=2001"});
+    // A document code holding a quote is a value, never SQL.
+    head.edit();
+    head.fieldByName("doccode")->setAsString("SF'01");
+    head.post();
+
+    QPointer<Tprintformat> w = open(2001, 9, false);
+    const PipelineSet& p = w->pipelines();
+    EXPECT_TRUE(p.find("hdtable"));
+    EXPECT_FALSE(p.find("DTtable")) << "no detail records, no DTtable";
+    for (int k = 1; k <= 10; ++k) {
+        const Pipeline* link = p.find(QStringLiteral("link%1").arg(k));
+        ASSERT_TRUE(link) << k;
+        if (k <= 2) {
+            ASSERT_EQ(link->rowCount(), 1) << k;
+            EXPECT_EQ(link->value(0, "doccode").toString(), "SF'01");
+        } else {
+            EXPECT_EQ(link->rowCount(), 3) << k << ": later links run as written";
+        }
+    }
+    EXPECT_FALSE(p.find("link11")) << "rows after the tenth are left out";
+    EXPECT_EQ(p.size(), 11);
+    delete w;
+}
+
+TEST_F(PrintFormat, DataLinkFailuresStopInit)
+{
+    // A form without links binds only the caller's record sets.
+    {
+        QPointer<Tprintformat> w = open();
+        EXPECT_EQ(w->pipelines().names(), QStringList({"hdtable", "DTtable"}));
+        delete w;
+    }
+    db.run(QStringLiteral("insert into _sysreportdatalink values (2001, 9, 'one', 'select a.doccode from chargedoc_h a where 1=1'), "
+                          "(2001, 9, 'two', 'select a.doccode from chargedoc_h a where 1=1'), "
+                          "(2001, 9, 'bad', 'select nothing from nowhere'), "
+                          "(2001, 9, 'four', 'select 1');"));
+    {
+        QPointer<Tprintformat> w = new Tprintformat;
+        w->FormId = 2001;
+        w->FormType = 9;
+        w->HeadData = &head;
+        EXPECT_THROW(w->init(), DbError);
+        EXPECT_TRUE(w->pipelines().find("two"));
+        EXPECT_FALSE(w->pipelines().find("four"));
+        delete w;
+    }
+    // Header records without a document code cannot narrow the first links.
+    DataSet noCode;
+    noCode.addFieldDef("cltname", FieldType::String);
+    noCode.createDataSet();
+    for (DataSet* h : {&noCode, static_cast<DataSet*>(nullptr)}) {
+        QPointer<Tprintformat> w = new Tprintformat;
+        w->FormId = 2001;
+        w->FormType = 9;
+        w->HeadData = h;
+        EXPECT_THROW(w->init(), FieldError);
+        delete w;
+    }
+}
+
+TEST_F(PrintFormat, ADesignedTemplateStaysPendingUntilSavedAndPrintsTheDocument)
+{
+    registerReportFunctions();
+    QPointer<Tprintformat> w = open();
+    select(*w, "收费单");
+    QByteArray startedFrom;
+    Tprintformat::setDesignerRunner([&](Designer& d) {
+        startedFrom = d.report().toXml();
+        for (BandType t : allBandTypes())
+            d.removeBand(t);
+        auto* code = static_cast<FieldItem*>(d.addItem("field", BandType::Title, QRectF(0, 0, 60, 8)));
+        code->pipeline = "hdtable";
+        code->field = "doccode";
+        auto* client = static_cast<FieldItem*>(d.addItem("field", BandType::Title, QRectF(70, 0, 60, 8)));
+        client->pipeline = "hdtable";
+        client->field = "cltname";
+        d.setBandHeight(BandType::Detail, 7);
+        d.report().band(BandType::Detail)->pipeline = "DTtable";
+        auto* item = static_cast<FieldItem*>(d.addItem("field", BandType::Detail, QRectF(0, 0, 60, 6)));
+        item->pipeline = "DTtable";
+        item->field = "itemname";
+        auto* money = static_cast<FieldItem*>(d.addItem("field", BandType::Detail, QRectF(70, 0, 40, 6)));
+        money->pipeline = "DTtable";
+        money->field = "totalmoney";
+        money->displayFormat = "0.00";
+        auto* capital = static_cast<ExpressionItem*>(d.addItem("expression", BandType::Summary, QRectF(0, 0, 120, 8)));
+        capital->expression = "'合计: ' + UPPER(hdtable.totalmoney)";
+        d.save();
+    });
+    w->BT_design->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(startedFrom, Report::makeDefault(w->pipelines()).toXml()) << "a row without a template starts from the default report";
+
+    EXPECT_FALSE(w->client_hdtable->fieldByName("template")->asBytes().isEmpty());
+    EXPECT_TRUE(db.conn().rawQuery("select 1 from _sysreport where template is not null").next() == false)
+        << "the designer's save waits for 保存";
+
+    // Preview reads the pending template.
+    w->BT_previewClick();
+    ASSERT_EQ(pdf->jobs().size(), 1u);
+    EXPECT_TRUE(pdf->jobs()[0].printerName.isEmpty());
+    EXPECT_TRUE(pdfText(pdf->jobs()[0].filePath).contains("SF00000001"));
+
+    w->BT_save->click();
+    w->BT_exit->click();
+    flush();
+
+    QPointer<Tprintformat> hidden = open();
+    ASSERT_TRUE(hidden->printReport("收费单"));
+    ASSERT_EQ(pdf->jobs().size(), 2u);
+    EXPECT_EQ(pdf->jobs()[1].printerName, "default");
+    const QString text = pdfText(pdf->jobs()[1].filePath);
+    for (const char* expected : {"SF00000001", "王建国", "物业管理费", "161.10", "水费", "42.00", "垃圾清运费",
+                                 "合计: 贰佰壹拾叁元壹角整"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    delete hidden;
+}
+
+TEST_F(PrintFormat, EachNamedReportPrintsItsOwnTemplate)
+{
+    db.conn().rawExec("update _sysreport set template=? where reportname='收费单'", {labelTemplate("第一张报表")});
+    db.conn().rawExec("update _sysreport set template=? where reportname='收据'", {labelTemplate("第二张报表")});
+    QPointer<Tprintformat> w = open();
+    ASSERT_TRUE(w->printReport("收据"));
+    ASSERT_TRUE(w->printReport("收费单"));
+    ASSERT_EQ(pdf->jobs().size(), 2u);
+    EXPECT_TRUE(pdfText(pdf->jobs()[0].filePath).contains("第二张报表"));
+    EXPECT_TRUE(pdfText(pdf->jobs()[1].filePath).contains("第一张报表"));
+
+    // A name without a row prints nothing.
+    EXPECT_THROW(w->printReport("没有这个"), TemplateError);
+    select(*w, "旧报表");  // a row without a template
+    w->BT_print->click();
+    EXPECT_EQ(messages.texts(MessageKind::Error).size(), 1);
+    EXPECT_EQ(pdf->jobs().size(), 2u);
+    delete w;
+}
+
+TEST_F(PrintFormat, PrintingWithoutADefaultPrinterSaysSo)
+{
+    db.conn().rawExec("update _sysreport set template=? where reportname='收费单'", {labelTemplate("报表")});
+    setPrintSink(std::make_unique<SystemPrintSink>([](const QString&) { return QPrinterInfo(); }));
+    QPointer<Tprintformat> w = open();
+    EXPECT_FALSE(w->printReport("收费单"));
+    select(*w, "收费单");
+    w->BT_print->click();
+    EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList({"没有默认打印机", "没有默认打印机"}));
+    EXPECT_TRUE(messages.texts(MessageKind::Error).isEmpty());
+    delete w;
+}
+
+// Records what the data-source button writes into the parameter form.
+class ParameterFormSpy : public FormTemplate {
+public:
+    static inline int FormIdSeen = 0, FormTypeSeen = 0, ByButtonSeen = 0;
+    static inline QString PresetFieldsSeen, PresetValuesSeen;
+    static inline bool ReturnVisibleSeen = true;
+    void Init() override
+    {
+        FormIdSeen = FormId;
+        FormTypeSeen = FormType;
+        ByButtonSeen = ByButton;
+        PresetFieldsSeen = PresetFields;
+        PresetValuesSeen = PresetValues;
+        ReturnVisibleSeen = returnVisible();
+        close();
+    }
+};
+
+TEST_F(PrintFormat, TheDataSourceButtonOpensTheFormsDataLinkParameters)
+{
+    FormCreator previous = registerForm(10, [] { return new ParameterFormSpy; });
+    QPointer<Tprintformat> w = open();
+    w->BT_link->click();
+    registerForm(10, previous);
+    EXPECT_EQ(ParameterFormSpy::FormIdSeen, 9942);
+    EXPECT_EQ(ParameterFormSpy::FormTypeSeen, 10);
+    EXPECT_EQ(ParameterFormSpy::ByButtonSeen, 1);
+    EXPECT_EQ(ParameterFormSpy::PresetFieldsSeen, "formid;formtype");
+    EXPECT_EQ(ParameterFormSpy::PresetValuesSeen, "2001;9");
+    EXPECT_FALSE(ParameterFormSpy::ReturnVisibleSeen);
+    delete w;
+}
+
+} // namespace
