@@ -473,6 +473,7 @@ TEST_F(Shell, ScreenshotOfTheMainWindowAndMenu)
     }
     signIn();
     MENUFORM->TreeView1->expandAll();
+    FakeTemplates fakes(true); // the strip shows two open windows
     mainform->Button4->click();
     mainform->Button1->click();
     QCoreApplication::processEvents();
