@@ -55,21 +55,12 @@ Value fromVariant(const QVariant& v)
     Value out;
     if (!v.isValid() || v.isNull())
         return out;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
+    if (fmt::isIntegerValue(v) || fmt::isFloatValue(v)) {
         out.kind = Value::Number;
         out.number = v.toDouble();
-        break;
+        return out;
+    }
+    switch (v.typeId()) {
     case QMetaType::QDateTime:
         out.kind = Value::DateTime;
         out.dateTime = v.toDateTime();

@@ -437,6 +437,32 @@ QString formatDateTime(const QDateTime& dt, const QString& mask)
     return out;
 }
 
+bool isIntegerValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatValue(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
 QString formatValue(const QVariant& v, const QString& mask)
 {
     if (!v.isValid() || v.isNull())
@@ -449,21 +475,16 @@ QString formatValue(const QVariant& v, const QString& mask)
     case QMetaType::QTime:
         return formatDateTime(QDateTime(QDate(2000, 1, 1), v.toTime()),
                               mask.isEmpty() ? QStringLiteral("hh:nn:ss") : mask);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return formatNumber(v.toDouble(), mask);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return mask.isEmpty() ? v.toString() : formatNumber(v.toDouble(), mask);
-    default:
+    case QMetaType::Bool:
         return v.toString();
+    default:
+        break;
     }
+    if (isFloatValue(v))
+        return formatNumber(v.toDouble(), mask);
+    if (isIntegerValue(v))
+        return mask.isEmpty() ? v.toString() : formatNumber(v.toDouble(), mask);
+    return v.toString();
 }
 
 int gbkLength(const QString& text)

@@ -34,6 +34,11 @@ QString formatDateTime(const QDateTime& dt, const QString& mask);
 // text unchanged; null gives "".
 QString formatValue(const QVariant& v, const QString& mask);
 
+// The kinds of values the data layer tells apart: whole numbers (booleans count as
+// 1 and 0) and binary floating point.
+bool isIntegerValue(const QVariant& v);
+bool isFloatValue(const QVariant& v);
+
 // Bytes the text takes in GBK: 1 for each ASCII character, 2 for every other
 // character. A character that GBK cannot hold also counts 2 (one code point, even
 // when it is a surrogate pair in the string).

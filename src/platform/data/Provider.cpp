@@ -2,6 +2,7 @@
 
 #include "platform/data/DataRow.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlDialect.h"
@@ -62,20 +63,11 @@ void Statement::bind(int index, const QVariant& v)
     if (!v.isValid() || v.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
     } else {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
+        switch (fmt::isIntegerValue(v) ? QMetaType::LongLong : fmt::isFloatValue(v) ? QMetaType::Double : v.typeId()) {
         case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Bool:
             rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
             break;
         case QMetaType::Double:
-        case QMetaType::Float:
             rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
             break;
         case QMetaType::QByteArray: {
