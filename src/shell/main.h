@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
 class QAction;
 class QToolBar;
@@ -24,6 +26,7 @@ class Tmainform;
 
 namespace zx {
 class Connection;
+class DataGrid;
 }
 
 // The signed-in user's state, set at sign-in and by init(), read by every template.
@@ -73,6 +76,17 @@ public:
     // Once after sign-in: colours, caption from `_sysinfo`, the menu-id box's entries,
     // the menu window.
     void init();
+
+    // ==== Excel export (excelout.cpp) =================================================
+    // Asks for a file name, writes the visible columns of Grid and every record of its
+    // dataset to an Excel (.xls) file and logs the export in `log_excelout`. Returns
+    // when the user has cancelled or all is done; a failure is shown in the box "注意".
+    void excleOUT(zx::DataGrid* Grid, const QString& FormIdText, const QString& FormName);
+    // The question for the file name: the chosen path, or "" when cancelled. Tests put
+    // their own in place of the save dialog; returns the one replaced (empty: the dialog).
+    using SaveFileDialog = std::function<QString(QWidget* parent, const QString& filter, const QString& proposedName)>;
+    static SaveFileDialog setSaveFileDialog(SaveFileDialog dialog);
+    // ==== end of Excel export =========================================================
 
 public slots:
     void BT_startClick();

@@ -1,0 +1,267 @@
+// The grid export: the file is read back with xlrd (python3-xlrd), an independent
+// reader, and the save dialog is scripted.
+#include "platform/data/DataSet.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zx;
+
+namespace {
+
+const QString kFailure = QStringLiteral("保存文件发生异常,请检查是否有重名文件并且该文件没有被打开!");
+
+QString pythonWithXlrd()
+{
+    static const QString found = [] {
+        for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+            QProcess p;
+            p.start(py, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return py;
+        }
+        return QString();
+    }();
+    return found;
+}
+
+// The first sheet as xlrd reads it: {"rows": [[cell...]...], "widths": {...}}.
+QJsonObject readSheet(const QString& path)
+{
+    const QString py = pythonWithXlrd();
+    if (py.isEmpty()) {
+        ADD_FAILURE() << "python3 with xlrd is missing: install python3-xlrd (scripts/setup.sh)";
+        return {};
+    }
+    QProcess p;
+    p.start(py, {QStringLiteral(ZORIX_SOURCE_DIR "/tests/platform/xls/readback.py"), path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n" << p.readAllStandardError().toStdString();
+        return {};
+    }
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(o.value("log").toString(), QString());
+    const QJsonArray sheets = o.value("sheets").toArray();
+    EXPECT_EQ(sheets.size(), 1);
+    return sheets.at(0).toObject();
+}
+
+QJsonValue text(const QString& s) { return QJsonArray{"text", s}; }
+QJsonValue number(double v) { return QJsonArray{"number", v}; }
+QJsonValue date(const QString& at, const QString& format) { return QJsonArray{"date", at, format}; }
+
+class ExcelOut : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<Tmainform>();
+        main->CN_main = &db.conn();
+        main->UserCode = QStringLiteral("admin");
+        main->UserName = QStringLiteral("系统管理员");
+        Tmainform::setSaveFileDialog([this](QWidget*, const QString& filter, const QString& proposed) {
+            asked.append(filter + u'/' + proposed);
+            return chosen;
+        });
+
+        ds.addFieldDef("code", FieldType::String);
+        ds.addFieldDef("cltname", FieldType::String);
+        ds.addFieldDef("memo", FieldType::String);
+        ds.addFieldDef("amount", FieldType::Double);
+        ds.addFieldDef("qty", FieldType::Integer);
+        ds.addFieldDef("docdate", FieldType::Date);
+        ds.addFieldDef("stamp", FieldType::DateTime);
+        ds.createDataSet();
+        struct Row {
+            const char* code;
+            const char* name;
+            double amount;
+            int qty;
+            QDate day;
+            QDateTime stamp;
+        };
+        const Row rows[] = {
+            {"A-01", "王建国", 161.1, 3, QDate(2024, 1, 5), QDateTime(QDate(2024, 1, 5), QTime(9, 30, 15))},
+            {"A-02", "李小梅", -42.5, 0, QDate(2023, 12, 31), QDateTime(QDate(2024, 2, 1), QTime(0, 0))},
+            {"A-03", "", 0, 12, QDate(), QDateTime()},
+        };
+        for (const Row& r : rows) {
+            ds.append();
+            ds.fieldByName("code")->setAsString(r.code);
+            ds.fieldByName("cltname")->setAsString(r.name);
+            ds.fieldByName("memo")->setAsString("不导出");
+            ds.fieldByName("amount")->setAsFloat(r.amount);
+            ds.fieldByName("qty")->setAsInteger(r.qty);
+            if (r.day.isValid())
+                ds.fieldByName("docdate")->setValue(r.day);
+            if (r.stamp.isValid())
+                ds.fieldByName("stamp")->setAsDateTime(r.stamp);
+            ds.post();
+        }
+
+        grid.setDataSet(&ds);
+        const std::tuple<const char*, const char*, int> columns[] = {
+            {"code", "编号", 80}, {"memo", "备注", 60}, {"cltname", "客户|名称", 120},
+            {"amount", "客户|金额", 96}, {"qty", "数量", 40}, {"docdate", "日期", 100}, {"stamp", "时间", 150}};
+        for (auto [field, title, width] : columns) {
+            GridColumn* c = grid.addColumn(field);
+            c->setTitle(title);
+            c->setWidth(width);
+        }
+        grid.columnByField("memo")->setVisible(false);
+    }
+
+    void TearDown() override { Tmainform::setSaveFileDialog(nullptr); }
+
+    QStringList logRows()
+    {
+        QSqlQuery q = db.conn().rawQuery(
+            "select formid, formname, usercode, username, event, eventtime from log_excelout order by rowid");
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < 6; ++i)
+                cells << q.value(i).toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    QStringList filesWritten() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+    test::TestDb db;
+    ScriptedMessages messages;
+    QTemporaryDir dir;
+    std::unique_ptr<Tmainform> main;
+    DataSet ds;
+    DataGrid grid;
+    QString chosen;
+    QStringList asked;
+};
+
+} // namespace
+
+TEST_F(ExcelOut, WritesTheVisibleColumnsAndEveryRecordAndLogsTheExport)
+{
+    chosen = dir.filePath("收费");
+    ds.last(); // the current row does not limit what is written
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    main->excleOUT(&grid, "2001", "收费登记");
+
+    EXPECT_EQ(asked, QStringList{"Excel表格(*.XLS)/未命名"});
+    EXPECT_TRUE(messages.shown().isEmpty());
+    const QJsonObject sheet = readSheet(dir.filePath("收费.xls"));
+    const QJsonArray want = {
+        QJsonArray{text("编号"), text("客户 名称"), text("客户 金额"), text("数量"), text("日期"), text("时间")},
+        QJsonArray{text("A-01"), text("王建国"), number(161.1), number(3), date("2024-01-05 00:00:00", "yyyy-mm-dd"),
+                   date("2024-01-05 09:30:15", "yyyy-mm-dd hh:mm:ss")},
+        QJsonArray{text("A-02"), text("李小梅"), number(-42.5), number(0), date("2023-12-31 00:00:00", "yyyy-mm-dd"),
+                   date("2024-02-01 00:00:00", "yyyy-mm-dd")},
+        QJsonArray{text("A-03"), QJsonValue(), number(0), number(12)},
+    };
+    const QJsonArray rows = sheet.value("rows").toArray();
+    ASSERT_EQ(rows.size(), want.size());
+    for (qsizetype r = 0; r < want.size(); ++r) {
+        QJsonArray got = rows.at(r).toArray();
+        while (!got.isEmpty() && got.last().isNull())
+            got.removeLast();
+        EXPECT_EQ(got, want.at(r).toArray()) << "row " << r << ": "
+                                             << QJsonDocument(got).toJson(QJsonDocument::Compact).toStdString();
+    }
+    // Pixels to characters at 8 pixels a character, in 1/256 characters.
+    const QJsonObject widths = sheet.value("widths").toObject();
+    EXPECT_EQ(widths.value("0").toInt(), 10 * 256);
+    EXPECT_EQ(widths.value("1").toInt(), 15 * 256);
+
+    const QStringList log = logRows();
+    ASSERT_EQ(log.size(), 1);
+    const QStringList cells = log.first().split(u'|');
+    EXPECT_EQ(cells.mid(0, 5), (QStringList{"2001", "收费登记", "admin", "系统管理员", "导出xls"}));
+    const QDateTime at = QDateTime::fromString(cells.at(5), "yyyy-MM-dd hh:mm:ss");
+    ASSERT_TRUE(at.isValid()) << cells.at(5).toStdString();
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, QDateTime::currentDateTime().addSecs(1));
+}
+
+TEST_F(ExcelOut, WritesTheGridsViewOnly)
+{
+    ds.setFilter("qty > 0");
+    ds.setFiltered(true);
+    chosen = dir.filePath("filtered.xls");
+    main->excleOUT(&grid, "2001", "收费登记");
+    const QJsonArray rows = readSheet(chosen).value("rows").toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1).toArray().at(0), text("A-01"));
+    EXPECT_EQ(rows.at(2).toArray().at(0), text("A-03"));
+}
+
+TEST_F(ExcelOut, AddsTheExtensionUnlessTheNameEndsInXls)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain.xls"},   {"upper.XLS", "upper.XLS"}, {"mixed.xLs", "mixed.xLs"},
+        {"reportxls", "reportxls"}, {"sheet.txt", "sheet.txt.xls"}, {"ab", "ab.xls"},
+    };
+    QStringList expected;
+    for (auto [typed, written] : cases) {
+        chosen = dir.filePath(typed);
+        main->excleOUT(&grid, "2001", "收费登记");
+        expected << written;
+    }
+    expected.sort();
+    EXPECT_EQ(filesWritten(), expected);
+    EXPECT_EQ(logRows().size(), 6);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ExcelOut, CancellingWritesAndLogsNothing)
+{
+    chosen.clear();
+    main->excleOUT(&grid, "2001", "收费登记");
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(filesWritten().isEmpty());
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ExcelOut, AFileThatCannotBeWrittenShowsTheWarningAndLogsNothing)
+{
+    chosen = dir.filePath("no-such-folder/out");
+    main->excleOUT(&grid, "2001", "收费登记");
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().first().kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown().first().caption, "注意");
+    EXPECT_EQ(messages.shown().first().text, kFailure);
+    EXPECT_TRUE(logRows().isEmpty());
+}
+
+TEST_F(ExcelOut, AFailedLogAfterTheFileWasWrittenShowsTheWarning)
+{
+    chosen = dir.filePath("out");
+    main->excleOUT(&grid, "2001 or 1=1", "收费登记"); // a form id is a number or nothing
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("out.xls")));
+    EXPECT_EQ(messages.texts(MessageKind::Warning), QStringList{kFailure});
+    EXPECT_TRUE(logRows().isEmpty());
+}
+
+TEST_F(ExcelOut, QuotesInNamesAreLoggedAsTyped)
+{
+    chosen = dir.filePath("quoted");
+    main->UserName = QStringLiteral("O'Neil");
+    main->excleOUT(&grid, "2001", "老王's 收费");
+    EXPECT_TRUE(messages.shown().isEmpty());
+    ASSERT_EQ(logRows().size(), 1);
+    EXPECT_TRUE(logRows().first().startsWith("2001|老王's 收费|admin|O'Neil|导出xls|"));
+}
