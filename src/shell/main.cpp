@@ -132,6 +132,7 @@ void Tmainform::init()
         data_mainmenu = zx::readMenuRows(
             *CN_main, QStringLiteral("select menuid,menuname,formid,formtype,parentmenu,rowid,treecontrol\n"
                                      "from _sysmenu where actived=1"));
+    loadUserData();
     if (MENUFORM) {
         MENUFORM->move(MenuLeft, MenuTop);
         MENUFORM->show();

@@ -2,6 +2,7 @@
 // The main window: a bar across the top of the screen with the settings button, the
 // menu label, the menu-id box, the shortcut buttons and the strip of open windows. It
 // owns the program's database connection `CN_main` and the signed-in user's session.
+#include "platform/db/StoredProc.h"
 #include "shell/MenuRows.h"
 
 #include <QColor>
@@ -9,9 +10,11 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QAction;
@@ -27,6 +30,7 @@ class Tmainform;
 namespace zx {
 class Connection;
 class DataGrid;
+class DataSet;
 }
 
 // The signed-in user's state, set at sign-in and by init(), read by every template.
@@ -76,6 +80,75 @@ public:
     // Once after sign-in: colours, caption from `_sysinfo`, the menu-id box's entries,
     // the menu window.
     void init();
+
+    // ==== published services ==========================================================
+    // Called by every template on `mainform`. Data arguments are the caller's own
+    // datasets, grid and field definitions (nullptr where the caller has none); records
+    // are changed in place and left in edit or insert state, saving stays with the caller.
+    // A caller window that has closed is never written into.
+
+    // The signed-in user's form rights (formid, adddata, deldata, modifydata, savedata,
+    // adddoc, deldoc, postdata) and hidden grid columns (formid, hidefields), loaded by init().
+    zx::DataSet* data_formright = nullptr;
+    zx::DataSet* data_hidedata = nullptr;
+    // The procedures "GetXXXX;1" (@RETURN_VALUE, @XXXX) and "sp_newdoccode;1"
+    // (@RETURN_VALUE, @formid, @opid, @doccode) on CN_main, made by init().
+    std::unique_ptr<zx::StoredProc> rowidproc;
+    std::unique_ptr<zx::StoredProc> doccodeproc;
+    // Loads the two lists for UserCode and makes the procedures; run by init().
+    void loadUserData();
+
+    // ';'-lists of the metadata cells.
+    QStringList StrSplit(const QString& S, const QString& Sep) const;
+    QStringList StrSplit2(const QString& S) const;
+    QStringList StrSplit3(const QString& S, const QString& Sep) const;
+
+    // Grid columns from field definitions and the required-field check.
+    void buildColumn(zx::DataGrid* Grid, zx::DataSet* FieldDefs);
+    void gridvisible(zx::DataGrid* Grid, int FormId);
+    bool keyinputcheck(zx::DataSet* Data, zx::DataSet* FieldDefs, int HeadFlag);
+
+    // Lookups: the ellipsis button or Enter in a field of control type 3 or 7.
+    void ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int FormId,
+                     int StructureKind, int FieldSide, const QString& FieldId, zx::DataSet* FieldDefs, bool CanReturn,
+                     quint8 ByButton, QWidget* CallerGrid);
+    // A picker's return button: the chosen row(s) into the caller's record(s).
+    void returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx::DataGrid* SourceGrid,
+                     const QString& SourceFields, const QString& TargetFields, zx::DataSet* CallerFieldDefs,
+                     quint8 ByButton, QWidget* CallerGrid);
+    // Clears the fields that depend on FieldId (its gfield.emptyrefdata list).
+    void emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int StructureKind,
+                      zx::DataSet* FieldDefs, const QString& FieldId, int HeadFlag);
+
+    // Drill-through links: LinkRow is the caller's _sysfunclink dataset on the chosen row.
+    void linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData,
+                   int RowSource, int FormId, bool CanEdit, QObject* HeadQuery, QObject* DetailQuery,
+                   QObject* ThirdQuery, QWidget* CallerGrid);
+    // Form 9802 in the parameter-panel template, preset with the caller's gform values.
+    void run9802(const QString& Values);
+
+    // Formula fields that use FieldName, recomputed into the record of FieldSide.
+    // FieldValue is not read.
+    void calctotal(const QString& FieldName, const QString& FieldValue, zx::DataSet* HeadData,
+                   zx::DataSet* DetailData, zx::DataSet* ThirdData, zx::DataSet* FieldDefs, int FieldSide);
+    // The list reopened with BaseSQL and the condition rows.
+    void queryclick(zx::DataSet* Query, zx::DataSet* Conditions, const QString& BaseSQL);
+
+    // Counters, document codes and periods.
+    QString getrowid();
+    QString gettreeid();
+    QString getautoid();
+    QString gettable();
+    QString newdoccode(int FormId);
+    QString preperiod(const QString& Period) const;
+    QString nextperiod(const QString& Period) const;
+    void buildrowid(zx::DataSet* Data);
+    void buildrowid_doc(zx::DataSet* FieldDefs, zx::DataSet* Data, const QString& DocCode);
+
+    // False for nullptr and for anything that belongs to a template window that has
+    // closed: windows check what their opener handed them before writing into it.
+    static bool isLive(const QObject* target);
+    // ==== end of published services ===================================================
 
     // ==== Excel export (excelout.cpp) =================================================
     // Asks for a file name, writes the visible columns of Grid and every record of its

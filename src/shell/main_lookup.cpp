@@ -1,0 +1,406 @@
+// The lookup services of the main window: a field's ellipsis button or Enter opens its
+// text-entry window or its picker; the picker's return copies the chosen row(s) back
+// into the caller and moves the caller's focus on; a changed field clears the fields
+// that depend on it.
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataEditors.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/FormTemplate.h"
+#include "platform/widgets/Messages.h"
+#include "shell/FieldTokens.h"
+#include "shell/FormFactory.h"
+#include "shell/TextTokens.h"
+#include "shell/datatype07.h"
+#include "shell/main.h"
+#include "shell/main_util.h"
+
+#include <QApplication>
+
+using zx::mainsvc::editOrAppend;
+using zx::mainsvc::FilterOff;
+using zx::mainsvc::sourcesOf;
+
+namespace {
+
+const QString kSemicolon = QStringLiteral(";");
+
+// A field counts as empty for the focus move: a floating-point one when it is 0,
+// any other when its text is empty.
+bool isBlank(const zx::Field& f)
+{
+    if (f.dataType() == zx::FieldType::Double)
+        return f.asFloat() == 0;
+    return f.asString().isEmpty();
+}
+
+// The lookup's extra condition with its &name& tokens replaced. The metadata's SQL runs
+// as written; a value from the caller's records stays a value: inside a quoted literal
+// its quotes are doubled, outside one it goes in as a number, or else as a quoted text.
+// Fails as field-token substitution does (zx::svc::FieldTokenError).
+QString lookupFilter(const QString& text, const zx::svc::RecordSources& sources)
+{
+    const QChar amp(QLatin1Char('&'));
+    const QChar quote(QLatin1Char('\''));
+    QString out;
+    bool inLiteral = false;
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(amp, pos);
+        const QString before = text.mid(pos, open < 0 ? -1 : open - pos);
+        inLiteral = (before.count(quote) % 2 == 1) != inLiteral;
+        out += before;
+        if (open < 0)
+            return out;
+        const qsizetype close = text.indexOf(amp, open + 1);
+        const QString name = close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+        const zx::Field* f = zx::svc::findSourceField(sources, name);
+        if (!f || close < 0)
+            throw zx::svc::FieldTokenError(name);
+        const QString value = zx::svc::tokenText(*f);
+        if (inLiteral) {
+            const QString q = zx::sql::quoted(value);
+            out += q.mid(1, q.size() - 2);
+        } else {
+            out += zx::sql::isNumber(value) ? zx::sql::number(value) : zx::sql::quoted(value);
+        }
+        pos = close + 1;
+    }
+}
+
+int toInteger(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw zx::FieldError(QStringLiteral("%1不是有效的整数: %2").arg(what, text));
+    return v;
+}
+
+// The template that serves a lookup's FTFormType; 0 when none does.
+int pickerType(int ftFormType)
+{
+    switch (ftFormType) {
+    case 0:
+    case 1:
+        return 1;
+    case 2:
+    case 3:
+    case 10:
+    case 18:
+    case 20:
+    case 30:
+        return ftFormType;
+    default:
+        return 0;
+    }
+}
+
+// Gives the focus to the data-aware editor of `fieldName` bound to `data`, wherever
+// the caller placed it.
+void focusEditorOf(const zx::DataSet* data, const QString& fieldName)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!Tmainform::isLive(top))
+            continue;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            auto* e = dynamic_cast<zx::DataEditor*>(w);
+            if (e && e->dataSet() == data && e->dataField().compare(fieldName, Qt::CaseInsensitive) == 0) {
+                e->widget()->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+}
+
+// Every row of the table deleted, as it is currently filtered.
+void deleteAll(zx::DataSet* ds)
+{
+    if (!ds || !ds->isActive())
+        return;
+    if (ds->state() == zx::DataSetState::Insert)
+        ds->cancel();
+    const int n = ds->recordCount();
+    ds->first();
+    for (int i = 0; i < n && !ds->isEmpty(); ++i)
+        ds->deleteRecord();
+}
+
+// The current record put in edit state; false when there is none to clear fields in.
+bool editCurrent(zx::DataSet* ds)
+{
+    if (!ds || !ds->isActive())
+        return false;
+    if (ds->state() == zx::DataSetState::Browse && ds->isEmpty())
+        return false;
+    ds->edit();
+    return true;
+}
+
+} // namespace
+
+void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int /*FormId*/,
+                            int StructureKind, int FieldSide, const QString& FieldId, zx::DataSet* FieldDefs,
+                            bool CanReturn, quint8 ByButton, QWidget* CallerGrid)
+{
+    if (!FieldDefs)
+        return;
+
+    // 1. The field's definition, its code column and its own dataset.
+    int headflag = 0;
+    const char* codeColumn = "GridControlType";
+    zx::DataSet* target = nullptr;
+    if (StructureKind == 1 && FieldSide == 0) {
+        codeColumn = "ControlType";
+        target = HeadData;
+    } else if (StructureKind == 1 && (FieldSide == 1 || FieldSide == 2)) {
+        target = HeadData;
+    } else if ((StructureKind == 2 || StructureKind == 3) && FieldSide == 0) {
+        codeColumn = "ControlType";
+        target = HeadData;
+    } else if ((StructureKind == 2 || StructureKind == 3) && FieldSide == 1) {
+        headflag = 1;
+        target = DetailData;
+    } else if (StructureKind == 3 && FieldSide == 2) {
+        // The sub-detail grid's definitions are its own form's, all on headflag 0.
+        target = ThirdData;
+    } else {
+        return;
+    }
+    if (!FieldDefs->locate(QStringLiteral("fieldid;headflag"), {FieldId, headflag}, zx::CaseInsensitive)) {
+        zx::showMessage(QStringLiteral("窗体调用时候，查找不到字段"));
+        return;
+    }
+    const auto text = [FieldDefs](const char* column) {
+        return FieldDefs->fieldByName(QLatin1String(column))->asString();
+    };
+    const int code = FieldDefs->fieldByName(QLatin1String(codeColumn))->asInteger();
+    const QString ft = text("ft");
+    const int ftFormType = FieldDefs->fieldByName(QStringLiteral("FTFormType"))->asInteger();
+    const QString sourceFields = text("fK");
+    const QString targetFields = text("seekgroupid");
+    const QString presetFields = text("dpremissfield");
+    const zx::svc::RecordSources sources = sourcesOf(StructureKind, HeadData, DetailData, ThirdData);
+
+    // 2. Premise values: the caller's values of the named fields, else the names themselves.
+    QStringList premises;
+    for (const QString& piece : StrSplit(text("spremissfield"), kSemicolon)) {
+        const zx::Field* f = zx::svc::findSourceField(sources, piece);
+        premises << (f ? f->asString() : piece);
+    }
+    const QString presetValues = premises.join(kSemicolon);
+
+    // 3. The extra condition, with the caller's values in place of its tokens.
+    QString extraFilter;
+    try {
+        extraFilter = lookupFilter(text("efilter"), sources);
+    } catch (const zx::svc::FieldTokenError&) {
+        zx::showMessage(zx::svc::lookupFilterErrorMessage(StructureKind));
+        return;
+    }
+
+    // 4. By the field's code: the text-entry window, a picker, or nothing.
+    if (code == 7) {
+        if (!target)
+            return;
+        QPointer<Tdata07> w = new Tdata07;
+        w->TargetData = target;
+        w->FieldId = FieldId;
+        w->FieldText = target->fieldByName(FieldId)->asString();
+        w->CanEdit = CanReturn ? 1 : 0;
+        w->exec();
+        return;
+    }
+    if (code != 3)
+        return;
+
+    // 5. The picker.
+    const int type = pickerType(ftFormType);
+    if (type == 0)
+        return;
+    const int formId = toInteger(ft, QStringLiteral("查找窗体编号"));
+    const QString seekText = target ? target->fieldByName(FieldId)->asString() : QString();
+    const bool hasFilter = type == 1 || type == 2 || type == 3 || type == 18;
+    const bool hasSeek = hasFilter || type == 10;
+    zx::openForm(
+        type,
+        [&](zx::FormTemplate& w) {
+            w.FormId = formId;
+            w.FormType = ftFormType;
+            w.setReturnVisible(CanReturn);
+            w.SourceFields = sourceFields;
+            w.TargetFields = targetFields;
+            w.PresetValues = presetValues;
+            w.PresetFields = presetFields;
+            if (hasFilter)
+                w.ExtraFilter = extraFilter;
+            w.TargetData = target;
+            if (hasSeek) {
+                w.SeekText = seekText;
+                w.SeekField = FieldId;
+                w.ByButton = ByButton;
+            }
+            w.CallerFieldDefs = FieldDefs;
+            w.CallerGrid = CallerGrid;
+        },
+        false);
+}
+
+void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx::DataGrid* SourceGrid,
+                            const QString& SourceFields, const QString& TargetFields, zx::DataSet* CallerFieldDefs,
+                            quint8 ByButton, QWidget* CallerGrid)
+{
+    // Kept guarded: a change handler of the caller may close it while values go in.
+    const QPointer<zx::DataSet> target = TargetData;
+    const QPointer<zx::DataSet> source = SourceData;
+    const QPointer<zx::DataSet> callerDefs = CallerFieldDefs;
+    const QPointer<QWidget> callerGrid = CallerGrid;
+    // A caller that has closed meanwhile receives nothing.
+    if (!isLive(target.data()) || !source || !source->isActive() || !target->isActive())
+        return;
+    const QStringList from = StrSplit(SourceFields, kSemicolon);
+    const QStringList into = StrSplit(TargetFields, kSemicolon);
+    if (from.size() != into.size())
+        throw zx::FieldError(
+            QStringLiteral("返回字段与接收字段个数不同: %1 / %2").arg(SourceFields, TargetFields));
+    if (into.isEmpty())
+        return;
+
+    // Several rows selected in the picker: the first into the current record, each
+    // further one into a new record, in the order they were selected.
+    const QList<qint64> chosen = SourceGrid ? SourceGrid->selectedBookmarks() : QList<qint64>();
+    if (!chosen.isEmpty()) {
+        bool first = true;
+        for (qint64 bm : chosen) {
+            if (!source->gotoBookmark(bm))
+                continue;
+            if (!first)
+                target->append();
+            first = false;
+            for (int j = 0; j < from.size(); ++j) {
+                editOrAppend(*target);
+                target->fieldByName(into.at(j))->setAsString(source->fieldByName(from.at(j))->asString());
+                if (!isLive(target.data()) || !source)
+                    return;
+            }
+        }
+        return;
+    }
+
+    // One row: the picker's current row into the caller's current record. An empty
+    // list offers no row, and returns nothing.
+    if (source->isEmpty())
+        return;
+    for (int j = 0; j < from.size(); ++j) {
+        editOrAppend(*target);
+        zx::Field* t = target->fieldByName(into.at(j));
+        const zx::Field* s = source->fieldByName(from.at(j));
+        if (t->dataType() == zx::FieldType::Double)
+            t->setAsFloat(s->asFloat());
+        else
+            t->setAsString(s->asString());
+        // A change handler of the caller may have closed it.
+        if (!isLive(target.data()) || !source)
+            return;
+    }
+
+    // The caller's focus moves on to the next field that still needs a value.
+    const QString firstTarget = into.first();
+    if (CallerGrid) {
+        auto* grid = qobject_cast<zx::DataGrid*>(callerGrid.data());
+        if (!grid || !isLive(grid))
+            return;
+        for (int i = qMax(0, grid->selectedIndex()); i < grid->columnCount(); ++i) {
+            const zx::GridColumn* c = grid->column(i);
+            const zx::Field* f = c->field();
+            if (!c->visible() || !f || !isBlank(*f))
+                continue;
+            if (ByButton == 1)
+                grid->setSelectedIndex(i);
+            else if (i > 0)
+                grid->setSelectedIndex(i - 1); // Enter moves on to it
+            break;
+        }
+        return;
+    }
+    if (!callerDefs || !isLive(callerDefs.data()))
+        return;
+    callerDefs->setFilter(QStringLiteral("headflag=0 and visible=1 and readonly=0"));
+    FilterOff off(*callerDefs);
+    callerDefs->setFiltered(true);
+    callerDefs->setSort(QStringLiteral("rowno ,colno "));
+    if (!callerDefs->locate(QStringLiteral("fieldid"), firstTarget, zx::CaseInsensitive))
+        return;
+    for (callerDefs->next(); !callerDefs->eof(); callerDefs->next()) {
+        const QString name = callerDefs->fieldByName(QStringLiteral("fieldid"))->asString();
+        const zx::Field* f = target->findField(name);
+        if (f && isBlank(*f)) {
+            focusEditorOf(target, name);
+            break;
+        }
+    }
+}
+
+void Tmainform::emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData,
+                             int StructureKind, zx::DataSet* FieldDefs, const QString& FieldId, int HeadFlag)
+{
+    if (!FieldDefs)
+        return;
+    // The sub-detail grid's definitions are its own form's, on headflag 0.
+    const int headflag = HeadFlag == 2 ? 0 : HeadFlag;
+    if (!FieldDefs->locate(QStringLiteral("fieldid;headflag"), {FieldId, headflag}, zx::CaseInsensitive))
+        return;
+    const QString list = FieldDefs->fieldByName(QStringLiteral("emptyrefdata"))->asString();
+    if (list.isEmpty())
+        return;
+    const QStringList entries = StrSplit(list, kSemicolon);
+    const QString dtTable = QStringLiteral("|DTtable");
+    const QString detailTable = QStringLiteral("|Detailtable");
+
+    const auto clearIn = [](zx::DataSet* ds, const QString& name) {
+        if (editCurrent(ds))
+            ds->fieldByName(name)->clear();
+    };
+
+    if (StructureKind == 1) {
+        for (const QString& e : entries)
+            clearIn(HeadData, e);
+    } else if (StructureKind == 2 && HeadFlag == 0) {
+        for (const QString& e : entries) {
+            if (e == dtTable)
+                deleteAll(DetailData);
+            else
+                clearIn(HeadData, e);
+        }
+    } else if (StructureKind == 2 && HeadFlag == 1) {
+        for (const QString& e : entries)
+            clearIn(DetailData, e);
+    } else if (StructureKind == 3 && HeadFlag == 0) {
+        const bool head = editCurrent(HeadData);
+        for (const QString& e : entries) {
+            if (e == dtTable) {
+                if (ThirdData)
+                    ThirdData->setFiltered(false);
+                deleteAll(ThirdData);
+                deleteAll(DetailData);
+            } else if (head) {
+                HeadData->fieldByName(e)->clear();
+            }
+        }
+    } else if (StructureKind == 3 && HeadFlag == 1) {
+        const bool detail = editCurrent(DetailData);
+        for (const QString& e : entries) {
+            if (e == detailTable)
+                deleteAll(ThirdData);
+            else if (detail)
+                DetailData->fieldByName(e)->clear();
+        }
+    } else if (StructureKind == 3 && HeadFlag == 2) {
+        if (!editCurrent(ThirdData))
+            return;
+        for (const QString& e : entries)
+            ThirdData->fieldByName(e)->clear();
+    }
+}

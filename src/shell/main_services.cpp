@@ -1,0 +1,261 @@
+// The main window's published services: splitters, grid columns and the required-field
+// check, the user's rights and hidden columns, and the counters, codes, periods,
+// formulas and query conditions, which live as plain functions beside this window.
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/FormTemplate.h"
+#include "platform/widgets/Messages.h"
+#include "shell/Counters.h"
+#include "shell/Formula.h"
+#include "shell/Periods.h"
+#include "shell/QueryCondition.h"
+#include "shell/TextTokens.h"
+#include "shell/main.h"
+#include "shell/main_util.h"
+
+#include <QSqlQuery>
+
+using zx::mainsvc::connection;
+using zx::mainsvc::FilterOff;
+
+namespace {
+
+int intOf(const zx::DataSet& defs, const char* column)
+{
+    return defs.fieldByName(QLatin1String(column))->asInteger();
+}
+
+QString textOf(const zx::DataSet& defs, const char* column)
+{
+    return defs.fieldByName(QLatin1String(column))->asString();
+}
+
+} // namespace
+
+// ---- the signed-in user's lists and the procedures ------------------------------------
+
+void Tmainform::loadUserData()
+{
+    if (!data_formright) {
+        data_formright = new zx::DataSet(this);
+        data_formright->setObjectName(QStringLiteral("data_formright"));
+    }
+    if (!data_hidedata) {
+        data_hidedata = new zx::DataSet(this);
+        data_hidedata->setObjectName(QStringLiteral("data_hidedata"));
+    }
+    rowidproc.reset();
+    doccodeproc.reset();
+    data_formright->close();
+    data_hidedata->close();
+    if (!CN_main)
+        return;
+
+    data_formright->setConnection(CN_main);
+    data_formright->setCommandText(
+        QStringLiteral("select formid,adddata,deldata,modifydata,savedata,adddoc,deldoc,postdata from _sysformright "
+                       "where usercode=?"));
+    data_formright->setParams({UserCode});
+    data_formright->open();
+
+    data_hidedata->setConnection(CN_main);
+    data_hidedata->setCommandText(QStringLiteral("select formid,hidefields from _syshidefield where usercode=?"));
+    data_hidedata->setParams({UserCode});
+    data_hidedata->open();
+
+    rowidproc = std::make_unique<zx::StoredProc>(*CN_main, QStringLiteral("GetXXXX;1"));
+    rowidproc->refreshParameters();
+    doccodeproc = std::make_unique<zx::StoredProc>(*CN_main, QStringLiteral("sp_newdoccode;1"));
+    doccodeproc->refreshParameters();
+}
+
+bool Tmainform::isLive(const QObject* target)
+{
+    if (!target)
+        return false;
+    for (const QObject* o = target; o; o = o->parent())
+        if (const auto* w = qobject_cast<const zx::FormTemplate*>(o))
+            return !w->isClosed();
+    return true;
+}
+
+// ---- splitters --------------------------------------------------------------------------
+
+QStringList Tmainform::StrSplit(const QString& S, const QString& Sep) const
+{
+    return zx::svc::StrSplit(S, Sep);
+}
+
+QStringList Tmainform::StrSplit2(const QString& S) const
+{
+    return zx::svc::StrSplit2(S);
+}
+
+QStringList Tmainform::StrSplit3(const QString& S, const QString& Sep) const
+{
+    return zx::svc::StrSplit3(S, Sep);
+}
+
+// ---- grid columns and required fields ----------------------------------------------------
+
+void Tmainform::buildColumn(zx::DataGrid* Grid, zx::DataSet* FieldDefs)
+{
+    if (!Grid || !FieldDefs)
+        return;
+    const QString fieldid = textOf(*FieldDefs, "fieldid");
+    const QString format = textOf(*FieldDefs, "displayformat");
+
+    zx::GridColumn* c = Grid->addColumn(fieldid);
+    c->setTitle(textOf(*FieldDefs, "fieldname"));
+    c->setTitleButton(true);
+    c->setWidth(intOf(*FieldDefs, "gridlength"));
+    c->setDisplayFormat(format);
+    if (intOf(*FieldDefs, "readonly") == 1) {
+        c->setReadOnly(true);
+        c->setColor(ReadOnlyColor);
+    }
+    // After read-only: a required read-only field shows as required.
+    if (intOf(*FieldDefs, "keyinput") == 1)
+        c->setColor(KeyInputColor);
+    if (intOf(*FieldDefs, "showongrid") == 0)
+        c->setVisible(false);
+
+    switch (intOf(*FieldDefs, "GridControlType")) {
+    case 2: {
+        QStringList items;
+        QSqlQuery q = connection(*this).query(QStringLiteral("select * from _sysdict where dictid=")
+                                              + zx::sql::quoted(textOf(*FieldDefs, "ft")));
+        while (q.next())
+            items << q.value(QStringLiteral("dictvalue")).toString();
+        c->setPickList(items);
+        break;
+    }
+    case 3:
+    case 7:
+        c->setEditButton(true);
+        break;
+    case 6:
+        c->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
+        break;
+    default:
+        break;
+    }
+
+    if (intOf(*FieldDefs, "sumfield") == 1) {
+        c->setFooterSum(true, format);
+        Grid->setFooterColor(FooterColor);
+    }
+}
+
+void Tmainform::gridvisible(zx::DataGrid* Grid, int FormId)
+{
+    if (!Grid || !data_hidedata || !data_hidedata->isActive())
+        return;
+    QStringList names;
+    {
+        data_hidedata->setFilter(QStringLiteral("formid=") + QString::number(FormId));
+        FilterOff off(*data_hidedata);
+        data_hidedata->setFiltered(true);
+        for (data_hidedata->first(); !data_hidedata->eof(); data_hidedata->next()) {
+            const QString list = textOf(*data_hidedata, "hidefields");
+            if (!list.isEmpty())
+                names += StrSplit(list, QStringLiteral(";"));
+        }
+    }
+    // A listed name the grid has no column for is passed over.
+    for (const QString& name : names)
+        if (zx::GridColumn* c = Grid->findColumn(name))
+            c->setVisible(false);
+}
+
+bool Tmainform::keyinputcheck(zx::DataSet* Data, zx::DataSet* FieldDefs, int HeadFlag)
+{
+    if (!Data || !FieldDefs || !Data->isActive() || Data->isEmpty())
+        return false;
+    FieldDefs->setFilter(QStringLiteral("(keyinput=1) and (headflag=") + QString::number(HeadFlag)
+                         + QStringLiteral(")"));
+    FilterOff off(*FieldDefs);
+    FieldDefs->setFiltered(true);
+    for (FieldDefs->first(); !FieldDefs->eof(); FieldDefs->next()) {
+        if (Data->fieldByName(textOf(*FieldDefs, "fieldid"))->asString().isEmpty()) {
+            zx::showMessage(textOf(*FieldDefs, "fieldname") + QStringLiteral("是必录数据，没有录入"));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- formulas and query conditions ------------------------------------------------------
+
+void Tmainform::calctotal(const QString& FieldName, const QString& /*FieldValue*/, zx::DataSet* HeadData,
+                          zx::DataSet* DetailData, zx::DataSet* ThirdData, zx::DataSet* FieldDefs, int FieldSide)
+{
+    if (!FieldDefs)
+        return;
+    zx::svc::calctotal(connection(*this), FieldName, HeadData, DetailData, ThirdData, *FieldDefs, FieldSide,
+                       [](const QString& text) { zx::showMessage(text); });
+}
+
+void Tmainform::queryclick(zx::DataSet* Query, zx::DataSet* Conditions, const QString& BaseSQL)
+{
+    if (!Query || !Conditions)
+        return;
+    // A condition may name only the list's own columns: what it names goes into SQL.
+    if (!Query->isActive()) {
+        Query->setCommandText(BaseSQL);
+        Query->open();
+    }
+    zx::svc::queryclick(*Query, *Conditions, BaseSQL, Query->fieldNames());
+}
+
+// ---- counters, document codes, periods ------------------------------------------------
+
+QString Tmainform::getrowid()
+{
+    return zx::svc::getrowid(connection(*this));
+}
+
+QString Tmainform::gettreeid()
+{
+    return zx::svc::gettreeid(connection(*this));
+}
+
+QString Tmainform::getautoid()
+{
+    return zx::svc::getautoid(connection(*this));
+}
+
+QString Tmainform::gettable()
+{
+    return zx::svc::gettable(connection(*this));
+}
+
+QString Tmainform::newdoccode(int FormId)
+{
+    return zx::svc::newdoccode(connection(*this), FormId);
+}
+
+QString Tmainform::preperiod(const QString& Period) const
+{
+    return zx::svc::preperiod(Period);
+}
+
+QString Tmainform::nextperiod(const QString& Period) const
+{
+    return zx::svc::nextperiod(Period);
+}
+
+void Tmainform::buildrowid(zx::DataSet* Data)
+{
+    if (Data)
+        zx::svc::buildrowid(connection(*this), *Data);
+}
+
+void Tmainform::buildrowid_doc(zx::DataSet* FieldDefs, zx::DataSet* Data, const QString& DocCode)
+{
+    if (FieldDefs && Data)
+        zx::svc::buildrowid_doc(connection(*this), *FieldDefs, *Data, DocCode);
+}
