@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Format.h"
+#include "platform/db/SqlText.h"
 
 namespace zx::svc {
 
@@ -54,27 +55,52 @@ QString tokenText(const zx::Field& field)
     return field.displayText();
 }
 
-QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
+namespace {
+
+// Walks the text's &name& tokens; `render` gives what replaces each one, told whether
+// the token stands inside a quoted literal of the text.
+template <typename Render>
+QString substitute(const QString& text, const RecordSources& sources, Render render)
 {
     const QChar amp(QLatin1Char('&'));
+    const QChar quote(QLatin1Char('\''));
     QString result;
+    bool inLiteral = false;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype open = text.indexOf(amp, pos);
-        if (open < 0) {
-            result += text.mid(pos);
+        const QString before = text.mid(pos, open < 0 ? -1 : open - pos);
+        inLiteral = (before.count(quote) % 2 == 1) != inLiteral;
+        result += before;
+        if (open < 0)
             return result;
-        }
-        result += text.mid(pos, open - pos);
         const qsizetype close = text.indexOf(amp, open + 1);
         // Without a closing '&' the name is empty, which no field has.
         const QString name = close < 0 ? QString() : text.mid(open + 1, close - open - 1);
         const zx::Field* f = findSourceField(sources, name);
         if (!f)
             throw FieldTokenError(name);
-        result += tokenText(*f);
+        result += render(tokenText(*f), inLiteral);
         pos = close + 1;
     }
+}
+
+} // namespace
+
+QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
+{
+    return substitute(text, sources, [](const QString& value, bool) { return value; });
+}
+
+QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources)
+{
+    return substitute(text, sources, [](const QString& value, bool inLiteral) {
+        if (inLiteral) {
+            const QString q = zx::sql::quoted(value);
+            return q.mid(1, q.size() - 2);
+        }
+        return zx::sql::isNumber(value) ? zx::sql::number(value) : zx::sql::quoted(value);
+    });
 }
 
 QString dayText(const QDateTime& now)

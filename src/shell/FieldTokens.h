@@ -50,6 +50,12 @@ QString tokenText(const zx::Field& field);
 // FieldTokenError with the first name no source has; a single "&" or "&&" fails.
 QString SubstituteFieldTokens(const QString& text, const RecordSources& sources);
 
+// The same substitution for SQL that the metadata holds (lookup filters, formulas): the
+// metadata's SQL runs as written, and a value from a record stays a value — inside a
+// quoted literal its quotes are doubled, outside one it goes in as a number, or else as
+// a quoted text.
+QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources);
+
 // ---- default values of new records (gfield.initvalue) ----
 
 enum DefaultToken { TokDay = 1, TokDate = 2, TokDateTime = 4, TokUser = 8, AllDefaultTokens = 15 };

@@ -151,7 +151,7 @@ void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head
                 continue;
             QString source;
             try {
-                source = SubstituteFieldTokens(formula.left(bar), sources);
+                source = SubstituteFieldTokensSql(formula.left(bar), sources);
             } catch (const FieldTokenError&) {
                 if (showMessage)
                     showMessage(formulaErrorMessage());
@@ -187,7 +187,7 @@ void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head
 
         QString expr;
         try {
-            expr = SubstituteFieldTokens(formula, sources);
+            expr = SubstituteFieldTokensSql(formula, sources);
         } catch (const FieldTokenError&) {
             if (showMessage)
                 showMessage(formulaErrorMessage());

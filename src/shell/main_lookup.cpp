@@ -36,40 +36,6 @@ bool isBlank(const zx::Field& f)
     return f.asString().isEmpty();
 }
 
-// The lookup's extra condition with its &name& tokens replaced. The metadata's SQL runs
-// as written; a value from the caller's records stays a value: inside a quoted literal
-// its quotes are doubled, outside one it goes in as a number, or else as a quoted text.
-// Fails as field-token substitution does (zx::svc::FieldTokenError).
-QString lookupFilter(const QString& text, const zx::svc::RecordSources& sources)
-{
-    const QChar amp(QLatin1Char('&'));
-    const QChar quote(QLatin1Char('\''));
-    QString out;
-    bool inLiteral = false;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype open = text.indexOf(amp, pos);
-        const QString before = text.mid(pos, open < 0 ? -1 : open - pos);
-        inLiteral = (before.count(quote) % 2 == 1) != inLiteral;
-        out += before;
-        if (open < 0)
-            return out;
-        const qsizetype close = text.indexOf(amp, open + 1);
-        const QString name = close < 0 ? QString() : text.mid(open + 1, close - open - 1);
-        const zx::Field* f = zx::svc::findSourceField(sources, name);
-        if (!f || close < 0)
-            throw zx::svc::FieldTokenError(name);
-        const QString value = zx::svc::tokenText(*f);
-        if (inLiteral) {
-            const QString q = zx::sql::quoted(value);
-            out += q.mid(1, q.size() - 2);
-        } else {
-            out += zx::sql::isNumber(value) ? zx::sql::number(value) : zx::sql::quoted(value);
-        }
-        pos = close + 1;
-    }
-}
-
 int toInteger(const QString& text, const QString& what)
 {
     bool ok = false;
@@ -195,7 +161,7 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
     // 3. The extra condition, with the caller's values in place of its tokens.
     QString extraFilter;
     try {
-        extraFilter = lookupFilter(text("efilter"), sources);
+        extraFilter = zx::svc::SubstituteFieldTokensSql(text("efilter"), sources);
     } catch (const zx::svc::FieldTokenError&) {
         zx::showMessage(zx::svc::lookupFilterErrorMessage(StructureKind));
         return;
