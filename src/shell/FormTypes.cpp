@@ -1,6 +1,7 @@
 // The program's table of form types: which template class serves which `formtype`.
 // A type whose template is not in the program yet opens a window that says so.
 #include "shell/FormFactory.h"
+#include "templates/lists/mytype1.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -42,7 +43,9 @@ FormCreator pending(const char* title, int formType)
 
 void registerProgramForms()
 {
-    registerForm(1, pending("单表列表模板", 1));         // Ttype01
+    // A lookup whose field names form type 0 opens the single-table list too.
+    registerForm(0, []() -> FormTemplate* { return new Ttype01; });
+    registerForm(1, []() -> FormTemplate* { return new Ttype01; });
     registerForm(2, pending("树形列表模板", 2));         // Ttype02
     registerForm(3, pending("分类列表模板", 3));         // Ttype03
     registerForm(5, pending("主从单据模板", 5));         // Ttype05

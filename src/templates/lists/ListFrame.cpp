@@ -1,0 +1,771 @@
+#include "templates/lists/ListFrame.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/Shortcut.h"
+#include "platform/widgets/TaskButton.h"
+#include "shell/FieldTokens.h"
+#include "shell/main.h"
+#include "shell/myformat.h"
+#include "shell/mygridcontrol.h"
+#include "shell/myprintformat.h"
+#include "templates/lists/QueryPanel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Texts from data shown as menu captions: a '&' is a character, not a mnemonic.
+QString menuCaption(const QString& text)
+{
+    QString t = text;
+    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+zx::DataSet* metaDataSet(QObject* parent, const char* name)
+{
+    auto* ds = new zx::DataSet(parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    return ds;
+}
+
+void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
+{
+    ds.close();
+    ds.setConnection(&conn);
+    ds.clearParams();
+    ds.setCommandText(sql);
+    ds.open();
+}
+
+} // namespace
+
+ListFrame::ListFrame()
+{
+    client_hdtable = metaDataSet(this, "client_hdtable");
+    data_gform = metaDataSet(this, "data_gform");
+    data_gfield = metaDataSet(this, "data_gfield");
+    data_linktable = metaDataSet(this, "data_linktable");
+    data_tablekey = metaDataSet(this, "data_tablekey");
+    AQ_init = metaDataSet(this, "AQ_init");
+    buildUi();
+
+    m_counterHandler =
+        client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });
+    m_insertHandler =
+        client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
+}
+
+ListFrame::~ListFrame() = default;
+
+// ---------------------------------------------------------------- layout
+
+QToolButton* ListFrame::addToolButton(const char* name, const QString& caption, int image)
+{
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(caption);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setMinimumSize(31, 36);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (mainform && image >= 0 && image < mainform->iconlist.size())
+        b->setIcon(mainform->iconlist.at(image));
+    ToolBar1->layout()->addWidget(b);
+    return b;
+}
+
+void ListFrame::buildUi()
+{
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+    resize(DesignWidth, DesignHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(41);
+    auto* topLayout = new QHBoxLayout(Panel2);
+    topLayout->setContentsMargins(2, 2, 2, 2);
+    ToolBar1 = new QWidget(Panel2);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto* bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    topLayout->addWidget(ToolBar1);
+    topLayout->addStretch();
+
+    BT_exit = addToolButton("BT_exit", QStringLiteral("退出"), 3);
+    BT_ADD = addToolButton("BT_ADD", QStringLiteral("增加"), 1);
+    BT_Del = addToolButton("BT_Del", QStringLiteral("删除"), 11);
+    BT_find = addToolButton("BT_find", QStringLiteral("查询"), 6);
+    BT_save = addToolButton("BT_save", QStringLiteral("保存"), 16);
+    BT_save->setToolTip(QStringLiteral("保存单据。"));
+    BT_cancel = addToolButton("BT_cancel", QStringLiteral("取消"), 5);
+    bar->addSpacing(8);
+    BT_print = addToolButton("BT_print", QStringLiteral("打印"), 14);
+    BT_link = addToolButton("BT_link", QStringLiteral("链接"), 9);
+    BT_return = addToolButton("BT_return", QStringLiteral("返回"), 10);
+    BT_ADD->hide();
+    BT_Del->hide();
+    BT_save->hide();
+    setReturnButton(BT_return);
+    layout->addWidget(Panel2);
+
+    // The query panel lies over the grid's area.
+    auto* middle = new QWidget(this);
+    auto* stack = new QGridLayout(middle);
+    stack->setContentsMargins(0, 0, 0, 0);
+    dbg1 = new zx::DataGrid(middle);
+    dbg1->setObjectName(QStringLiteral("dbg1"));
+    dbg1->setDataSet(client_hdtable);
+    dbg1->setMultiSelect(true);
+    dbg1->setEnterAsTab(true);
+    dbg1->setRowHighlight(true);
+    dbg1->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbg1->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
+    Panelquery = new QueryPanel(middle);
+    Panelquery->hide();
+    stack->addWidget(dbg1, 0, 0);
+    stack->addWidget(Panelquery, 0, 0);
+    layout->addWidget(middle, 1);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(28);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto* bottom = new QHBoxLayout(Panel1);
+    bottom->setContentsMargins(2, 0, 2, 0);
+    bottom->addStretch();
+    Label1 = new QLabel(Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setMinimumWidth(36);
+    Label1->setAlignment(Qt::AlignCenter);
+    bottom->addWidget(Label1);
+    layout->addWidget(Panel1);
+
+    gridmenu = new QMenu(this);
+    gridmenu->setObjectName(QStringLiteral("gridmenu"));
+    N_frozen = gridmenu->addAction(QStringLiteral("表格冻结"));
+    N_frozenFree = gridmenu->addAction(QStringLiteral("表格解除冻结"));
+    N_gridshow = gridmenu->addAction(QStringLiteral("显示格式调整"));
+    N_gridcontrol = gridmenu->addAction(QStringLiteral("显示格式管理"));
+
+    printmenu = new QMenu(this);
+    printmenu->setObjectName(QStringLiteral("printmenu"));
+    N_printdesign = printmenu->addAction(QStringLiteral("打印设计"));
+    N_excel = printmenu->addAction(QStringLiteral("转excle"));
+    printmenu->addSeparator();
+    BT_print->setMenu(printmenu);
+    BT_print->setPopupMode(QToolButton::InstantPopup);
+
+    linkmenu = new QMenu(this);
+    linkmenu->setObjectName(QStringLiteral("linkmenu"));
+    BT_link->setMenu(linkmenu);
+    BT_link->setPopupMode(QToolButton::InstantPopup);
+
+    AC_fill = new QAction(QStringLiteral("最大化/还原"), this);
+    AC_fill->setObjectName(QStringLiteral("AC_fill"));
+    AC_fill->setShortcut(zx::parseShortcut(QStringLiteral("ctrl+F10")));
+    AC_fill->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(AC_fill);
+    Panel1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    Panel1->addAction(AC_fill);
+
+    // Wiring: every handler runs inside the command guard.
+    auto wire = [this](QToolButton* b, void (ListFrame::*slot)()) {
+        connect(b, &QToolButton::clicked, this, [this, slot] { run([this, slot] { (this->*slot)(); }); });
+    };
+    wire(BT_exit, &ListFrame::BT_exitClick);
+    wire(BT_ADD, &ListFrame::BT_ADDClick);
+    wire(BT_Del, &ListFrame::BT_DelClick);
+    wire(BT_find, &ListFrame::BT_findClick);
+    wire(BT_save, &ListFrame::BT_saveClick);
+    wire(BT_cancel, &ListFrame::BT_cancelClick);
+    wire(BT_return, &ListFrame::BT_returnClick);
+    auto wireAction = [this](QAction* a, void (ListFrame::*slot)()) {
+        connect(a, &QAction::triggered, this, [this, slot] { run([this, slot] { (this->*slot)(); }); });
+    };
+    wireAction(N_frozen, &ListFrame::FrosenClick);
+    wireAction(N_frozenFree, &ListFrame::FrosenFreeClick);
+    wireAction(N_gridshow, &ListFrame::GridshowchangeClick);
+    wireAction(N_gridcontrol, &ListFrame::GridcontrolClick);
+    wireAction(N_printdesign, &ListFrame::printdesignClick);
+    wireAction(N_excel, &ListFrame::excleOUTClick);
+    wireAction(AC_fill, &ListFrame::captionDoubleClick);
+
+    connect(dbg1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { gridmenu->popup(dbg1->viewport()->mapToGlobal(at)); });
+    connect(dbg1, &zx::DataGrid::editButtonClicked, this, [this](zx::GridColumn*) {
+        run([this] { dbg1EditButtonClick(); });
+    });
+    connect(dbg1, &QAbstractItemView::doubleClicked, this, [this] { run([this] { dbg1DblClick(); }); });
+    dbg1->onKeyDown = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            run([this] { dbg1KeyDown(); });
+        return false; // the grid then moves on as for Tab
+    };
+}
+
+void ListFrame::run(const std::function<void()>& command)
+{
+    zx::guard(this, command);
+}
+
+bool ListFrame::shown(const QWidget* w)
+{
+    return w && !w->isHidden();
+}
+
+// ---------------------------------------------------------------- helpers
+
+zx::Connection& ListFrame::conn() const
+{
+    if (!mainform || !mainform->CN_main)
+        throw zx::DbError(QStringLiteral("没有连接数据库"));
+    return *mainform->CN_main;
+}
+
+QString ListFrame::gformText(const QString& column) const
+{
+    if (!data_gform->isActive() || data_gform->isEmpty())
+        return {};
+    return data_gform->fieldByName(column)->asString();
+}
+
+int ListFrame::gformInt(const QString& column) const
+{
+    if (!data_gform->isActive() || data_gform->isEmpty())
+        return 0;
+    return data_gform->fieldByName(column)->asInteger();
+}
+
+QString ListFrame::presetCondition(const QString& field, const QString& value)
+{
+    return QStringLiteral(" and ") + zx::sql::identifier(field) + QStringLiteral(" = ") + zx::sql::quoted(value);
+}
+
+// ---------------------------------------------------------------- Init steps
+
+void ListFrame::initWindow()
+{
+    setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
+    HeadData = client_hdtable;
+    DetailData = nullptr;
+    ThirdData = nullptr;
+}
+
+void ListFrame::initButtonRights()
+{
+    BT_ADD->show();
+    BT_Del->show();
+    BT_save->show();
+    Editable = 1;
+    SavedEnabled = {true, true, true, true};
+    applyGridOperations();
+}
+
+void ListFrame::applyGridOperations()
+{
+    using Op = zx::DataGrid;
+    zx::DataGrid::Operations ops = dbg1->allowedOperations();
+    const bool add = shown(BT_ADD);
+    const bool del = shown(BT_Del);
+    if (add && del)
+        ops = Op::OpInsert | Op::OpUpdate | Op::OpDelete | Op::OpAppend;
+    if (add && !del)
+        ops = Op::OpInsert | Op::OpUpdate | Op::OpAppend;
+    if (!add && del)
+        ops = Op::OpUpdate | Op::OpDelete;
+    if (!add && !del && shown(BT_save))
+        ops = Op::OpUpdate;
+    if (Editable == 0)
+        ops = {};
+    dbg1->setAllowedOperations(ops);
+}
+
+void ListFrame::initOpenerLists()
+{
+    const QString sep = QStringLiteral(";");
+    SourceFieldList = mainform->StrSplit(SourceFields, sep);
+    TargetFieldList = mainform->StrSplit(TargetFields, sep);
+    PresetValueList = mainform->StrSplit3(PresetValues, sep);
+    PresetFieldList = mainform->StrSplit(PresetFields, sep);
+}
+
+QString ListFrame::fieldQuery() const
+{
+    return QStringLiteral("select *  from gfield where headflag=0 and formid=%1 order by statisid ").arg(FormId);
+}
+
+void ListFrame::initDefinitions()
+{
+    openWith(*data_gform, conn(), QStringLiteral("select * from gform where formid=%1").arg(FormId));
+    openWith(*data_gfield, conn(), fieldQuery());
+}
+
+void ListFrame::initPrintMenu()
+{
+    openWith(*AQ_init, conn(),
+             QStringLiteral("select reportname from _sysreport where showonmenu=1 and  formid=%1 and formtype= %2")
+                 .arg(FormId)
+                 .arg(FormType));
+    for (AQ_init->first(); !AQ_init->eof(); AQ_init->next()) {
+        const QString name = AQ_init->fieldByName(QStringLiteral("reportname"))->asString();
+        QAction* item = printmenu->addAction(menuCaption(name));
+        item->setData(name);
+        connect(item, &QAction::triggered, this, [this, item] { run([this, item] { PrintMenuItemsClick(item); }); });
+    }
+}
+
+void ListFrame::initTableKey()
+{
+    openWith(*data_tablekey, conn(),
+             QStringLiteral("select * from _systablekey where tablename=") + zx::sql::quoted(gformText("hdtable")));
+}
+
+void ListFrame::initCaption()
+{
+    setWindowTitle(gformText(QStringLiteral("formid")) + QLatin1Char('_') + gformText(QStringLiteral("formname")));
+}
+
+QAction* ListFrame::addKeyAction(int tag, const QString& caption, const QString& shortcutText)
+{
+    auto* a = new QAction(caption, this);
+    a->setData(tag);
+    a->setShortcut(zx::parseShortcut(shortcutText));
+    a->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(a);
+    connect(a, &QAction::triggered, this, [this, tag] { run([this, tag] { Action1Execute(tag); }); });
+    LinkActions.append(a);
+    return a;
+}
+
+void ListFrame::initLinks()
+{
+    openWith(*data_linktable, conn(),
+             QStringLiteral("select * from _sysfunclink a where a.origformid='%1' and origformtype=%2")
+                 .arg(FormId)
+                 .arg(FormType));
+    BT_link->setVisible(!data_linktable->isEmpty());
+    LinkActions.clear();
+    for (data_linktable->first(); !data_linktable->eof(); data_linktable->next()) {
+        const QString caption = data_linktable->fieldByName(QStringLiteral("linkdescribe"))->asString();
+        const int tag = data_linktable->fieldByName(QStringLiteral("sortid"))->asInteger();
+        const QString hotkey = data_linktable->fieldByName(QStringLiteral("hotkey"))->asString();
+        const QKeySequence key = zx::parseShortcut(hotkey);
+        // The menu item shows the key; the action serves it.
+        QString text = menuCaption(caption);
+        if (!key.isEmpty())
+            text += QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
+        QAction* item = linkmenu->addAction(text);
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, item] { run([this, item] { PopupMenuItemsClick(item); }); });
+        addKeyAction(tag, caption, hotkey);
+    }
+    addBuiltInActions();
+}
+
+void ListFrame::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    addKeyAction(ActionRequery, QStringLiteral("9804"), QStringLiteral("F5"));
+}
+
+void ListFrame::initBaseQuery()
+{
+    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+        + QStringLiteral(" where 1=1 ");
+    QString sql = BaseSQL;
+    for (int i = 0; i < PresetFieldList.size(); ++i)
+        sql += presetCondition(PresetFieldList.at(i), PresetValueList.value(i));
+    if (!SeekText.isEmpty()) {
+        int k = -1;
+        for (int i = 0; i < TargetFieldList.size() && k < 0; ++i)
+            if (TargetFieldList.at(i).compare(SeekField, Qt::CaseInsensitive) == 0)
+                k = i;
+        if (k >= 0 && k < SourceFieldList.size())
+            sql += QStringLiteral(" and ") + zx::sql::identifier(SourceFieldList.at(k)) + QStringLiteral(" like ")
+                + zx::sql::quoted(SeekText + QLatin1Char('%'));
+    }
+    // Parenthesised, so that an "or" inside the filter cannot undo the conditions before it.
+    if (!ExtraFilter.isEmpty())
+        sql += QStringLiteral(" and (") + ExtraFilter + QStringLiteral(")");
+    client_hdtable->close();
+    client_hdtable->setConnection(&conn());
+    client_hdtable->setCommandText(sql);
+}
+
+bool ListFrame::initOpenAndReturn()
+{
+    client_hdtable->open();
+    if (client_hdtable->recordCount() == 1 && shown(BT_return) && ByButton == 0 && TargetData) {
+        BT_returnClick();
+        return false;
+    }
+    return true;
+}
+
+void ListFrame::initSavedQueries()
+{
+    Panelquery->FormId = FormId;
+    Panelquery->FormType = FormType;
+    Panelquery->HeadFlag = 0;
+    Panelquery->UserName = mainform ? mainform->UserName : QString();
+    Panelquery->start(conn());
+}
+
+bool ListFrame::initgrid()
+{
+    return zx::svc::applyDefaultLayout(*dbg1, *data_gfield, FormId, FormType);
+}
+
+zx::GridColumn* ListFrame::buildDefaultColumn()
+{
+    mainform->buildColumn(dbg1, data_gfield);
+    return dbg1->column(dbg1->columnCount() - 1);
+}
+
+void ListFrame::initColumns()
+{
+    LayoutLoaded = initgrid() ? 1 : 0;
+    if (!LayoutLoaded) {
+        dbg1->clearColumns();
+        for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+            if (data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() != 1
+                && data_gfield->fieldByName(QStringLiteral("showongrid"))->asInteger() != 1)
+                continue;
+            buildDefaultColumn();
+        }
+    }
+    // Typed cells clear the fields that depend on them.
+    for (zx::GridColumn* c : dbg1->columns()) {
+        if (c->readOnly())
+            continue;
+        c->updateData = [this](zx::GridColumn&, QString&) {
+            run([this] { dbg1Columns0UpdateData(); });
+            return true;
+        };
+    }
+}
+
+void ListFrame::initChangeHandlers()
+{
+    for (int id : m_changeHandlers)
+        client_hdtable->removeHandler(id);
+    m_changeHandlers.clear();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        if (data_gfield->fieldByName(QStringLiteral("calcuField"))->asInteger() != 1
+            && data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() != 1)
+            continue;
+        const QString name = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
+        m_changeHandlers << client_hdtable->onFieldChange(name, [this](zx::Field& f) { client_HDChange(f); });
+    }
+}
+
+void ListFrame::initKeyFields()
+{
+    client_hdtable->setKeyFields(zx::resolveKeyFields(conn(), gformText(QStringLiteral("hdtable")), *client_hdtable));
+}
+
+QString ListFrame::taskCaption() const
+{
+    return gformText(QStringLiteral("formname"));
+}
+
+void ListFrame::initShow()
+{
+    Ready = 1;
+    client_hdtable->first();
+    client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    addTaskButton(taskCaption(), gformText(QStringLiteral("formname")));
+    show();
+}
+
+// ---------------------------------------------------------------- window group
+
+void ListFrame::BT_exitClick()
+{
+    close();
+}
+
+void ListFrame::closeEvent(QCloseEvent* event)
+{
+    // The datasets go first: whoever still holds them (a picker, a link) finds them gone.
+    dbg1->setDataSet(nullptr);
+    Panelquery->dbgleft->setDataSet(nullptr);
+    Panelquery->dbgright->setDataSet(nullptr);
+    delete client_hdtable;
+    client_hdtable = nullptr;
+    HeadData = nullptr;
+    event->accept();
+    zx::FormTemplate::closeEvent(event);
+}
+
+void ListFrame::captionDoubleClick()
+{
+    if (y() == FilledTop && x() == FilledLeft) {
+        setGeometry(DesignLeft, DesignTop, DesignWidth, DesignHeight);
+        return;
+    }
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    move(work.topLeft());
+    resize(work.size() - (frameGeometry().size() - size()));
+    FilledTop = y();
+    FilledLeft = x();
+}
+
+void ListFrame::hdtable1AfterScroll()
+{
+    if (Ready != 1 || !client_hdtable || client_hdtable->recordCount() < 1)
+        return;
+    Label1->setText(QStringLiteral("%1 / %2").arg(client_hdtable->recNo()).arg(client_hdtable->recordCount()));
+}
+
+// ---------------------------------------------------------------- lookup group
+
+void ListFrame::dbg1EditButtonClick()
+{
+    const QString field = dbg1->selectedField();
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, field, 0);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable == 1, 1, dbg1);
+}
+
+void ListFrame::dbg1KeyDown()
+{
+    if (!client_hdtable)
+        return;
+    client_hdtable->checkBrowseMode();
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, dbg1->selectedField(), data_gfield,
+                          Editable == 1, 0, dbg1);
+}
+
+void ListFrame::dbg1Columns0UpdateData()
+{
+    if (Editable == 1)
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, dbg1->selectedField(), 0);
+}
+
+// ---------------------------------------------------------------- return group
+
+void ListFrame::dbg1DblClick()
+{
+    if (shown(BT_return))
+        BT_returnClick();
+}
+
+void ListFrame::BT_returnClick()
+{
+    if (!shown(BT_return) || !client_hdtable)
+        return;
+    client_hdtable->checkBrowseMode();
+    mainform->returnClick(client_hdtable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
+                          CallerGrid);
+    close();
+}
+
+// ---------------------------------------------------------------- grid menu group
+
+void ListFrame::FrosenClick()
+{
+    const int i = dbg1->selectedIndex();
+    if (i >= 0 && i <= dbg1->columnCount() - 2)
+        dbg1->setFrozenColumns(i);
+}
+
+void ListFrame::FrosenFreeClick()
+{
+    dbg1->setFrozenColumns(0);
+}
+
+void ListFrame::GridshowchangeClick()
+{
+    auto* d = new Tgridcontrol(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->Grid = dbg1;
+    d->HeadFlag = 0;
+    d->exec();
+}
+
+void ListFrame::GridcontrolClick()
+{
+    auto* d = new TGridFormat(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->Grid = dbg1;
+    d->FieldDefs = data_gfield;
+    d->HeadFlag = 0;
+    d->exec();
+}
+
+// ---------------------------------------------------------------- print and export
+
+void ListFrame::printdesignClick()
+{
+    auto* d = new Tprintformat(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->HeadData = HeadData;
+    d->DetailData = DetailData;
+    d->ThirdData = ThirdData;
+    d->init();
+    d->exec();
+}
+
+void ListFrame::PrintMenuItemsClick(QAction* item)
+{
+    auto* d = new Tprintformat(conn().name());
+    std::unique_ptr<Tprintformat> owner(d);
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->HeadData = HeadData;
+    d->DetailData = DetailData;
+    d->ThirdData = ThirdData;
+    d->init();
+    d->printReport(item->data().toString());
+}
+
+void ListFrame::excleOUTClick()
+{
+    mainform->excleOUT(dbg1, gformText(QStringLiteral("formid")), gformText(QStringLiteral("formname")));
+}
+
+// ---------------------------------------------------------------- links and actions
+
+void ListFrame::requery(bool toFirst)
+{
+    if (!client_hdtable)
+        return;
+    client_hdtable->cancelUpdates();
+    client_hdtable->refresh();
+    if (toFirst)
+        client_hdtable->first();
+}
+
+void ListFrame::PopupMenuItemsClick(QAction* item)
+{
+    const int tag = item->data().toInt();
+    if (!data_linktable->locate(QStringLiteral("sortid"), tag))
+        return;
+    const int refresh = data_linktable->fieldByName(QStringLiteral("refresh_origform"))->asInteger();
+    const int linkType = data_linktable->fieldByName(QStringLiteral("linkformtype"))->asInteger();
+    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                        nullptr, nullptr, dbg1);
+    if (refresh == 1 && linkType == 22)
+        requery(true);
+}
+
+void ListFrame::Action1Execute(int tag)
+{
+    switch (tag) {
+    case ActionRequery:
+        requery(false);
+        return;
+    case ActionDelete:
+        // The template's delete, also while the query panel has the button disabled.
+        BT_DelClick();
+        return;
+    case ActionMetaForm:
+        mainform->run9802(gformText(QStringLiteral("formid")) + QLatin1Char(';') + gformText(QStringLiteral("formname"))
+                          + QLatin1Char(';') + gformText(QStringLiteral("hdtable")) + QLatin1Char(';')
+                          + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
+                          + gformText(QStringLiteral("transgroupcode")));
+        return;
+    default:
+        if (data_linktable->locate(QStringLiteral("sortid"), tag))
+            mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                                nullptr, nullptr, dbg1);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- query panel
+
+void ListFrame::BT_findClick()
+{
+    if (Panelquery->isHidden()) {
+        Panelquery->show();
+        Panelquery->raise();
+        BT_ADD->setEnabled(false);
+        BT_Del->setEnabled(false);
+        BT_save->setEnabled(false);
+        BT_cancel->setEnabled(false);
+        return;
+    }
+    BT_ADD->setEnabled(SavedEnabled.add);
+    BT_Del->setEnabled(SavedEnabled.del);
+    BT_save->setEnabled(SavedEnabled.save);
+    BT_cancel->setEnabled(SavedEnabled.cancel);
+    Panelquery->hide();
+    queryPanelClosed();
+}
+
+void ListFrame::queryPanelClosed()
+{
+    if (!client_hdtable)
+        return;
+    client_hdtable->cancelUpdates();
+    mainform->queryclick(client_hdtable, Panelquery->client_querytable, BaseSQL);
+    client_hdtable->first();
+    initKeyFields();
+}
+
+// ---------------------------------------------------------------- new rows and changes
+
+void ListFrame::client_hdtableAfterInsert()
+{
+    Ready = 0;
+    struct Restore {
+        ListFrame* w;
+        ~Restore() { w->Ready = 1; }
+    } restore{this};
+    if (zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid")))
+        rowid->setAsString(mainform->getrowid());
+    if (data_gfield->locate(QStringLiteral("fieldid;headflag"), {QStringLiteral("docitem"), 0},
+                            zx::CaseInsensitive)) {
+        if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)
+            docitem->setAsInteger(client_hdtable->recordCount() + 1);
+    }
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
+    zx::svc::applyInitValues(*client_hdtable, *data_gfield, -1, mainform->UserName, options);
+}
+
+void ListFrame::client_HDChange(zx::Field& field)
+{
+    if (Ready == 0)
+        return;
+    const QString name = field.fieldName();
+    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 0);
+    if (data_gfield->locate(QStringLiteral("fieldid;headflag;sumfield"), {name, 0, 1}, zx::CaseInsensitive)) {
+        client_hdtable->post();
+        client_hdtable->edit();
+    }
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The frame shared by the list and tree templates: a window that builds itself for one
+// form id from the metadata, with an editable grid over the form's table, a tool bar,
+// a hidden query panel, and the print menu, link menu and keyboard actions that the
+// metadata fills.
+//
+// Init() is a sequence of numbered steps, each its own virtual method, so that a
+// template can run them in its own order, change one, or add its own. The single-table
+// list runs them as written; the other templates override what differs.
+#include "platform/widgets/FormTemplate.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QWidget;
+class QueryPanel;
+
+namespace zx {
+class Connection;
+class DataGrid;
+class DataSet;
+class Field;
+class GridColumn;
+} // namespace zx
+
+class ListFrame : public zx::FormTemplate {
+    Q_OBJECT
+public:
+    // The window's design size and place, where Init step 1 and the size toggle put it.
+    static constexpr int DesignWidth = 721;
+    static constexpr int DesignHeight = 524;
+    static constexpr int DesignTop = 100;
+    static constexpr int DesignLeft = 120;
+
+    // Tags of the built-in actions; they share the number space of _sysfunclink.sortid.
+    static constexpr int ActionMetaForm = 9802; // "ctrl+ALT+F12", full rights only
+    static constexpr int ActionDelete = 9803;   // "ctrl+D"
+    static constexpr int ActionRequery = 9804;  // "F5"
+    static constexpr int ActionCardGrid = 1111; // "ctrl+F11", tree templates
+
+    ListFrame();
+    ~ListFrame() override;
+
+    // --- Components -----------------------------------------------------------------
+    QFrame* Panel2 = nullptr;        // top panel holding the tool bar
+    QWidget* ToolBar1 = nullptr;
+    QToolButton* BT_exit = nullptr;   // "退出"
+    QToolButton* BT_ADD = nullptr;    // "增加"
+    QToolButton* BT_Del = nullptr;    // "删除"
+    QToolButton* BT_find = nullptr;   // "查询"
+    QToolButton* BT_save = nullptr;   // "保存"
+    QToolButton* BT_cancel = nullptr; // "取消"
+    QToolButton* BT_print = nullptr;  // "打印": drops printmenu
+    QToolButton* BT_link = nullptr;   // "链接": drops linkmenu
+    QToolButton* BT_return = nullptr; // "返回": shown by lookup and link openers
+    zx::DataGrid* dbg1 = nullptr;
+    QFrame* Panel1 = nullptr;         // bottom panel
+    QLabel* Label1 = nullptr;         // the record counter
+    QueryPanel* Panelquery = nullptr; // over the grid's area, hidden at first
+
+    // The form's table: its query (data_hdtable's text) and the records the user edits.
+    zx::DataSet* client_hdtable = nullptr;
+    zx::DataSet* data_gform = nullptr;     // the form's gform row
+    zx::DataSet* data_gfield = nullptr;    // the form's field definitions
+    zx::DataSet* data_linktable = nullptr; // the form's _sysfunclink rows
+    zx::DataSet* data_tablekey = nullptr;  // the _systablekey row of the form's table
+    zx::DataSet* AQ_init = nullptr;        // report names
+
+    QMenu* gridmenu = nullptr;
+    QAction* N_frozen = nullptr;      // "表格冻结"
+    QAction* N_frozenFree = nullptr;  // "表格解除冻结"
+    QAction* N_gridshow = nullptr;    // "显示格式调整"
+    QAction* N_gridcontrol = nullptr; // "显示格式管理"
+    QMenu* printmenu = nullptr;
+    QAction* N_printdesign = nullptr; // "打印设计"
+    QAction* N_excel = nullptr;       // "转excle"
+    QMenu* linkmenu = nullptr;
+    // Fills the screen's work area, or puts the window back to its design size and place:
+    // what a double-click on the caption does on the original platform.
+    QAction* AC_fill = nullptr;       // "最大化/还原"
+
+    // --- State --------------------------------------------------------------------------
+    QStringList SourceFieldList;
+    QStringList TargetFieldList;
+    QStringList PresetValueList;
+    QStringList PresetFieldList;
+    // The data slots handed to the shell's services.
+    QPointer<zx::DataSet> HeadData;
+    QPointer<zx::DataSet> DetailData;
+    QPointer<zx::DataSet> ThirdData;
+    // 1 once the window is ready; 0 while a new row takes its defaults.
+    int Ready = 0;
+    // The table's query without any filter: "select * from <hdtable> where 1=1 ".
+    QString BaseSQL;
+    struct Enabled {
+        bool add = false;
+        bool del = false;
+        bool save = false;
+        bool cancel = false;
+    } SavedEnabled;
+    QList<QPointer<QAction>> LinkActions;
+    quint8 LayoutLoaded = 0;
+    // 0 for a read-only form, else 1: whether a lookup may return into this window's rows.
+    quint8 Editable = 0;
+    int FilledTop = 0;
+    int FilledLeft = 0;
+
+    // The connection all datasets of the window use (the main window's CN_main).
+    zx::Connection& conn() const;
+
+    // gform columns of the form's row ("" / 0 for a null or a missing row).
+    QString gformText(const QString& column) const;
+    int gformInt(const QString& column) const;
+
+    // The database's single quote ends nothing a user typed: identifiers from metadata are
+    // checked, values quoted (used by step 9, exposed for the templates' own queries).
+    static QString presetCondition(const QString& field, const QString& value);
+
+public slots:
+    // --- Window group
+    void BT_exitClick();
+    // Fills the work area, or restores the design size when the window fills it already.
+    void captionDoubleClick();
+    void hdtable1AfterScroll();
+
+    // --- Lookup group
+    void dbg1EditButtonClick();
+    void dbg1KeyDown();
+    void dbg1Columns0UpdateData();
+
+    // --- Return group
+    void dbg1DblClick();
+    void BT_returnClick();
+
+    // --- Grid menu group
+    void FrosenClick();
+    void FrosenFreeClick();
+    void GridshowchangeClick();
+    void GridcontrolClick();
+
+    // --- Print menu and Excel export
+    void printdesignClick();
+    void PrintMenuItemsClick(QAction* item);
+    void excleOUTClick();
+
+    // --- Links and actions
+    void PopupMenuItemsClick(QAction* item);
+    virtual void Action1Execute(int tag);
+
+    // --- Query panel
+    virtual void BT_findClick();
+
+    // --- Template buttons (the templates give them their behaviour)
+    virtual void BT_ADDClick() {}
+    virtual void BT_DelClick() {}
+    virtual void BT_saveClick() {}
+    virtual void BT_cancelClick() {}
+
+protected:
+    // --- Init steps, in their numbered order ------------------------------------------
+    virtual void initWindow();           // 1: size, place and data slots
+    virtual void initButtonRights();     // 2: which buttons show; the grid's operations follow
+    virtual void initOpenerLists();      // 3: the opener's ';'-lists split
+    virtual void initDefinitions();      // 4: gform row and field definitions
+    virtual void initPrintMenu();        // 5: one item per report shown on the menu
+    virtual void initTableKey();         // 6: the table's _systablekey row
+    virtual void initCaption();          // 7: "<formid>_<formname>"
+    virtual void initLinks();            // 8: link menu and actions, then the built-in actions
+    virtual void initBaseQuery();        // 9: BaseSQL and the list's query with the opener's filters
+    virtual bool initOpenAndReturn();    // 10: opens the list; false when a picker returned at once
+    virtual void initSavedQueries();     // 11: the query panel's datasets
+    virtual void initColumns();          // 12: saved layout, else the default columns
+    virtual void initChangeHandlers();   // 13: change handlers of formula and sum fields
+    virtual void initKeyFields();        // 14: the fields that identify a record on save
+    virtual void initShow();             // 15: ready, strip button and show
+
+    // Step 2's common part: the grid's allowed operations from the visible buttons.
+    void applyGridOperations();
+    // Step 4's field query of the template.
+    virtual QString fieldQuery() const;
+    // Step 8: the built-in actions after the link actions; the tree templates add 1111.
+    virtual void addBuiltInActions();
+    QAction* addKeyAction(int tag, const QString& caption, const QString& shortcutText);
+    // Step 12: the saved default layout; true when one was applied.
+    virtual bool initgrid();
+    // Step 12: one default column from the definition data_gfield is on.
+    virtual zx::GridColumn* buildDefaultColumn();
+    // Step 15: the strip button's caption and hint.
+    virtual QString taskCaption() const;
+
+    // Re-queries the list, drops pending edits and keeps or leaves the cursor.
+    void requery(bool toFirst);
+    // True when the button is set visible (whether or not the window is shown yet).
+    static bool shown(const QWidget* w);
+
+    // The new-row handler and the change handler of the fields chosen by step 13.
+    virtual void client_hdtableAfterInsert();
+    virtual void client_HDChange(zx::Field& field);
+
+    void closeEvent(QCloseEvent* event) override;
+
+    // Runs a handler inside the command guard.
+    void run(const std::function<void()>& command);
+
+private:
+    void buildUi();
+    QToolButton* addToolButton(const char* name, const QString& caption, int image);
+    void queryPanelClosed();
+
+    int m_counterHandler = 0;
+    int m_insertHandler = 0;
+    QList<int> m_changeHandlers;
+};

@@ -1,0 +1,164 @@
+#include "templates/lists/QueryPanel.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataGrid.h"
+#include "shell/QueryCondition.h"
+#include "shell/datatypequery.h"
+#include "shell/myformsave.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+QueryPanel::QueryPanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panelquery"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+
+    client_querytable = new zx::DataSet(this);
+    client_querytable->setObjectName(QStringLiteral("client_querytable"));
+    client_queryInit = new zx::DataSet(this);
+    client_queryInit->setObjectName(QStringLiteral("client_queryInit"));
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(8);
+    Splitter1->setChildrenCollapsible(false);
+
+    dbgleft = new zx::DataGrid(Splitter1);
+    dbgleft->setObjectName(QStringLiteral("dbgleft"));
+    dbgleft->setDataSet(client_querytable);
+    struct Col {
+        const char* field;
+        const char* title;
+        int width;
+    };
+    const Col cols[] = {{"joinflag", "连接", 31},
+                        {"notflag", "取反", 31},
+                        {"fieldname", "字段", 116},
+                        {"conflag", "条件", 31},
+                        {"fieldvalue", "值", 253}};
+    for (const Col& c : cols) {
+        zx::GridColumn* col = dbgleft->addColumn(QString::fromUtf8(c.field));
+        col->setTitle(QString::fromUtf8(c.title));
+        col->setWidth(c.width);
+    }
+    dbgleft->column(0)->setPickList({QStringLiteral("与"), QStringLiteral("或")});
+    dbgleft->column(1)->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
+    dbgleft->column(2)->setEditButton(true);
+
+    dbgright = new zx::DataGrid(Splitter1);
+    dbgright->setObjectName(QStringLiteral("dbgright"));
+    dbgright->setDataSet(client_queryInit);
+    dbgright->setAllowedOperations({});
+    zx::GridColumn* name = dbgright->addColumn(QStringLiteral("queryname"));
+    name->setTitle(QStringLiteral("预存条件"));
+    name->setWidth(160);
+    Splitter1->addWidget(dbgleft);
+    Splitter1->addWidget(dbgright);
+    Splitter1->setSizes({480, 200});
+    Splitter1->setStretchFactor(1, 1);
+
+    Panel3 = new QFrame(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(33);
+    auto makeButton = [this](const char* objectName, const char* caption, int left) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), Panel3);
+        b->setObjectName(QString::fromLatin1(objectName));
+        b->setGeometry(left, 4, 75, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    BT_queryadd = makeButton("BT_queryadd", "增加条件", 8);
+    BT_querydel = makeButton("BT_querydel", "删除条件", 88);
+    BT_querysave = makeButton("BT_querysave", "保存条件", 176);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(Panel3);
+
+    auto wire = [this](QPushButton* b, void (QueryPanel::*slot)()) {
+        connect(b, &QPushButton::clicked, this, [this, slot] { zx::guard(this, [this, slot] { (this->*slot)(); }); });
+    };
+    wire(BT_queryadd, &QueryPanel::BT_queryaddClick);
+    wire(BT_querydel, &QueryPanel::BT_querydelClick);
+    wire(BT_querysave, &QueryPanel::BT_querysaveClick);
+    connect(dbgleft, &zx::DataGrid::editButtonClicked, this, [this](zx::GridColumn* c) {
+        if (c && c->fieldName().compare(QLatin1String("fieldname"), Qt::CaseInsensitive) == 0)
+            zx::guard(this, [this] { dbgleftColumns3EditButtonClick(); });
+    });
+    connect(dbgright, &QAbstractItemView::doubleClicked, this,
+            [this] { zx::guard(this, [this] { dbgrightDblClick(); }); });
+    client_querytable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { data_querytableAfterScroll(); });
+}
+
+void QueryPanel::start(zx::Connection& conn)
+{
+    client_queryInit->close();
+    client_queryInit->setConnection(&conn);
+    zx::svc::openSavedQueries(*client_queryInit, UserName, FormId, FormType);
+
+    client_querytable->close();
+    client_querytable->setConnection(&conn);
+    client_querytable->clearParams();
+    client_querytable->setCommandText(QStringLiteral(
+        "SELECT username, formid, formtype, queryname, queryid, joinflag, notflag, fieldid, fieldname, conflag, "
+        "fieldvalue, sequence, data_type FROM _sysquerydetail where 1=2"));
+    client_querytable->open();
+}
+
+void QueryPanel::BT_queryaddClick()
+{
+    client_querytable->append();
+}
+
+void QueryPanel::BT_querydelClick()
+{
+    // A new row not yet posted counts as a row here too.
+    if (client_querytable->isActive() && client_querytable->rowCount() > 0)
+        client_querytable->deleteRecord();
+}
+
+void QueryPanel::BT_querysaveClick()
+{
+    auto* d = new Tsavequey;
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->UserName = UserName;
+    d->Conditions = client_querytable;
+    d->SavedQueries = client_queryInit;
+    d->exec();
+}
+
+void QueryPanel::dbgleftColumns3EditButtonClick()
+{
+    auto* d = new Tformquery;
+    d->FormId = FormId;
+    d->HeadFlag = HeadFlag;
+    d->Conditions = client_querytable;
+    d->ConditionGrid = dbgleft;
+    d->exec();
+}
+
+void QueryPanel::data_querytableAfterScroll()
+{
+    zx::GridColumn* op = dbgleft->findColumn(QStringLiteral("conflag"));
+    if (!op)
+        return;
+    zx::Field* type = client_querytable->findField(QStringLiteral("data_type"));
+    op->setPickList(zx::svc::operatorList(type && client_querytable->currentRow() >= 0 ? type->asString() : QString()));
+}
+
+void QueryPanel::dbgrightDblClick()
+{
+    if (!client_queryInit->isActive() || client_queryInit->isEmpty())
+        return;
+    const QString name = client_queryInit->fieldByName(QStringLiteral("queryname"))->asString();
+    zx::svc::loadSavedQuery(*client_querytable, UserName, FormId, FormType, name);
+}

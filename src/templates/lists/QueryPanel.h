@@ -1,0 +1,52 @@
+#pragma once
+// The query panel of the list and tree templates: condition rows on the form's fields
+// (left), the user's saved condition sets of the form (right), and buttons to add and
+// delete a row and to save the rows under a name. The window that owns it opens and
+// closes it; on closing, the window re-queries its list with these rows.
+#include <QFrame>
+
+class QPushButton;
+class QSplitter;
+
+namespace zx {
+class Connection;
+class DataGrid;
+class DataSet;
+} // namespace zx
+
+class QueryPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit QueryPanel(QWidget* parent = nullptr);
+
+    // Written by the window before start().
+    int FormId = 0;
+    int FormType = 0;
+    int HeadFlag = 0;   // the side of the form whose fields the field chooser offers
+    QString UserName;   // saved sets belong to the user name
+
+    zx::DataGrid* dbgleft = nullptr;     // the condition rows
+    QSplitter* Splitter1 = nullptr;
+    zx::DataGrid* dbgright = nullptr;    // "预存条件": the saved sets
+    QFrame* Panel3 = nullptr;
+    QPushButton* BT_queryadd = nullptr;  // "增加条件"
+    QPushButton* BT_querydel = nullptr;  // "删除条件"
+    QPushButton* BT_querysave = nullptr; // "保存条件"
+
+    // The condition rows (columns of _sysquerydetail) and the saved set names (_sysquery).
+    zx::DataSet* client_querytable = nullptr;
+    zx::DataSet* client_queryInit = nullptr;
+
+    // The user's saved sets of the form, and no condition row yet.
+    void start(zx::Connection& conn);
+
+public slots:
+    void BT_queryaddClick();
+    void BT_querydelClick();
+    void BT_querysaveClick();
+    void dbgleftColumns3EditButtonClick();
+    // The operator list of the current row follows its field's data type.
+    void data_querytableAfterScroll();
+    // Loads the saved set under the cursor in place of the rows being edited.
+    void dbgrightDblClick();
+};

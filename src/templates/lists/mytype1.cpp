@@ -1,0 +1,149 @@
+#include "templates/lists/mytype1.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Format.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/main.h"
+
+#include <QToolButton>
+
+Ttype01::Ttype01()
+{
+    setObjectName(QStringLiteral("Ttype01"));
+}
+
+void Ttype01::Init()
+{
+    if (FormId > MetaFormThreshold) {
+        close();
+        return;
+    }
+    FooterColor = zx::fmt::bgrColor(0xC8D0D4);
+    KeyInputColor = zx::fmt::bgrColor(0xF0FFFF);
+    ReadOnlyColor = zx::fmt::bgrColor(0xE7E7E7);
+
+    initWindow();
+    initDefinitions();
+    initCaption();
+    initButtonRights();
+    initOpenerLists();
+    client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    initLinks();
+    initPrintMenu();
+    initTableKey();
+    initBaseQuery();
+    if (!initOpenAndReturn())
+        return;
+    initSavedQueries();
+    initColumns();
+    initChangeHandlers();
+    initKeyFields();
+    initShow();
+}
+
+void Ttype01::initButtonRights()
+{
+    BT_ADD->show();
+    BT_Del->show();
+    BT_save->show();
+    Editable = 1;
+    SavedEnabled = {true, true, true, true};
+    if (gformInt(QStringLiteral("showadd")) == 0) {
+        BT_ADD->hide();
+        SavedEnabled.add = false;
+    }
+    if (gformInt(QStringLiteral("showdel")) == 0) {
+        BT_Del->hide();
+        SavedEnabled.del = false;
+    }
+    if (gformInt(QStringLiteral("showsave")) == 0) {
+        BT_save->hide();
+        BT_cancel->hide();
+        SavedEnabled.save = false;
+        SavedEnabled.cancel = false;
+    }
+    if (gformInt(QStringLiteral("showfind")) == 0)
+        BT_find->hide();
+    if (gformInt(QStringLiteral("queryform")) == 1) {
+        BT_ADD->hide();
+        BT_Del->hide();
+        BT_cancel->hide();
+        BT_save->hide();
+        Editable = 0;
+        SavedEnabled = {};
+    }
+    applyGridOperations();
+}
+
+QString Ttype01::taskCaption() const
+{
+    // Seven Chinese characters: the first 14 bytes of the name in GBK.
+    return zx::fmt::gbkTruncate(gformText(QStringLiteral("formname")), 14);
+}
+
+void Ttype01::BT_ADDClick()
+{
+    if (shown(BT_ADD) && client_hdtable)
+        client_hdtable->append();
+}
+
+void Ttype01::BT_DelClick()
+{
+    if (shown(BT_Del) && client_hdtable && client_hdtable->rowCount() > 0)
+        client_hdtable->deleteRecord();
+}
+
+void Ttype01::BT_cancelClick()
+{
+    if (client_hdtable)
+        client_hdtable->cancelUpdates();
+}
+
+void Ttype01::BT_saveClick()
+{
+    if (!client_hdtable)
+        return;
+    dbg1->commitEdit();
+    if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
+        return;
+    client_hdtable->checkBrowseMode();
+
+    zx::Connection& c = conn();
+    bool failed = false;
+    QStringList reasons;
+    try {
+        c.begin();
+        if (client_hdtable->applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
+            failed = true;
+            for (const zx::ApplyError& e : client_hdtable->lastErrors())
+                if (!reasons.contains(e.message))
+                    reasons << e.message;
+        } else {
+            c.commit();
+        }
+    } catch (const zx::Error& e) {
+        failed = true;
+        reasons << e.message();
+    } catch (const std::exception& e) {
+        failed = true;
+        reasons << QString::fromLocal8Bit(e.what());
+    }
+    if (failed) {
+        try {
+            c.rollback();
+        } catch (const zx::Error&) {
+            // The database has ended the transaction itself.
+        }
+        QString text = QStringLiteral("更新失败");
+        if (!reasons.isEmpty())
+            text += QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n'));
+        zx::showMessage(text, this);
+        return;
+    }
+    client_hdtable->mergeApplied();
+    if (gformInt(QStringLiteral("refresh_aftersave")) == 1)
+        requery(false);
+}

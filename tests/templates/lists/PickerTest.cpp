@@ -1,0 +1,172 @@
+// The single-table list as the default lookup picker: filtered by its opener, returning
+// the chosen row, and returning a single match at once when opened by the Enter key.
+#include "ListsFixture.h"
+
+#include "platform/widgets/DataGrid.h"
+
+#include <QKeyEvent>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zx;
+using namespace zx::test;
+
+namespace {
+
+QString targetText(Caller& c, const char* field)
+{
+    return c.record->fieldByName(QString::fromLatin1(field))->asString();
+}
+
+} // namespace
+
+TEST_F(Lists, PickerListsOnlyWhatItsOpenerAllowsAndReturnsTheChosenRow)
+{
+    Ttype01* w = open(501, [this](Ttype01& p) {
+        p.FormType = 0;
+        p.setReturnVisible(true);
+        p.TargetData = caller->record;
+        p.SourceFields = "itemcode;itemname;price";
+        p.TargetFields = "itemcode;itemname;price";
+        p.PresetFields = "actived";
+        p.PresetValues = "1";
+        p.SeekField = "itemcode";
+        p.SeekText = "F";
+        // An "or" in the filter stays inside it: the inactive F03 (9.9) does not come back.
+        p.ExtraFilter = "price > 3 or itemcode = 'F10'";
+        p.ByButton = 1;
+    });
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->BT_return->isHidden());
+    EXPECT_EQ(column(*w->client_hdtable, "itemcode"), QStringList({"F02", "F10"}));
+    EXPECT_FALSE(w->BaseSQL.contains("F10")); // the list's own query keeps no opener filter
+
+    ASSERT_TRUE(w->client_hdtable->locate("itemcode", "F10"));
+    w->BT_return->click();
+    EXPECT_EQ(targetText(*caller, "itemcode"), "F10");
+    EXPECT_EQ(targetText(*caller, "itemname"), "O'Brien费");
+    EXPECT_DOUBLE_EQ(caller->record->fieldByName("price")->asFloat(), 1.0);
+    EXPECT_TRUE(w->isClosed());
+}
+
+TEST_F(Lists, PickerValuesAreValuesNotSql)
+{
+    Ttype01* w = open(501, [this](Ttype01& p) {
+        p.setReturnVisible(true);
+        p.TargetData = caller->record;
+        p.SourceFields = "itemcode;itemname";
+        p.TargetFields = "itemcode;itemname";
+        p.PresetFields = "itemname";
+        p.PresetValues = "x' or '1'='1";
+        p.ByButton = 1;
+    });
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->client_hdtable->rowCount(), 0);
+
+    Ttype01* seek = open(501, [this](Ttype01& p) {
+        p.setReturnVisible(true);
+        p.TargetData = caller->record;
+        p.SourceFields = "itemcode;itemname";
+        p.TargetFields = "itemcode;itemname";
+        p.SeekField = "ITEMNAME"; // found in the target list without regard to case
+        p.SeekText = "O'B";
+        p.ByButton = 1;
+    });
+    EXPECT_EQ(column(*seek->client_hdtable, "itemcode"), QStringList({"F10"}));
+}
+
+TEST_F(Lists, EnterKeyReturnsASingleMatchAtOnceWithoutShowing)
+{
+    struct Case {
+        const char* name;
+        quint8 byButton;
+        const char* seek;
+        bool returnShown;
+        bool withTarget;
+        bool returnsAtOnce;
+    } cases[] = {
+        {"one match by Enter", 0, "F02", true, true, true},
+        {"several matches", 0, "F0", true, true, false},
+        {"no match", 0, "X", true, true, false},
+        {"one match by the button", 1, "F02", true, true, false},
+        {"browsing only", 0, "F02", false, true, false},
+        {"nothing to return into", 0, "F02", true, false, false},
+    };
+    for (const Case& c : cases) {
+        caller->record->cancelUpdates();
+        shows.shows = 0;
+        Ttype01* w = open(501, [&](Ttype01& p) {
+            p.setReturnVisible(c.returnShown);
+            if (c.withTarget)
+                p.TargetData = caller->record;
+            p.SourceFields = "itemcode;itemname";
+            p.TargetFields = "itemcode;itemname";
+            p.SeekField = "itemcode";
+            p.SeekText = QString::fromLatin1(c.seek);
+            p.ByButton = c.byButton;
+        });
+        if (c.returnsAtOnce) {
+            EXPECT_EQ(shows.shows, 0) << c.name;
+            EXPECT_TRUE(w->isClosed()) << c.name;
+            EXPECT_EQ(w->taskButton(), nullptr) << c.name;
+            EXPECT_EQ(targetText(*caller, "itemname"), "水费") << c.name;
+        } else {
+            EXPECT_EQ(shows.shows, 1) << c.name;
+            EXPECT_FALSE(w->isClosed()) << c.name;
+            EXPECT_TRUE(targetText(*caller, "itemname").isEmpty()) << c.name;
+            w->close();
+        }
+    }
+}
+
+TEST_F(Lists, AReturnIntoAClosedCallerWritesNothing)
+{
+    Ttype01* w = open(501, [this](Ttype01& p) {
+        p.setReturnVisible(true);
+        p.TargetData = caller->record;
+        p.SourceFields = "itemcode";
+        p.TargetFields = "itemcode";
+        p.ByButton = 1;
+    });
+    delete caller.data();
+    w->BT_return->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(w->isClosed());
+}
+
+TEST_F(Lists, EnterInALookupCellFillsTheRowFromTheOnlyMatch)
+{
+    Ttype01* customers = open(502);
+    DataSet& rows = *customers->client_hdtable;
+    customers->dbg1->setSelectedField("itemcode");
+    rows.edit();
+    rows.fieldByName("itemcode")->setAsString("F02");
+    customers->dbg1->setFocus();
+    QTest::keyClick(customers->dbg1, Qt::Key_Return);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(rows.fieldByName("itemname")->asString(), "水费");
+    EXPECT_DOUBLE_EQ(rows.fieldByName("price")->asFloat(), 3.5);
+    // The returned price runs the formula: 100 m² at 3.5.
+    EXPECT_DOUBLE_EQ(rows.fieldByName("monthfee")->asFloat(), 350.0);
+    // No picker window stayed behind.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<Ttype01*>(top); p && p != customers) {
+            EXPECT_TRUE(p->isClosed());
+        }
+    }
+
+    // The ellipsis opens the picker, shown; the inactive item is filtered out.
+    rows.fieldByName("itemcode")->setAsString("");
+    customers->dbg1->setSelectedField("itemcode"); // Enter moved on to the next column
+    customers->dbg1EditButtonClick();
+    Ttype01* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<Ttype01*>(top); p && p != customers && !p->isClosed())
+            picker = p;
+    }
+    ASSERT_TRUE(picker);
+    opened << picker;
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->FormType, 0);
+    EXPECT_EQ(column(*picker->client_hdtable, "itemcode"), QStringList({"F01", "F02", "F10"}));
+}
