@@ -1,5 +1,6 @@
 #include "shell/main.h"
 
+#include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/TaskButton.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr int ClientHeight = 58;
 constexpr int MenuLeft = 2;
 constexpr int MenuTop = 86;
-
-// Colours are written $BBGGRR.
-QColor bgr(quint32 v)
-{
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
 } // namespace
 
 Tmainform::Tmainform(QWidget* parent) : QWidget(parent), ui(new Ui::Tmainform)
@@ -115,9 +110,9 @@ void Tmainform::init()
 {
     // Dates are always shown and typed "yyyy-mm-dd", two-digit years placed in the
     // window around this year: the platform's formatting holds that rule.
-    FooterColor = bgr(0xC8D0D4);
-    KeyInputColor = bgr(0xF0FFFF);
-    ReadOnlyColor = bgr(0xE7E7E7);
+    FooterColor = zx::fmt::bgrColor(0xC8D0D4);
+    KeyInputColor = zx::fmt::bgrColor(0xF0FFFF);
+    ReadOnlyColor = zx::fmt::bgrColor(0xE7E7E7);
 
     if (CN_main) {
         QSqlQuery q = CN_main->query(QStringLiteral("select * from _sysinfo"));

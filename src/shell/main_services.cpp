@@ -10,6 +10,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/Counters.h"
 #include "shell/Formula.h"
+#include "shell/GridColumns.h"
 #include "shell/Periods.h"
 #include "shell/QueryCondition.h"
 #include "shell/TextTokens.h"
@@ -105,49 +106,8 @@ void Tmainform::buildColumn(zx::DataGrid* Grid, zx::DataSet* FieldDefs)
 {
     if (!Grid || !FieldDefs)
         return;
-    const QString fieldid = textOf(*FieldDefs, "fieldid");
-    const QString format = textOf(*FieldDefs, "displayformat");
-
-    zx::GridColumn* c = Grid->addColumn(fieldid);
-    c->setTitle(textOf(*FieldDefs, "fieldname"));
-    c->setTitleButton(true);
-    c->setWidth(intOf(*FieldDefs, "gridlength"));
-    c->setDisplayFormat(format);
-    if (intOf(*FieldDefs, "readonly") == 1) {
-        c->setReadOnly(true);
-        c->setColor(ReadOnlyColor);
-    }
-    // After read-only: a required read-only field shows as required.
-    if (intOf(*FieldDefs, "keyinput") == 1)
-        c->setColor(KeyInputColor);
-    if (intOf(*FieldDefs, "showongrid") == 0)
-        c->setVisible(false);
-
-    switch (intOf(*FieldDefs, "GridControlType")) {
-    case 2: {
-        QStringList items;
-        QSqlQuery q = connection(*this).query(QStringLiteral("select * from _sysdict where dictid=")
-                                              + zx::sql::quoted(textOf(*FieldDefs, "ft")));
-        while (q.next())
-            items << q.value(QStringLiteral("dictvalue")).toString();
-        c->setPickList(items);
-        break;
-    }
-    case 3:
-    case 7:
-        c->setEditButton(true);
-        break;
-    case 6:
-        c->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
-        break;
-    default:
-        break;
-    }
-
-    if (intOf(*FieldDefs, "sumfield") == 1) {
-        c->setFooterSum(true, format);
-        Grid->setFooterColor(FooterColor);
-    }
+    zx::svc::addDefinedColumn(*Grid, *FieldDefs, FieldDefs->currentRow(), connection(*this),
+                              {ReadOnlyColor, KeyInputColor, FooterColor, true});
 }
 
 void Tmainform::gridvisible(zx::DataGrid* Grid, int FormId)

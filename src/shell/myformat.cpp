@@ -1,6 +1,7 @@
 #include "shell/myformat.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
@@ -18,16 +19,10 @@
 
 namespace {
 
-// Colours are written $BBGGRR.
-QColor bgr(quint32 v)
-{
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
 // The dialog's own colours for the columns it rebuilds.
 zx::svc::LayoutStyle dialogStyle()
 {
-    return {bgr(0xE7E7E7), bgr(0xFFD0D0), bgr(0xC8D0D4), false};
+    return {zx::fmt::bgrColor(0xE7E7E7), zx::fmt::bgrColor(0xFFD0D0), zx::fmt::bgrColor(0xC8D0D4), false};
 }
 
 const QString kSep = QStringLiteral(";");
@@ -58,15 +53,6 @@ int findDefinition(const zx::DataSet& defs, const QString& fieldId, int headFlag
     return -1;
 }
 
-QStringList dictionary(zx::Connection& conn, const QString& dictId)
-{
-    QStringList values;
-    QSqlQuery q = conn.query(QStringLiteral("select * from _sysdict where dictid=?"), {dictId});
-    while (q.next())
-        values << q.value(QStringLiteral("dictvalue")).toString();
-    return values;
-}
-
 } // namespace
 
 namespace zx::svc {
@@ -84,7 +70,7 @@ GridLayout layoutOf(const DataGrid& grid)
 
 LayoutStyle templateLayoutStyle()
 {
-    LayoutStyle style{bgr(0xE7E7E7), bgr(0xF0FFFF), bgr(0xC8D0D4), true};
+    LayoutStyle style{zx::fmt::bgrColor(0xE7E7E7), zx::fmt::bgrColor(0xF0FFFF), zx::fmt::bgrColor(0xC8D0D4), true};
     if (mainform) {
         style.readOnlyColor = mainform->ReadOnlyColor;
         style.keyInputColor = mainform->KeyInputColor;
@@ -107,42 +93,14 @@ void applyLayout(DataGrid& grid, const DataSet& fieldDefs, int headFlag, const G
         // rather than built from some other definition.
         if (row < 0)
             continue;
-        const Definition def{fieldDefs, row};
-        GridColumn* c = grid.addColumn(def.text("fieldid"));
-        c->setTitle(def.text("fieldname"));
-        c->setTitleButton(true);
+        GridColumn* c = addDefinedColumn(grid, fieldDefs, row, conn, style);
         bool widthOk = false;
         const int width = widths.value(i).trimmed().toInt(&widthOk);
-        c->setWidth(widthOk ? width : def.flag("gridlength"));
-        c->setVisible(shown.value(i, QStringLiteral("1")) == QLatin1String("1"));
-        const QString format = style.displayFormat ? def.text("displayformat") : QString();
-        if (style.displayFormat)
-            c->setDisplayFormat(format);
-        if (def.flag("readonly") == 1) {
-            c->setReadOnly(true);
-            c->setColor(style.readOnlyColor);
-        }
-        if (def.flag("keyinput") == 1)
-            c->setColor(style.keyInputColor);
-        if (def.flag("showongrid") == 0)
+        if (widthOk)
+            c->setWidth(width);
+        // Shown only when the layout shows it and its definition puts it on the grid.
+        if (shown.value(i, QStringLiteral("1")) != QLatin1String("1"))
             c->setVisible(false);
-        switch (def.flag("GridControlType")) {
-        case 2:
-            c->setPickList(dictionary(conn, def.text("ft")));
-            break;
-        case 3: case 7:
-            c->setEditButton(true);
-            break;
-        case 6:
-            c->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
-            break;
-        default:
-            break;
-        }
-        if (def.flag("sumfield") == 1) {
-            c->setFooterSum(true, format);
-            grid.setFooterColor(style.footerColor);
-        }
     }
 }
 

@@ -5,6 +5,8 @@
 //
 // A layout stores, per grid column from left to right, "name;" in `formatstr`,
 // "width in pixels;" in `widthstr` and "1;" or "0;" (visible or hidden) in `visstr`.
+#include "shell/GridColumns.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
@@ -33,14 +35,6 @@ struct GridLayout {
 
 // The layout of the grid's columns as they stand, hidden ones included.
 GridLayout layoutOf(const DataGrid& grid);
-
-// How columns rebuilt from a layout look.
-struct LayoutStyle {
-    QColor readOnlyColor;   // read-only columns
-    QColor keyInputColor;   // columns of required fields
-    QColor footerColor;     // the grid's footer when a column sums
-    bool displayFormat = false; // columns and footers take the definition's display format
-};
 
 // The style the templates build their columns in: the session's colours, with formats.
 LayoutStyle templateLayoutStyle();
