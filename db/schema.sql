@@ -660,7 +660,12 @@ CREATE TABLE customer (
   area        REAL DEFAULT 0,
   phone       TEXT,
   checkindate TEXT,
-  memo        TEXT
+  memo        TEXT,
+  itemcode    TEXT COLLATE NOCASE,  -- the customer's regular fee item
+  itemname    TEXT,
+  price       REAL DEFAULT 0,       -- its monthly unit price
+  monthfee    REAL DEFAULT 0,       -- area * price
+  yearfee     REAL DEFAULT 0        -- monthfee * 12
 );
 
 -- Month settings: each billing month with its dates and payment deadline.

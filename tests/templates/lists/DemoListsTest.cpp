@@ -1,0 +1,195 @@
+// The demo fee office's reference lists, opened on the demo metadata as the menu opens
+// them: lookups, formulas, saved conditions, the report, the drill-through and export.
+#include "platform/data/DataSet.h"
+#include "platform/report/Renderer.h"
+#include "platform/report/Report.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/main.h"
+#include "shell/myRap.h"
+#include "support/TestDb.h"
+#include "templates/lists/QueryPanel.h"
+#include "templates/lists/mytype1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zx;
+
+namespace {
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    // Some glyphs come back as their radical forms; NFKC folds them.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+QStringList column(const DataSet& ds, const char* field)
+{
+    QStringList out;
+    const int f = ds.fieldIndex(QString::fromLatin1(field));
+    for (int r = 0; r < ds.rowCount(); ++r)
+        out << ds.text(r, f);
+    return out;
+}
+
+class DemoLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("admin");
+        mainform->UserName = QStringLiteral("系统管理员");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+        registerReportFunctions(); // as start-up does
+        auto sink = std::make_unique<report::PdfPrintSink>(out.path());
+        pdf = sink.get();
+        report::setPrintSink(std::move(sink));
+    }
+    void TearDown() override
+    {
+        report::setPrintSink(nullptr);
+        Tmainform::setSaveFileDialog(nullptr);
+        QList<QPointer<Ttype01>> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<Ttype01*>(top))
+                windows << t;
+        for (const QPointer<Ttype01>& t : windows)
+            delete t.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete mainform.data();
+    }
+
+    Ttype01* open(int formId)
+    {
+        auto* w = new Ttype01;
+        w->FormId = formId;
+        w->FormType = 1;
+        w->setReturnVisible(false);
+        w->Init();
+        return w;
+    }
+
+    QString scalar(const QString& sql) { return db.conn().scalar(sql).toString(); }
+
+    test::TestDb db{{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                     QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                     QStringLiteral("db/demo/30_lists.sql")},
+                    QStringLiteral("demolists")};
+    ScriptedMessages messages;
+    QTemporaryDir out;
+    report::PdfPrintSink* pdf = nullptr;
+};
+
+} // namespace
+
+TEST_F(DemoLists, EveryReferenceListOfTheMenuOpens)
+{
+    struct Case {
+        int formId;
+        const char* caption;
+        int rows;
+        bool editable;
+    } cases[] = {{1001, "1001_费用项目", 6, true},
+                 {1002, "1002_客户资料", 5, true},
+                 {1006, "1006_月份设置", 12, true},
+                 {3001, "3001_收费明细", int(scalar("select count(*) from chargedoc_d").toInt()), false}};
+    for (const Case& c : cases) {
+        // The menu entry of the list names it with form type 1.
+        EXPECT_EQ(scalar(QStringLiteral("select formtype from _sysmenu where formid=%1").arg(c.formId)), "1");
+        Ttype01* w = open(c.formId);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.formId << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(w->isVisible()) << c.formId;
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(w->client_hdtable->rowCount(), c.rows) << c.formId;
+        EXPECT_EQ(w->Editable == 1, c.editable) << c.formId;
+        EXPECT_GT(w->dbg1->columnCount(), 4) << c.formId;
+        w->close();
+    }
+}
+
+TEST_F(DemoLists, ACustomersFeeItemIsLookedUpAndItsFeesFollow)
+{
+    Ttype01* w = open(1002);
+    DataSet& rows = *w->client_hdtable;
+    ASSERT_TRUE(rows.locate("cltcode", "K0003")); // 76.80 m²
+    w->dbg1->setSelectedField("itemcode");
+    rows.edit();
+    rows.fieldByName("itemcode")->setAsString("F04"); // 停车费, 150.00 a month
+    QTest::keyClick(w->dbg1, Qt::Key_Return);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(rows.fieldByName("itemname")->asString(), "停车费");
+    EXPECT_DOUBLE_EQ(rows.fieldByName("monthfee")->asFloat(), 76.80 * 150);
+    EXPECT_DOUBLE_EQ(rows.fieldByName("yearfee")->asFloat(), 76.80 * 150 * 12);
+
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(scalar("select itemname||':'||yearfee from customer where cltcode='K0003'"), "停车费:138240.0");
+}
+
+TEST_F(DemoLists, TheSavedConditionListsTheFirstBuilding)
+{
+    Ttype01* w = open(1002);
+    w->BT_find->click();
+    ASSERT_EQ(column(*w->Panelquery->client_queryInit, "queryname"), QStringList({"1栋客户"}));
+    w->Panelquery->dbgrightDblClick();
+    w->BT_find->click();
+    EXPECT_EQ(column(*w->client_hdtable, "cltcode"), QStringList({"K0001", "K0002"}));
+}
+
+TEST_F(DemoLists, TheReportPrintsEveryCustomerWithTheFeeInCapitals)
+{
+    Ttype01* w = open(1002);
+    QAction* item = w->printmenu->actions().last();
+    ASSERT_EQ(item->data().toString(), "客户年费清单");
+    item->trigger();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    ASSERT_EQ(pdf->jobs().size(), 1u);
+    const QString text = pdfText(pdf->jobs()[0].filePath);
+    // (Glyphs such as 户 and 角 read back as variant forms, so the texts below avoid them.)
+    for (const char* part : {"年费清单", "王建国", "陈静", "合计", "11,063.52", "壹仟玖佰叁拾叁元贰"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+}
+
+TEST_F(DemoLists, AFeeItemDrillsThroughToItsChargeLines)
+{
+    Ttype01* w = open(1001);
+    ASSERT_TRUE(w->client_hdtable->locate("itemcode", "F02"));
+    const QList<QAction*> links = w->linkmenu->actions();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0]->text().startsWith("收费明细\t"));
+    links[0]->trigger();
+    Ttype01* lines = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<Ttype01*>(top); t && t->FormId == 3001)
+            lines = t;
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->BT_return->isHidden());
+    const QStringList codes = column(*lines->client_hdtable, "itemcode");
+    EXPECT_FALSE(codes.isEmpty());
+    EXPECT_EQ(codes.count("F02"), codes.size());
+}
+
+TEST_F(DemoLists, TheListExportsToAnXlsFileAndLogsIt)
+{
+    const QString path = out.filePath("费用项目.xls");
+    Tmainform::setSaveFileDialog([&](QWidget*, const QString&, const QString&) { return path; });
+    Ttype01* w = open(1001);
+    w->N_excel->trigger();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_GT(QFile(path).size(), 0);
+    EXPECT_EQ(scalar("select formid||':'||formname||':'||event from log_excelout"), "1001:费用项目:导出xls");
+}
