@@ -99,7 +99,12 @@ QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sourc
             const QString q = zx::sql::quoted(value);
             return q.mid(1, q.size() - 2);
         }
-        return zx::sql::isNumber(value) ? zx::sql::number(value) : zx::sql::quoted(value);
+        if (!zx::sql::isNumber(value))
+            return zx::sql::quoted(value);
+        // A signed number in brackets: after a '-' of the metadata, "--5" would begin a comment.
+        const QString n = zx::sql::number(value);
+        return n.startsWith(QLatin1Char('-')) || n.startsWith(QLatin1Char('+')) ? QLatin1Char('(') + n + QLatin1Char(')')
+                                                                                  : n;
     });
 }
 

@@ -52,8 +52,8 @@ QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
 
 // The same substitution for SQL that the metadata holds (lookup filters, formulas): the
 // metadata's SQL runs as written, and a value from a record stays a value — inside a
-// quoted literal its quotes are doubled, outside one it goes in as a number, or else as
-// a quoted text.
+// quoted literal its quotes are doubled, outside one it goes in as a number (a signed one
+// in brackets), or else as a quoted text.
 QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources);
 
 // ---- default values of new records (gfield.initvalue) ----

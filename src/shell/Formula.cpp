@@ -98,9 +98,12 @@ double numberOf(const QVariant& v)
         const QString s = v.toString().trimmed();
         if (s.isEmpty())
             return 0;
-        if (!zx::sql::isNumber(s))
+        // A number written with an exponent ("1E-6") is a number too.
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (!ok)
             throw zx::FieldError(QStringLiteral("公式的结果不是数值: %1").arg(s));
-        return s.toDouble();
+        return d;
     }
     case QMetaType::QByteArray:
         throw zx::FieldError(QStringLiteral("公式的结果不是数值"));

@@ -24,11 +24,6 @@ using zx::mainsvc::FilterOff;
 
 namespace {
 
-int intOf(const zx::DataSet& defs, const char* column)
-{
-    return defs.fieldByName(QLatin1String(column))->asInteger();
-}
-
 QString textOf(const zx::DataSet& defs, const char* column)
 {
     return defs.fieldByName(QLatin1String(column))->asString();

@@ -82,7 +82,7 @@ TEST(FieldTokens, SqlFormKeepsRecordValuesAsValues)
     const RecordSources src{head.get()};
     // Inside a literal the quotes are doubled; outside, a number stays bare and any
     // other text becomes a quoted literal, so no record value can change the statement.
-    EXPECT_EQ(SubstituteFieldTokensSql("name='&memo&' and p=&price&", src), "name='O''Brien' and p=-2.5");
+    EXPECT_EQ(SubstituteFieldTokensSql("name='&memo&' and p=&price&", src), "name='O''Brien' and p=(-2.5)");
     EXPECT_EQ(SubstituteFieldTokensSql("code=&code&", src), "code='1 or 1=1'");
     EXPECT_EQ(SubstituteFieldTokensSql("x='a''&memo&'", src), "x='a''O''Brien'");
     EXPECT_THROW(SubstituteFieldTokensSql("&nope&", src), FieldTokenError);

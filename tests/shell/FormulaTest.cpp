@@ -102,6 +102,23 @@ TEST_F(FormulaTest, HeadValueWinsAndEmptyResultGivesZero)
     EXPECT_DOUBLE_EQ(detail->fieldByName("nothing")->asFloat(), 0);
 }
 
+TEST_F(FormulaTest, RecordValuesKeepTheirArithmetic)
+{
+    // A negative value after a minus, and a value small enough to be written with an exponent.
+    formula("diff", "&a&-&b&");
+    formula("copy", "&b&");
+    detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}, {"diff", FieldType::Double},
+                     {"copy", FieldType::Double}},
+                    1);
+    detail->fieldByName("a")->setAsString("3");
+    detail->fieldByName("b")->setAsString("-5");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("diff")->asFloat(), 8);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("copy")->asFloat(), -5);
+    detail->fieldByName("b")->setAsString("0.000001");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("copy")->asFloat(), 0.000001);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(FormulaTest, QueryFormulaFillsListedFieldsFromTheFirstRow)
 {
     formula("uname", "gunit where code='&unit&'|uname;rate");
