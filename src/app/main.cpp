@@ -3,6 +3,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/StartUp.h"
 #include "shell/login.h"
+#include "shell/myRap.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     zx::loadQtTranslations(app);
+    // Report functions are known before any report runs.
+    registerReportFunctions();
 
     // The database lies below the program's folder; without it there is nothing to do.
     const QString path = zx::Connection::defaultPath();
