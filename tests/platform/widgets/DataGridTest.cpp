@@ -544,6 +544,17 @@ TEST(DataGridShot, RendersFooterPickListButtonAndCheckBoxColumns)
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("datagrid.png");
     ASSERT_TRUE(grid.grab().save(path));
     EXPECT_TRUE(QFile::exists(path));
+
+    // The pick-list cell while it is edited: an editable combo over the cell.
+    const QModelIndex pick = grid.model()->index(ds->recNo() - 1, 5);
+    grid.setCurrentIndex(pick);
+    grid.edit(pick);
+    auto* combo = grid.findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->count(), 3);
+    const QString editing = QDir(QCoreApplication::applicationDirPath()).filePath("datagrid-picklist.png");
+    ASSERT_TRUE(grid.grab().save(editing));
 }
 
 } // namespace
