@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 Tformquery::Tformquery(QWidget* parent) : QDialog(parent)
@@ -56,7 +57,9 @@ Tformquery::Tformquery(QWidget* parent) : QDialog(parent)
 void Tformquery::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // Only when the dialog is shown, not when it comes back from being minimised.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void Tformquery::FormShow()
