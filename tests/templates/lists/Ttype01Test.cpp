@@ -388,3 +388,25 @@ TEST_F(Lists, AFormulaFieldFollowsItsInputs)
     EXPECT_EQ(rows.state(), DataSetState::Edit);
     EXPECT_DOUBLE_EQ(w->dbg1->footerValue("monthfee"), 100.0);
 }
+
+TEST_F(Lists, TheUsersDefaultLayoutReplacesTheDefaultColumns)
+{
+    db.run("insert into userformat (formid, formtype, formatname, usercode, formatstr, widthstr, visstr, dcflag) values "
+           "(501, 1, '简洁', 'u1', 'itemname;itemcode;rowid;', '150;60;40;', '1;1;1;', 1), "
+           "(501, 0, '查找用', 'u1', 'itemcode;', '60;', '1;', 1)");
+    Ttype01* w = open(501);
+    EXPECT_EQ(w->LayoutLoaded, 1);
+    QStringList fields;
+    for (GridColumn* c : w->dbg1->columns())
+        fields << c->fieldName();
+    EXPECT_EQ(fields, QStringList({"itemname", "itemcode", "rowid"}));
+    EXPECT_EQ(w->dbg1->column(0)->width(), 150);
+    EXPECT_FALSE(w->dbg1->column(2)->visible()); // not a grid field, whatever the layout says
+    // Typed cells still clear what depends on them; read-only ones have nothing to clear.
+    EXPECT_TRUE(bool(w->dbg1->column(0)->updateData));
+    EXPECT_FALSE(bool(w->dbg1->column(2)->updateData));
+
+    // The same form as a lookup's picker (form type 0) has its own layouts.
+    Ttype01* picker = open(501, [](Ttype01& p) { p.FormType = 0; });
+    EXPECT_EQ(picker->dbg1->columnCount(), 1);
+}

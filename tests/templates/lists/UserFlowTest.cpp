@@ -1,0 +1,223 @@
+// A user's session with the reference lists on the demo database, through the real
+// sign-in, menu and main window: open the fee items from the menu, type, save and
+// delete; pick a customer's fee item through the lookup; query with a saved condition;
+// export to .xls and print the report. Screenshots go to bin/screenshots/lists-*.png.
+#include "platform/data/DataSet.h"
+#include "platform/report/Renderer.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/PathTree.h"
+#include "shell/StartUp.h"
+#include "shell/login.h"
+#include "shell/main.h"
+#include "shell/menu.h"
+#include "shell/myRap.h"
+#include "support/TestDb.h"
+#include "templates/lists/QueryPanel.h"
+#include "templates/lists/mytype1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+
+using namespace zx;
+
+namespace {
+
+QStringList demoScripts()
+{
+    QStringList scripts;
+    const QDir demo(test::sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        scripts << QStringLiteral("db/demo/") + f;
+    return scripts;
+}
+
+QString shotDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void shot(QWidget* w, const char* name)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(shotDir() + QStringLiteral("/lists-%1.png").arg(QLatin1String(name)))) << name;
+}
+
+// The open list of that form id and form type (a lookup's picker carries type 0).
+Ttype01* listOf(int formId, int formType = 1)
+{
+    Ttype01* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<Ttype01*>(top); t && t->FormId == formId && t->FormType == formType && !t->isClosed())
+            found = t;
+    return found;
+}
+
+// Types into the grid's current cell as a user does, and leaves the cell with Tab.
+void typeCell(DataGrid* grid, const QString& field, const QString& text)
+{
+    grid->setSelectedField(field);
+    grid->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->selectAll();
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(editor, text);
+    } else { // Chinese arrives from the input method
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(editor, &commit);
+    }
+    QTest::keyClick(editor, Qt::Key_Tab);
+}
+
+class UserFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ZORIX_BUILTIN_USER", "");
+        registerReportFunctions();
+        auto sink = std::make_unique<report::PdfPrintSink>(out.path());
+        pdf = sink.get();
+        report::setPrintSink(std::move(sink));
+    }
+    void TearDown() override
+    {
+        report::setPrintSink(nullptr);
+        Tmainform::setSaveFileDialog(nullptr);
+        closeShell();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    test::TestDb db{demoScripts(), QStringLiteral("userflow")};
+    ScriptedMessages messages;
+    QTemporaryDir out;
+    report::PdfPrintSink* pdf = nullptr;
+};
+
+} // namespace
+
+TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
+{
+    // Sign in with the demo password.
+    auto* login = new TloginForm;
+    login->DatabasePath = db.path();
+    ASSERT_TRUE(runSignIn(*login, [](TloginForm& f) {
+        f.ED_password->setText(QStringLiteral("123456"));
+        f.BT_enter->click();
+        return f.result();
+    }));
+    startShell(login);
+    ASSERT_TRUE(mainform && MENUFORM);
+
+    // The fee items from the menu tree.
+    QTreeWidgetItem* entry = nullptr;
+    for (QTreeWidgetItem* n : MENUFORM->TreeView1->nodesInOrder())
+        if (n->text(0).endsWith(QStringLiteral("费用项目")))
+            entry = n;
+    ASSERT_TRUE(entry);
+    MENUFORM->TreeView1->setCurrentItem(entry);
+    MENUFORM->TreeView1DblClick();
+    Ttype01* items = listOf(1001);
+    ASSERT_TRUE(items);
+    ASSERT_TRUE(items->isVisible());
+    shot(items, "1-feeitems");
+
+    // A new item typed into the grid, a price changed, an item deleted, saved.
+    items->BT_ADD->click();
+    typeCell(items->dbg1, "itemcode", QStringLiteral("F07"));
+    typeCell(items->dbg1, "itemname", QStringLiteral("二次供水费"));
+    typeCell(items->dbg1, "unit", QStringLiteral("吨"));
+    typeCell(items->dbg1, "price", QStringLiteral("0.8"));
+    shot(items, "2-feeitems-new-row");
+    DataSet& rows = *items->client_hdtable;
+    ASSERT_TRUE(rows.locate("itemcode", "F02"));
+    typeCell(items->dbg1, "price", QStringLiteral("3.8"));
+    ASSERT_TRUE(rows.locate("itemcode", "F06"));
+    items->BT_Del->click();
+    items->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(db.conn().scalar("select group_concat(itemcode || '=' || price, ' ') from "
+                               "(select * from feeitem order by itemcode)").toString(),
+              "F01=1.8 F02=3.8 F03=0.62 F04=150.0 F05=10.0 F07=0.8");
+    EXPECT_EQ(db.conn().scalar("select actived from feeitem where itemcode='F07'").toInt(), 1);
+    shot(items, "3-feeitems-saved");
+
+    // Export to .xls from the print menu.
+    const QString xls = out.filePath("费用项目.xls");
+    Tmainform::setSaveFileDialog([&](QWidget*, const QString&, const QString&) { return xls; });
+    items->N_excel->trigger();
+    EXPECT_GT(QFile(xls).size(), 0);
+
+    // The customers through the menu-id box; a fee item picked with the lookup.
+    mainform->main_runmenu->setText(QStringLiteral("1002"));
+    QTest::keyClick(mainform->main_runmenu, Qt::Key_Return);
+    Ttype01* customers = listOf(1002);
+    ASSERT_TRUE(customers);
+    DataSet& clients = *customers->client_hdtable;
+    ASSERT_TRUE(clients.locate("cltcode", "K0003"));
+    typeCell(customers->dbg1, "itemcode", QStringLiteral("F0")); // what is typed narrows the picker
+    EXPECT_TRUE(clients.fieldByName("itemname")->asString().isEmpty()); // cleared with the code
+    customers->dbg1->setSelectedField("itemcode");
+    customers->dbg1EditButtonClick();
+    Ttype01* picker = listOf(1001, 0);
+    ASSERT_TRUE(picker);
+    ASSERT_FALSE(picker->BT_return->isHidden());
+    ASSERT_TRUE(picker->client_hdtable->locate("itemcode", "F04"));
+    shot(picker, "4-picker");
+    {
+        QPointer<Ttype01> guard(picker);
+        const int row = picker->client_hdtable->currentRow();
+        const QRect cell = picker->dbg1->visualRect(picker->dbg1->model()->index(row, 1));
+        // A real double-click on the row: press, release, double-click, release.
+        QTest::mouseClick(picker->dbg1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(picker->dbg1->viewport(), Qt::LeftButton, {}, cell.center());
+        if (guard)
+            QTest::mouseRelease(picker->dbg1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!guard || guard->isClosed()); // the picker closed with the return
+    }
+    EXPECT_EQ(clients.fieldByName("itemname")->asString(), "停车费");
+    customers->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(db.conn().scalar("select yearfee from customer where cltcode='K0003'").toDouble(), 76.8 * 150 * 12);
+    shot(customers, "5-customers-after-lookup");
+
+    // The saved condition of the first building.
+    customers->BT_find->click();
+    shot(customers, "6-query-panel");
+    customers->Panelquery->dbgrightDblClick();
+    shot(customers, "7-query-loaded");
+    customers->BT_find->click();
+    EXPECT_EQ(clients.rowCount(), 2);
+    shot(customers, "8-customers-first-building");
+
+    // The customer report of the listed customers, printed (to PDF here); its page kept as a picture.
+    QAction* report = customers->printmenu->actions().last();
+    report->trigger();
+    ASSERT_EQ(pdf->jobs().size(), 1u);
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                   QStringLiteral("-singlefile"), pdf->jobs()[0].filePath,
+                                                   shotDir() + QStringLiteral("/lists-9-report")});
+    shot(mainform, "0-mainform");
+}
