@@ -731,8 +731,9 @@ void ListFrame::queryPanelClosed()
 {
     if (!client_hdtable)
         return;
-    client_hdtable->cancelUpdates();
+    // Conditions that are refused leave the list, and its unsaved edits, as they were.
     mainform->queryclick(client_hdtable, Panelquery->client_querytable, BaseSQL);
+    client_hdtable->cancelUpdates();
     client_hdtable->first();
     initKeyFields();
 }

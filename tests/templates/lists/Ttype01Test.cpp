@@ -410,3 +410,23 @@ TEST_F(Lists, TheUsersDefaultLayoutReplacesTheDefaultColumns)
     Ttype01* picker = open(501, [](Ttype01& p) { p.FormType = 0; });
     EXPECT_EQ(picker->dbg1->columnCount(), 1);
 }
+
+TEST_F(Lists, ARefusedConditionLeavesTheListAndItsEditsAlone)
+{
+    Ttype01* w = open(501);
+    DataSet& rows = *w->client_hdtable;
+    rows.edit();
+    setText(rows, "itemname", QStringLiteral("未保存"));
+    rows.post();
+    w->BT_find->click();
+    w->Panelquery->BT_queryadd->click();
+    DataSet& c = *w->Panelquery->client_querytable;
+    setText(c, "fieldid", QStringLiteral("itemname) or (1=1"));
+    setText(c, "conflag", QStringLiteral("="));
+    setText(c, "fieldvalue", QStringLiteral("x"));
+    c.post();
+    w->BT_find->click();
+    EXPECT_EQ(messages.texts(MessageKind::Error).size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(rows.rowCount(), 4);
+    EXPECT_EQ(rows.changeCount(), 1);
+}
