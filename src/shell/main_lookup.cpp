@@ -152,9 +152,9 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
 
     // 2. Premise values: the caller's values of the named fields, else the names themselves.
     QStringList premises;
-    for (const QString& piece : StrSplit(text("spremissfield"), kSemicolon)) {
-        const zx::Field* f = zx::svc::findSourceField(sources, piece);
-        premises << (f ? f->asString() : piece);
+    for (const QString& name : StrSplit(text("spremissfield"), kSemicolon)) {
+        const zx::Field* f = zx::svc::findSourceField(sources, name);
+        premises << (f ? f->asString() : name);
     }
     const QString presetValues = premises.join(kSemicolon);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces a DataGrid is made of: its table model over the dataset, the header that
+// The parts a DataGrid is made of: its table model over the dataset, the header that
 // draws multi-line titles, the delegate for check boxes, buttons and cell editors, the
 // footer row, and the overlay view of the frozen columns. Only DataGrid uses them.
 #include "platform/data/DataSet.h"
