@@ -43,6 +43,8 @@ Tsavequey::Tsavequey(QWidget* parent) : QDialog(parent)
     layout->addWidget(Label1);
     layout->addWidget(Edit1);
     layout->addLayout(buttons);
+    // A dialog border: the window keeps its size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Button1, &QPushButton::clicked, this, &Tsavequey::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tsavequey::Button2Click);
