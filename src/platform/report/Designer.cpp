@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontComboBox>
@@ -33,6 +34,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -287,6 +289,9 @@ void Designer::buildUi()
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_view->setDragMode(QGraphicsView::RubberBandDrag);
     m_view->setRenderHint(QPainter::Antialiasing);
+    // A fixed scroll bar keeps the width steady while the page is zoomed to it.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->viewport()->installEventFilter(this);
 
     auto* scroll = new QScrollArea(split);
     scroll->setWidgetResizable(true);
@@ -546,6 +551,7 @@ void Designer::rebuildScene()
         y = area.bottom() + kGap;
     }
     m_scene->setSceneRect(QRectF(-10, -10, width + 20, y + 20));
+    fitPageWidth();
     updateCaptions();
     m_updating = was;
     m_selected = nullptr;
@@ -571,6 +577,25 @@ void Designer::updateCaptions()
 {
     for (auto it = m_captions.begin(); it != m_captions.end(); ++it)
         it.value()->setBrush(it.key() == int(m_currentBand) ? QColor(190, 210, 235) : QColor(205, 205, 205));
+}
+
+bool Designer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitPageWidth();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Designer::fitPageWidth()
+{
+    const double sceneWidth = m_scene->sceneRect().width();
+    const int viewWidth = m_view->viewport()->width();
+    if (sceneWidth <= 0 || viewWidth <= 0)
+        return;
+    // Not so small that text cannot be read, not so large that it looks blown up.
+    const double s = qBound(0.6, (viewWidth - 2) / sceneWidth, 1.6);
+    if (!qFuzzyCompare(m_view->transform().m11(), s))
+        m_view->setTransform(QTransform::fromScale(s, s));
 }
 
 QRectF Designer::bandArea(BandType band) const

@@ -70,6 +70,9 @@ public:
 signals:
     void saved(const QByteArray& templateXml);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class ItemFace;
     friend class BandSizer;
@@ -78,6 +81,8 @@ private:
     void buildPropertyPanel(QWidget* panel);
     void rebuildScene();
     void scheduleRebuild();
+    // Zooms the page to the view's width, so that a whole line of the report shows.
+    void fitPageWidth();
     void updateCaptions();
     QRectF bandArea(BandType band) const; // scene rectangle of the band's body
     QRectF clampedGeometry(const ReportItem& item, const QRectF& wanted) const;

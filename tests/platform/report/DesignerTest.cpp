@@ -110,10 +110,14 @@ TEST(ReportDesigner, MouseDragMovesAnItemWithinItsBand)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     ReportItem* label = d.addItem(QStringLiteral("label"), BandType::Title, QRectF(10, 5, 30, 6));
     QGraphicsView* view = d.view();
+    EXPECT_LE(view->mapFromScene(d.scene()->sceneRect().topRight()).x(), view->viewport()->width())
+        << "the page is zoomed so that a whole line of it shows";
     QGraphicsItem* face = d.faceOf(label);
     ASSERT_NE(face, nullptr);
-    const QPoint from = view->mapFromScene(face->sceneBoundingRect().center());
-    const QPoint to = from + QPoint(int(20 * Designer::kScale), int(4 * Designer::kScale));
+    // The view zooms the page to its width: aim in scene units.
+    const QPointF centre = face->sceneBoundingRect().center();
+    const QPoint from = view->mapFromScene(centre);
+    const QPoint to = view->mapFromScene(centre + QPointF(20 * Designer::kScale, 4 * Designer::kScale));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
     QTest::mouseMove(view->viewport(), from + QPoint(5, 2));
     QTest::mouseMove(view->viewport(), to);
