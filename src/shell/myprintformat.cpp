@@ -164,7 +164,32 @@ void Tprintformat::init()
         m_pipelines.add(std::make_shared<zx::report::DataSetPipeline>(QStringLiteral("hdtable"), m_head));
     if (m_detail)
         m_pipelines.add(std::make_shared<zx::report::DataSetPipeline>(QStringLiteral("DTtable"), m_detail));
+    presentFields(QStringLiteral("hdtable"), 0);
+    presentFields(QStringLiteral("DTtable"), 1);
     bindDataLinks();
+}
+
+void Tprintformat::presentFields(const QString& pipelineName, int headFlag)
+{
+    // A report made for the user titles the form's fields as its windows do and shows
+    // the ones they show, in their order.
+    zx::report::Pipeline* pipeline = m_pipelines.find(pipelineName);
+    zx::Connection* conn = zx::Connection::byName(m_connectionName);
+    if (!pipeline || !conn)
+        return;
+    QSqlQuery q = conn->query(QStringLiteral("select fieldid, fieldname, displayformat, gridlength from gfield where formid=") +
+                              QString::number(FormId) + QStringLiteral(" and headflag=") + QString::number(headFlag) +
+                              QStringLiteral(" and (visible=1 or showongrid=1) order by statisid"));
+    QList<zx::report::FieldPresentation> fields;
+    while (q.next()) {
+        const QString field = q.value(0).toString();
+        if (!pipeline->hasField(field))
+            continue;
+        // A title in bands ("金额|合计") reads as one line.
+        const QString label = q.value(1).toString().replace(u'|', u' ').trimmed();
+        fields.append({field, label.isEmpty() ? field : label, q.value(2).toString().trimmed(), q.value(3).toDouble()});
+    }
+    pipeline->setPresentation(fields);
 }
 
 void Tprintformat::bindDataLinks()
@@ -289,7 +314,8 @@ void Tprintformat::BT_designClick()
     const bool empty = client_hdtable->rowCount() == 0 ||
                        client_hdtable->fieldByName(QStringLiteral("template"))->asBytes().isEmpty();
     const zx::report::Report report =
-        empty ? zx::report::Report::makeDefault(m_pipelines) : loadTemplate(name);
+        empty ? zx::report::Report::makeDefault(m_pipelines, QStringLiteral("hdtable"), QStringLiteral("DTtable"), name)
+              : loadTemplate(name);
 
     zx::report::Designer designer(report, m_pipelines, this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -104,6 +104,8 @@ private:
     void buildUi();
     QToolButton* addButton(const char* name, const QString& caption, int image);
     void client_hdtableAfterInsert();
+    // Titles, order and formats of the form's fields for a report made for the user.
+    void presentFields(const QString& pipelineName, int headFlag);
     void bindDataLinks();
     QString currentReportName() const;
     // The row of `reportName` becomes current; false when there is none.

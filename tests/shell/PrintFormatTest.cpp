@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Errors.h"
 #include "platform/report/Designer.h"
+#include "platform/report/PreRenderer.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
@@ -330,7 +331,8 @@ TEST_F(PrintFormat, ADesignedTemplateStaysPendingUntilSavedAndPrintsTheDocument)
     });
     w->BT_design->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
-    EXPECT_EQ(startedFrom, Report::makeDefault(w->pipelines()).toXml()) << "a row without a template starts from the default report";
+    EXPECT_EQ(startedFrom, Report::makeDefault(w->pipelines(), "hdtable", "DTtable", "收费单").toXml())
+        << "a row without a template starts from the default report";
 
     EXPECT_FALSE(w->client_hdtable->fieldByName("template")->asBytes().isEmpty());
     EXPECT_TRUE(db.conn().rawQuery("select 1 from _sysreport where template is not null").next() == false)
@@ -355,6 +357,40 @@ TEST_F(PrintFormat, ADesignedTemplateStaysPendingUntilSavedAndPrintsTheDocument)
                                  "合计: 贰佰壹拾叁元壹角整"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     delete hidden;
+}
+
+TEST_F(PrintFormat, TheDefaultReportShowsTheFormsFieldsUnderTheirTitles)
+{
+    db.run(QStringLiteral(
+        "insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, showongrid, displayformat, gridlength) values "
+        "(2001, 'cltname', '客户', 0, 1, 1, 1, NULL, 100), (2001, 'doccode', '单据号', 0, 2, 1, 0, NULL, 100), "
+        "(2001, 'totalmoney', '金额', 0, 3, 0, 0, NULL, 80), "
+        "(2001, 'itemname', '收费项目', 1, 1, 0, 1, NULL, 120), (2001, 'nosuch', '没有的字段', 1, 2, 1, 1, NULL, 50), "
+        "(2001, 'totalmoney', '金额|小计', 1, 3, 0, 1, '0.00', 60);"));
+    QPointer<Tprintformat> w = open();
+    select(*w, "收据");
+    QStringList texts;
+    QList<QRectF> detailCells;
+    QList<Qt::Alignment> detailAlign;
+    Tprintformat::setDesignerRunner([&](Designer& d) {
+        texts = prerender(d.report(), w->pipelines()).pages.at(0).texts();
+        for (const auto& item : d.report().band(BandType::Detail)->items()) {
+            detailCells << item->geometry;
+            detailAlign << (item->alignment & Qt::AlignHorizontal_Mask);
+        }
+    });
+    w->BT_design->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+
+    // The report's name on top, the shown header fields in their order, then the detail table.
+    const QStringList expected = {"收据", "客户:", "王建国", "单据号:", "SF00000001", "收费项目", "金额 小计",
+                                  "物业管理费", "161.10", "水费", "42.00", "垃圾清运费", "10.00"};
+    EXPECT_EQ(texts.mid(0, expected.size()), expected) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("金额:")) << "a field the header does not show is left out";
+    ASSERT_EQ(detailCells.size(), 2);
+    EXPECT_NEAR(detailCells[0].width() + 1, 2 * (detailCells[1].width() + 1), 0.01) << "columns as wide as in the grid";
+    EXPECT_EQ(detailAlign, QList<Qt::Alignment>({Qt::AlignLeft, Qt::AlignRight})) << "amounts stand to the right";
+    delete w;
 }
 
 TEST_F(PrintFormat, EachNamedReportPrintsItsOwnTemplate)

@@ -38,4 +38,10 @@ QString DataSetPipeline::displayLabel(const QString& field) const
     return f ? f->displayLabel() : field;
 }
 
+QString DataSetPipeline::displayFormat(const QString& field) const
+{
+    const Field* f = m_dataSet ? m_dataSet->findField(field) : nullptr;
+    return f ? f->displayFormat() : QString();
+}
+
 } // namespace zx::report

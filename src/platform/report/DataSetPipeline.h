@@ -22,6 +22,7 @@ public:
     QVariant value(int row, const QString& field) const override;
     int currentRow() const override;
     QString displayLabel(const QString& field) const override;
+    QString displayFormat(const QString& field) const override;
 
     zx::DataSet* dataSet() const { return m_dataSet; }
 

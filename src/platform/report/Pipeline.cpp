@@ -14,6 +14,16 @@ bool Pipeline::hasField(const QString& field) const
     return fieldNames().contains(field, Qt::CaseInsensitive);
 }
 
+QList<FieldPresentation> Pipeline::presentation() const
+{
+    if (!m_presentation.isEmpty())
+        return m_presentation;
+    QList<FieldPresentation> out;
+    for (const QString& f : fieldNames())
+        out.append({f, displayLabel(f), displayFormat(f)});
+    return out;
+}
+
 QList<int> Pipeline::iterationRows() const
 {
     QList<int> rows;

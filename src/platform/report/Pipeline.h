@@ -24,6 +24,14 @@ class Connection;
 
 namespace zx::report {
 
+// How a report made for the user shows a field: its title and display format.
+struct FieldPresentation {
+    QString field;
+    QString label;
+    QString displayFormat;
+    double width = 0; // share of a table's width, relative to the others; 0: an even share
+};
+
 class Pipeline {
 public:
     enum class Mode { AllRows, CurrentRecord };
@@ -44,6 +52,13 @@ public:
     virtual int currentRow() const { return rowCount() > 0 ? 0 : -1; }
     // The title the default report gives a field.
     virtual QString displayLabel(const QString& field) const { return field; }
+    // The display format the default report gives a field.
+    virtual QString displayFormat(const QString& field) const { return QString(); }
+
+    // The fields a default report shows, in order: those given to setPresentation(),
+    // else every field under its display label and format.
+    QList<FieldPresentation> presentation() const;
+    void setPresentation(QList<FieldPresentation> fields) { m_presentation = std::move(fields); }
 
     bool hasField(const QString& field) const;
     // The rows the detail band prints, as row numbers, honouring the mode.
@@ -52,6 +67,7 @@ public:
 private:
     QString m_name;
     Mode m_mode = Mode::AllRows;
+    QList<FieldPresentation> m_presentation;
 };
 
 // A table held in memory.

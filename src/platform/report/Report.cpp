@@ -176,23 +176,58 @@ T* place(Band& band, const QRectF& g, A&&... args)
     return static_cast<T*>(band.addItem(std::move(item)));
 }
 
-// A table of every field of `p`: column titles on the header band, one row per record.
+// True when the field holds numbers in the rows the report will print.
+bool numericField(const Pipeline& p, const QString& field)
+{
+    for (int row = 0; row < p.rowCount(); ++row) {
+        const QVariant v = p.value(row, field);
+        if (!v.isNull())
+            return isNumeric(v);
+    }
+    return false;
+}
+
+// A table of the fields `p` presents: column titles on the header band, one row per
+// record; numbers stand to the right, under titles that stand there too.
 void addTable(Report& r, const Pipeline& p)
 {
-    const QStringList fields = p.fieldNames();
+    const QList<FieldPresentation> fields = p.presentation();
     if (fields.isEmpty())
         return;
     const double width = r.page.contentWidth();
-    const double col = width / fields.size();
+    // Columns share the width as the fields ask; one that does not say gets an even share.
+    QList<double> shares;
+    double given = 0;
+    int sized = 0;
+    for (const FieldPresentation& f : fields) {
+        if (f.width > 0) {
+            given += f.width;
+            ++sized;
+        }
+    }
+    const double even = sized > 0 ? given / sized : 1;
+    double total = 0;
+    for (const FieldPresentation& f : fields) {
+        shares << (f.width > 0 ? f.width : even);
+        total += shares.back();
+    }
     const double rowH = 6;
     Band& header = r.ensureBand(BandType::Header, rowH + 1);
     Band& detail = r.ensureBand(BandType::Detail, rowH);
     detail.pipeline = p.name();
+    double x = 0;
     for (int i = 0; i < fields.size(); ++i) {
-        const QRectF g(i * col, 0, col, rowH);
-        auto* title = place<LabelItem>(header, g.adjusted(0.5, 0, -0.5, 0), p.displayLabel(fields[i]));
+        const double col = width * shares[i] / total;
+        const QRectF g = QRectF(x, 0, col, rowH).adjusted(0.5, 0, -0.5, 0);
+        x += col;
+        const Qt::Alignment align =
+            (numericField(p, fields[i].field) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        auto* title = place<LabelItem>(header, g, fields[i].label);
         title->font.bold = true;
-        place<FieldItem>(detail, g.adjusted(0.5, 0, -0.5, 0), p.name(), fields[i]);
+        title->alignment = align;
+        auto* value = place<FieldItem>(detail, g, p.name(), fields[i].field);
+        value->alignment = align;
+        value->displayFormat = fields[i].displayFormat;
     }
     auto* rule = place<LineItem>(header, QRectF(0, rowH, width, 1));
     rule->penWidth = 0.3;
@@ -200,24 +235,34 @@ void addTable(Report& r, const Pipeline& p)
 
 } // namespace
 
-Report Report::makeDefault(const PipelineSet& pipelines, const QString& headerName, const QString& detailName)
+Report Report::makeDefault(const PipelineSet& pipelines, const QString& headerName, const QString& detailName,
+                           const QString& title)
 {
     Report r;
     const Pipeline* head = pipelines.find(headerName);
     const Pipeline* detail = pipelines.find(detailName);
     const double width = r.page.contentWidth();
     const double lineH = 6;
+    const double titleH = title.isEmpty() ? 0 : 12;
 
+    if (titleH > 0) {
+        auto* caption = place<LabelItem>(r.ensureBand(BandType::Title, titleH), QRectF(0, 0, width, titleH - 2), title);
+        caption->font.size = 16;
+        caption->font.bold = true;
+        caption->alignment = Qt::AlignCenter;
+    }
     if (head && detail) {
-        const QStringList fields = head->fieldNames();
-        Band& title = r.ensureBand(BandType::Title, lineH * ((fields.size() + 1) / 2) + 2);
+        const QList<FieldPresentation> fields = head->presentation();
+        Band& band = r.ensureBand(BandType::Title);
+        band.height = titleH + lineH * ((fields.size() + 1) / 2) + 2;
         // Two "title: value" pairs to a line.
         const double half = width / 2;
         for (int i = 0; i < fields.size(); ++i) {
             const double x = (i % 2) * half;
-            const double y = (i / 2) * lineH;
-            place<LabelItem>(title, QRectF(x, y, 30, lineH), head->displayLabel(fields[i]) + u':');
-            place<FieldItem>(title, QRectF(x + 31, y, half - 32, lineH), head->name(), fields[i]);
+            const double y = titleH + (i / 2) * lineH;
+            place<LabelItem>(band, QRectF(x, y, 30, lineH), fields[i].label + u':');
+            auto* value = place<FieldItem>(band, QRectF(x + 31, y, half - 32, lineH), head->name(), fields[i].field);
+            value->displayFormat = fields[i].displayFormat;
         }
         addTable(r, *detail);
     } else if (const Pipeline* only = detail ? detail : head) {

@@ -91,13 +91,15 @@ public:
     // Throws TemplateError for anything that is not a template of ours.
     static Report fromXml(const QByteArray& xml);
 
-    // The report a form prints before anyone designs one: the fields of the
-    // header pipeline as "title: value" lines, and the rows of the detail pipeline
-    // as a table with column titles; with no detail pipeline bound, the header
-    // pipeline's rows form the table. Page numbers at the foot of every page.
+    // The report a form prints before anyone designs one: `title`, when given, centred
+    // on top; the fields the header pipeline presents as "title: value" lines, and the
+    // rows of the detail pipeline as a table with column titles; with no detail
+    // pipeline bound, the header pipeline's rows form the table. Page numbers at the
+    // foot of every page.
     static Report makeDefault(const PipelineSet& pipelines,
                               const QString& headerPipeline = QStringLiteral("hdtable"),
-                              const QString& detailPipeline = QStringLiteral("DTtable"));
+                              const QString& detailPipeline = QStringLiteral("DTtable"),
+                              const QString& title = QString());
 
 private:
     std::vector<std::unique_ptr<Band>> m_bands; // kept in print order
