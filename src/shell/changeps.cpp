@@ -20,6 +20,8 @@ TchangePass::TchangePass(QWidget* parent) : QWidget(parent), ui(new Ui::TchangeP
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
+    // Top-level positions in a layout file are not applied by uic: place it here.
+    move(281, 186);
     connect(Button1, &QPushButton::clicked, this, [this] { zx::guard(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &TchangePass::Button2Click);
 }

@@ -13,6 +13,8 @@ Tdata07::Tdata07(QWidget* parent) : QDialog(parent), ui(new Ui::Tdata07)
     Button1 = ui->Button1;
     Button2 = ui->Button2;
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its own place rather than centred over the caller.
+    move(372, 351);
     connect(Button1, &QPushButton::clicked, this, [this] { zx::guard(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &Tdata07::Button2Click);
 }

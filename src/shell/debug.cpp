@@ -9,6 +9,7 @@ Tdebugform::Tdebugform(QWidget* parent) : QWidget(parent), ui(new Ui::Tdebugform
     ui->setupUi(this);
     ListBox1 = ui->ListBox1;
     setWindowFlags(Qt::Window);
+    move(279, 220);
 }
 
 Tdebugform::~Tdebugform()

@@ -45,6 +45,7 @@ TEST_F(TextEntry, AnEditableCallerGetsTheEditedTextAndStaysInEdit)
 {
     QPointer<Tdata07> w = open(1);
     EXPECT_EQ(w->windowTitle(), "录入数据");
+    EXPECT_EQ(w->pos(), QPoint(372, 351));
     EXPECT_EQ(w->DBEditEh1->toPlainText(), "旧的说明");
     w->DBEditEh1->selectAll();
     QTest::keyClicks(w->DBEditEh1, "new text");
