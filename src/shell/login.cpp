@@ -66,6 +66,15 @@ TloginForm::~TloginForm()
     delete ui;
 }
 
+void TloginForm::setVisible(bool visible)
+{
+    // A dialog places itself only while it has not been moved; its own centring of the
+    // last showing counts as a move, so the next showing would land beside it.
+    if (visible && !isVisible())
+        setAttribute(Qt::WA_Moved, false);
+    QDialog::setVisible(visible);
+}
+
 void TloginForm::BT_enterClick()
 {
     zx::Connection::close(m_connectionName);

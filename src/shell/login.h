@@ -37,6 +37,9 @@ public:
     // Where the check connects: the program's own database file unless set otherwise.
     QString DatabasePath;
 
+    // Every showing is centred on the desktop, not only the first.
+    void setVisible(bool visible) override;
+
 public slots:
     // "确认": runs the check; the window then closes with OK whatever its outcome.
     void BT_enterClick();
