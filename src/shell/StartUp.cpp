@@ -36,14 +36,14 @@ void startShell(TloginForm* signedIn)
     mainform->UserCode = signedIn->ED_usercode->text();
     mainform->FullRights = signedIn->FullRights;
     mainform->UserName = signedIn->UserName;
-    const QString connectionString = signedIn->ConnectionString;
+    // The main connection opens the file the sign-in checked against, while the
+    // sign-in's own connection is still up; then the sign-in window goes.
+    const bool connected = guard(mainform, [&] { mainform->connectMain(signedIn->ConnectionString); });
     delete signedIn;
 
     mainform->show();
-    guard(mainform, [&] {
-        mainform->connectMain(connectionString);
-        mainform->init();
-    });
+    if (connected)
+        guard(mainform, [] { mainform->init(); });
 }
 
 void closeShell()

@@ -145,6 +145,8 @@ void Tmainform::LB_menuDblClick()
         return;
     MENUFORM->move(MenuLeft, MenuTop);
     MENUFORM->show();
+    if (MENUFORM->isMinimized())
+        MENUFORM->showNormal();
     MENUFORM->raise();
     MENUFORM->activateWindow();
 }
