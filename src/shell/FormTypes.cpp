@@ -1,6 +1,8 @@
 // The program's table of form types: which template class serves which `formtype`.
 // A type whose template is not in the program yet opens a window that says so.
+#include "platform/db/Connection.h"
 #include "shell/FormFactory.h"
+#include "shell/main.h"
 #include "templates/lists/mytype1.h"
 
 #include <QLabel>
@@ -17,20 +19,32 @@ public:
 
     void Init() override
     {
-        setWindowTitle(QStringLiteral("%1_%2").arg(FormId).arg(m_title));
+        // Named after the form the user asked for, where the metadata knows it.
+        const QString known = formName();
+        const QString name = known.isEmpty() ? m_title : known;
+        setWindowTitle(QStringLiteral("%1_%2").arg(FormId).arg(name));
         auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(QStringLiteral("%1(类型%2)尚未提供").arg(m_title).arg(m_formType), this);
+        const QString text = QStringLiteral("%1(类型%2)尚未提供").arg(m_title).arg(m_formType);
+        auto* label = new QLabel(known.isEmpty() ? text : known + QStringLiteral("：") + text, this);
         label->setObjectName(QStringLiteral("LB_pending"));
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
         resize(420, 160);
-        addTaskButton(m_title);
+        addTaskButton(name);
         show();
     }
 
 private:
     QString m_title;
     int m_formType;
+
+    QString formName() const
+    {
+        Connection* conn = mainform ? mainform->CN_main : nullptr;
+        if (!conn)
+            return QString();
+        return conn->scalar(QStringLiteral("select formname from gform where formid=?"), {FormId}).toString();
+    }
 };
 
 FormCreator pending(const char* title, int formType)
