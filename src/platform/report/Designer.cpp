@@ -535,7 +535,10 @@ void Designer::rebuildScene()
         if (type == BandType::Detail && !band->pipeline.isEmpty())
             title += QStringLiteral(" (%1)").arg(band->pipeline);
         auto* text = new QGraphicsSimpleTextItem(title, caption);
-        text->setPos(4, y + 1);
+        QFont captionFont = text->font();
+        captionFont.setPixelSize(int(kStrip) - 5); // inside its strip, clear of the band below
+        text->setFont(captionFont);
+        text->setPos(4, y + 2);
         const QRectF area(0, y + kStrip, width, qMax(1.0, band->height * kScale));
         m_bandAreas.insert(int(type), area);
         auto* body = new BandFace(area, [this, type] { setCurrentBand(type); });
@@ -831,7 +834,10 @@ void Designer::showProperties()
         {QStringLiteral("label"), QStringLiteral("标签")}, {QStringLiteral("field"), QStringLiteral("字段")},
         {QStringLiteral("expression"), QStringLiteral("表达式")}, {QStringLiteral("line"), QStringLiteral("直线")},
         {QStringLiteral("box"), QStringLiteral("方框")}, {QStringLiteral("image"), QStringLiteral("图像")}};
-    m_kind->setText(item ? kindTitles.value(item->kind()) : QString());
+    // Without a selection the panel says so instead of showing stale values.
+    m_kind->setText(item ? kindTitles.value(item->kind()) : QStringLiteral("未选中项目"));
+    for (QWidget* w : {m_x, m_y, m_w, m_h})
+        m_itemForm->setRowVisible(w, item != nullptr);
     m_itemForm->setRowVisible(m_text, label || expr);
     m_itemForm->setRowVisible(m_functions, expr != nullptr);
     m_itemForm->setRowVisible(m_exprError, expr != nullptr);
@@ -841,7 +847,7 @@ void Designer::showProperties()
     for (QWidget* w : {static_cast<QWidget*>(m_font), static_cast<QWidget*>(m_fontSize),
                        m_bold->parentWidget(), static_cast<QWidget*>(m_hAlign), static_cast<QWidget*>(m_vAlign),
                        static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_wrap)})
-        m_itemForm->setRowVisible(w, text || !item);
+        m_itemForm->setRowVisible(w, text);
     m_itemForm->setRowVisible(m_orientation, line != nullptr);
     m_itemForm->setRowVisible(m_pen, line || box);
     m_itemForm->setRowVisible(findChild<QPushButton*>(QStringLiteral("loadImage")), image != nullptr);
