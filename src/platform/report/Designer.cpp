@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -237,6 +238,7 @@ Designer::Designer(const Report& report, const PipelineSet& pipelines, QWidget* 
     }
     if (!m_report.band(m_currentBand) && !m_report.bands().empty())
         m_currentBand = m_report.bands().front()->type();
+    m_savedXml = m_report.toXml();
     buildUi();
     rebuildScene();
     showBandProperties();
@@ -274,9 +276,9 @@ void Designer::buildUi()
     connect(del, &QAction::triggered, this, &Designer::deleteSelected);
     tools->addSeparator();
     QAction* saveAct = tools->addAction(QStringLiteral("保存"));
-    connect(saveAct, &QAction::triggered, this, &Designer::save);
+    connect(saveAct, &QAction::triggered, this, [this] { save(); });
     QAction* closeAct = tools->addAction(QStringLiteral("关闭"));
-    connect(closeAct, &QAction::triggered, this, [this] { done(m_saved ? Accepted : Rejected); });
+    connect(closeAct, &QAction::triggered, this, [this] { done(Rejected); });
     auto* delKey = new QShortcut(QKeySequence::Delete, this);
     connect(delKey, &QShortcut::activated, this, &Designer::deleteSelected);
 
@@ -744,7 +746,24 @@ void Designer::setCurrentBand(BandType type)
     updateCaptions();
 }
 
-void Designer::save()
+bool Designer::isModified() const
+{
+    return m_report.toXml() != m_savedXml;
+}
+
+void Designer::done(int result)
+{
+    if (isVisible() && isModified()) {
+        const auto answer =
+            QMessageBox::question(this, windowTitle(), QStringLiteral("报表已修改,是否保存?"),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save()))
+            return;
+    }
+    QDialog::done(m_saved ? Accepted : result);
+}
+
+bool Designer::save()
 {
     // A template whose expression does not parse would fail at print time: refuse it here.
     for (Band* band : m_report.bands()) {
@@ -755,13 +774,15 @@ void Designer::save()
                 } catch (const ReportError& err) {
                     selectItem(item.get());
                     m_exprError->setText(err.message());
-                    return;
+                    return false;
                 }
             }
         }
     }
     m_saved = true;
-    emit saved(m_report.toXml());
+    m_savedXml = m_report.toXml();
+    emit saved(m_savedXml);
+    return true;
 }
 
 // ---- From the faces ----

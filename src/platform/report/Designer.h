@@ -57,8 +57,15 @@ public:
     void setCurrentBand(BandType band);
     BandType currentBand() const { return m_currentBand; }
 
-    // Stores nothing itself: emits saved() with the template stream.
-    void save();
+    // Stores nothing itself: emits saved() with the template stream. False, with the
+    // fault shown, when an expression does not parse.
+    bool save();
+    // True when the report differs from what was last saved (or opened).
+    bool isModified() const;
+
+    // Closing with unsaved changes asks whether to save them first; cancelling the
+    // question keeps the designer open.
+    void done(int result) override;
 
     QGraphicsScene* scene() const { return m_scene; }
     QGraphicsView* view() const { return m_view; }
@@ -105,6 +112,7 @@ private:
     Report m_report;
     const PipelineSet& m_pipelines;
     bool m_saved = false;
+    QByteArray m_savedXml; // the report as last saved or opened
     bool m_updating = false;
     bool m_rebuildPending = false;
     BandType m_currentBand = BandType::Detail;

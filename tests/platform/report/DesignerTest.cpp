@@ -4,10 +4,14 @@
 #include "platform/report/field/FieldItem.h"
 #include "platform/report/label/LabelItem.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -125,4 +129,46 @@ TEST(ReportDesigner, MouseDragMovesAnItemWithinItsBand)
     EXPECT_NEAR(label->geometry.x(), 30, 0.3);
     EXPECT_NEAR(label->geometry.y(), 9, 0.3);
     EXPECT_EQ(label->geometry.size(), QSizeF(30, 6));
+}
+
+TEST(ReportDesigner, ClosingWithUnsavedChangesAsksWhetherToSave)
+{
+    const PipelineSet pipes = pipelines();
+    Designer d(Report::makeDefault(pipes), pipes);
+    int saves = 0;
+    QObject::connect(&d, &Designer::saved, [&] { ++saves; });
+    QStringList asked;
+    // Answers the designer's question as soon as it is shown.
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            box->button(button)->click();
+        });
+    };
+
+    d.show();
+    d.reject();
+    EXPECT_FALSE(d.isVisible()) << "nothing changed: it closes without a question";
+    EXPECT_TRUE(asked.isEmpty());
+
+    d.show();
+    d.addItem(QStringLiteral("label"), BandType::Title);
+    answer(QMessageBox::Cancel);
+    d.reject();
+    EXPECT_TRUE(d.isVisible()) << "cancel keeps the work open";
+    answer(QMessageBox::Yes);
+    d.reject();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("报表已修改,是否保存?"), QStringLiteral("报表已修改,是否保存?")}));
+
+    d.show();
+    d.addItem(QStringLiteral("box"), BandType::Title);
+    answer(QMessageBox::No);
+    d.reject();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(saves, 1) << "no: the change is dropped";
 }
