@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-translations-l10n fonts-noto-cjk
   libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-xlrd poppler-utils xvfb xauth
+  python3 python3-xlrd poppler-utils
 )
 
 missing=()
