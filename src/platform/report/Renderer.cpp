@@ -3,6 +3,8 @@
 #include "platform/report/ReportError.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -100,6 +102,12 @@ std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const RenderDocument& doc
     configurePrinter(*printer, doc);
     auto dialog = std::make_unique<QPrintPreviewDialog>(printer.get(), parent);
     dialog->setWindowTitle(QStringLiteral("打印预览"));
+    // Large enough to read a page: most of the screen's height, a page and a half wide.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        const int h = avail.height() * 9 / 10;
+        dialog->resize(qMin(avail.width() * 9 / 10, h * 3 / 2), h);
+    }
     // The dialog keeps the printer and a copy of the pages alive while it lives.
     QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
                      [printer, doc](QPrinter* target) { renderToPrinter(*target, doc); });
