@@ -154,7 +154,10 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     }
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
-    if (role != Qt::DisplayRole || !m_ds || m_resetting || section != m_ds->currentRow())
+    // Any other role answers nothing: an empty text read as a font or a colour is noise.
+    if (role != Qt::DisplayRole)
+        return {};
+    if (!m_ds || m_resetting || section != m_ds->currentRow())
         return QString();
     // The record marker: the current row, or the new row being entered.
     return m_ds->state() == DataSetState::Insert ? QStringLiteral("*") : QStringLiteral("▶");
