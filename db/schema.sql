@@ -786,3 +786,16 @@ CREATE VIEW vchargedetail AS
          h.cltcode, h.cltname, h.roomno, h.payway, d.docitem, d.itemcode, d.itemname,
          d.unit, d.price, d.quantity, d.totalmoney, d.memo
   FROM chargedoc_h h JOIN chargedoc_d d ON d.doccode = h.doccode;
+
+-- Buildings, units and rooms as one tree: treecontrol is the row's path (parent path +
+-- six-character id), parentrowid the parent's id beside it.
+CREATE TABLE house (
+  rowid       TEXT NOT NULL PRIMARY KEY,
+  treecontrol TEXT,
+  parentrowid TEXT,
+  housecode   TEXT COLLATE NOCASE,
+  housename   TEXT,
+  area        REAL DEFAULT 0,
+  memo        TEXT
+);
+CREATE INDEX house_tree ON house (treecontrol);

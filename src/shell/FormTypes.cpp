@@ -4,6 +4,7 @@
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "templates/lists/mytype1.h"
+#include "templates/lists/mytype02.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -60,7 +61,7 @@ void registerProgramForms()
     // A lookup whose field names form type 0 opens the single-table list too.
     registerForm(0, []() -> FormTemplate* { return new Ttype01; });
     registerForm(1, []() -> FormTemplate* { return new Ttype01; });
-    registerForm(2, pending("树形列表模板", 2));         // Ttype02
+    registerForm(2, [] { return new Ttype02; });
     registerForm(3, pending("分类列表模板", 3));         // Ttype03
     registerForm(5, pending("主从单据模板", 5));         // Ttype05
     registerForm(6, pending("查询列表模板", 6));         // Ttype06

@@ -1,0 +1,30 @@
+#pragma once
+// Tree paths (`treecontrol`): a row's place in a tree as the row ids of its ancestors
+// and itself, one fixed-length segment each. The path of a top row is its own row id.
+#include <QString>
+
+namespace zx::tree {
+
+// Characters of one path segment (one row id).
+constexpr int TreeSegmentLength = 6;
+
+// The path without its last segment; empty for a path of one segment or less.
+QString parentPath(const QString& path);
+
+// Depth of a path: top rows are at depth 1; an empty path is at depth 0. A path whose
+// length is not a whole number of segments counts its last, short segment.
+int depth(const QString& path);
+
+// The path of a new child of the row at `path`.
+QString childPath(const QString& path, const QString& rowid);
+
+// The path of a new sibling of the row at `path`: its parent path followed by the new row
+// id, or the row id alone when the row is a top row (or its path is shorter than a segment).
+QString siblingPath(const QString& path, const QString& rowid);
+
+// True when `path` is `root` itself or lies below it: it begins with `root` and the rest
+// is made of whole segments. A shorter id that happens to be a prefix ("12" and "123")
+// does not make a row part of the other's subtree.
+bool inSubtree(const QString& path, const QString& root);
+
+} // namespace zx::tree

@@ -1,0 +1,741 @@
+#include "templates/lists/mytype02.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataEditors.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/PathTree.h"
+#include "shell/FieldTokens.h"
+#include "shell/main.h"
+#include "templates/lists/QueryPanel.h"
+#include "templates/lists/TreePath.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+const QString kRowid = QStringLiteral("rowid");
+const QString kPath = QStringLiteral("treecontrol");
+const QString kParent = QStringLiteral("parentrowid");
+
+// The tree accepts drags from itself only, and only onto a node; the drop is handed to
+// the window, which moves the node itself (the view must not remove what was dragged).
+class TreeView : public zx::PathTree {
+public:
+    using zx::PathTree::PathTree;
+    std::function<void(QTreeWidgetItem*, QTreeWidgetItem*)> onDrop;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->source() == this)
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        if (e->source() == this && itemAt(e->position().toPoint())) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        QTreeWidgetItem* target = itemAt(e->position().toPoint());
+        QTreeWidgetItem* node = currentItem();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        if (e->source() == this && target && node && onDrop)
+            onDrop(node, target);
+    }
+};
+
+// Sets a flag for the lifetime of the object.
+struct Hold {
+    int& flag;
+    int saved;
+    Hold(int& f, int value) : flag(f), saved(f) { flag = value; }
+    ~Hold() { flag = saved; }
+};
+
+int gfieldInt(zx::DataSet& defs, const char* name)
+{
+    return defs.fieldByName(QString::fromLatin1(name))->asInteger();
+}
+
+QString gfieldText(zx::DataSet& defs, const char* name)
+{
+    return defs.fieldByName(QString::fromLatin1(name))->asString();
+}
+
+} // namespace
+
+Ttype02::Ttype02()
+{
+    setObjectName(QStringLiteral("Ttype02"));
+    Data_treetable = new zx::DataSet(this);
+    Data_treetable->setObjectName(QStringLiteral("Data_treetable"));
+    buildTreeUi();
+    client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { HDTable(); });
+}
+
+// ---------------------------------------------------------------- layout
+
+void Ttype02::buildTreeUi()
+{
+    BT_ADD->setText(QStringLiteral("增加同级"));
+    BT_ADD->setToolTip(BT_ADD->text());
+
+    BT_addchild = new QToolButton(ToolBar1);
+    BT_addchild->setObjectName(QStringLiteral("BT_addchild"));
+    BT_addchild->setText(QStringLiteral("增加下级"));
+    BT_addchild->setToolTip(BT_addchild->text());
+    BT_addchild->setAutoRaise(true);
+    BT_addchild->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    BT_addchild->setMinimumSize(31, 36);
+    BT_addchild->setFocusPolicy(Qt::NoFocus);
+    if (mainform && mainform->iconlist.size() > 1)
+        BT_addchild->setIcon(mainform->iconlist.at(1));
+    auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
+    bar->insertWidget(bar->indexOf(BT_ADD) + 1, BT_addchild);
+    connect(BT_addchild, &QToolButton::clicked, this, [this] { run([this] { BT_addchildClick(); }); });
+
+    // The grid's area becomes the tree on the left and, on the right, the card, the grid
+    // and the query panel in one place.
+    QWidget* middle = dbg1->parentWidget();
+    auto* stack = static_cast<QGridLayout*>(middle->layout());
+    stack->removeWidget(dbg1);
+    stack->removeWidget(Panelquery);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, middle);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    auto* tree = new TreeView(Splitter1);
+    TreeView1 = tree;
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setIndentation(19);
+    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeView1->setDefaultDropAction(Qt::CopyAction);
+    TreeView1->setExpandsOnDoubleClick(false);
+    tree->onDrop = [this](QTreeWidgetItem* node, QTreeWidgetItem* target) {
+        run([this, node, target] { TreeView1DragDrop(node, target); });
+    };
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { dbg1DblClick(); }); });
+
+    paneldbg = new QWidget(Splitter1);
+    paneldbg->setObjectName(QStringLiteral("paneldbg"));
+    auto* right = new QGridLayout(paneldbg);
+    right->setContentsMargins(0, 0, 0, 0);
+    Panel3 = new zx::EditorPanel(paneldbg);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    dbg1->setParent(paneldbg);
+    Panelquery->setParent(paneldbg);
+    right->addWidget(Panel3, 0, 0);
+    right->addWidget(dbg1, 0, 0);
+    right->addWidget(Panelquery, 0, 0);
+    dbg1->hide();
+    Panelquery->hide();
+    Panel3->show();
+
+    Splitter1->addWidget(TreeView1);
+    Splitter1->addWidget(paneldbg);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth - Splitter1->handleWidth()});
+    stack->addWidget(Splitter1, 0, 0);
+
+    Panel1->setFixedHeight(39);
+}
+
+// ---------------------------------------------------------------- Init
+
+void Ttype02::Init()
+{
+    initWindow();
+    initDefinitions();
+    initButtonRights();
+    initOpenerLists();
+    initPrintMenu();
+    initTableKey();
+    initTreeSettings();
+    initCaption();
+    initLinks();
+    initBaseQuery();
+    if (!initOpenAndReturn())
+        return;
+    initSavedQueries();
+    initColumns();
+    initKeyFields();
+    initShow();
+}
+
+void Ttype02::initButtonRights()
+{
+    BT_ADD->show();
+    BT_Del->show();
+    BT_save->show();
+    BT_addchild->show();
+    Editable = 1;
+    SavedEnabled = {true, true, true, true};
+    if (gformInt(QStringLiteral("queryform")) == 1) {
+        BT_ADD->hide();
+        BT_Del->hide();
+        BT_cancel->hide();
+        BT_save->hide();
+        Editable = 0;
+        SavedEnabled = {};
+    }
+    applyGridOperations();
+}
+
+void Ttype02::initTreeSettings()
+{
+    Data_treetable->close();
+    Data_treetable->setConnection(&conn());
+    Data_treetable->setCommandText(QStringLiteral("select * from _systreeset where formid=%1").arg(FormId));
+    Data_treetable->open();
+}
+
+QString Ttype02::codeColumn() const
+{
+    if (!Data_treetable->isActive() || Data_treetable->isEmpty())
+        return {};
+    return Data_treetable->fieldByName(QStringLiteral("nodeid"))->asString();
+}
+
+QString Ttype02::textColumn() const
+{
+    if (!Data_treetable->isActive() || Data_treetable->isEmpty())
+        return {};
+    return Data_treetable->fieldByName(QStringLiteral("listfield"))->asString();
+}
+
+void Ttype02::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
+    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+}
+
+void Ttype02::initBaseQuery()
+{
+    ListFrame::initBaseQuery();
+    // Every parent before its children.
+    client_hdtable->setCommandText(client_hdtable->commandText() + QStringLiteral(" order by len(treecontrol),")
+                                   + zx::sql::identifier(codeColumn()) + QStringLiteral(",treecontrol"));
+}
+
+bool Ttype02::initOpenAndReturn()
+{
+    client_hdtable->open();
+    if (client_hdtable->recordCount() == 1 && !SeekText.isEmpty() && shown(BT_return) && ByButton == 0) {
+        BT_returnClick();
+        return false;
+    }
+    return true;
+}
+
+void Ttype02::initColumns()
+{
+    LayoutLoaded = initgrid() ? 1 : 0;
+    if (!LayoutLoaded)
+        dbg1->clearColumns();
+    // The card is laid out once, for the width it has when the window opens.
+    const int cardWidth = DesignWidth - TreeWidth - Splitter1->handleWidth() - 98;
+    qDeleteAll(CardControls);
+    CardControls.clear();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        buildCardField(cardWidth);
+        if (!LayoutLoaded
+            && (gfieldInt(*data_gfield, "sumfield") == 1 || gfieldInt(*data_gfield, "showongrid") == 1))
+            buildDefaultColumn();
+    }
+    for (zx::GridColumn* c : dbg1->columns()) {
+        if (c->readOnly())
+            continue;
+        c->updateData = [this](zx::GridColumn&, QString&) {
+            run([this] { dbg1Columns0UpdateData(); });
+            return true;
+        };
+    }
+    initChangeHandlers();
+}
+
+void Ttype02::initChangeHandlers()
+{
+    for (int id : m_changeHandlers)
+        client_hdtable->removeHandler(id);
+    m_changeHandlers.clear();
+    // Every field of the form: a new code or text renames the node at once.
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        const QString name = gfieldText(*data_gfield, "fieldid");
+        client_hdtable->fieldByName(name); // a definition without its column stops Init
+        m_changeHandlers << client_hdtable->onFieldChange(name, [this](zx::Field& f) { client_HDChange(f); });
+    }
+}
+
+void Ttype02::buildCardField(int cardWidth)
+{
+    zx::DataSet& d = *data_gfield;
+    const int rowNo = gfieldInt(d, "RowNo");
+    if (gfieldInt(d, "visible") != 1 || rowNo == 0)
+        return;
+    // Empty column and length count as 1: the first column, one unit wide.
+    const int colNo = std::max(1, gfieldInt(d, "ColNo"));
+    const int length = std::max(1, gfieldInt(d, "lengthnum"));
+    const bool hideLabel = gfieldInt(d, "hidelabel") == 1;
+    const QString fieldId = gfieldText(d, "fieldid");
+    const int top = 10 + 26 * (rowNo - 1);
+    const int column = (cardWidth + 83) * (colNo - 1);
+
+    auto* label = new QLabel(gfieldText(d, "fieldname"), Panel3);
+    label->setGeometry(10 + column, top, 73, 21);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setVisible(!hideLabel);
+    CardControls << label;
+
+    const int type = gfieldInt(d, "ControlType");
+    zx::DataEditor* editor = nullptr;
+    switch (type) {
+    case 1:
+        editor = new zx::DbEdit(Panel3);
+        break;
+    case 2: {
+        auto* combo = new zx::DbComboBox(Panel3);
+        QStringList items;
+        AQ_init->close();
+        AQ_init->setConnection(&conn());
+        AQ_init->clearParams();
+        AQ_init->setCommandText(QStringLiteral("select * from _sysdict where dictid=")
+                                + zx::sql::quoted(gfieldText(d, "ft")));
+        AQ_init->open();
+        for (AQ_init->first(); !AQ_init->eof(); AQ_init->next())
+            items << AQ_init->fieldByName(QStringLiteral("dictvalue"))->asString();
+        AQ_init->close();
+        AQ_init->setCommandText(QString());
+        combo->setItems(items);
+        editor = combo;
+        break;
+    }
+    case 3:
+    case 7: {
+        auto* combo = new zx::DbComboBox(Panel3);
+        combo->setButtonStyle(zx::DbComboBox::ButtonStyle::Ellipsis);
+        connect(combo, &zx::DbComboBox::buttonClicked, this,
+                [this, fieldId] { run([this, fieldId] { HDpop(fieldId); }); });
+        combo->onKeyDown = [this, fieldId](QKeyEvent* e) {
+            if (Ready != 1 || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter))
+                return false;
+            run([this, fieldId] { HDKeyDown(fieldId); });
+            return true;
+        };
+        editor = combo;
+        break;
+    }
+    case 5:
+        editor = new zx::DbDateEdit(Panel3);
+        break;
+    case 6: {
+        auto* check = new zx::DbCheckBox(Panel3);
+        check->setValues(QStringLiteral("1"), QStringLiteral("0"));
+        editor = check;
+        break;
+    }
+    default:
+        return; // the label stands alone
+    }
+    QWidget* w = editor->widget();
+    w->setObjectName(fieldId);
+    if (hideLabel)
+        w->setGeometry(10 + column, top, 78 + cardWidth * length, 21);
+    else
+        w->setGeometry(88 + column, top, cardWidth * length, 21);
+    if (gfieldInt(d, "readonly") == 1) {
+        editor->setReadOnly(true);
+        editor->setColor(type == 2 ? QColor(0x80, 0x80, 0x80) : mainform->ReadOnlyColor);
+    }
+    if (gfieldInt(d, "keyinput") == 1)
+        editor->setColor(mainform->KeyInputColor);
+    editor->setDataSource(client_hdtable, fieldId);
+    CardControls << w;
+}
+
+void Ttype02::initShow()
+{
+    Ready = 1;
+    addTaskButton(gformText(QStringLiteral("formname")));
+    client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    show();
+}
+
+void Ttype02::showEvent(QShowEvent* event)
+{
+    ListFrame::showEvent(event);
+    if (!event->spontaneous() && Ready == 1)
+        run([this] { FormShow(); });
+}
+
+// ---------------------------------------------------------------- the tree
+
+QString Ttype02::rowText(const char* field) const
+{
+    if (!client_hdtable || client_hdtable->rowCount() == 0)
+        return {};
+    return client_hdtable->fieldByName(QString::fromLatin1(field))->asString();
+}
+
+QString Ttype02::nodeText() const
+{
+    const zx::Field* code = client_hdtable->findField(codeColumn());
+    const zx::Field* text = client_hdtable->findField(textColumn());
+    return (code ? code->asString() : QString()) + QLatin1Char(' ') + (text ? text->asString() : QString());
+}
+
+QTreeWidgetItem* Ttype02::AddNode(QTreeWidgetItem* parent)
+{
+    QTreeWidgetItem* node = TreeView1->addNode(parent, nodeText(), rowText("treecontrol"));
+    if (parent)
+        parent->setExpanded(true);
+    return node;
+}
+
+QTreeWidgetItem* Ttype02::AddNode2(QTreeWidgetItem* sibling)
+{
+    return AddNode(sibling ? sibling->parent() : nullptr);
+}
+
+QTreeWidgetItem* Ttype02::SearchNode(const QString& path) const
+{
+    return TreeView1->searchNode(path);
+}
+
+bool Ttype02::locatePath(const QString& path)
+{
+    return client_hdtable->locate(kPath, path, zx::CaseInsensitive);
+}
+
+void Ttype02::FormShow(bool dropOrphans)
+{
+    zx::DataSet& ds = *client_hdtable;
+    const int rowidAt = ds.fieldIndex(ds.fieldByName(kRowid)->fieldName());
+    const int pathAt = ds.fieldIndex(ds.fieldByName(kPath)->fieldName());
+    const int codeAt = ds.fieldIndex(codeColumn());
+    const int textAt = ds.fieldIndex(textColumn());
+    {
+        Hold quiet(Ready, 0);
+        TreeView1->beginUpdate();
+        TreeView1->clear();
+        // The last node made for a path, as a search over the tree finds it.
+        QHash<QString, QTreeWidgetItem*> byPath;
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            const QString path = ds.text(r, pathAt);
+            const QString text = (codeAt >= 0 ? ds.text(r, codeAt) : QString()) + QLatin1Char(' ')
+                + (textAt >= 0 ? ds.text(r, textAt) : QString());
+            QTreeWidgetItem* parent = nullptr;
+            if (ds.text(r, rowidAt) != path) {
+                parent = byPath.value(path.left(path.size() - zx::tree::TreeSegmentLength));
+                if (!parent && dropOrphans)
+                    continue;
+            }
+            byPath.insert(path, TreeView1->addNode(parent, text, path));
+        }
+        TreeView1->expandAll();
+        TreeView1->endUpdate();
+    }
+    if (ds.rowCount() > 0 && TreeView1->topLevelItemCount() > 0)
+        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+}
+
+void Ttype02::TreeView1Change()
+{
+    if (Ready != 1 || !client_hdtable)
+        return;
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node)
+        return;
+    const QString path = zx::PathTree::pathOf(node);
+    if (rowText("treecontrol") != path)
+        locatePath(path);
+}
+
+void Ttype02::HDTable()
+{
+    if (Ready != 1 || !client_hdtable || client_hdtable->state() != zx::DataSetState::Browse
+        || client_hdtable->rowCount() == 0)
+        return;
+    if (QTreeWidgetItem* node = SearchNode(rowText("treecontrol")); node && node != TreeView1->currentItem())
+        TreeView1->setCurrentItem(node);
+}
+
+void Ttype02::client_HDChange(zx::Field& field)
+{
+    ListFrame::client_HDChange(field);
+    if (Ready != 1 || !client_hdtable)
+        return;
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (node && zx::PathTree::pathOf(node) == rowText("treecontrol")) {
+        Hold quiet(Ready, 0);
+        node->setText(0, nodeText());
+    }
+}
+
+void Ttype02::client_hdtableAfterInsert()
+{
+    Hold quiet(Ready, 0);
+    client_hdtable->fieldByName(kRowid)->setAsString(mainform->gettreeid());
+    if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)
+        docitem->setAsInteger(client_hdtable->recordCount() + 1);
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
+    zx::svc::applyInitValues(*client_hdtable, *data_gfield, -1, mainform->UserName, options);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void Ttype02::BT_ADDClick()
+{
+    if (!shown(BT_ADD) || !client_hdtable)
+        return;
+    const QString oldPath = rowText("treecontrol");
+    const QString oldParent = rowText("parentrowid");
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    client_hdtable->append();
+    if (zx::Field* f = client_hdtable->findField(codeColumn()))
+        f->setAsString(QString());
+    if (zx::Field* f = client_hdtable->findField(textColumn()))
+        f->setAsString(QString());
+    client_hdtable->fieldByName(kParent)->setAsString(oldParent);
+    client_hdtable->fieldByName(kPath)->setAsString(zx::tree::siblingPath(oldPath, rowText("rowid")));
+    TreeView1->setCurrentItem(AddNode2(node));
+}
+
+void Ttype02::BT_addchildClick()
+{
+    if (!shown(BT_ADD) || !client_hdtable)
+        return;
+    const QString oldPath = rowText("treecontrol");
+    const QString oldRowid = rowText("rowid");
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    client_hdtable->append();
+    if (zx::Field* f = client_hdtable->findField(codeColumn()))
+        f->setAsString(QString());
+    if (zx::Field* f = client_hdtable->findField(textColumn()))
+        f->setAsString(QString());
+    client_hdtable->fieldByName(kParent)->setAsString(oldRowid);
+    client_hdtable->fieldByName(kPath)->setAsString(zx::tree::childPath(oldPath, rowText("rowid")));
+    TreeView1->setCurrentItem(AddNode(node));
+}
+
+void Ttype02::BT_DelClick()
+{
+    if (!shown(BT_Del) || !client_hdtable || client_hdtable->rowCount() == 0)
+        return;
+    zx::DataSet& ds = *client_hdtable;
+    const QString path = rowText("treecontrol");
+    const QString parent = zx::tree::parentPath(path);
+    {
+        Hold quiet(Ready, 0);
+        if (QTreeWidgetItem* node = TreeView1->currentItem())
+            TreeView1->removeNode(node);
+        // The row and its subtree; a row whose id merely starts like this one's stays.
+        const QString savedFilter = ds.filter();
+        zx::Field* pathField = ds.fieldByName(kPath);
+        ds.checkBrowseMode();
+        ds.setFilter(QString());
+        ds.setFilterPredicate([pathField, path] { return zx::tree::inSubtree(pathField->asString(), path); });
+        ds.setFiltered(true);
+        for (int n = ds.recordCount(); n > 0 && !ds.isEmpty(); --n) {
+            ds.first();
+            ds.deleteRecord();
+        }
+        ds.setFiltered(false);
+        ds.setFilterPredicate({});
+        ds.setFilter(savedFilter);
+    }
+    if (parent.isEmpty() || !locatePath(parent))
+        ds.first();
+    HDTable();
+}
+
+void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
+{
+    if (!node || !target || !client_hdtable)
+        return;
+    TreeView1->beginUpdate();
+    const bool moved = TreeView1->moveNode(node, target);
+    target->setExpanded(true);
+    TreeView1->endUpdate();
+    if (!moved)
+        return; // onto itself or below itself: nothing moves and nothing is written
+    {
+        Hold quiet(Ready, 0);
+        QString path;
+        QString rowid;
+        if (locatePath(zx::PathTree::pathOf(target))) {
+            path = rowText("treecontrol");
+            rowid = rowText("rowid");
+        }
+        updatetreecontrol(target, path, rowid);
+        // Posted here, so that "取消" cannot drop the last moved row's new path alone.
+        client_hdtable->checkBrowseMode();
+    }
+    TreeView1->setCurrentItem(target);
+    TreeView1Change();
+}
+
+void Ttype02::updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentRowid)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        if (!locatePath(zx::PathTree::pathOf(child)))
+            continue;
+        client_hdtable->edit();
+        const QString rowid = rowText("rowid");
+        const QString newPath = zx::tree::childPath(path, rowid);
+        client_hdtable->fieldByName(kPath)->setAsString(newPath);
+        client_hdtable->fieldByName(kParent)->setAsString(parentRowid);
+        child->setData(0, zx::PathTree::PathRole, newPath);
+        updatetreecontrol(child, newPath, rowid);
+    }
+}
+
+void Ttype02::BT_saveClick()
+{
+    if (!client_hdtable)
+        return;
+    dbg1->commitEdit();
+    client_hdtable->checkBrowseMode();
+    if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
+        return;
+
+    zx::Connection& c = conn();
+    bool failed = false;
+    QStringList reasons;
+    try {
+        c.begin();
+        if (client_hdtable->applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
+            failed = true;
+            for (const zx::ApplyError& e : client_hdtable->lastErrors())
+                if (!reasons.contains(e.message))
+                    reasons << e.message;
+        } else {
+            c.commit();
+        }
+    } catch (const zx::Error& e) {
+        failed = true;
+        reasons << e.message();
+    } catch (const std::exception& e) {
+        failed = true;
+        reasons << QString::fromLocal8Bit(e.what());
+    }
+    if (failed) {
+        try {
+            c.rollback();
+        } catch (const zx::Error&) {
+            // The database has ended the transaction itself.
+        }
+        QString text = QStringLiteral("更新失败");
+        if (!reasons.isEmpty())
+            text += QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n'));
+        zx::showMessage(text, this);
+        return;
+    }
+    client_hdtable->mergeApplied();
+    if (gformInt(QStringLiteral("refresh_aftersave")) == 1)
+        requery(false);
+}
+
+void Ttype02::BT_cancelClick()
+{
+    if (!client_hdtable)
+        return;
+    client_hdtable->cancel();
+    FormShow(true);
+}
+
+void Ttype02::showCard(bool card)
+{
+    Panel3->setVisible(card);
+    dbg1->setVisible(!card);
+    Panelquery->hide();
+}
+
+void Ttype02::BT_findClick()
+{
+    if (Panelquery->isHidden()) {
+        Panel3->hide();
+        dbg1->hide();
+        ListFrame::BT_findClick();
+        BT_addchild->setEnabled(false);
+        return;
+    }
+    BT_addchild->setEnabled(true);
+    Panel3->hide();
+    dbg1->show();
+    ListFrame::BT_findClick();
+}
+
+void Ttype02::Action1Execute(int tag)
+{
+    switch (tag) {
+    case ActionDelete:
+        BT_DelClick();
+        break;
+    case ActionMetaForm:
+        ListFrame::Action1Execute(tag);
+        break;
+    case ActionCardGrid:
+        showCard(!dbg1->isHidden());
+        break;
+    default:
+        break;
+    }
+    if (data_linktable->locate(QStringLiteral("sortid"), tag))
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                            nullptr, nullptr, dbg1);
+}
+
+// ---------------------------------------------------------------- card lookups
+
+void Ttype02::HDpop(const QString& fieldId)
+{
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, fieldId, 0);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable == 1, 1,
+                          nullptr);
+}
+
+void Ttype02::HDKeyDown(const QString& fieldId)
+{
+    if (Ready != 1 || !client_hdtable)
+        return;
+    // The typed text becomes the field's value before the picker filters by it.
+    client_hdtable->edit();
+    client_hdtable->post();
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, fieldId, 0);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable == 1, 0,
+                          nullptr);
+}

@@ -1,0 +1,306 @@
+// The tree list: the tree built from the rows' paths, adding siblings and children,
+// deleting a subtree, moving a subtree under another node, the card and the picker.
+#include "ListsFixture.h"
+
+#include "platform/widgets/DataEditors.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/PathTree.h"
+#include "templates/lists/mytype02.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace zx;
+using namespace zx::test;
+
+namespace {
+
+class TreeList : public Lists {
+protected:
+    void SetUp() override
+    {
+        Lists::SetUp();
+        db.run(QStringLiteral(R"(
+insert into _sysParameters (nodename, nodeid) values ('treeid', 200000);
+insert into gform (formid, formname, hdtable, index1, showadd, showdel, showsave, showfind, queryform, refresh_aftersave)
+values (601, '楼盘房间', 'house', null, 0, 0, 0, 0, 0, 0);
+insert into _systreeset (formid, nodeid, listfield) values (601, 'housecode', 'housename');
+insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
+                    hidelabel, showongrid, GridControlType, gridlength, readonly, keyinput, StatisFlag, data_type)
+values
+ (601, 'housecode', '编码', 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 70, 0, 1, 1, 'varchar'),
+ (601, 'housename', '名称', 0, 2, 1, 1, 2, 1, 1, 0, 1, 1, 120, 0, 0, 1, 'varchar'),
+ (601, 'area', '面积', 0, 3, 1, 4, 3, 1, 1, 0, 1, 1, 60, 0, 0, 1, 'float'),
+ (601, 'memo', '备注', 0, 4, 1, 1, 4, 1, 1, 1, 1, 1, 100, 0, 0, 0, 'varchar'),
+ (601, 'treecontrol', '路径', 0, 5, 1, 1, 0, 1, 1, 0, 0, 0, 60, 1, 0, 0, 'varchar'),
+ (601, 'parentrowid', '上级', 0, 6, 0, 1, 5, 1, 1, 0, 0, 0, 60, 1, 0, 0, 'varchar'),
+ (601, 'rowid', '行号', 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 60, 1, 0, 0, 'varchar');
+insert into house (rowid, treecontrol, parentrowid, housecode, housename) values
+ ('100001', '100001', '', 'A', 'A栋'),
+ ('100002', '100001100002', '100001', 'A1', '1单元'),
+ ('100003', '100001100002100003', '100002', 'A101', '101室'),
+ ('100004', '100004', '', 'B', 'B栋'),
+ ('1000019', '1000019', '', 'Y', '长编号'),
+ ('100005', '999999100005', '999999', 'Z', '无上级');
+)"));
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<Ttype02>& w : trees)
+            delete w.data();
+        Lists::TearDown();
+    }
+
+    Ttype02* openTree(const std::function<void(Ttype02&)>& write = {})
+    {
+        auto* w = new Ttype02;
+        trees << w;
+        w->installEventFilter(&shows);
+        w->FormId = 601;
+        w->FormType = 2;
+        w->setReturnVisible(false);
+        if (write)
+            write(*w);
+        w->Init();
+        return w;
+    }
+
+    // The tree as "path(child path, ...)" lines, one per top node.
+    static QStringList shape(const PathTree& t)
+    {
+        std::function<QString(QTreeWidgetItem*)> one = [&](QTreeWidgetItem* n) {
+            QString s = n->text(0);
+            if (n->childCount() > 0) {
+                QStringList kids;
+                for (int i = 0; i < n->childCount(); ++i)
+                    kids << one(n->child(i));
+                s += "(" + kids.join(", ") + ")";
+            }
+            return s;
+        };
+        QStringList out;
+        for (int i = 0; i < t.topLevelItemCount(); ++i)
+            out << one(t.topLevelItem(i));
+        return out;
+    }
+
+    static QString current(const Ttype02& w, const char* field)
+    {
+        return w.client_hdtable->fieldByName(QString::fromLatin1(field))->asString();
+    }
+
+    void select(Ttype02& w, const char* path)
+    {
+        QTreeWidgetItem* n = w.TreeView1->searchNode(QString::fromLatin1(path));
+        ASSERT_NE(n, nullptr) << path;
+        w.TreeView1->setCurrentItem(n);
+        ASSERT_EQ(current(w, "treecontrol"), path);
+    }
+
+    QList<QPointer<Ttype02>> trees;
+};
+
+} // namespace
+
+TEST_F(TreeList, ShowsTheRowsAsATreeWithTheCardBesideIt)
+{
+    Ttype02* w = openTree();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "601_楼盘房间");
+    // A row whose parent is missing is a top node when the window opens.
+    EXPECT_EQ(shape(*w->TreeView1), QStringList({"A A栋(A1 1单元(A101 101室))", "B B栋", "Y 长编号", "Z 无上级"}));
+    EXPECT_EQ(w->TreeView1->currentItem(), w->TreeView1->topLevelItem(0));
+    EXPECT_EQ(current(*w, "housecode"), "A");
+    for (QToolButton* b : {w->BT_ADD, w->BT_addchild, w->BT_Del, w->BT_save, w->BT_cancel, w->BT_find})
+        EXPECT_FALSE(b->isHidden()) << b->text().toStdString();
+    EXPECT_EQ(w->BT_ADD->text(), "增加同级");
+
+    // The card: a label for each placed field; editors for control types that have one.
+    EXPECT_TRUE(w->Panel3->isVisible());
+    EXPECT_FALSE(w->dbg1->isVisible());
+    QStringList captions;
+    for (QWidget* c : w->CardControls)
+        if (auto* l = qobject_cast<QLabel*>(c))
+            captions << l->text() + (l->isHidden() ? "(hidden)" : "");
+    EXPECT_EQ(captions, QStringList({"编码", "名称", "面积", "备注(hidden)", "上级"}).mid(0, 4));
+    DataEditor* code = w->Panel3->editorFor("housecode");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(w->Panel3->editorFor("area"), nullptr);   // control type 4: the label alone
+    EXPECT_EQ(code->widget()->geometry(), QRect(88, 10, w->Panel3->editorFor("housename")->widget()->width(), 21));
+    EXPECT_EQ(w->Panel3->editorFor("memo")->widget()->x(), 10); // beside a hidden label
+    EXPECT_EQ(w->Panel3->editorFor("memo")->widget()->width(), code->widget()->width() + 78);
+
+    // Selecting a node moves to its row; typing a new code renames the node at once.
+    select(*w, "100001100002100003");
+    auto* edit = static_cast<DbEdit*>(code->widget());
+    EXPECT_EQ(edit->text(), "A101");
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("housecode")->setAsString("A102");
+    EXPECT_EQ(w->TreeView1->currentItem()->text(0), "A102 101室");
+
+    // ctrl+F11 shows the grid, and again the card.
+    w->Action1Execute(Ttype02::ActionCardGrid);
+    EXPECT_TRUE(w->dbg1->isVisible());
+    EXPECT_FALSE(w->Panel3->isVisible());
+    w->grab().save("/tmp/tree-grid.png");
+    w->Action1Execute(Ttype02::ActionCardGrid);
+    EXPECT_TRUE(w->Panel3->isVisible());
+    w->grab().save("/tmp/tree-card.png");
+
+    // "取消" rebuilds the tree without the row whose parent is missing.
+    w->BT_cancel->click();
+    EXPECT_EQ(shape(*w->TreeView1), QStringList({"A A栋(A1 1单元(A101 101室))", "B B栋", "Y 长编号"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(TreeList, AddsSiblingsAndChildrenThatSaveAndComeBackInTheTree)
+{
+    Ttype02* w = openTree();
+    select(*w, "100001100002");
+    w->BT_ADD->click();
+    EXPECT_EQ(current(*w, "rowid"), "200001");
+    EXPECT_EQ(current(*w, "treecontrol"), "100001200001");
+    EXPECT_EQ(current(*w, "parentrowid"), "100001");
+    w->client_hdtable->fieldByName("housecode")->setAsString("A2");
+    w->client_hdtable->fieldByName("housename")->setAsString("2单元");
+    EXPECT_EQ(w->TreeView1->currentItem()->text(0), "A2 2单元");
+
+    w->BT_addchild->click();
+    EXPECT_EQ(current(*w, "treecontrol"), "100001200001200002");
+    EXPECT_EQ(current(*w, "parentrowid"), "200001");
+    w->client_hdtable->fieldByName("housecode")->setAsString("A201");
+    w->client_hdtable->fieldByName("housename")->setAsString("201室");
+
+    // A sibling of a top row is a top row.
+    select(*w, "100004");
+    w->BT_ADD->click();
+    EXPECT_EQ(current(*w, "treecontrol"), "200003");
+    EXPECT_EQ(current(*w, "parentrowid"), "");
+    w->client_hdtable->fieldByName("housecode")->setAsString("C");
+
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select treecontrol || ':' || parentrowid || ':' || housecode from house where rowid like '2%' "
+                     "order by rowid"),
+              QStringList({"100001200001:100001:A2", "100001200001200002:200001:A201", "200003::C"}));
+
+    w->close();
+    Ttype02* again = openTree();
+    EXPECT_EQ(shape(*again->TreeView1),
+              QStringList({"A A栋(A1 1单元(A101 101室), A2 2单元(A201 201室))", "B B栋", "C ", "Y 长编号",
+                           "Z 无上级"}));
+}
+
+TEST_F(TreeList, AnEmptyTableTakesTopRowsOnly)
+{
+    db.run("delete from house");
+    Ttype02* w = openTree();
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    w->BT_Del->click(); // nothing to delete
+    w->BT_addchild->click();
+    EXPECT_EQ(current(*w, "treecontrol"), "200001");
+    EXPECT_EQ(current(*w, "parentrowid"), "");
+    w->BT_ADD->click();
+    EXPECT_EQ(current(*w, "treecontrol"), "200002");
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 2);
+}
+
+TEST_F(TreeList, DeletesANodeWithItsSubtree)
+{
+    Ttype02* w = openTree();
+    select(*w, "100001100002100003");
+    w->BT_Del->click();
+    EXPECT_EQ(current(*w, "treecontrol"), "100001100002"); // the parent becomes current
+    EXPECT_EQ(w->TreeView1->currentItem()->text(0), "A1 1单元");
+
+    select(*w, "100001");
+    w->Action1Execute(Ttype02::ActionDelete);
+    // A top row whose longer id starts like the deleted one's stays.
+    EXPECT_EQ(column(*w->client_hdtable, "housecode"), QStringList({"B", "Y", "Z"}));
+    EXPECT_EQ(current(*w, "housecode"), "B");
+    EXPECT_EQ(shape(*w->TreeView1), QStringList({"B B栋", "Y 长编号", "Z 无上级"}));
+
+    w->BT_save->click();
+    EXPECT_EQ(stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
+}
+
+TEST_F(TreeList, DroppingANodeMovesItsSubtreeAndCodesThePathsAgain)
+{
+    Ttype02* w = openTree();
+    PathTree& t = *w->TreeView1;
+    QTreeWidgetItem* a = t.searchNode("100001");
+    QTreeWidgetItem* a1 = t.searchNode("100001100002");
+    QTreeWidgetItem* a101 = t.searchNode("100001100002100003");
+
+    // Onto itself or below itself: nothing moves and nothing changes.
+    w->TreeView1DragDrop(a, a101);
+    w->TreeView1DragDrop(a1, a1);
+    EXPECT_EQ(shape(t), QStringList({"A A栋(A1 1单元(A101 101室))", "B B栋", "Y 长编号", "Z 无上级"}));
+    EXPECT_EQ(w->client_hdtable->changeCount(), 0);
+
+    w->TreeView1DragDrop(a1, t.searchNode("100004"));
+    EXPECT_EQ(shape(t), QStringList({"A A栋", "B B栋(A1 1单元(A101 101室))", "Y 长编号", "Z 无上级"}));
+    EXPECT_EQ(PathTree::pathOf(a1), "100004100002");
+    EXPECT_EQ(PathTree::pathOf(a101), "100004100002100003");
+    EXPECT_EQ(current(*w, "housecode"), "B"); // the target is selected
+    EXPECT_EQ(w->client_hdtable->state(), DataSetState::Browse);
+
+    // Onto its own parent: the last child there, its path unchanged.
+    w->TreeView1DragDrop(a101, a1);
+    EXPECT_EQ(PathTree::pathOf(a101), "100004100002100003");
+
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select rowid || ':' || treecontrol || ':' || parentrowid from house where rowid in "
+                     "('100002', '100003') order by rowid"),
+              QStringList({"100002:100004100002:100004", "100003:100004100002100003:100002"}));
+    Ttype02* again = openTree();
+    EXPECT_EQ(shape(*again->TreeView1), QStringList({"A A栋", "B B栋(A1 1单元(A101 101室))", "Y 长编号", "Z 无上级"}));
+    (void)a;
+}
+
+TEST_F(TreeList, APickerReturnsASingleMatchOnlyForTypedText)
+{
+    struct Case {
+        const char* name;
+        quint8 byButton;
+        const char* seek;
+        bool returnsAtOnce;
+    } cases[] = {
+        {"one match by Enter", 0, "A10", true},
+        {"two matches", 0, "A1", false},
+        {"one match by the button", 1, "A10", false},
+        {"no text", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        caller->record->cancelUpdates();
+        shows.shows = 0;
+        Ttype02* w = openTree([&](Ttype02& p) {
+            p.setReturnVisible(true);
+            p.TargetData = caller->record;
+            p.SourceFields = "housecode;housename";
+            p.TargetFields = "itemcode;itemname";
+            p.SeekField = "itemcode";
+            p.SeekText = QString::fromLatin1(c.seek);
+            p.ByButton = c.byButton;
+        });
+        const QString name = caller->record->fieldByName("itemname")->asString();
+        if (c.returnsAtOnce) {
+            EXPECT_EQ(shows.shows, 0) << c.name;
+            EXPECT_TRUE(w->isClosed()) << c.name;
+            EXPECT_EQ(name, "101室") << c.name;
+            continue;
+        }
+        EXPECT_EQ(shows.shows, 1) << c.name;
+        EXPECT_TRUE(name.isEmpty()) << c.name;
+        // A double-click on a node returns its row; rows whose parent was filtered out are top nodes.
+        QTreeWidgetItem* top = w->TreeView1->topLevelItem(0);
+        ASSERT_NE(top, nullptr) << c.name;
+        const QString code = current(*w, "housecode");
+        emit w->TreeView1->itemDoubleClicked(top, 0);
+        EXPECT_TRUE(w->isClosed()) << c.name;
+        EXPECT_EQ(caller->record->fieldByName("itemcode")->asString(), code) << c.name;
+        EXPECT_FALSE(code.isEmpty()) << c.name;
+    }
+}
