@@ -1,5 +1,6 @@
 // Loading and applying a large record set through the client dataset, against the
 // plain Qt way of doing the same work in the same run. Prints the ratios at the end.
+#include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "support/TestDb.h"
@@ -144,37 +145,15 @@ BENCHMARK(BM_LoadQSqlQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ApplyDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ApplyPlainUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each benchmark's time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    double time(const std::string& prefix) const
-    {
-        for (const auto& [name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* a, const char* b) {
-        const double x = reporter.time(a), y = reporter.time(b);
-        return y > 0 ? x / y : 0.0;
-    };
+    const auto ratio = [&](const char* a, const char* b) { return reporter.ratio(a, b); };
     std::printf("load %d rows x 10 columns: dataset / QSqlQuery = %.2f (target <= 3)\n", kRows,
                 ratio("BM_LoadDataSet", "BM_LoadQSqlQuery"));
     std::printf("apply %d changed rows: dataset / prepared UPDATE loop = %.2f (target <= 2)\n", kChanged,

@@ -1,6 +1,7 @@
 // Opening a single-table list of 50 fields and 10,000 rows (metadata, query, columns,
 // strip button, shown and painted once) against a plain QSqlQueryModel in a QTableView
 // over the same table, in the same run. Prints the ratio at the end.
+#include "RatioReporter.h"
 #include "platform/db/Connection.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
@@ -119,25 +120,6 @@ BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlainTableViewAllRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Keeps each benchmark's time per iteration, to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    double time(const std::string& prefix) const
-    {
-        for (const auto& [name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +135,7 @@ int main(int argc, char** argv)
     mainform->CN_main = &bench().conn();
     mainform->init();
 
-    RatioReporter reporter;
+    zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double list = reporter.time("BM_OpenList");
     const double plain = reporter.time("BM_PlainTableView/");

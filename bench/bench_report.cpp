@@ -2,6 +2,7 @@
 // table of four columns, page numbers) laid out by the report engine and written
 // to PDF, against drawing the same texts straight onto a QPdfWriter with QPainter
 // in the same run. The ratio is printed at the end.
+#include "RatioReporter.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/PreRenderer.h"
 #include "platform/report/Renderer.h"
@@ -86,27 +87,6 @@ void BM_PlainPainterBaseline(benchmark::State& state)
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainPainterBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                m_ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_ms.count("BM_ReportToPdf") && m_ms.count("BM_PlainPainterBaseline"))
-            std::cout << "report engine / plain painter: " << m_ms["BM_ReportToPdf"] / m_ms["BM_PlainPainterBaseline"]
-                      << "x\n";
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,8 +95,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout << "report engine / plain painter: " << reporter.ratio("BM_ReportToPdf", "BM_PlainPainterBaseline") << "x\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // and dates, as the grid export hands them over (one QVariant per cell). The
 // plain Qt way of writing the same rows, CSV through QTextStream, runs beside it
 // for scale; the ratio is printed at the end.
+#include "RatioReporter.h"
 #include "platform/xls/Workbook.h"
 
 #include <QFile>
@@ -90,34 +91,14 @@ void BM_CsvBaseline(benchmark::State& state)
 BENCHMARK(BM_XlsExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CsvBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Prints the export's time against the baseline's once all runs are done.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                m_ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_ms.count("BM_XlsExport") && m_ms.count("BM_CsvBaseline"))
-            std::cout << "xls export / csv baseline: " << m_ms["BM_XlsExport"] / m_ms["BM_CsvBaseline"] << "x\n";
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout << "xls export / csv baseline: " << reporter.ratio("BM_XlsExport", "BM_CsvBaseline") << "x\n";
     benchmark::Shutdown();
     return 0;
 }
