@@ -5,13 +5,13 @@
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
+#include "support/XlsReadBack.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -25,39 +25,13 @@ namespace {
 
 const QString kFailure = QStringLiteral("保存文件发生异常,请检查是否有重名文件并且该文件没有被打开!");
 
-QString pythonWithXlrd()
-{
-    static const QString found = [] {
-        for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-            QProcess p;
-            p.start(py, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                return py;
-        }
-        return QString();
-    }();
-    return found;
-}
-
 // The first sheet as xlrd reads it: {"rows": [[cell...]...], "widths": {...}}.
 QJsonObject readSheet(const QString& path)
 {
-    const QString py = pythonWithXlrd();
-    if (py.isEmpty()) {
-        ADD_FAILURE() << "python3 with xlrd is missing: install python3-xlrd (scripts/setup.sh)";
-        return {};
-    }
-    QProcess p;
-    p.start(py, {QStringLiteral(ZORIX_SOURCE_DIR "/tests/platform/xls/readback.py"), path});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n" << p.readAllStandardError().toStdString();
-        return {};
-    }
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    EXPECT_EQ(o.value("log").toString(), QString());
-    const QJsonArray sheets = o.value("sheets").toArray();
-    EXPECT_EQ(sheets.size(), 1);
-    return sheets.at(0).toObject();
+    const test::XlsReadBack rb = test::readXls(path);
+    EXPECT_EQ(rb.log, QString());
+    EXPECT_EQ(rb.sheets.size(), 1);
+    return rb.sheet(0);
 }
 
 QJsonValue text(const QString& s) { return QJsonArray{"text", s}; }

@@ -8,9 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include "support/XlsReadBack.h"
 
 #include <gtest/gtest.h>
 
@@ -24,44 +25,8 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 
 namespace {
 
-// The Python that has xlrd: the system one first, since a PATH python may lack it.
-QString pythonWithXlrd()
-{
-    static const QString found = [] {
-        for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-            QProcess p;
-            p.start(py, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                return py;
-        }
-        return QString();
-    }();
-    return found;
-}
-
-struct ReadBack {
-    QString log; // xlrd's warnings about the file
-    QJsonArray sheets;
-    QJsonObject sheet(int i) const { return sheets.at(i).toObject(); }
-};
-
-ReadBack readBack(const QString& path)
-{
-    const QString py = pythonWithXlrd();
-    if (py.isEmpty()) {
-        ADD_FAILURE() << "python3 with xlrd is missing: install python3-xlrd (scripts/setup.sh)";
-        return {};
-    }
-    QProcess p;
-    p.start(py, {QStringLiteral(ZORIX_SOURCE_DIR "/tests/platform/xls/readback.py"), path});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "xlrd could not read " << path.toStdString() << ":\n"
-                      << p.readAllStandardError().toStdString();
-        return {};
-    }
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    return {o.value(QStringLiteral("log")).toString(), o.value(QStringLiteral("sheets")).toArray()};
-}
+using ReadBack = test::XlsReadBack;
+ReadBack readBack(const QString& path) { return test::readXls(path); }
 
 QJsonValue text(const QString& s) { return QJsonArray{QStringLiteral("text"), s}; }
 QJsonValue number(double v) { return QJsonArray{QStringLiteral("number"), v}; }
