@@ -4,6 +4,7 @@
 #include "platform/data/Format.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataGridParts.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -29,16 +30,6 @@ QIcon arrowIcon(const QWidget* w)
     opt.rect = pm.rect().adjusted(3, 4, -3, -4);
     opt.state = QStyle::State_Enabled;
     w->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, &p, w);
-    return QIcon(pm);
-}
-
-QIcon ellipsisIcon(const QWidget* w)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(w->palette().color(QPalette::ButtonText));
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("…"));
     return QIcon(pm);
 }
 

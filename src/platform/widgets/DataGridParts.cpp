@@ -19,6 +19,8 @@ namespace {
 
 const char* const kLoaded = "zxLoaded";  // the text an editor was given, to tell a typed change
 
+} // namespace
+
 QIcon ellipsisIcon(const QWidget* w)
 {
     QPixmap pm(16, 16);
@@ -28,8 +30,6 @@ QIcon ellipsisIcon(const QWidget* w)
     p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("…"));
     return QIcon(pm);
 }
-
-} // namespace
 
 // ================================================================ model
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -15,6 +16,9 @@ namespace zx {
 
 class DataGrid;
 class GridColumn;
+
+// The "…" of an ellipsis button, in the widget's text colour (grid cells and editors).
+QIcon ellipsisIcon(const QWidget* w);
 
 // Rows are the dataset's view, columns the grid's columns; cell texts are read from
 // the dataset on demand.
