@@ -5,6 +5,7 @@
 #include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
+#include "shell/FormFactory.h"
 #include "templates/lists/mytype02.h"
 
 #include <QLabel>
@@ -303,4 +304,33 @@ TEST_F(TreeList, APickerReturnsASingleMatchOnlyForTypedText)
         EXPECT_EQ(caller->record->fieldByName("itemcode")->asString(), code) << c.name;
         EXPECT_FALSE(code.isEmpty()) << c.name;
     }
+}
+
+// The demo's estate opens through the form-type table as a tree list.
+TEST(TreeDemo, TheEstateOpensAsATreeThroughItsFormType)
+{
+    TestDb db{{"db/demo/10_base.sql", "db/demo/11_fee_data.sql", "db/demo/15_forms.sql", "db/demo/20_shell.sql",
+               "db/demo/30_lists.sql", "db/demo/31_tree.sql"},
+              QStringLiteral("treedemo")};
+    ScriptedMessages messages;
+    mainform = new Tmainform;
+    mainform->UserCode = QStringLiteral("admin");
+    mainform->UserName = QStringLiteral("系统管理员");
+    mainform->CN_main = &db.conn();
+    mainform->init();
+    EXPECT_EQ(db.conn().scalar("select formtype from _sysmenu where formid=1003").toInt(), 2);
+    QPointer<FormTemplate> f = openForm(2, [](FormTemplate& t) { t.FormId = 1003; }, false);
+    auto* w = qobject_cast<Ttype02*>(f.data());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->windowTitle(), "1003_楼盘房间");
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->text(0), "01 1栋");
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->child(0)->childCount(), 2);
+    // A new node takes its id from the tree counter: six characters.
+    w->BT_addchild->click();
+    EXPECT_EQ(w->client_hdtable->fieldByName("rowid")->asString().size(), 6);
+    delete f.data();
+    flushDeletes();
+    delete mainform.data();
 }
