@@ -6,6 +6,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/FormFactory.h"
+#include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype02.h"
 
 #include <QLabel>
@@ -304,6 +305,52 @@ TEST_F(TreeList, APickerReturnsASingleMatchOnlyForTypedText)
         EXPECT_EQ(caller->record->fieldByName("itemcode")->asString(), code) << c.name;
         EXPECT_FALSE(code.isEmpty()) << c.name;
     }
+}
+
+TEST_F(TreeList, ARejectedSaveIsReportedAndKeepsTheChanges)
+{
+    Ttype02* w = openTree();
+    select(*w, "100004");
+    w->BT_addchild->click();
+    w->client_hdtable->fieldByName("housecode")->setAsString("B1");
+    w->client_hdtable->fieldByName("rowid")->setAsString("100001"); // taken
+    w->BT_save->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().at(0).startsWith("更新失败"));
+    EXPECT_EQ(stored("select count(*) from house"), QStringList({"6"}));
+    EXPECT_GT(w->client_hdtable->changeCount(), 0);
+
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("rowid")->setAsString("200009");
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(stored("select parentrowid from house where housecode = 'B1'"), QStringList({"100004"}));
+}
+
+TEST_F(TreeList, AReadOnlyFormAddsNothingAndTheQueryPanelShowsTheGridAfter)
+{
+    db.run("update gform set queryform = 1 where formid = 601");
+    Ttype02* w = openTree();
+    for (QToolButton* b : {w->BT_ADD, w->BT_Del, w->BT_save, w->BT_cancel})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_FALSE(w->BT_addchild->isHidden());
+    w->BT_addchild->click(); // shown, but inert
+    w->Action1Execute(Ttype02::ActionDelete);
+    EXPECT_EQ(w->client_hdtable->changeCount(), 0);
+    EXPECT_EQ(w->client_hdtable->rowCount(), 6);
+
+    w->BT_find->click();
+    EXPECT_TRUE(w->Panelquery->isVisible());
+    EXPECT_FALSE(w->Panel3->isVisible());
+    EXPECT_FALSE(w->dbg1->isVisible());
+    EXPECT_FALSE(w->BT_addchild->isEnabled());
+    w->BT_find->click();
+    EXPECT_FALSE(w->Panelquery->isVisible());
+    EXPECT_TRUE(w->dbg1->isVisible());
+    EXPECT_FALSE(w->Panel3->isVisible());
+    EXPECT_TRUE(w->BT_addchild->isEnabled());
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 4); // the tree is kept
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 // The demo's estate opens through the form-type table as a tree list.
