@@ -9,7 +9,9 @@
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype02.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 using namespace zx;
@@ -351,6 +353,36 @@ TEST_F(TreeList, AReadOnlyFormAddsNothingAndTheQueryPanelShowsTheGridAfter)
     EXPECT_TRUE(w->BT_addchild->isEnabled());
     EXPECT_EQ(w->TreeView1->topLevelItemCount(), 4); // the tree is kept
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(TreeList, EnterInACardLookupFillsTheFieldFromTheOnlyMatch)
+{
+    db.run("update gfield set ControlType = 3, ft = '501', FTFormType = 0, fK = 'itemname', seekgroupid = 'memo' "
+           "where formid = 601 and fieldid = 'memo'");
+    Ttype02* w = openTree();
+    select(*w, "100004");
+    auto* memo = dynamic_cast<DbComboBox*>(w->Panel3->editorFor("memo"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->buttonStyle(), DbComboBox::ButtonStyle::Ellipsis);
+    memo->setFocus();
+    QTest::keyClicks(memo, "O'B");
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(current(*w, "memo"), "O'Brien费");
+    EXPECT_EQ(current(*w, "housecode"), "B");
+
+    // The button opens the picker, shown; its return fills the field.
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("memo")->setAsString("");
+    memo->pressButton();
+    Ttype01* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<Ttype01*>(top); t && !t->isClosed())
+            picker = t;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->client_hdtable->locate("itemcode", "F02"));
+    picker->BT_return->click();
+    EXPECT_EQ(current(*w, "memo"), "水费");
 }
 
 // The demo's estate opens through the form-type table as a tree list.
