@@ -799,3 +799,15 @@ CREATE TABLE house (
   memo        TEXT
 );
 CREATE INDEX house_tree ON house (treecontrol);
+
+-- Fee standards: the unit price of each fee item for a billing month and a building.
+CREATE TABLE feestandard (
+  rowid    TEXT NOT NULL PRIMARY KEY,
+  monthid  TEXT COLLATE NOCASE,
+  building TEXT COLLATE NOCASE,
+  itemcode TEXT COLLATE NOCASE,
+  itemname TEXT,
+  price    REAL DEFAULT 0,
+  memo     TEXT
+);
+CREATE INDEX feestandard_month ON feestandard (monthid, building);

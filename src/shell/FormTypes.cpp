@@ -4,6 +4,7 @@
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "templates/lists/mytype1.h"
+#include "templates/lists/MyType10.h"
 #include "templates/lists/mytype02.h"
 
 #include <QLabel>
@@ -69,7 +70,7 @@ void registerProgramForms()
     registerForm(9, pending("单据列表模板", 9));         // Ttype09
     registerForm(15, pending("单据列表模板", 15));       // Ttype09
     registerForm(17, pending("单据列表模板", 17));       // Ttype09
-    registerForm(10, pending("参数明细模板", 10));       // Ttype10
+    registerForm(10, [] { return new Ttype10; });
     registerForm(16, pending("单表单据模板", 16));       // Ttype16
     registerForm(18, pending("报表函数模板", 18));       // Ttype18
     registerForm(20, pending("主从树模板", 20));         // Ttype20

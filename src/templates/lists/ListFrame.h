@@ -131,27 +131,27 @@ public slots:
     void hdtable1AfterScroll();
 
     // --- Lookup group
-    void dbg1EditButtonClick();
-    void dbg1KeyDown();
+    virtual void dbg1EditButtonClick();
+    virtual void dbg1KeyDown();
     void dbg1Columns0UpdateData();
 
     // --- Return group
     void dbg1DblClick();
-    void BT_returnClick();
+    virtual void BT_returnClick();
 
     // --- Grid menu group
-    void FrosenClick();
+    virtual void FrosenClick();
     void FrosenFreeClick();
-    void GridshowchangeClick();
-    void GridcontrolClick();
+    virtual void GridshowchangeClick();
+    virtual void GridcontrolClick();
 
     // --- Print menu and Excel export
-    void printdesignClick();
-    void PrintMenuItemsClick(QAction* item);
+    virtual void printdesignClick();
+    virtual void PrintMenuItemsClick(QAction* item);
     void excleOUTClick();
 
     // --- Links and actions
-    void PopupMenuItemsClick(QAction* item);
+    virtual void PopupMenuItemsClick(QAction* item);
     virtual void Action1Execute(int tag);
 
     // --- Query panel

@@ -1,0 +1,605 @@
+#include "templates/lists/MyType10.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Format.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/Messages.h"
+#include "shell/FieldTokens.h"
+#include "shell/debug.h"
+#include "shell/main.h"
+#include "shell/myformat.h"
+#include "shell/mygridcontrol.h"
+#include "templates/lists/ParamPanel.h"
+#include "templates/lists/QueryPanel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAddRefused = QStringLiteral("主表录入数据不完整,不能增加");
+const QString kSaveRefused = QStringLiteral("主表录入数据不完整,不能保存");
+const QString kQueryRefused = QStringLiteral("主表录入数据不完整,不能查询");
+
+// The rows of the definitions with the given head flag, as (fieldid, column) texts,
+// read without moving the definitions' cursor.
+QList<QStringList> definitions(const zx::DataSet& defs, int headflag, const QStringList& columns)
+{
+    QList<QStringList> out;
+    const int hf = defs.fieldIndex(QStringLiteral("headflag"));
+    QList<int> idx;
+    for (const QString& c : columns)
+        idx << defs.fieldIndex(c);
+    for (int r = 0; r < defs.rowCount(); ++r) {
+        if (defs.text(r, hf).toInt() != headflag)
+            continue;
+        QStringList row;
+        for (int i : idx)
+            row << (i >= 0 ? defs.text(r, i) : QString());
+        out << row;
+    }
+    return out;
+}
+
+} // namespace
+
+Ttype10::Ttype10()
+{
+    setObjectName(QStringLiteral("Ttype10"));
+    client_dttable = new zx::DataSet(this);
+    client_dttable->setObjectName(QStringLiteral("client_dttable"));
+
+    Panel3 = new ParamPanel(ParamPanel::Variant::Type10, this);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+        box->insertWidget(1, Panel3);
+    Panel3->runGuarded = [this](const std::function<void()>& command) { run(command); };
+    Panel3->editable = [this] { return int(Editable); };
+
+    dbg1->setDataSet(client_dttable);
+    dbg1->onKeyPress = [this](QChar& c) {
+        if (Editable == 0)
+            c = QChar();
+    };
+    client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
+    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+
+    // The print button has its own click; its arrow drops the print menu.
+    BT_print->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(BT_print, &QToolButton::clicked, this, [this] { run([this] { BT_printClick(); }); });
+}
+
+// ---------------------------------------------------------------- Init
+
+void Ttype10::Init()
+{
+    initWindow();
+    if (FormId > MetaFormThreshold) {
+        close();
+        return;
+    }
+    if (mainform) {
+        FooterColor = mainform->FooterColor;
+        KeyInputColor = mainform->KeyInputColor;
+        ReadOnlyColor = mainform->ReadOnlyColor;
+    }
+    HeadData = client_hdtable;
+    DetailData = client_dttable;
+    ThirdData = nullptr;
+
+    initDefinitions();
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    initButtonRights();
+    initOpenerLists();
+    initPrintMenu();
+    initTableKey();
+    initCaption();
+    initLinks();
+    initSavedQueries();
+    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("dttable")))
+        + QStringLiteral(" where 1=1 ");
+    client_dttable->setConnection(&conn());
+
+    // The panel takes the window's width now; later resizes lay it out again.
+    if (layout())
+        layout()->activate();
+    Panel3->FormId = FormId;
+    Panel3->HeadData = client_hdtable;
+    Panel3->DetailData = client_dttable;
+    Panel3->ThirdData = nullptr;
+    Panel3->FieldDefs = data_gfield;
+    Panel3->ReadOnlyColor = ReadOnlyColor;
+    Panel3->KeyInputColor = KeyInputColor;
+    Panel3->beginBuild();
+
+    LayoutLoaded = initgrid() ? 1 : 0;
+    if (!LayoutLoaded)
+        dbg1->clearColumns();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() == 0) {
+            Panel3->addDefinition(conn());
+            continue;
+        }
+        if (LayoutLoaded)
+            continue;
+        if (data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1
+            || data_gfield->fieldByName(QStringLiteral("showongrid"))->asInteger() == 1)
+            buildDefaultColumn();
+    }
+
+    Panel3->finishBuild();
+    for (const QString& f : Panel3->DataLinkFields)
+        if (client_hdtable->findField(f))
+            client_hdtable->onFieldChange(f, [this](zx::Field& field) { client_HDChange(field); });
+    client_hdtable->append();
+
+    if (!PresetValues.isEmpty()) {
+        for (int i = 0; i < PresetFieldList.size(); ++i)
+            client_hdtable->fieldByName(PresetFieldList.at(i))->setAsString(PresetValueList.value(i));
+        QString sql = detailQuery();
+        if (!SeekText.isEmpty()) {
+            int k = -1;
+            for (int i = 0; i < TargetFieldList.size() && k < 0; ++i)
+                if (TargetFieldList.at(i).compare(SeekField, Qt::CaseInsensitive) == 0)
+                    k = i;
+            if (k >= 0 && k < SourceFieldList.size())
+                sql += QStringLiteral(" and ") + zx::sql::identifier(SourceFieldList.at(k)) + QStringLiteral(" like ")
+                    + zx::sql::quoted(SeekText + QLatin1Char('%'));
+        }
+        client_dttable->close();
+        client_dttable->setCommandText(sql);
+        client_dttable->open();
+        attachDetailHandlers();
+        if (client_dttable->recordCount() == 1 && shown(BT_return) && ByButton == 0 && TargetData) {
+            BT_returnClick();
+            return;
+        }
+        initKeyFields();
+        Ready = 1;
+        client_dttable->first();
+    }
+
+    Ready = 1;
+    addTaskButton(gformText(QStringLiteral("formname")), QString());
+    show();
+}
+
+void Ttype10::initButtonRights()
+{
+    BT_ADD->show();
+    BT_Del->show();
+    BT_save->show();
+    Editable = 1;
+    SavedEnabled = {true, true, true, true};
+    if (gformInt(QStringLiteral("showadd")) == 0) {
+        BT_ADD->hide();
+        SavedEnabled.add = false;
+    }
+    if (gformInt(QStringLiteral("showdel")) == 0) {
+        BT_Del->hide();
+        SavedEnabled.del = false;
+    }
+    if (gformInt(QStringLiteral("showsave")) == 0) {
+        BT_save->hide();
+        BT_cancel->hide();
+        SavedEnabled.save = false;
+        SavedEnabled.cancel = false;
+    }
+    if (gformInt(QStringLiteral("showfind")) == 0)
+        BT_find->hide();
+    if (gformInt(QStringLiteral("queryform")) == 1) {
+        BT_ADD->hide();
+        BT_Del->hide();
+        BT_cancel->hide();
+        BT_save->hide();
+        Editable = 0;
+        SavedEnabled = {};
+    }
+    applyGridOperations();
+}
+
+QString Ttype10::fieldQuery() const
+{
+    // Header definitions first, each side in its own order.
+    return QStringLiteral("select *  from gfield where formid=%1 order by headflag,statisid ").arg(FormId);
+}
+
+void Ttype10::initTableKey()
+{
+    data_tablekey->close();
+    data_tablekey->setConnection(&conn());
+    data_tablekey->setCommandText(QStringLiteral("select * from _systablekey where tablename=")
+                                  + zx::sql::quoted(gformText(QStringLiteral("dttable"))));
+    data_tablekey->open();
+}
+
+void Ttype10::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1) {
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+        addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    }
+}
+
+void Ttype10::initSavedQueries()
+{
+    Panelquery->FormId = FormId;
+    Panelquery->FormType = FormType;
+    Panelquery->HeadFlag = 1; // conditions on the detail fields
+    Panelquery->UserName = mainform ? mainform->UserName : QString();
+    Panelquery->start(conn());
+}
+
+bool Ttype10::initgrid()
+{
+    const std::optional<zx::svc::GridLayout> saved =
+        zx::svc::defaultLayout(conn(), mainform ? mainform->UserCode : QString(), FormId, FormType);
+    if (!saved)
+        return false;
+    zx::svc::applyLayout(*dbg1, *data_gfield, 1, *saved, conn(), zx::svc::templateLayoutStyle());
+    return true;
+}
+
+void Ttype10::initKeyFields()
+{
+    if (client_dttable && client_dttable->isActive())
+        client_dttable->setKeyFields(
+            zx::resolveKeyFields(conn(), gformText(QStringLiteral("dttable")), *client_dttable));
+}
+
+// ---------------------------------------------------------------- header and detail
+
+QString Ttype10::detailQuery() const
+{
+    const QList<QStringList> details =
+        definitions(*data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("data_type")});
+    QString sql = BaseSQL;
+    for (const QString& f : Panel3->DataLinkFields) {
+        // A datalink definition that is not visible has no header value to filter by.
+        if (!client_hdtable->findField(f))
+            continue;
+        bool isInt = false;
+        for (const QStringList& d : details)
+            if (d.at(0).compare(f, Qt::CaseInsensitive) == 0) {
+                isInt = d.at(1) == QLatin1String("int");
+                break;
+            }
+        const QString value = Panel3->headerText(f);
+        sql += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
+            + (isInt ? zx::sql::number(value) : zx::sql::quoted(value));
+    }
+    return sql;
+}
+
+void Ttype10::client_hdtableAfterInsert()
+{
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser;
+    options.skipOwnFieldNames = true;
+    const QString user = mainform ? mainform->UserName : QString();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QStringList& d : definitions(*data_gfield, 0, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
+        if (d.at(1).isEmpty())
+            continue;
+        // A definition that is not visible has no header field to take its default.
+        zx::Field* target = client_hdtable->findField(d.at(0));
+        if (!target)
+            continue;
+        if (const std::optional<QString> v = zx::svc::DefaultValueToken(d.at(1), user, now, options, client_hdtable))
+            target->setAsString(*v);
+    }
+}
+
+void Ttype10::client_HDChange(zx::Field&)
+{
+    if (Ready != 1 || !Panel3->headerComplete())
+        return;
+    run([this] { reloadDetail(); });
+}
+
+void Ttype10::reloadDetail()
+{
+    // Built first: a value the query cannot take leaves the rows as they are.
+    const QString sql = detailQuery();
+    if (!client_dttable->isActive()) {
+        client_dttable->setCommandText(sql);
+        client_dttable->open();
+        client_dttable->first();
+        attachDetailHandlers();
+    } else {
+        client_dttable->cancelUpdates();
+        client_dttable->close();
+        client_dttable->setCommandText(sql);
+        client_dttable->open();
+        client_dttable->first();
+    }
+    initKeyFields();
+    dtTableAfterScroll();
+}
+
+void Ttype10::attachDetailHandlers()
+{
+    if (m_detailHandlers)
+        return;
+    m_detailHandlers = true;
+    for (const QStringList& d : definitions(
+             *data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("calcuField"), QStringLiteral("sumfield")})) {
+        if (d.at(1).toInt() != 1 && d.at(2).toInt() != 1)
+            continue;
+        client_dttable->onFieldChange(d.at(0), [this](zx::Field& f) { client_DTChange(f); });
+    }
+}
+
+void Ttype10::client_dttableAfterInsert()
+{
+    Ready = 0;
+    struct Restore {
+        Ttype10* w;
+        ~Restore() { w->Ready = 1; }
+    } restore{this};
+    if (zx::Field* rowid = client_dttable->findField(QStringLiteral("rowid")))
+        rowid->setAsString(mainform->getrowid());
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
+    options.headForCopies = client_hdtable;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QStringList& d : definitions(*data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
+        if (d.at(1).isEmpty())
+            continue;
+        zx::Field* target = client_dttable->findField(d.at(0));
+        if (!target)
+            continue;
+        if (const std::optional<QString> v =
+                zx::svc::DefaultValueToken(d.at(1), mainform->UserName, now, options, client_dttable))
+            target->setAsString(*v);
+    }
+}
+
+void Ttype10::client_DTChange(zx::Field& field)
+{
+    if (Ready != 1)
+        return;
+    const QString name = field.fieldName();
+    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    bool summed = false;
+    for (const QStringList& d : definitions(*data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("sumfield")}))
+        if (d.at(0).compare(name, Qt::CaseInsensitive) == 0 && d.at(1).toInt() == 1)
+            summed = true;
+    if (!summed)
+        return;
+    for (zx::GridColumn* c : dbg1->columns())
+        if (c->fieldName().compare(name, Qt::CaseInsensitive) == 0) {
+            // The footer takes the new value at once.
+            client_dttable->post();
+            client_dttable->edit();
+            return;
+        }
+}
+
+void Ttype10::dtTableAfterScroll()
+{
+    if (Ready != 1 || !client_dttable || client_dttable->recordCount() < 1)
+        return;
+    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+}
+
+bool Ttype10::headerChecked(const QString& message)
+{
+    Panel3->commitEditors();
+    if (Panel3->headerComplete())
+        return true;
+    zx::showMessage(message, this);
+    return false;
+}
+
+// ---------------------------------------------------------------- tool bar
+
+void Ttype10::BT_ADDClick()
+{
+    if (!headerChecked(kAddRefused))
+        return;
+    if (client_dttable && client_dttable->isActive())
+        client_dttable->append();
+}
+
+void Ttype10::BT_DelClick()
+{
+    if (!headerChecked(kAddRefused))
+        return;
+    if (client_dttable && client_dttable->isActive() && shown(BT_Del) && client_dttable->rowCount() > 0)
+        client_dttable->deleteRecord();
+}
+
+void Ttype10::BT_saveClick()
+{
+    if (!client_dttable || !client_dttable->isActive())
+        return;
+    dbg1->commitEdit();
+    client_dttable->checkBrowseMode();
+    if (!client_dttable->hasPending())
+        return;
+    if (!headerChecked(kSaveRefused))
+        return;
+    QStringList reasons;
+    try {
+        if (client_dttable->applyUpdates(-1) > 0)
+            for (const zx::ApplyError& e : client_dttable->lastErrors())
+                if (!reasons.contains(e.message))
+                    reasons << e.message;
+    } catch (const zx::Error& e) {
+        reasons << e.message();
+    }
+    if (!reasons.isEmpty())
+        zx::showMessage(QStringLiteral("更新失败") + QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n')),
+                        this);
+}
+
+void Ttype10::BT_cancelClick()
+{
+    if (client_dttable && client_dttable->isActive())
+        client_dttable->cancel();
+}
+
+void Ttype10::BT_findClick()
+{
+    if (!headerChecked(kQueryRefused))
+        return;
+    if (Panelquery->isHidden()) {
+        Panelquery->show();
+        Panelquery->raise();
+        BT_ADD->setEnabled(false);
+        BT_Del->setEnabled(false);
+        BT_save->setEnabled(false);
+        BT_cancel->setEnabled(false);
+        return;
+    }
+    BT_ADD->setEnabled(SavedEnabled.add);
+    BT_Del->setEnabled(SavedEnabled.del);
+    BT_save->setEnabled(SavedEnabled.save);
+    BT_cancel->setEnabled(SavedEnabled.cancel);
+    Panelquery->hide();
+    if (!client_dttable)
+        return;
+    QString base = BaseSQL;
+    for (const QString& f : Panel3->DataLinkFields)
+        if (client_hdtable->findField(f))
+            base += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
+                + zx::sql::quoted(Panel3->headerText(f));
+    mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
+    client_dttable->cancelUpdates();
+    client_dttable->first();
+    attachDetailHandlers();
+    initKeyFields();
+}
+
+void Ttype10::BT_printClick()
+{
+    if (debugform)
+        debugform->show();
+}
+
+void Ttype10::BT_returnClick()
+{
+    if (!shown(BT_return) || !client_dttable || !client_dttable->isActive())
+        return;
+    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
+                          CallerGrid);
+    close();
+}
+
+// ---------------------------------------------------------------- grid lookups
+
+void Ttype10::dbg1EditButtonClick()
+{
+    const QString field = dbg1->selectedField();
+    Ready = 0;
+    if (client_dttable && client_dttable->isActive() && client_dttable->recNo() >= 1 && Editable == 1)
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
+    Ready = 1;
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 1, dbg1);
+}
+
+void Ttype10::dbg1KeyDown()
+{
+    // Rows that were never opened take no Enter.
+    if (!client_dttable || !client_dttable->isActive())
+        return;
+    if (client_dttable->state() == zx::DataSetState::Browse && client_dttable->isEmpty())
+        client_dttable->append();
+    else
+        client_dttable->edit();
+    client_dttable->post();
+    const QString field = dbg1->selectedField();
+    Ready = 0;
+    if (Editable == 1)
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
+    Ready = 1;
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 0, dbg1);
+}
+
+// ---------------------------------------------------------------- menus
+
+void Ttype10::FrosenClick()
+{
+    if (headerChecked(kSaveRefused))
+        ListFrame::FrosenClick();
+}
+
+void Ttype10::GridshowchangeClick()
+{
+    if (!headerChecked(kSaveRefused))
+        return;
+    auto* d = new Tgridcontrol(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->Grid = dbg1;
+    d->HeadFlag = 1;
+    d->exec();
+}
+
+void Ttype10::GridcontrolClick()
+{
+    if (!headerChecked(kSaveRefused))
+        return;
+    auto* d = new TGridFormat(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->Grid = dbg1;
+    d->FieldDefs = data_gfield;
+    d->HeadFlag = 1;
+    d->exec();
+}
+
+void Ttype10::printdesignClick()
+{
+    if (headerChecked(kSaveRefused))
+        ListFrame::printdesignClick();
+}
+
+void Ttype10::PrintMenuItemsClick(QAction* item)
+{
+    if (headerChecked(kSaveRefused))
+        ListFrame::PrintMenuItemsClick(item);
+}
+
+void Ttype10::PopupMenuItemsClick(QAction* item)
+{
+    if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
+        return;
+    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                        client_dttable, nullptr, dbg1);
+}
+
+void Ttype10::Action1Execute(int tag)
+{
+    if (tag == ActionDelete)
+        BT_DelClick();
+    if (tag == ActionMetaForm)
+        mainform->run9802(gformText(QStringLiteral("formid")) + QLatin1Char(';') + gformText(QStringLiteral("formname"))
+                          + QLatin1Char(';') + gformText(QStringLiteral("hdtable")) + QLatin1Char(';')
+                          + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
+                          + gformText(QStringLiteral("transgroupcode")));
+    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
+        mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                            client_dttable, nullptr, dbg1);
+}
+
+// ---------------------------------------------------------------- window group
+
+void Ttype10::closeEvent(QCloseEvent* event)
+{
+    dbg1->setDataSet(nullptr);
+    delete client_dttable;
+    client_dttable = nullptr;
+    DetailData = nullptr;
+    ListFrame::closeEvent(event);
+}
