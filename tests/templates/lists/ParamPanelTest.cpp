@@ -305,6 +305,53 @@ TEST_F(Param, DefaultsAloneOpenNoRowsAndPresetsOpenThem)
     EXPECT_TRUE(p->isVisible());
 }
 
+TEST_F(Param, EnterFindAndAPickerThatReturnsAtOnce)
+{
+    Ttype10* w = open(601);
+    setHead(w, "monthid", "2026-09");
+    setHead(w, "building", "A座");
+    DataSet& rows = *w->client_dttable;
+    ASSERT_TRUE(rows.isActive());
+    ASSERT_EQ(rows.rowCount(), 0);
+    // Enter in the empty grid makes a row with its defaults and posts it.
+    w->dbg1KeyDown();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.state(), DataSetState::Browse);
+    EXPECT_EQ(column(rows, "monthid"), QStringList({"2026-09"}));
+    EXPECT_EQ(rows.changeCount(), 1);
+
+    // The query panel: closing it re-queries within the header's values, dropping edits.
+    w->BT_find->click();
+    EXPECT_FALSE(w->Panelquery->isHidden());
+    EXPECT_FALSE(w->BT_ADD->isEnabled());
+    w->BT_find->click();
+    EXPECT_TRUE(w->Panelquery->isHidden());
+    EXPECT_TRUE(w->BT_ADD->isEnabled());
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(rows.changeCount(), 0);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+
+    // Opened by Enter with presets that find one row: it is returned, the window never shows.
+    DataSet target;
+    target.addFieldDef("itemcode", FieldType::String, 20);
+    target.addFieldDef("price", FieldType::Double);
+    target.createDataSet();
+    target.append();
+    Ttype10* picker = open(601, [&target](Ttype10& t) {
+        t.setReturnVisible(true);
+        t.ByButton = 0;
+        t.PresetFields = "monthid;building";
+        t.PresetValues = "2026-01;B座";
+        t.SourceFields = "itemcode;price";
+        t.TargetFields = "itemcode;price";
+        t.TargetData = &target;
+    });
+    EXPECT_TRUE(picker->isClosed());
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(target.fieldByName("itemcode")->asString(), "F01");
+    EXPECT_EQ(target.fieldByName("price")->asString(), "2");
+}
+
 TEST_F(Param, FormIdsAboveTheThresholdCloseInInit)
 {
     Ttype10* w = open(9001);
