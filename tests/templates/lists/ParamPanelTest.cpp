@@ -11,8 +11,10 @@
 #include "templates/lists/MyType10.h"
 #include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
+#include "templates/lists/mytype1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QCoreApplication>
 #include <QLabel>
@@ -402,6 +404,25 @@ TEST(ParamDemo, FeeStandardsFollowMonthAndBuilding)
     for (int r = 0; r < rows.rowCount(); ++r)
         codes << rows.text(r, rows.fieldIndex("itemcode"));
     EXPECT_EQ(codes, QStringList({"F01", "F05"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+
+    // The month's ellipsis opens the month list as a picker; its choice reloads the rows.
+    w->client_hdtable->fieldByName("building")->setAsString("1栋");
+    auto* monthBox = dynamic_cast<DbComboBox*>(w->Panel3->HeadEditors[1].data());
+    ASSERT_TRUE(monthBox);
+    monthBox->pressButton();
+    Ttype01* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<Ttype01*>(top); t && !t->isClosed())
+            picker = t;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->client_hdtable->locate("monthid", month));
+    picker->BT_return->click();
+    EXPECT_EQ(w->client_hdtable->fieldByName("monthid")->asString(), month);
+    codes.clear();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        codes << rows.text(r, rows.fieldIndex("itemcode"));
+    EXPECT_EQ(codes, QStringList({"F01", "F02"}));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 
     w->resize(798, 570);
