@@ -659,6 +659,57 @@ void ListFrame::excleOUTClick()
 
 // ---------------------------------------------------------------- links and actions
 
+QStringList ListFrame::rejectedReasons(const zx::DataSet& data)
+{
+    QStringList reasons;
+    for (const zx::ApplyError& e : data.lastErrors())
+        if (!reasons.contains(e.message))
+            reasons << e.message;
+    return reasons;
+}
+
+void ListFrame::showUpdateFailure(const QStringList& reasons)
+{
+    QString text = QStringLiteral("更新失败");
+    if (!reasons.isEmpty())
+        text += QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n'));
+    zx::showMessage(text, this);
+}
+
+bool ListFrame::applyInTransaction(zx::DataSet& data)
+{
+    zx::Connection& c = conn();
+    QStringList reasons;
+    bool failed = false;
+    try {
+        c.begin();
+        if (data.applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
+            failed = true;
+            reasons = rejectedReasons(data);
+        } else {
+            c.commit();
+        }
+    } catch (const zx::Error& e) {
+        failed = true;
+        reasons << e.message();
+    } catch (const std::exception& e) {
+        failed = true;
+        reasons << QString::fromLocal8Bit(e.what());
+    }
+    if (failed) {
+        try {
+            c.rollback();
+        } catch (const zx::Error&) {
+            // The database has ended the transaction itself.
+        }
+        showUpdateFailure(reasons);
+        return false;
+    }
+    // Only now that the commit holds do the applied changes become the original state.
+    data.mergeApplied();
+    return true;
+}
+
 void ListFrame::requery(bool toFirst)
 {
     if (!client_hdtable)

@@ -432,15 +432,12 @@ void Ttype10::BT_saveClick()
     QStringList reasons;
     try {
         if (client_dttable->applyUpdates(-1) > 0)
-            for (const zx::ApplyError& e : client_dttable->lastErrors())
-                if (!reasons.contains(e.message))
-                    reasons << e.message;
+            reasons = rejectedReasons(*client_dttable);
     } catch (const zx::Error& e) {
         reasons << e.message();
     }
     if (!reasons.isEmpty())
-        zx::showMessage(QStringLiteral("更新失败") + QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n')),
-                        this);
+        showUpdateFailure(reasons);
 }
 
 void Ttype10::BT_cancelClick()

@@ -111,39 +111,8 @@ void Ttype01::BT_saveClick()
         return;
     client_hdtable->checkBrowseMode();
 
-    zx::Connection& c = conn();
-    bool failed = false;
-    QStringList reasons;
-    try {
-        c.begin();
-        if (client_hdtable->applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
-            failed = true;
-            for (const zx::ApplyError& e : client_hdtable->lastErrors())
-                if (!reasons.contains(e.message))
-                    reasons << e.message;
-        } else {
-            c.commit();
-        }
-    } catch (const zx::Error& e) {
-        failed = true;
-        reasons << e.message();
-    } catch (const std::exception& e) {
-        failed = true;
-        reasons << QString::fromLocal8Bit(e.what());
-    }
-    if (failed) {
-        try {
-            c.rollback();
-        } catch (const zx::Error&) {
-            // The database has ended the transaction itself.
-        }
-        QString text = QStringLiteral("更新失败");
-        if (!reasons.isEmpty())
-            text += QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n'));
-        zx::showMessage(text, this);
+    if (!applyInTransaction(*client_hdtable))
         return;
-    }
-    client_hdtable->mergeApplied();
     if (gformInt(QStringLiteral("refresh_aftersave")) == 1)
         requery(false);
 }
