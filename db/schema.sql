@@ -811,3 +811,6 @@ CREATE TABLE feestandard (
   memo     TEXT
 );
 CREATE INDEX feestandard_month ON feestandard (monthid, building);
+
+-- The customer's category: the code of a house (building, unit or room) it belongs to.
+ALTER TABLE customer ADD COLUMN housecode TEXT COLLATE NOCASE;

@@ -6,6 +6,7 @@
 #include "templates/lists/mytype1.h"
 #include "templates/lists/MyType10.h"
 #include "templates/lists/mytype02.h"
+#include "templates/lists/mytype03.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -63,7 +64,7 @@ void registerProgramForms()
     registerForm(0, []() -> FormTemplate* { return new Ttype01; });
     registerForm(1, []() -> FormTemplate* { return new Ttype01; });
     registerForm(2, [] { return new Ttype02; });
-    registerForm(3, pending("分类列表模板", 3));         // Ttype03
+    registerForm(3, [] { return new Ttype03; });
     registerForm(5, pending("主从单据模板", 5));         // Ttype05
     registerForm(6, pending("查询列表模板", 6));         // Ttype06
     registerForm(8, pending("三表单据模板", 8));         // Ttype08

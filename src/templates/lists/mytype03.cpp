@@ -1,0 +1,412 @@
+#include "templates/lists/mytype03.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/PathTree.h"
+#include "shell/main.h"
+#include "templates/lists/QueryPanel.h"
+#include "templates/lists/TreePath.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+zx::DataSet* metaDataSet(QObject* parent, const char* name)
+{
+    auto* ds = new zx::DataSet(parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    return ds;
+}
+
+void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
+{
+    ds.close();
+    ds.setConnection(&conn);
+    ds.clearParams();
+    ds.setCommandText(sql);
+    ds.open();
+}
+
+QString textOf(const zx::DataSet& ds, const char* column)
+{
+    if (!ds.isActive() || ds.isEmpty())
+        return {};
+    const zx::Field* f = ds.findField(QString::fromLatin1(column));
+    return f ? f->asString() : QString();
+}
+
+} // namespace
+
+Ttype03::Ttype03()
+{
+    setObjectName(QStringLiteral("Ttype03"));
+    Data_treetable = metaDataSet(this, "Data_treetable");
+    data_gformleft = metaDataSet(this, "data_gformleft");
+    data_lefttree = metaDataSet(this, "data_lefttree");
+    buildCategoryUi();
+}
+
+// ---------------------------------------------------------------- layout
+
+void Ttype03::buildCategoryUi()
+{
+    BT_exit->setText(QStringLiteral("退 出"));
+    for (QToolButton* b : ToolBar1->findChildren<QToolButton*>()) {
+        b->setToolTip(QString());
+        b->setFixedWidth(34);
+    }
+
+    // The grid's area becomes the category tree on the left and, on the right, the grid
+    // with the query panel over it.
+    QWidget* middle = dbg1->parentWidget();
+    auto* stack = static_cast<QGridLayout*>(middle->layout());
+    stack->removeWidget(dbg1);
+    stack->removeWidget(Panelquery);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, middle);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(5);
+    TreeView1 = new zx::PathTree(Splitter1);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1->setExpandsOnDoubleClick(false);
+    TreeView1->setIndentation(19);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
+
+    Panel3 = new QWidget(Splitter1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* right = new QGridLayout(Panel3);
+    right->setContentsMargins(0, 0, 0, 0);
+    dbg1->setParent(Panel3);
+    Panelquery->setParent(Panel3);
+    right->addWidget(dbg1, 0, 0);
+    right->addWidget(Panelquery, 0, 0);
+    dbg1->show();
+    Panelquery->hide();
+
+    Splitter1->addWidget(TreeView1);
+    Splitter1->addWidget(Panel3);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth - Splitter1->handleWidth()});
+    stack->addWidget(Splitter1, 0, 0);
+
+    // Bottom panel: the counter, then the four filters, left to right.
+    Panel1->setFixedHeight(39);
+    auto* bottom = static_cast<QHBoxLayout*>(Panel1->layout());
+    bottom->removeWidget(Label1);
+    bottom->insertWidget(0, Label1);
+    Label1->setFixedWidth(49);
+    Label1->setText(QStringLiteral("0/0"));
+    auto radio = [this, bottom](const char* name, const QString& caption, int at) {
+        auto* rb = new QRadioButton(caption, Panel1);
+        rb->setObjectName(QString::fromLatin1(name));
+        bottom->insertWidget(at, rb);
+        return rb;
+    };
+    RB_normal = radio("RB_normal", QStringLiteral("当前分类"), 1);
+    RB_child = radio("RB_child", QStringLiteral("包含子分类"), 2);
+    RB_left = radio("RB_left", QStringLiteral("未分配"), 3);
+    RB_all = radio("RB_all", QStringLiteral("所有"), 4);
+    RB_child->setChecked(true);
+    connect(RB_left, &QRadioButton::clicked, this, [this] { run([this] { RB_leftClick(); }); });
+    connect(RB_all, &QRadioButton::clicked, this, [this] { run([this] { RB_allClick(); }); });
+
+    // Opening the print menu selects the first category, as the print button did.
+    connect(printmenu, &QMenu::aboutToShow, this, [this] {
+        run([this] {
+            if (TreeView1->topLevelItemCount() > 0)
+                TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+        });
+    });
+}
+
+// ---------------------------------------------------------------- Init
+
+void Ttype03::Init()
+{
+    initWindow();
+    initDefinitions();
+    initButtonRights();
+    initOpenerLists();
+    initPrintMenu();
+    initTableKey();
+    initCategorySettings();
+    initCaption();
+    initLinks();
+    initBaseQuery();
+    if (!initOpenAndReturn())
+        return;
+    initSavedQueries();
+    initColumns();
+    initChangeHandlers();
+    initKeyFields();
+    initShow();
+}
+
+QString Ttype03::fieldQuery() const
+{
+    return QStringLiteral("select * from gfield where headflag=0 and formid=%1 order by statisid ").arg(FormId);
+}
+
+void Ttype03::initButtonRights()
+{
+    BT_ADD->show();
+    BT_Del->show();
+    BT_save->show();
+    Editable = 1;
+    SavedEnabled = {true, true, true, true};
+    if (gformInt(QStringLiteral("queryform")) == 1) {
+        BT_ADD->hide();
+        BT_Del->hide();
+        BT_cancel->hide();
+        BT_save->hide();
+        Editable = 0;
+        SavedEnabled = {};
+    }
+    applyGridOperations();
+}
+
+void Ttype03::initCategorySettings()
+{
+    openWith(*Data_treetable, conn(), QStringLiteral("select * from _systreeset where formid=%1").arg(FormId));
+    TreeFormId = 0;
+    if (!Data_treetable->isEmpty())
+        TreeFormId = Data_treetable->fieldByName(QStringLiteral("treeformid"))->asInteger();
+    Data_treetable->close();
+    openWith(*Data_treetable, conn(), QStringLiteral("select * from _systreeset where formid=%1").arg(TreeFormId));
+    openWith(*data_gformleft, conn(), QStringLiteral("select * from gform where formid=%1").arg(TreeFormId));
+    // A missing category form leaves no table and no column: identifier() refuses them,
+    // and the error stops Init.
+    openWith(*data_lefttree, conn(),
+             QStringLiteral("select * from ") + zx::sql::identifier(categoryTable())
+                 + QStringLiteral("  order by len(treecontrol), ") + zx::sql::identifier(categoryColumn()));
+}
+
+QString Ttype03::categoryColumn() const
+{
+    return textOf(*Data_treetable, "nodeid");
+}
+
+QString Ttype03::categoryTable() const
+{
+    return textOf(*data_gformleft, "hdtable");
+}
+
+void Ttype03::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+}
+
+void Ttype03::initBaseQuery()
+{
+    ListFrame::initBaseQuery();
+    // Outside a picker the list opens empty and fills when a category is applied.
+    if (!TargetData)
+        client_hdtable->setCommandText(BaseSQL + QStringLiteral(" and 1=2"));
+}
+
+void Ttype03::initKeyFields()
+{
+    if (client_hdtable)
+        ListFrame::initKeyFields();
+}
+
+void Ttype03::initShow()
+{
+    Ready = 1;
+    addTaskButton(gformText(QStringLiteral("formname")));
+    show();
+}
+
+void Ttype03::showEvent(QShowEvent* event)
+{
+    ListFrame::showEvent(event);
+    if (!event->spontaneous() && Ready == 1 && TreeView1->topLevelItemCount() == 0)
+        run([this] { FormShow(); });
+}
+
+// ---------------------------------------------------------------- the category tree
+
+QTreeWidgetItem* Ttype03::AddNode(QTreeWidgetItem* parent)
+{
+    const zx::Field* code = data_lefttree->findField(categoryColumn());
+    const zx::Field* text = data_lefttree->findField(textOf(*Data_treetable, "listfield"));
+    const QString caption =
+        (code ? code->asString() : QString()) + QLatin1Char(' ') + (text ? text->asString() : QString());
+    QTreeWidgetItem* node = TreeView1->addNode(parent, caption, textOf(*data_lefttree, "treecontrol"));
+    if (parent)
+        parent->setExpanded(true);
+    return node;
+}
+
+QTreeWidgetItem* Ttype03::SearchNode(const QString& path) const
+{
+    return TreeView1->searchNode(path);
+}
+
+void Ttype03::FormShow()
+{
+    TreeView1->beginUpdate();
+    TreeView1->clear();
+    for (data_lefttree->first(); !data_lefttree->eof(); data_lefttree->next()) {
+        const QString path = textOf(*data_lefttree, "treecontrol");
+        if (textOf(*data_lefttree, "rowid") == path) {
+            AddNode(nullptr);
+            continue;
+        }
+        // A row whose parent is not in the tree is left out.
+        if (QTreeWidgetItem* parent = SearchNode(path.left(path.size() - zx::tree::TreeSegmentLength)))
+            AddNode(parent);
+    }
+    TreeView1->expandAll();
+    TreeView1->endUpdate();
+    if (TreeView1->topLevelItemCount() > 0)
+        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+}
+
+void Ttype03::TreeView1Change()
+{
+    if (Ready != 1)
+        return;
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node)
+        return;
+    ChosenPath = zx::PathTree::pathOf(node);
+    ChosenCode = node->text(0).section(QLatin1Char(' '), 0, 0);
+    if (RB_all->isChecked() || RB_left->isChecked())
+        RB_child->setChecked(true);
+    BT_ADD->setEnabled(false);
+    BT_Del->setEnabled(false);
+}
+
+void Ttype03::reopenWith(const QString& sql)
+{
+    if (!client_hdtable)
+        return;
+    client_hdtable->close();
+    client_hdtable->setCommandText(sql);
+    client_hdtable->open();
+    client_hdtable->first();
+    ListFrame::initKeyFields();
+}
+
+void Ttype03::TreeView1DblClick()
+{
+    if (!client_hdtable)
+        return;
+    const QString code = zx::sql::identifier(categoryColumn());
+    QString sql = client_hdtable->commandText();
+    if (RB_child->isChecked()) {
+        sql = BaseSQL + QStringLiteral(" and ") + code + QStringLiteral(" in (select ") + code
+            + QStringLiteral(" from ") + zx::sql::identifier(categoryTable())
+            + QStringLiteral(" where left(treecontrol,") + zx::sql::number(QString::number(ChosenPath.size()))
+            + QStringLiteral(")=") + zx::sql::quoted(ChosenPath) + QStringLiteral(")");
+    } else if (RB_normal->isChecked()) {
+        sql = BaseSQL + QStringLiteral(" and ") + code + QStringLiteral("= ") + zx::sql::quoted(ChosenCode);
+    }
+    reopenWith(sql);
+    BT_ADD->setEnabled(true);
+    BT_Del->setEnabled(true);
+}
+
+void Ttype03::RB_leftClick()
+{
+    // A row without a category is unassigned too, and one category row without a code
+    // must not make "not in" match nothing at all.
+    const QString code = zx::sql::identifier(categoryColumn());
+    reopenWith(BaseSQL + QStringLiteral(" and (") + code + QStringLiteral(" is null or ") + code
+               + QStringLiteral(" not in (select ") + code + QStringLiteral(" from ")
+               + zx::sql::identifier(categoryTable()) + QStringLiteral(" where ") + code
+               + QStringLiteral(" is not null))"));
+}
+
+void Ttype03::RB_allClick()
+{
+    reopenWith(BaseSQL);
+}
+
+// ---------------------------------------------------------------- rows
+
+void Ttype03::client_hdtableAfterInsert()
+{
+    ListFrame::client_hdtableAfterInsert();
+    if (zx::Field* category = client_hdtable->findField(categoryColumn()))
+        category->setAsString(ChosenCode);
+}
+
+void Ttype03::BT_ADDClick()
+{
+    if (shown(BT_ADD) && BT_ADD->isEnabled() && client_hdtable)
+        client_hdtable->append();
+}
+
+void Ttype03::BT_DelClick()
+{
+    if (shown(BT_Del) && BT_Del->isEnabled() && client_hdtable && client_hdtable->rowCount() > 0)
+        client_hdtable->deleteRecord();
+}
+
+void Ttype03::BT_saveClick()
+{
+    if (!client_hdtable)
+        return;
+    dbg1->commitEdit();
+    if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
+        return;
+    client_hdtable->checkBrowseMode();
+    applyInTransaction(*client_hdtable);
+}
+
+void Ttype03::BT_cancelClick()
+{
+    if (client_hdtable)
+        client_hdtable->cancel();
+}
+
+void Ttype03::dbg1KeyDown()
+{
+    if (!client_hdtable)
+        return;
+    client_hdtable->checkBrowseMode();
+    const QString field = dbg1->selectedField();
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, field, 0);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable == 1, 0, dbg1);
+}
+
+void Ttype03::Action1Execute(int tag)
+{
+    if (tag == ActionDelete)
+        BT_DelClick();
+    if (tag == ActionMetaForm)
+        ListFrame::Action1Execute(ActionMetaForm);
+    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                            nullptr, nullptr, dbg1);
+}
+
+void Ttype03::PopupMenuItemsClick(QAction* item)
+{
+    if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
+        return;
+    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable, nullptr,
+                        nullptr, dbg1);
+}

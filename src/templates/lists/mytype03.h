@@ -1,0 +1,82 @@
+#pragma once
+// The category-filtered list (form type 3): the rows of one table beside the category
+// tree of another form. A double-click on a category lists that category's rows (or
+// those of its whole subtree); "未分配" lists the rows without a known category and
+// "所有" every row. A new row takes the chosen category.
+#include "templates/lists/ListFrame.h"
+
+class QRadioButton;
+class QSplitter;
+class QTreeWidgetItem;
+
+namespace zx {
+class PathTree;
+} // namespace zx
+
+class Ttype03 : public ListFrame {
+    Q_OBJECT
+public:
+    static constexpr int TreeWidth = 201;
+
+    Ttype03();
+
+    // --- Components
+    zx::PathTree* TreeView1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* Panel3 = nullptr; // the grid and the query panel
+    QRadioButton* RB_normal = nullptr; // "当前分类"
+    QRadioButton* RB_child = nullptr;  // "包含子分类"
+    QRadioButton* RB_left = nullptr;   // "未分配"
+    QRadioButton* RB_all = nullptr;    // "所有"
+    zx::DataSet* Data_treetable = nullptr; // the category form's _systreeset row
+    zx::DataSet* data_gformleft = nullptr; // the category form's gform row
+    zx::DataSet* data_lefttree = nullptr;  // the category rows, shorter paths first
+
+    // --- Category state
+    int TreeFormId = 0;
+    QString ChosenCode; // the selected node's code (its text up to the first blank)
+    QString ChosenPath; // the selected node's treecontrol
+
+    void Init() override;
+
+    // Builds the category tree (run when the window is shown).
+    void FormShow();
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent);
+    QTreeWidgetItem* SearchNode(const QString& path) const;
+
+    // The category code column (shared by both tables) and the category table.
+    QString categoryColumn() const;
+    QString categoryTable() const;
+
+public slots:
+    void TreeView1Change();
+    void TreeView1DblClick();
+    void RB_leftClick();
+    void RB_allClick();
+    void BT_ADDClick() override;
+    void BT_DelClick() override;
+    // Applies every pending change in one transaction; rows the database rejects are
+    // reported ("更新失败") and every change stays pending.
+    void BT_saveClick() override;
+    // Undoes only the edit in progress; rows already posted stay pending.
+    void BT_cancelClick() override;
+    void dbg1KeyDown() override;
+    void Action1Execute(int tag) override;
+    void PopupMenuItemsClick(QAction* item) override;
+
+protected:
+    QString fieldQuery() const override;
+    void initButtonRights() override;
+    void addBuiltInActions() override;
+    void initBaseQuery() override;
+    void initKeyFields() override;
+    void initShow() override;
+    void client_hdtableAfterInsert() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildCategoryUi();
+    void initCategorySettings();
+    // Re-reads the list with `sql`, dropping unsaved changes.
+    void reopenWith(const QString& sql);
+};
