@@ -135,6 +135,10 @@ TEST_F(CategoryList, UnassignedAndAllApplyAtOnceAndAnotherCategoryReturnsToTheSu
     EXPECT_EQ(codes(*w), QStringList({"C5", "K01"}));
     w->RB_all->click();
     EXPECT_EQ(codes(*w), QStringList({"C1", "C2", "C3", "C4", "C5", "C6", "K01"}));
+    // A double-click on the category already selected re-reads the list with the filter shown.
+    db.run(QStringLiteral("insert into customer (rowid, cltcode, housecode) values ('000207', 'C7', 'A')"));
+    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    EXPECT_EQ(codes(*w), QStringList({"C1", "C2", "C3", "C4", "C5", "C6", "C7", "K01"}));
 
     w->TreeView1->setCurrentItem(w->TreeView1->searchNode("100004"));
     EXPECT_TRUE(w->RB_child->isChecked());
