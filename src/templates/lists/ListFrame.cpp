@@ -280,12 +280,49 @@ void ListFrame::initWindow()
 
 void ListFrame::initButtonRights()
 {
+    showEditButtons();
+    applyGridOperations();
+}
+
+void ListFrame::showEditButtons()
+{
     BT_ADD->show();
     BT_Del->show();
     BT_save->show();
     Editable = 1;
     SavedEnabled = {true, true, true, true};
-    applyGridOperations();
+}
+
+void ListFrame::applyShowFlags()
+{
+    if (gformInt(QStringLiteral("showadd")) == 0) {
+        BT_ADD->hide();
+        SavedEnabled.add = false;
+    }
+    if (gformInt(QStringLiteral("showdel")) == 0) {
+        BT_Del->hide();
+        SavedEnabled.del = false;
+    }
+    if (gformInt(QStringLiteral("showsave")) == 0) {
+        BT_save->hide();
+        BT_cancel->hide();
+        SavedEnabled.save = false;
+        SavedEnabled.cancel = false;
+    }
+    if (gformInt(QStringLiteral("showfind")) == 0)
+        BT_find->hide();
+}
+
+void ListFrame::applyQueryForm()
+{
+    if (gformInt(QStringLiteral("queryform")) != 1)
+        return;
+    BT_ADD->hide();
+    BT_Del->hide();
+    BT_cancel->hide();
+    BT_save->hide();
+    Editable = 0;
+    SavedEnabled = {};
 }
 
 void ListFrame::applyGridOperations()

@@ -181,7 +181,12 @@ protected:
     virtual void initKeyFields();        // 14: the fields that identify a record on save
     virtual void initShow();             // 15: ready, strip button and show
 
-    // Step 2's common part: the grid's allowed operations from the visible buttons.
+    // Step 2's parts: every edit button shown and the form editable; the gform show flags
+    // (showadd, showdel, showsave, showfind); a query-only form hides the edit buttons;
+    // the grid's allowed operations from the visible buttons.
+    void showEditButtons();
+    void applyShowFlags();
+    void applyQueryForm();
     void applyGridOperations();
     // Step 4's field query of the template.
     virtual QString fieldQuery() const;

@@ -194,20 +194,9 @@ void Ttype02::Init()
 
 void Ttype02::initButtonRights()
 {
-    BT_ADD->show();
-    BT_Del->show();
-    BT_save->show();
+    showEditButtons();
     BT_addchild->show();
-    Editable = 1;
-    SavedEnabled = {true, true, true, true};
-    if (gformInt(QStringLiteral("queryform")) == 1) {
-        BT_ADD->hide();
-        BT_Del->hide();
-        BT_cancel->hide();
-        BT_save->hide();
-        Editable = 0;
-        SavedEnabled = {};
-    }
+    applyQueryForm();
     applyGridOperations();
 }
 

@@ -167,19 +167,8 @@ QString Ttype03::fieldQuery() const
 
 void Ttype03::initButtonRights()
 {
-    BT_ADD->show();
-    BT_Del->show();
-    BT_save->show();
-    Editable = 1;
-    SavedEnabled = {true, true, true, true};
-    if (gformInt(QStringLiteral("queryform")) == 1) {
-        BT_ADD->hide();
-        BT_Del->hide();
-        BT_cancel->hide();
-        BT_save->hide();
-        Editable = 0;
-        SavedEnabled = {};
-    }
+    showEditButtons();
+    applyQueryForm();
     applyGridOperations();
 }
 

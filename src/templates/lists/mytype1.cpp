@@ -46,35 +46,9 @@ void Ttype01::Init()
 
 void Ttype01::initButtonRights()
 {
-    BT_ADD->show();
-    BT_Del->show();
-    BT_save->show();
-    Editable = 1;
-    SavedEnabled = {true, true, true, true};
-    if (gformInt(QStringLiteral("showadd")) == 0) {
-        BT_ADD->hide();
-        SavedEnabled.add = false;
-    }
-    if (gformInt(QStringLiteral("showdel")) == 0) {
-        BT_Del->hide();
-        SavedEnabled.del = false;
-    }
-    if (gformInt(QStringLiteral("showsave")) == 0) {
-        BT_save->hide();
-        BT_cancel->hide();
-        SavedEnabled.save = false;
-        SavedEnabled.cancel = false;
-    }
-    if (gformInt(QStringLiteral("showfind")) == 0)
-        BT_find->hide();
-    if (gformInt(QStringLiteral("queryform")) == 1) {
-        BT_ADD->hide();
-        BT_Del->hide();
-        BT_cancel->hide();
-        BT_save->hide();
-        Editable = 0;
-        SavedEnabled = {};
-    }
+    showEditButtons();
+    applyShowFlags();
+    applyQueryForm();
     applyGridOperations();
 }
 
