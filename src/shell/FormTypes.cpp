@@ -5,6 +5,7 @@
 #include "shell/main.h"
 #include "templates/lists/mytype1.h"
 #include "templates/lists/MyType10.h"
+#include "templates/lists/MyType20.h"
 #include "templates/lists/mytype02.h"
 #include "templates/lists/mytype03.h"
 
@@ -74,7 +75,7 @@ void registerProgramForms()
     registerForm(10, [] { return new Ttype10; });
     registerForm(16, pending("单表单据模板", 16));       // Ttype16
     registerForm(18, pending("报表函数模板", 18));       // Ttype18
-    registerForm(20, pending("主从树模板", 20));         // Ttype20
+    registerForm(20, [] { return new Ttype20; });
     registerForm(22, pending("操作执行模板", 22));       // Ttype22
     registerForm(24, pending("文件模板", 24));           // Ttype24
     registerForm(30, pending("分类主从模板", 30));       // Ttype30

@@ -1,0 +1,785 @@
+#include "templates/lists/MyType20.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/PathTree.h"
+#include "shell/FieldTokens.h"
+#include "shell/main.h"
+#include "shell/myformat.h"
+#include "shell/mygridcontrol.h"
+#include "templates/lists/ParamPanel.h"
+#include "templates/lists/QueryPanel.h"
+#include "templates/lists/TreePath.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAddRefused = QStringLiteral("主表录入数据不完整,不能增加");
+const QString kSaveRefused = QStringLiteral("主表录入数据不完整,不能保存");
+const QString kQueryRefused = QStringLiteral("主表录入数据不完整,不能查询");
+const QString kNewCode = QStringLiteral("新ID");
+const QString kNewName = QStringLiteral("新结点");
+
+QList<QStringList> definitions(const zx::DataSet& defs, bool detail, const QStringList& columns)
+{
+    QList<QStringList> out;
+    const int hf = defs.fieldIndex(QStringLiteral("headflag"));
+    QList<int> idx;
+    for (const QString& c : columns)
+        idx << defs.fieldIndex(c);
+    for (int r = 0; r < defs.rowCount(); ++r) {
+        if ((defs.text(r, hf).toInt() != 0) != detail)
+            continue;
+        QStringList row;
+        for (int i : idx)
+            row << (i >= 0 ? defs.text(r, i) : QString());
+        out << row;
+    }
+    return out;
+}
+
+} // namespace
+
+Ttype20::Ttype20()
+{
+    setObjectName(QStringLiteral("Ttype20"));
+    client_dttable = new zx::DataSet(this);
+    client_dttable->setObjectName(QStringLiteral("client_dttable"));
+
+    BT_ADD->setText(QStringLiteral("增加同级"));
+    BT_ADD->setToolTip(BT_ADD->text());
+    BT_addchild = new QToolButton(ToolBar1);
+    BT_addchild->setObjectName(QStringLiteral("BT_addchild"));
+    BT_addchild->setText(QStringLiteral("增加下级"));
+    BT_addchild->setToolTip(BT_addchild->text());
+    BT_addchild->setAutoRaise(true);
+    BT_addchild->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    BT_addchild->setMinimumSize(31, 36);
+    BT_addchild->setFocusPolicy(Qt::NoFocus);
+    if (mainform && mainform->iconlist.size() > 1)
+        BT_addchild->setIcon(mainform->iconlist.at(1));
+    if (auto* bar = qobject_cast<QHBoxLayout*>(ToolBar1->layout()))
+        bar->insertWidget(bar->indexOf(BT_ADD) + 1, BT_addchild);
+    connect(BT_addchild, &QToolButton::clicked, this, [this] { run([this] { BT_addchildClick(); }); });
+
+    Panel3 = new ParamPanel(ParamPanel::Variant::Type20, this);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+        box->insertWidget(1, Panel3);
+    Panel3->runGuarded = [this](const std::function<void()>& command) { run(command); };
+    Panel3->editable = [this] { return int(Editable); };
+
+    // The grid's area becomes the tree, a splitter and the right-hand area.
+    QWidget* middle = dbg1->parentWidget();
+    auto* stack = qobject_cast<QGridLayout*>(middle->layout());
+    stack->removeWidget(dbg1);
+    stack->removeWidget(Panelquery);
+    Splitter1 = new QSplitter(Qt::Horizontal, middle);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    TreeView1 = new zx::PathTree(Splitter1);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setIndentation(19);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeView1->viewport()->installEventFilter(this);
+    paneldbg = new QWidget(Splitter1);
+    paneldbg->setObjectName(QStringLiteral("paneldbg"));
+    auto* right = new QGridLayout(paneldbg);
+    right->setContentsMargins(0, 0, 0, 0);
+    dbg1->setParent(paneldbg);
+    Panelquery->setParent(paneldbg);
+    right->addWidget(dbg1, 0, 0);
+    right->addWidget(Panelquery, 0, 0);
+    Panelquery->hide();
+    Splitter1->addWidget(TreeView1);
+    Splitter1->addWidget(paneldbg);
+    Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth});
+    stack->addWidget(Splitter1, 0, 0);
+
+    dbg1->setDataSet(client_dttable);
+    dbg1->setRowHighlight(false);
+    dbg1->onKeyPress = [this](QChar& c) {
+        if (Editable == 0)
+            c = QChar();
+    };
+    client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
+    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (shown(BT_return))
+            BT_return->click();
+    });
+}
+
+// ---------------------------------------------------------------- Init
+
+void Ttype20::Init()
+{
+    initWindow();
+    if (FormId > MetaFormThreshold) {
+        close();
+        return;
+    }
+    if (mainform) {
+        KeyInputColor = mainform->KeyInputColor;
+        ReadOnlyColor = mainform->ReadOnlyColor;
+    }
+    HeadData = client_hdtable;
+    DetailData = client_dttable;
+    ThirdData = nullptr;
+
+    initButtonRights();
+    initOpenerLists();
+    initDefinitions();
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    if (gformInt(QStringLiteral("queryform")) == 1) {
+        BT_ADD->hide();
+        BT_Del->hide();
+        BT_cancel->hide();
+        BT_save->hide();
+        Editable = 0;
+        SavedEnabled = {};
+    }
+    applyGridOperations();
+    initPrintMenu();
+    initTableKey();
+    initCaption();
+
+    zx::DataSet treeset;
+    treeset.setConnection(&conn());
+    treeset.setCommandText(QStringLiteral("select * from _systreeset where formid=") + QString::number(FormId));
+    treeset.open();
+    if (!treeset.isEmpty()) {
+        NodeIdField = treeset.fieldByName(QStringLiteral("nodeid"))->asString();
+        ListField = treeset.fieldByName(QStringLiteral("listfield"))->asString();
+    }
+
+    initLinks();
+    initSavedQueries();
+
+    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("dttable")))
+        + QStringLiteral(" where 1=1 ");
+    client_dttable->setConnection(&conn());
+    client_dttable->setCommandText(BaseSQL + QStringLiteral(" and 1=2"));
+    client_dttable->open();
+    initAccessFilter();
+
+    if (layout())
+        layout()->activate();
+    Panel3->FormId = FormId;
+    Panel3->HeadData = client_hdtable;
+    Panel3->DetailData = client_dttable;
+    Panel3->ThirdData = nullptr;
+    Panel3->FieldDefs = data_gfield;
+    Panel3->ReadOnlyColor = ReadOnlyColor;
+    Panel3->KeyInputColor = KeyInputColor;
+    Panel3->beginBuild();
+
+    dbg1->clearColumns();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() == 0) {
+            Panel3->addDefinition(conn());
+            continue;
+        }
+        buildDefaultColumn();
+        const QString id = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
+        if (data_gfield->fieldByName(QStringLiteral("calcuField"))->asInteger() == 1
+            || data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1 || id == NodeIdField
+            || id == ListField)
+            client_dttable->onFieldChange(id, [this](zx::Field& f) { client_DTChange(f); });
+    }
+    Panel3->finishBuild();
+    client_hdtable->append();
+    for (const QString& f : Panel3->DataLinkFields)
+        if (client_hdtable->findField(f))
+            client_hdtable->onFieldChange(f, [this](zx::Field& field) { client_HDChange(field); });
+    if (mainform)
+        mainform->gridvisible(dbg1, FormId);
+
+    if (!PresetValues.isEmpty()) {
+        for (int i = 0; i < PresetFieldList.size(); ++i)
+            client_hdtable->fieldByName(PresetFieldList.at(i))->setAsString(PresetValueList.value(i));
+        // Read again with the header as it now stands, empty link values included.
+        QString sql = BaseSQL;
+        for (const QString& f : Panel3->DataLinkFields)
+            if (client_hdtable->findField(f))
+                sql += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
+                    + zx::sql::quoted(Panel3->headerText(f));
+        client_dttable->cancelUpdates();
+        client_dttable->close();
+        client_dttable->setCommandText(sql);
+        client_dttable->open();
+        initKeyFields();
+        Ready = 1;
+        client_dttable->first();
+    }
+
+    Ready = 1;
+    addTaskButton(gformText(QStringLiteral("formname")), QString());
+    show();
+}
+
+void Ttype20::initButtonRights()
+{
+    BT_addchild->show();
+    if (!mainform || mainform->FullRights == 1) {
+        BT_ADD->show();
+        BT_Del->show();
+        BT_save->show();
+        Editable = 1;
+        SavedEnabled = {true, true, true, true};
+        return;
+    }
+    // Without a row for the form the user holds none of its rights.
+    int add = 0, del = 0, modify = 0, save = 0;
+    if (zx::DataSet* rights = mainform->data_formright; rights && rights->isActive()
+        && rights->locate(QStringLiteral("formid"), FormId)) {
+        add = rights->fieldByName(QStringLiteral("adddata"))->asInteger();
+        del = rights->fieldByName(QStringLiteral("deldata"))->asInteger();
+        modify = rights->fieldByName(QStringLiteral("modifydata"))->asInteger();
+        save = rights->fieldByName(QStringLiteral("savedata"))->asInteger();
+    }
+    BT_ADD->setVisible(add != 0);
+    SavedEnabled.add = add != 0;
+    BT_Del->setVisible(del != 0);
+    SavedEnabled.del = del != 0;
+    Editable = modify != 0 ? 1 : 0;
+    BT_save->setVisible(save != 0);
+    BT_cancel->setVisible(save != 0);
+    SavedEnabled.save = SavedEnabled.cancel = save != 0;
+}
+
+QString Ttype20::fieldQuery() const
+{
+    return QStringLiteral("select * from gfield where formid=%1 order by headflag,statisid ").arg(FormId);
+}
+
+void Ttype20::initTableKey()
+{
+    data_tablekey->close();
+    data_tablekey->setConnection(&conn());
+    data_tablekey->setCommandText(QStringLiteral("select * from _systablekey where tablename=")
+                                  + zx::sql::quoted(gformText(QStringLiteral("dttable"))));
+    data_tablekey->open();
+}
+
+void Ttype20::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
+    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+}
+
+void Ttype20::initSavedQueries()
+{
+    Panelquery->FormId = FormId;
+    Panelquery->FormType = FormType;
+    Panelquery->HeadFlag = 1;
+    Panelquery->UserName = mainform ? mainform->UserName : QString();
+    Panelquery->start(conn());
+}
+
+void Ttype20::initKeyFields()
+{
+    if (client_dttable && client_dttable->isActive())
+        client_dttable->setKeyFields(
+            zx::resolveKeyFields(conn(), gformText(QStringLiteral("dttable")), *client_dttable));
+}
+
+void Ttype20::initAccessFilter()
+{
+    // Every user, full rights or not: each controlled field admits only the rows that
+    // begin with each of the user's values; an entry without values admits none.
+    zx::DataSet access;
+    access.setConnection(&conn());
+    access.setCommandText(
+        QStringLiteral("select a.formid,a.fieldid,b.modfvalues from gfield a left join vsysuseraccessdetail b "
+                       "on a.fieldid=b.fieldid and a.formid=b.formid where a.blcheckauth=1 and b.usercode=")
+        + zx::sql::quoted(mainform ? mainform->UserCode : QString()) + QStringLiteral(" and a.formid=")
+        + QString::number(FormId));
+    access.open();
+    for (access.first(); !access.eof(); access.next()) {
+        const QString values = access.fieldByName(QStringLiteral("modfvalues"))->asString();
+        if (values.isEmpty()) {
+            BaseSQL += QStringLiteral(" and 1=2 ");
+            continue;
+        }
+        const QString field = zx::sql::identifier(access.fieldByName(QStringLiteral("fieldid"))->asString());
+        for (const QString& v : values.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            BaseSQL += QStringLiteral(" and ") + field + QStringLiteral(" like ") + zx::sql::quoted(v + QLatin1Char('%'));
+    }
+}
+
+// ---------------------------------------------------------------- header and detail
+
+QString Ttype20::detailQuery() const
+{
+    QString sql = BaseSQL;
+    for (const QString& f : Panel3->DataLinkFields)
+        if (client_hdtable->findField(f))
+            sql += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
+                + zx::sql::quoted(Panel3->headerText(f));
+    return sql + QStringLiteral(" order by treecontrol ");
+}
+
+void Ttype20::client_hdtableAfterInsert()
+{
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser;
+    options.skipOwnFieldNames = true;
+    const QString user = mainform ? mainform->UserName : QString();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QStringList& d : definitions(*data_gfield, false, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
+        if (d.at(1).isEmpty())
+            continue;
+        zx::Field* target = client_hdtable->findField(d.at(0));
+        if (!target)
+            continue;
+        if (const std::optional<QString> v = zx::svc::DefaultValueToken(d.at(1), user, now, options, client_hdtable))
+            target->setAsString(*v);
+    }
+}
+
+void Ttype20::client_HDChange(zx::Field&)
+{
+    if (!Panel3->headerComplete())
+        return;
+    run([this] { reloadDetail(); });
+}
+
+void Ttype20::reloadDetail()
+{
+    const QString sql = detailQuery();
+    client_dttable->cancelUpdates();
+    client_dttable->close();
+    client_dttable->setCommandText(sql);
+    client_dttable->open();
+    client_dttable->first();
+    initKeyFields();
+    rebuildTree();
+    dtTableAfterScroll();
+}
+
+QString Ttype20::current(const QString& field) const
+{
+    if (field.isEmpty() || client_dttable->rowCount() == 0)
+        return QString();
+    const zx::Field* f = client_dttable->findField(field);
+    return f ? f->asString() : QString();
+}
+
+void Ttype20::setCurrent(const QString& field, const QString& value)
+{
+    if (zx::Field* f = field.isEmpty() ? nullptr : client_dttable->findField(field))
+        f->setAsString(value);
+}
+
+QString Ttype20::nodeText() const
+{
+    return current(NodeIdField) + QLatin1Char(' ') + current(ListField);
+}
+
+bool Ttype20::locatePath(const QString& path)
+{
+    return client_dttable->locate(QStringLiteral("treecontrol"), path, zx::CaseInsensitive);
+}
+
+void Ttype20::rebuildTree()
+{
+    TreeView1->beginUpdate();
+    TreeView1->clear();
+    const int n = client_dttable->rowCount();
+    const int rowid = client_dttable->fieldIndex(QStringLiteral("rowid"));
+    const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
+    const int code = NodeIdField.isEmpty() ? -1 : client_dttable->fieldIndex(NodeIdField);
+    const int name = ListField.isEmpty() ? -1 : client_dttable->fieldIndex(ListField);
+    for (int r = 0; r < n && tc >= 0; ++r) {
+        const QString path = client_dttable->text(r, tc);
+        const QString text = (code >= 0 ? client_dttable->text(r, code) : QString()) + QLatin1Char(' ')
+            + (name >= 0 ? client_dttable->text(r, name) : QString());
+        QTreeWidgetItem* parent = nullptr;
+        if (rowid < 0 || client_dttable->text(r, rowid) != path)
+            parent = TreeView1->searchNode(zx::tree::parentPath(path));
+        TreeView1->addNode(parent, text, path);
+    }
+    TreeView1->expandAll();
+    TreeView1->endUpdate();
+    if (n > 0)
+        TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+}
+
+void Ttype20::client_dttableAfterInsert()
+{
+    Ready = 0;
+    struct Restore {
+        Ttype20* w;
+        ~Restore() { w->Ready = 1; }
+    } restore{this};
+    if (zx::Field* rowid = client_dttable->findField(QStringLiteral("rowid")))
+        rowid->setAsString(mainform->getrowid());
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
+    options.headForCopies = client_hdtable;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QStringList& d : definitions(*data_gfield, true, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
+        if (d.at(1).isEmpty())
+            continue;
+        zx::Field* target = client_dttable->findField(d.at(0));
+        if (!target)
+            continue;
+        if (const std::optional<QString> v =
+                zx::svc::DefaultValueToken(d.at(1), mainform->UserName, now, options, client_dttable))
+            target->setAsString(*v);
+    }
+}
+
+void Ttype20::client_DTChange(zx::Field& field)
+{
+    if (Ready != 1)
+        return;
+    mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (Ready == 1 && node && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol")))
+        node->setText(0, nodeText());
+}
+
+void Ttype20::dtTableAfterScroll()
+{
+    if (!client_dttable || !client_dttable->isActive())
+        return;
+    Label1->setText(client_dttable->recordCount() < 1
+                        ? QString()
+                        : QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+    if (Ready != 1 || client_dttable->state() != zx::DataSetState::Browse)
+        return;
+    if (QTreeWidgetItem* node = TreeView1->searchNode(current(QStringLiteral("treecontrol"))))
+        TreeView1->setCurrentItem(node);
+}
+
+void Ttype20::TreeView1Change()
+{
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (Ready != 1 || !node || !client_dttable->isActive())
+        return;
+    const QString path = zx::PathTree::pathOf(node);
+    if (path.isEmpty() || path == current(QStringLiteral("treecontrol")))
+        return;
+    locatePath(path);
+}
+
+bool Ttype20::headerChecked(const QString& message)
+{
+    Panel3->commitEditors();
+    if (Panel3->headerComplete())
+        return true;
+    zx::showMessage(message, this);
+    return false;
+}
+
+// ---------------------------------------------------------------- tree editing
+
+void Ttype20::BT_ADDClick()
+{
+    if (!headerChecked(kAddRefused))
+        return;
+    if (!client_dttable->isActive() || !shown(BT_ADD))
+        return;
+    const QString p = current(QStringLiteral("treecontrol"));
+    const QString q = current(QStringLiteral("parentrowid"));
+    QTreeWidgetItem* s = TreeView1->currentItem();
+    client_dttable->append();
+    const QString r = current(QStringLiteral("rowid"));
+    setCurrent(NodeIdField, kNewCode);
+    setCurrent(ListField, kNewName);
+    setCurrent(QStringLiteral("parentrowid"), q);
+    setCurrent(QStringLiteral("treecontrol"), zx::tree::parentPath(p) + r);
+    TreeView1->setCurrentItem(TreeView1->addSibling(s, nodeText(), current(QStringLiteral("treecontrol"))));
+}
+
+void Ttype20::BT_addchildClick()
+{
+    if (!client_dttable->isActive())
+        return;
+    const QString p = current(QStringLiteral("treecontrol"));
+    const QString q = current(QStringLiteral("rowid"));
+    QTreeWidgetItem* s = TreeView1->currentItem();
+    client_dttable->append();
+    const QString r = current(QStringLiteral("rowid"));
+    setCurrent(NodeIdField, kNewCode);
+    setCurrent(ListField, kNewName);
+    setCurrent(QStringLiteral("parentrowid"), q);
+    setCurrent(QStringLiteral("treecontrol"), p + r);
+    QTreeWidgetItem* node = TreeView1->addNode(s, nodeText(), current(QStringLiteral("treecontrol")));
+    if (s)
+        s->setExpanded(true);
+    TreeView1->setCurrentItem(node);
+}
+
+void Ttype20::BT_DelClick()
+{
+    if (!client_dttable->isActive())
+        return;
+    dbg1->commitEdit();
+    client_dttable->checkBrowseMode();
+    if (client_dttable->recordCount() < 1)
+        return;
+    QString parent;
+    if (shown(BT_Del)) {
+        const QString p = current(QStringLiteral("treecontrol"));
+        parent = zx::tree::parentPath(p);
+        if (QTreeWidgetItem* node = TreeView1->currentItem())
+            TreeView1->removeNode(node);
+        // A row without a path has no subtree: the prefix would take every row.
+        if (p.isEmpty()) {
+            client_dttable->deleteRecord();
+        } else {
+            const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
+            const int old = Ready;
+            Ready = 0;
+            for (int r = client_dttable->rowCount() - 1; r >= 0; --r)
+                if (client_dttable->text(r, tc).startsWith(p, Qt::CaseInsensitive)) {
+                    client_dttable->setRecNo(r + 1);
+                    client_dttable->deleteRecord();
+                }
+            Ready = old;
+        }
+    }
+    if (parent.isEmpty() || !locatePath(parent))
+        client_dttable->first();
+    dtTableAfterScroll();
+}
+
+void Ttype20::updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentId)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        if (!locatePath(zx::PathTree::pathOf(child)))
+            continue;
+        client_dttable->edit();
+        const QString rowid = current(QStringLiteral("rowid"));
+        const QString renewed = path + rowid;
+        setCurrent(QStringLiteral("treecontrol"), renewed);
+        setCurrent(QStringLiteral("parentrowid"), parentId);
+        child->setData(0, zx::PathTree::PathRole, renewed);
+        updatetreecontrol(child, renewed, rowid);
+    }
+}
+
+void Ttype20::dropOn(QTreeWidgetItem* target)
+{
+    QTreeWidgetItem* moved = TreeView1->currentItem();
+    if (!moved || !target)
+        return;
+    TreeView1->beginUpdate();
+    const bool ok = TreeView1->moveNode(moved, target);
+    TreeView1->endUpdate();
+    if (!ok)
+        return;
+    // The tree follows the rows only once the re-coding is done.
+    const int old = Ready;
+    Ready = 0;
+    QString p, q;
+    if (locatePath(zx::PathTree::pathOf(target))) {
+        p = current(QStringLiteral("treecontrol"));
+        q = current(QStringLiteral("rowid"));
+    }
+    updatetreecontrol(target, p, q);
+    Ready = old;
+    target->setExpanded(true);
+    TreeView1->setCurrentItem(target);
+}
+
+bool Ttype20::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != TreeView1->viewport())
+        return ListFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (e->source() == TreeView1 && TreeView1->itemAt(e->position().toPoint()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        QTreeWidgetItem* target = e->source() == TreeView1 ? TreeView1->itemAt(e->position().toPoint()) : nullptr;
+        // The tree is moved here, never by the view itself.
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        if (target)
+            run([this, target] { dropOn(target); });
+        return true;
+    }
+    default:
+        return ListFrame::eventFilter(watched, event);
+    }
+}
+
+// ---------------------------------------------------------------- tool bar
+
+void Ttype20::BT_saveClick()
+{
+    if (!client_dttable->isActive())
+        return;
+    dbg1->commitEdit();
+    if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
+        return;
+    client_dttable->checkBrowseMode();
+    if (!client_dttable->hasPending())
+        return;
+    if (!headerChecked(kSaveRefused))
+        return;
+    applyInTransaction(*client_dttable);
+}
+
+void Ttype20::BT_cancelClick()
+{
+    if (!client_dttable->isActive())
+        return;
+    client_dttable->cancelUpdates();
+    client_dttable->refresh();
+    client_dttable->first();
+    dtTableAfterScroll();
+}
+
+void Ttype20::BT_findClick()
+{
+    if (!headerChecked(kQueryRefused))
+        return;
+    if (Panelquery->isHidden()) {
+        Panelquery->show();
+        Panelquery->raise();
+        dbg1->hide();
+        for (QToolButton* b : {BT_ADD, BT_addchild, BT_Del, BT_save, BT_cancel})
+            b->setEnabled(false);
+        return;
+    }
+    BT_ADD->setEnabled(SavedEnabled.add);
+    BT_Del->setEnabled(SavedEnabled.del);
+    BT_save->setEnabled(SavedEnabled.save);
+    BT_cancel->setEnabled(SavedEnabled.cancel);
+    BT_addchild->setEnabled(true);
+    Panelquery->hide();
+    dbg1->show();
+    QString base = BaseSQL;
+    for (const QString& f : Panel3->DataLinkFields)
+        if (client_hdtable->findField(f))
+            base += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
+                + zx::sql::quoted(Panel3->headerText(f));
+    client_dttable->cancelUpdates();
+    mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
+    client_dttable->first();
+    initKeyFields();
+    dtTableAfterScroll();
+}
+
+void Ttype20::BT_returnClick()
+{
+    if (!shown(BT_return) || !client_dttable->isActive())
+        return;
+    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, 0,
+                          CallerGrid);
+}
+
+// ---------------------------------------------------------------- menus
+
+void Ttype20::FrosenClick()
+{
+    if (headerChecked(kSaveRefused))
+        ListFrame::FrosenClick();
+}
+
+void Ttype20::GridshowchangeClick()
+{
+    if (!headerChecked(kSaveRefused))
+        return;
+    auto* d = new Tgridcontrol(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->Grid = dbg1;
+    d->HeadFlag = 1;
+    d->exec();
+}
+
+void Ttype20::GridcontrolClick()
+{
+    if (!headerChecked(kSaveRefused))
+        return;
+    auto* d = new TGridFormat(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->Grid = dbg1;
+    d->FieldDefs = data_gfield;
+    d->HeadFlag = 1;
+    d->exec();
+}
+
+void Ttype20::printdesignClick()
+{
+    if (headerChecked(kSaveRefused))
+        ListFrame::printdesignClick();
+}
+
+void Ttype20::PrintMenuItemsClick(QAction* item)
+{
+    if (headerChecked(kSaveRefused))
+        ListFrame::PrintMenuItemsClick(item);
+}
+
+void Ttype20::PopupMenuItemsClick(QAction* item)
+{
+    if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
+        return;
+    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                        client_dttable, nullptr, dbg1);
+}
+
+void Ttype20::Action1Execute(int tag)
+{
+    if (tag == ActionDelete)
+        BT_DelClick();
+    if (tag == ActionMetaForm)
+        mainform->run9802(gformText(QStringLiteral("formid")) + QLatin1Char(';') + gformText(QStringLiteral("formname"))
+                          + QLatin1Char(';') + gformText(QStringLiteral("hdtable")) + QLatin1Char(';')
+                          + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
+                          + gformText(QStringLiteral("transgroupcode")));
+    if (tag == ActionCardGrid) {
+        Panelquery->hide();
+        dbg1->show();
+    }
+    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                            client_dttable, nullptr, dbg1);
+}
+
+void Ttype20::closeEvent(QCloseEvent* event)
+{
+    dbg1->setDataSet(nullptr);
+    delete client_dttable;
+    client_dttable = nullptr;
+    DetailData = nullptr;
+    ListFrame::closeEvent(event);
+}

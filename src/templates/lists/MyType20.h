@@ -1,0 +1,102 @@
+#pragma once
+// The master–detail tree (form type 20): an in-memory header record at the top whose
+// datalink fields select the rows of the form's detail table; the rows are shown as a
+// tree by their paths (`treecontrol`) beside the detail grid, and are added beside or
+// beneath a node, deleted with their subtree, moved by drag and drop, and saved together.
+#include "templates/lists/ListFrame.h"
+
+#include <QColor>
+
+class ParamPanel;
+class QTreeWidgetItem;
+class QSplitter;
+class QFrame;
+
+namespace zx {
+class PathTree;
+}
+
+class Ttype20 : public ListFrame {
+    Q_OBJECT
+public:
+    static constexpr int MetaFormThreshold = 9000;
+    static constexpr int TreeWidth = 393;
+
+    Ttype20();
+
+    ParamPanel* Panel3 = nullptr;
+    zx::PathTree* TreeView1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* paneldbg = nullptr;
+    QToolButton* BT_addchild = nullptr; // "增加下级"
+    zx::DataSet* client_dttable = nullptr;
+    // The node columns named by the form's _systreeset row.
+    QString NodeIdField;
+    QString ListField;
+
+    QColor ReadOnlyColor;
+    QColor KeyInputColor;
+
+    void Init() override;
+
+    // The detail query for the current header: BaseSQL (with the access filter) and one
+    // condition per datalink field.
+    QString detailQuery() const;
+
+    // The text of the node that shows the current detail row.
+    QString nodeText() const;
+    // The rebuild: every loaded row gets its node, beneath its parent path's node.
+    void rebuildTree();
+    // Re-codes the rows beneath `node`: each child's path becomes `path` + its row id.
+    void updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentId);
+    // Moves the selected node with its subtree beneath `target` and re-codes the rows.
+    void dropOn(QTreeWidgetItem* target);
+
+public slots:
+    void BT_ADDClick() override;   // "增加同级"
+    void BT_addchildClick();       // "增加下级"
+    void BT_DelClick() override;   // "删除"
+    // Writes the pending detail changes in one transaction; rejected rows are reported
+    // and everything stays pending.
+    void BT_saveClick() override;
+    void BT_cancelClick() override;
+    void BT_findClick() override;
+    void BT_returnClick() override;
+    void FrosenClick() override;
+    void GridshowchangeClick() override;
+    void GridcontrolClick() override;
+    void printdesignClick() override;
+    void PrintMenuItemsClick(QAction* item) override;
+    void PopupMenuItemsClick(QAction* item) override;
+    void Action1Execute(int tag) override;
+    void dtTableAfterScroll();
+    void TreeView1Change();
+
+protected:
+    void initButtonRights() override;
+    QString fieldQuery() const override;
+    void initTableKey() override;
+    void addBuiltInActions() override;
+    void initSavedQueries() override;
+    void initKeyFields() override;
+
+    void client_hdtableAfterInsert() override;
+    void client_HDChange(zx::Field& field) override;
+    void client_dttableAfterInsert();
+    void client_DTChange(zx::Field& field);
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool headerChecked(const QString& message);
+    void reloadDetail();
+    void initAccessFilter();
+    // Positions the rows on the row whose path equals `path`, ignoring case.
+    bool locatePath(const QString& path);
+    QString current(const QString& field) const;
+    void setCurrent(const QString& field, const QString& value);
+    void afterQueryRead();
+
+    QTreeWidgetItem* m_dragged = nullptr;
+};

@@ -1,0 +1,259 @@
+// The master–detail tree (form type 20): rows follow the header's link field and show as
+// a tree; nodes are added beside and beneath, moved, deleted with their subtree, saved
+// in one transaction; the record access filter and per-form rights for limited users.
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/PathTree.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+#include "templates/lists/MyType20.h"
+#include "templates/lists/ParamPanel.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zx;
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class MdTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.run(QStringLiteral(R"(
+insert into _sysParameters (nodename, nodeid) values ('rowid', 100000);
+create table cattree (rowid text not null primary key, treecontrol text, parentrowid text, building text,
+                      code text, name text, region text);
+insert into gform (formid, formname, hdtable, dttable, index1, showadd, showdel, showsave, showfind, queryform)
+values (701, '费用类别', null, 'cattree', null, 1, 1, 1, 1, 0);
+insert into _systreeset (formid, nodeid, listfield) values (701, 'code', 'name');
+insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
+                    hidelabel, datalink, readonly, keyinput, initvalue, showongrid, sumfield, data_type, blcheckauth)
+values
+ (701, 'building', '楼栋', 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, null, 0, 0, 'varchar', 0),
+ (701, 'rowid',    '行号', 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, null, 1, 0, 'varchar', 0),
+ (701, 'code',     '编码', 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, null, 1, 0, 'varchar', 0),
+ (701, 'name',     '名称', 1, 3, 1, 1, 0, 0, 0, 0, 0, 0, 0, null, 1, 0, 'varchar', 0),
+ (701, 'building', '楼栋', 1, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 'building', 1, 0, 'varchar', 0),
+ (701, 'region',   '区域', 1, 5, 1, 1, 0, 0, 0, 0, 0, 0, 0, null, 1, 0, 'varchar', 1);
+update gfield set gridlength=80 where headflag=1;
+insert into cattree values
+ ('000001', '000001', '', 'A座', 'F', '费用', 'AB1'),
+ ('000002', '000001000002', '000001', 'A座', 'F1', '物业费', 'AB2'),
+ ('000003', '000001000002000003', '000002', 'A座', 'F11', '住宅物业费', 'A9'),
+ ('000004', '000004', '', 'A座', 'G', '押金', 'AB3'),
+ ('000005', '000005', '', 'B座', 'H', '杂费', 'AB4');
+insert into _sysformright (usercode, formid, adddata, deldata, modifydata, savedata) values ('u2', 701, 0, 1, 1, 0);
+insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2', 701, 'region', 'A;AB');
+)"));
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("u1");
+        mainform->UserName = QStringLiteral("张三");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<Ttype20>& w : opened)
+            delete w.data();
+        flushDeletes();
+        delete mainform.data();
+    }
+
+    Ttype20* open()
+    {
+        auto* w = new Ttype20;
+        opened << w;
+        w->FormId = 701;
+        w->FormType = 20;
+        w->setReturnVisible(false);
+        w->Init();
+        return w;
+    }
+
+    // The tree as "path:text" lines, indented by depth.
+    static QStringList treeLines(const PathTree& t)
+    {
+        QStringList out;
+        for (QTreeWidgetItem* n : t.nodesInOrder()) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = n->parent(); p; p = p->parent())
+                ++depth;
+            out << QString(depth * 2, QLatin1Char(' ')) + PathTree::pathOf(n) + QLatin1Char(':') + n->text(0);
+        }
+        return out;
+    }
+
+    QStringList stored(const QString& sql)
+    {
+        QStringList out;
+        QSqlQuery q = db.conn().query(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    test::TestDb db{{}, QStringLiteral("mdtreetest")};
+    ScriptedMessages messages;
+    QList<QPointer<Ttype20>> opened;
+};
+
+TEST_F(MdTree, HeaderLoadsTheRowsAsATree)
+{
+    Ttype20* w = open();
+    EXPECT_EQ(w->client_dttable->rowCount(), 0);
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    // An incomplete header refuses to add beside.
+    w->BT_ADD->click();
+    EXPECT_EQ(messages.texts(), QStringList{"主表录入数据不完整,不能增加"});
+
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    EXPECT_EQ(treeLines(*w->TreeView1), QStringList({"000001:F 费用", "  000001000002:F1 物业费",
+                                                     "    000001000002000003:F11 住宅物业费", "000004:G 押金"}));
+    EXPECT_EQ(w->Label1->text(), "1 / 4");
+
+    // Node to row and row to node.
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+    EXPECT_EQ(w->client_dttable->fieldByName("rowid")->asString(), "000004");
+    w->client_dttable->locate("rowid", "000002");
+    EXPECT_EQ(PathTree::pathOf(w->TreeView1->currentItem()), "000001000002");
+
+    // The node text follows the code and name columns.
+    w->client_dttable->edit();
+    w->client_dttable->fieldByName("name")->setAsString("管理费");
+    EXPECT_EQ(w->TreeView1->currentItem()->text(0), "F1 管理费");
+
+    QPixmap shot = w->grab();
+    shot.save(QStringLiteral("/tmp/mdtree.png"));
+}
+
+TEST_F(MdTree, AddBesideAndBeneathSaveAndReopen)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    DataSet& rows = *w->client_dttable;
+
+    // Beneath the top row 000004; then beside that new child; then beside a top row.
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+    w->BT_addchild->click();
+    EXPECT_EQ(rows.fieldByName("rowid")->asString(), "100001");
+    EXPECT_EQ(rows.fieldByName("treecontrol")->asString(), "000004100001");
+    EXPECT_EQ(rows.fieldByName("parentrowid")->asString(), "000004");
+    EXPECT_EQ(rows.fieldByName("building")->asString(), "A座");
+    EXPECT_EQ(w->TreeView1->currentItem()->text(0), "新ID 新结点");
+    w->BT_ADD->click();
+    EXPECT_EQ(rows.fieldByName("treecontrol")->asString(), "000004100002");
+    EXPECT_EQ(rows.fieldByName("parentrowid")->asString(), "000004");
+    rows.post();
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001"));
+    w->BT_ADD->click();
+    EXPECT_EQ(rows.fieldByName("treecontrol")->asString(), "100003");
+    EXPECT_EQ(rows.fieldByName("parentrowid")->asString(), "");
+    rows.fieldByName("code")->setAsString("K");
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_FALSE(rows.hasPending());
+
+    // A save with nothing pending is silent.
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    w->close();
+    flushDeletes();
+    Ttype20* again = open();
+    again->client_hdtable->fieldByName("building")->setAsString("A座");
+    EXPECT_EQ(treeLines(*again->TreeView1),
+              QStringList({"000001:F 费用", "  000001000002:F1 物业费", "    000001000002000003:F11 住宅物业费",
+                           "000004:G 押金", "  000004100001:新ID 新结点", "  000004100002:新ID 新结点",
+                           "100003:K 新结点"}));
+}
+
+TEST_F(MdTree, RejectedSaveIsReportedAndRolledBack)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    DataSet& rows = *w->client_dttable;
+    w->BT_addchild->click();
+    rows.post();
+    w->BT_addchild->click();
+    rows.fieldByName("rowid")->setAsString("000005"); // taken by a row of another building
+    w->BT_save->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("更新失败")) << messages.texts().first().toStdString();
+    EXPECT_EQ(rows.changeCount(), 2);
+    EXPECT_EQ(stored("select rowid from cattree where rowid='100001'"), QStringList());
+}
+
+TEST_F(MdTree, DeleteTakesTheSubtreeAndMoveRecodesIt)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    DataSet& rows = *w->client_dttable;
+
+    // Moving onto its own descendant changes nothing.
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001"));
+    w->dropOn(w->TreeView1->searchNode("000001000002"));
+    EXPECT_FALSE(rows.hasPending());
+
+    // Two generations move under 000004: paths and parent ids rewritten at each level.
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001000002"));
+    w->dropOn(w->TreeView1->searchNode("000004"));
+    w->BT_save->click();
+    EXPECT_EQ(stored("select rowid||'='||treecontrol||'<'||parentrowid from cattree where building='A座' order by rowid"),
+              QStringList({"000001=000001<", "000002=000004000002<000004", "000003=000004000002000003<000002",
+                           "000004=000004<"}));
+
+    // Delete a row: its descendants go, the current row becomes its parent.
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004000002"));
+    w->BT_Del->click();
+    EXPECT_EQ(rows.fieldByName("rowid")->asString(), "000004");
+    EXPECT_EQ(treeLines(*w->TreeView1), QStringList({"000001:F 费用", "000004:G 押金"}));
+    w->BT_save->click();
+    EXPECT_EQ(stored("select rowid from cattree order by rowid"), QStringList({"000001", "000004", "000005"}));
+}
+
+TEST_F(MdTree, LimitedUserGetsRightsAndTheAccessFilter)
+{
+    mainform->UserCode = QStringLiteral("u2");
+    mainform->FullRights = 0;
+    mainform->loadUserData();
+    Ttype20* w = open();
+    // No add beside, no save or cancel; delete and add beneath stay.
+    EXPECT_TRUE(w->BT_ADD->isHidden());
+    EXPECT_TRUE(w->BT_save->isHidden());
+    EXPECT_TRUE(w->BT_cancel->isHidden());
+    EXPECT_FALSE(w->BT_Del->isHidden());
+    EXPECT_FALSE(w->BT_addchild->isHidden());
+
+    // "A" and "AB" both required: only regions beginning with "AB".
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    QStringList ids;
+    for (int r = 0; r < w->client_dttable->rowCount(); ++r)
+        ids << w->client_dttable->text(r, w->client_dttable->fieldIndex("rowid"));
+    EXPECT_EQ(ids, QStringList({"000001", "000002", "000004"}));
+
+    // An entry without values admits no row; a quote in a value stays a value.
+    db.run(QStringLiteral("update _sysuseraccess set modfvalues='' where usercode='u2'"));
+    Ttype20* none = open();
+    none->client_hdtable->fieldByName("building")->setAsString("A座");
+    EXPECT_EQ(none->client_dttable->rowCount(), 0);
+    db.run(QStringLiteral("update _sysuseraccess set modfvalues='A'' or 1=1 --' where usercode='u2'"));
+    Ttype20* quoted = open();
+    quoted->client_hdtable->fieldByName("building")->setAsString("A座");
+    EXPECT_EQ(quoted->client_dttable->rowCount(), 0);
+}
+
+} // namespace
