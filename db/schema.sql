@@ -814,3 +814,16 @@ CREATE INDEX feestandard_month ON feestandard (monthid, building);
 
 -- The customer's category: the code of a house (building, unit or room) it belongs to.
 ALTER TABLE customer ADD COLUMN housecode TEXT COLLATE NOCASE;
+
+-- Fee categories of a building as a tree: treecontrol is the row's path (parent path +
+-- six-character id), parentrowid the parent's id beside it.
+CREATE TABLE feecategory (
+  rowid       TEXT NOT NULL PRIMARY KEY,
+  treecontrol TEXT,
+  parentrowid TEXT,
+  building    TEXT COLLATE NOCASE,
+  catcode     TEXT COLLATE NOCASE,
+  catname     TEXT,
+  memo        TEXT
+);
+CREATE INDEX feecategory_tree ON feecategory (building, treecontrol);

@@ -257,3 +257,35 @@ TEST_F(MdTree, LimitedUserGetsRightsAndTheAccessFilter)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MdTreeDemo, FeeCategoriesFollowTheBuilding)
+{
+    test::TestDb db{{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                     QStringLiteral("db/demo/34_mdtree.sql")},
+                    QStringLiteral("mdtreedemo")};
+    ScriptedMessages messages;
+    QPointer<Tmainform> main = new Tmainform;
+    mainform = main;
+    mainform->UserCode = QStringLiteral("u1");
+    mainform->FullRights = 1;
+    mainform->CN_main = &db.conn();
+    mainform->init();
+    QPointer<Ttype20> w = new Ttype20;
+    w->FormId = 1007;
+    w->FormType = 20;
+    w->setReturnVisible(false);
+    w->Init();
+    w->client_hdtable->fieldByName("building")->setAsString("1栋");
+    EXPECT_EQ(w->client_dttable->rowCount(), 5);
+    ASSERT_EQ(w->TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(w->TreeView1->topLevelItem(1)->text(0), "C2 能耗");
+    EXPECT_TRUE(messages.texts().isEmpty());
+    delete w.data();
+    flushDeletes();
+    delete main.data();
+}
+
+} // namespace
