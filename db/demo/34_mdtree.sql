@@ -25,19 +25,19 @@ VALUES
   (1007, 'building',    '楼栋',     0, 1, 1, 2, 1, 1, 1, 0, 1, 0, 0, 0,   NULL, 0, 0, 1, NULL, 0, 'varchar',
    '107', 0, NULL, NULL, NULL),
 
-  (1007, 'rowid',       '行号',     1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 60,  NULL, 0, 1, 0, NULL, 0, 'varchar',
+  (1007, 'rowid',       '行号',     1, 1, 1, 1, 1, 1, 2, 0, 0, 1, 1, 60,  NULL, 0, 1, 0, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL),
-  (1007, 'catcode',     '类别编码', 1, 2, 1, 1, 0, 0, 0, 0, 0, 1, 1, 70,  NULL, 0, 0, 1, NULL, 0, 'varchar',
+  (1007, 'catcode',     '类别编码', 1, 2, 1, 1, 2, 1, 2, 0, 0, 1, 1, 70,  NULL, 0, 0, 1, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL),
-  (1007, 'catname',     '类别名称', 1, 3, 1, 1, 0, 0, 0, 0, 0, 1, 1, 120, NULL, 0, 0, 0, NULL, 0, 'varchar',
+  (1007, 'catname',     '类别名称', 1, 3, 1, 1, 3, 1, 2, 0, 0, 1, 1, 120, NULL, 0, 0, 0, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL),
-  (1007, 'building',    '楼栋',     1, 4, 1, 1, 0, 0, 0, 0, 0, 1, 1, 50,  NULL, 0, 1, 0, 'building', 0, 'varchar',
+  (1007, 'building',    '楼栋',     1, 4, 1, 1, 4, 1, 2, 0, 0, 1, 1, 50,  NULL, 0, 1, 0, 'building', 0, 'varchar',
    NULL, 0, NULL, NULL, NULL),
   (1007, 'treecontrol', '路径',     1, 5, 0, 1, 0, 0, 0, 0, 0, 0, 1, 120, NULL, 0, 1, 0, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL),
   (1007, 'parentrowid', '上级行号', 1, 6, 0, 1, 0, 0, 0, 0, 0, 0, 1, 60,  NULL, 0, 1, 0, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL),
-  (1007, 'memo',        '备注',     1, 7, 1, 1, 0, 0, 0, 0, 0, 1, 1, 160, NULL, 0, 0, 0, NULL, 0, 'varchar',
+  (1007, 'memo',        '备注',     1, 7, 1, 1, 5, 1, 2, 0, 0, 1, 1, 160, NULL, 0, 0, 0, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL);
 
 DELETE FROM feecategory WHERE rowid IN ('000501', '000502', '000503', '000504', '000505');

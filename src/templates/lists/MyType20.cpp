@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
@@ -23,6 +24,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolButton>
@@ -107,9 +109,13 @@ Ttype20::Ttype20()
     right->setContentsMargins(0, 0, 0, 0);
     dbg1->setParent(paneldbg);
     Panelquery->setParent(paneldbg);
+    panel_v = new QWidget(paneldbg);
+    panel_v->setObjectName(QStringLiteral("panel_v"));
     right->addWidget(dbg1, 0, 0);
+    right->addWidget(panel_v, 0, 0);
     right->addWidget(Panelquery, 0, 0);
     Panelquery->hide();
+    dbg1->hide();
     Splitter1->addWidget(TreeView1);
     Splitter1->addWidget(paneldbg);
     Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth});
@@ -201,6 +207,8 @@ void Ttype20::Init()
             continue;
         }
         buildDefaultColumn();
+        if (data_gfield->fieldByName(QStringLiteral("visible"))->asInteger() == 1)
+            addDetailEditor();
         const QString id = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
         if (data_gfield->fieldByName(QStringLiteral("calcuField"))->asInteger() == 1
             || data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1 || id == NodeIdField
@@ -328,6 +336,110 @@ void Ttype20::initAccessFilter()
         for (const QString& v : values.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             BaseSQL += QStringLiteral(" and ") + field + QStringLiteral(" like ") + zx::sql::quoted(v + QLatin1Char('%'));
     }
+}
+
+void Ttype20::addDetailEditor()
+{
+    auto intOf = [this](const char* c) { return data_gfield->fieldByName(QString::fromLatin1(c))->asInteger(); };
+    const QString fieldId = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
+    const int rowNo = qMax(1, intOf("RowNo"));
+    const int colNo = qMax(1, intOf("ColNo"));
+    const int lengthNum = qMax(1, intOf("lengthnum"));
+    const bool hideLabel = intOf("hidelabel") == 1;
+    // The right-hand area is narrower than a header panel: the unit never falls so low
+    // that editors vanish.
+    const int unit = qMax(40, ParamPanel::columnUnit(panel_v->width()));
+
+    auto* label = new QLabel(data_gfield->fieldByName(QStringLiteral("fieldname"))->asString(), panel_v);
+    label->setGeometry(ParamPanel::labelRect(unit, rowNo, colNo));
+    label->setVisible(!hideLabel);
+
+    zx::DataEditor* de = nullptr;
+    QWidget* editor = nullptr;
+    switch (intOf("ControlType")) {
+    case 1: {
+        auto* e = new zx::DbEdit(panel_v);
+        de = e;
+        editor = e;
+        break;
+    }
+    case 2: {
+        auto* c = new zx::DbComboBox(panel_v);
+        QStringList items;
+        zx::DataSet dict;
+        dict.setConnection(&conn());
+        dict.setCommandText(QStringLiteral("select * from _sysdict where dictid=")
+                            + zx::sql::quoted(data_gfield->fieldByName(QStringLiteral("ft"))->asString()));
+        dict.open();
+        for (dict.first(); !dict.eof(); dict.next())
+            items << dict.fieldByName(QStringLiteral("dictvalue"))->asString();
+        c->setItems(items);
+        de = c;
+        editor = c;
+        break;
+    }
+    case 3:
+    case 7: {
+        auto* c = new zx::DbComboBox(panel_v);
+        c->setButtonStyle(zx::DbComboBox::ButtonStyle::Ellipsis);
+        connect(c, &zx::DbComboBox::buttonClicked, this, [this, fieldId] { run([this, fieldId] { DTpop(fieldId); }); });
+        c->onKeyDown = [this, fieldId](QKeyEvent* e) {
+            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+                run([this, fieldId] { DTKeyDown(fieldId); });
+            return false;
+        };
+        de = c;
+        editor = c;
+        break;
+    }
+    case 5: {
+        auto* d = new zx::DbDateEdit(panel_v);
+        de = d;
+        editor = d;
+        break;
+    }
+    case 6: {
+        auto* b = new zx::DbCheckBox(panel_v);
+        b->setValues(QStringLiteral("1"), QStringLiteral("0"));
+        b->setObjectName(fieldId);
+        b->setGeometry(ParamPanel::editorRect(unit, rowNo, colNo, lengthNum, hideLabel));
+        b->setDataSource(client_dttable, fieldId);
+        return;
+    }
+    default:
+        return;
+    }
+    editor->setObjectName(fieldId);
+    editor->setGeometry(ParamPanel::editorRect(unit, rowNo, colNo, lengthNum, hideLabel));
+    de->onKeyPress = [this](QChar& c) {
+        if (Editable == 0)
+            c = QChar();
+    };
+    if (intOf("readonly") == 1) {
+        de->setReadOnly(true);
+        de->setColor(ReadOnlyColor);
+    }
+    if (intOf("keyinput") == 1)
+        de->setColor(KeyInputColor);
+    if (intOf("datalink") == 1)
+        de->setColor(QColor(255, 255, 0));
+    de->setDataSource(client_dttable, fieldId);
+    label->setBuddy(editor);
+}
+
+void Ttype20::DTpop(const QString& fieldId)
+{
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 1);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable == 1, 1,
+                          nullptr);
+}
+
+void Ttype20::DTKeyDown(const QString& fieldId)
+{
+    client_dttable->checkBrowseMode();
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 1);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable == 1, 0,
+                          nullptr);
 }
 
 // ---------------------------------------------------------------- header and detail
@@ -673,6 +785,7 @@ void Ttype20::BT_findClick()
         Panelquery->show();
         Panelquery->raise();
         dbg1->hide();
+        panel_v->hide();
         for (QToolButton* b : {BT_ADD, BT_addchild, BT_Del, BT_save, BT_cancel})
             b->setEnabled(false);
         return;
@@ -683,6 +796,7 @@ void Ttype20::BT_findClick()
     BT_cancel->setEnabled(SavedEnabled.cancel);
     BT_addchild->setEnabled(true);
     Panelquery->hide();
+    panel_v->hide();
     dbg1->show();
     QString base = BaseSQL;
     for (const QString& f : Panel3->DataLinkFields)
@@ -767,8 +881,10 @@ void Ttype20::Action1Execute(int tag)
                           + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
                           + gformText(QStringLiteral("transgroupcode")));
     if (tag == ActionCardGrid) {
+        const bool toCard = !dbg1->isHidden();
+        panel_v->setVisible(toCard);
+        dbg1->setVisible(!toCard);
         Panelquery->hide();
-        dbg1->show();
     }
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
         mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,

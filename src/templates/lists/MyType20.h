@@ -28,6 +28,8 @@ public:
     zx::PathTree* TreeView1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QWidget* paneldbg = nullptr;
+    // The editor panel: one label and editor per visible detail field, on the current row.
+    QWidget* panel_v = nullptr;
     QToolButton* BT_addchild = nullptr; // "增加下级"
     zx::DataSet* client_dttable = nullptr;
     // The node columns named by the form's _systreeset row.
@@ -71,6 +73,8 @@ public slots:
     void Action1Execute(int tag) override;
     void dtTableAfterScroll();
     void TreeView1Change();
+    void DTpop(const QString& fieldId);
+    void DTKeyDown(const QString& fieldId);
 
 protected:
     void initButtonRights() override;
@@ -96,7 +100,7 @@ private:
     bool locatePath(const QString& path);
     QString current(const QString& field) const;
     void setCurrent(const QString& field, const QString& value);
-    void afterQueryRead();
+    void addDetailEditor();
 
     QTreeWidgetItem* m_dragged = nullptr;
 };

@@ -3,6 +3,7 @@
 // in one transaction; the record access filter and per-form rights for limited users.
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
@@ -42,11 +43,11 @@ insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, Con
                     hidelabel, datalink, readonly, keyinput, initvalue, showongrid, sumfield, data_type, blcheckauth)
 values
  (701, 'building', '楼栋', 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, null, 0, 0, 'varchar', 0),
- (701, 'rowid',    '行号', 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, null, 1, 0, 'varchar', 0),
- (701, 'code',     '编码', 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, null, 1, 0, 'varchar', 0),
- (701, 'name',     '名称', 1, 3, 1, 1, 0, 0, 0, 0, 0, 0, 0, null, 1, 0, 'varchar', 0),
- (701, 'building', '楼栋', 1, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 'building', 1, 0, 'varchar', 0),
- (701, 'region',   '区域', 1, 5, 1, 1, 0, 0, 0, 0, 0, 0, 0, null, 1, 0, 'varchar', 1);
+ (701, 'rowid',    '行号', 1, 1, 1, 1, 1, 1, 2, 0, 0, 1, 0, null, 1, 0, 'varchar', 0),
+ (701, 'code',     '编码', 1, 2, 1, 1, 2, 1, 2, 0, 0, 0, 0, null, 1, 0, 'varchar', 0),
+ (701, 'name',     '名称', 1, 3, 1, 1, 3, 1, 2, 0, 0, 0, 0, null, 1, 0, 'varchar', 0),
+ (701, 'building', '楼栋', 1, 4, 1, 1, 4, 1, 2, 0, 0, 0, 0, 'building', 1, 0, 'varchar', 0),
+ (701, 'region',   '区域', 1, 5, 1, 1, 5, 1, 2, 0, 0, 0, 0, null, 1, 0, 'varchar', 1);
 update gfield set gridlength=80 where headflag=1;
 insert into cattree values
  ('000001', '000001', '', 'A座', 'F', '费用', 'AB1'),
@@ -136,8 +137,22 @@ TEST_F(MdTree, HeaderLoadsTheRowsAsATree)
     w->client_dttable->fieldByName("name")->setAsString("管理费");
     EXPECT_EQ(w->TreeView1->currentItem()->text(0), "F1 管理费");
 
+    // The editor panel shows the current row; ctrl+F11 switches to the grid and back.
+    EXPECT_FALSE(w->panel_v->isHidden());
+    EXPECT_TRUE(w->dbg1->isHidden());
+    auto* code = w->panel_v->findChild<DbEdit*>("code");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(), "F1");
+    EXPECT_EQ(w->panel_v->findChild<DbEdit*>("building")->text(), "A座");
+    QPixmap card = w->grab();
+    card.save(QStringLiteral("/tmp/mdtree-card.png"));
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    EXPECT_TRUE(w->panel_v->isHidden());
+    EXPECT_FALSE(w->dbg1->isHidden());
     QPixmap shot = w->grab();
     shot.save(QStringLiteral("/tmp/mdtree.png"));
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    EXPECT_FALSE(w->panel_v->isHidden());
 }
 
 TEST_F(MdTree, AddBesideAndBeneathSaveAndReopen)
