@@ -74,13 +74,17 @@ insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2',
         delete mainform.data();
     }
 
-    Ttype20* open()
+    Ttype20* open(const QString& presetValues = {})
     {
         auto* w = new Ttype20;
         opened << w;
         w->FormId = 701;
         w->FormType = 20;
         w->setReturnVisible(false);
+        if (!presetValues.isEmpty()) {
+            w->PresetFields = QStringLiteral("building");
+            w->PresetValues = presetValues;
+        }
         w->Init();
         return w;
     }
@@ -196,6 +200,28 @@ TEST_F(MdTree, AddBesideAndBeneathSaveAndReopen)
                            "100003:K 新结点"}));
 }
 
+TEST_F(MdTree, PresetDefaultAndCancel)
+{
+    // A header default in the link field loads nothing; a preset loads and builds the tree.
+    db.run(QStringLiteral("update gfield set initvalue='B座' where formid=701 and headflag=0"));
+    Ttype20* d = open();
+    EXPECT_EQ(d->Panel3->headerText("building"), "B座");
+    EXPECT_EQ(d->client_dttable->rowCount(), 0);
+    Ttype20* w = open(QStringLiteral("A座"));
+    EXPECT_EQ(w->client_dttable->rowCount(), 4);
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 2);
+
+    // Cancel drops the new row; its node stays until the next load.
+    w->BT_addchild->click();
+    w->BT_cancel->click();
+    EXPECT_FALSE(w->client_dttable->hasPending());
+    EXPECT_EQ(w->client_dttable->rowCount(), 4);
+    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 5);
+    w->client_hdtable->fieldByName("building")->setAsString("A座 ");
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 4);
+}
+
 TEST_F(MdTree, RejectedSaveIsReportedAndRolledBack)
 {
     Ttype20* w = open();
@@ -269,6 +295,13 @@ TEST_F(MdTree, LimitedUserGetsRightsAndTheAccessFilter)
     Ttype20* quoted = open();
     quoted->client_hdtable->fieldByName("building")->setAsString("A座");
     EXPECT_EQ(quoted->client_dttable->rowCount(), 0);
+
+    // A read-only form keeps only 增加下级 among the editing buttons.
+    db.run(QStringLiteral("update gform set queryform=1 where formid=701"));
+    Ttype20* ro = open();
+    EXPECT_TRUE(ro->BT_Del->isHidden());
+    EXPECT_FALSE(ro->BT_addchild->isHidden());
+    EXPECT_EQ(ro->Editable, 0);
 }
 
 } // namespace
