@@ -669,7 +669,8 @@ void Ttype20::BT_DelClick()
             const int old = Ready;
             Ready = 0;
             for (int r = client_dttable->rowCount() - 1; r >= 0; --r)
-                if (client_dttable->text(r, tc).startsWith(p, Qt::CaseInsensitive)) {
+                // Whole path segments only: deleting "12" never takes a row "123".
+                if (zx::tree::inSubtree(client_dttable->text(r, tc), p)) {
                     client_dttable->setRecNo(r + 1);
                     client_dttable->deleteRecord();
                 }
