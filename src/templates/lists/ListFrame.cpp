@@ -643,23 +643,41 @@ void ListFrame::FrosenFreeClick()
 
 void ListFrame::GridshowchangeClick()
 {
+    openColumnDialog(0);
+}
+
+void ListFrame::GridcontrolClick()
+{
+    openLayoutDialog(0);
+}
+
+void ListFrame::openColumnDialog(int headFlag)
+{
     auto* d = new Tgridcontrol(conn().name());
     d->FormId = FormId;
     d->FormType = FormType;
     d->Grid = dbg1;
-    d->HeadFlag = 0;
+    d->HeadFlag = headFlag;
     d->exec();
 }
 
-void ListFrame::GridcontrolClick()
+void ListFrame::openLayoutDialog(int headFlag)
 {
     auto* d = new TGridFormat(conn().name());
     d->FormId = FormId;
     d->FormType = FormType;
     d->Grid = dbg1;
     d->FieldDefs = data_gfield;
-    d->HeadFlag = 0;
+    d->HeadFlag = headFlag;
     d->exec();
+}
+
+void ListFrame::runMetaForm()
+{
+    const QChar sep(QLatin1Char(';'));
+    mainform->run9802(gformText(QStringLiteral("formid")) + sep + gformText(QStringLiteral("formname")) + sep
+                      + gformText(QStringLiteral("hdtable")) + sep + gformText(QStringLiteral("dttable")) + sep
+                      + gformText(QStringLiteral("transgroupcode")));
 }
 
 // ---------------------------------------------------------------- print and export
@@ -781,10 +799,7 @@ void ListFrame::Action1Execute(int tag)
         BT_DelClick();
         return;
     case ActionMetaForm:
-        mainform->run9802(gformText(QStringLiteral("formid")) + QLatin1Char(';') + gformText(QStringLiteral("formname"))
-                          + QLatin1Char(';') + gformText(QStringLiteral("hdtable")) + QLatin1Char(';')
-                          + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
-                          + gformText(QStringLiteral("transgroupcode")));
+        runMetaForm();
         return;
     default:
         if (data_linktable->locate(QStringLiteral("sortid"), tag))

@@ -202,6 +202,13 @@ protected:
 
     // Re-queries the list, drops pending edits and keeps or leaves the cursor.
     void requery(bool toFirst);
+    // The column dialog and the layout dialog on this window's grid, for the field
+    // definitions of `headFlag` (0 the list or header, 1 the detail rows).
+    void openColumnDialog(int headFlag);
+    void openLayoutDialog(int headFlag);
+    // The meta-form action: form 9802 with this form's formid, formname, hdtable,
+    // dttable and transgroupcode.
+    void runMetaForm();
     // Writes the dataset's pending changes in one transaction. When any record is
     // rejected (or the transaction fails) it rolls back, shows "更新失败" with the
     // reasons and keeps every change pending; true when everything was saved.

@@ -507,27 +507,14 @@ void Ttype10::FrosenClick()
 
 void Ttype10::GridshowchangeClick()
 {
-    if (!headerChecked(kSaveRefused))
-        return;
-    auto* d = new Tgridcontrol(conn().name());
-    d->FormId = FormId;
-    d->FormType = FormType;
-    d->Grid = dbg1;
-    d->HeadFlag = 1;
-    d->exec();
+    if (headerChecked(kSaveRefused))
+        openColumnDialog(1);
 }
 
 void Ttype10::GridcontrolClick()
 {
-    if (!headerChecked(kSaveRefused))
-        return;
-    auto* d = new TGridFormat(conn().name());
-    d->FormId = FormId;
-    d->FormType = FormType;
-    d->Grid = dbg1;
-    d->FieldDefs = data_gfield;
-    d->HeadFlag = 1;
-    d->exec();
+    if (headerChecked(kSaveRefused))
+        openLayoutDialog(1);
 }
 
 void Ttype10::printdesignClick()
@@ -555,10 +542,7 @@ void Ttype10::Action1Execute(int tag)
     if (tag == ActionDelete)
         BT_DelClick();
     if (tag == ActionMetaForm)
-        mainform->run9802(gformText(QStringLiteral("formid")) + QLatin1Char(';') + gformText(QStringLiteral("formname"))
-                          + QLatin1Char(';') + gformText(QStringLiteral("hdtable")) + QLatin1Char(';')
-                          + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
-                          + gformText(QStringLiteral("transgroupcode")));
+        runMetaForm();
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
         mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
                             client_dttable, nullptr, dbg1);

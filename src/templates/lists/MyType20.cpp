@@ -829,27 +829,14 @@ void Ttype20::FrosenClick()
 
 void Ttype20::GridshowchangeClick()
 {
-    if (!headerChecked(kSaveRefused))
-        return;
-    auto* d = new Tgridcontrol(conn().name());
-    d->FormId = FormId;
-    d->FormType = FormType;
-    d->Grid = dbg1;
-    d->HeadFlag = 1;
-    d->exec();
+    if (headerChecked(kSaveRefused))
+        openColumnDialog(1);
 }
 
 void Ttype20::GridcontrolClick()
 {
-    if (!headerChecked(kSaveRefused))
-        return;
-    auto* d = new TGridFormat(conn().name());
-    d->FormId = FormId;
-    d->FormType = FormType;
-    d->Grid = dbg1;
-    d->FieldDefs = data_gfield;
-    d->HeadFlag = 1;
-    d->exec();
+    if (headerChecked(kSaveRefused))
+        openLayoutDialog(1);
 }
 
 void Ttype20::printdesignClick()
@@ -877,10 +864,7 @@ void Ttype20::Action1Execute(int tag)
     if (tag == ActionDelete)
         BT_DelClick();
     if (tag == ActionMetaForm)
-        mainform->run9802(gformText(QStringLiteral("formid")) + QLatin1Char(';') + gformText(QStringLiteral("formname"))
-                          + QLatin1Char(';') + gformText(QStringLiteral("hdtable")) + QLatin1Char(';')
-                          + gformText(QStringLiteral("dttable")) + QLatin1Char(';')
-                          + gformText(QStringLiteral("transgroupcode")));
+        runMetaForm();
     if (tag == ActionCardGrid) {
         const bool toCard = !dbg1->isHidden();
         panel_v->setVisible(toCard);
