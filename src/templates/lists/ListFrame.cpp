@@ -94,6 +94,18 @@ QToolButton* ListFrame::addToolButton(const char* name, const QString& caption, 
     return b;
 }
 
+QToolButton* ListFrame::addChildButton(const std::function<void()>& onClick)
+{
+    BT_ADD->setText(QStringLiteral("增加同级"));
+    BT_ADD->setToolTip(BT_ADD->text());
+    QToolButton* b = addToolButton("BT_addchild", QStringLiteral("增加下级"), 1);
+    auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
+    bar->removeWidget(b);
+    bar->insertWidget(bar->indexOf(BT_ADD) + 1, b);
+    connect(b, &QToolButton::clicked, this, [this, onClick] { run(onClick); });
+    return b;
+}
+
 void ListFrame::buildUi()
 {
     QFont f = font();

@@ -205,6 +205,9 @@ protected:
     // The column dialog and the layout dialog on this window's grid, for the field
     // definitions of `headFlag` (0 the list or header, 1 the detail rows).
     void openColumnDialog(int headFlag);
+    // The tree templates' "增加下级" button beside the add button, which becomes
+    // "增加同级"; its click runs `onClick` inside the command guard.
+    QToolButton* addChildButton(const std::function<void()>& onClick);
     void openLayoutDialog(int headFlag);
     // The meta-form action: form 9802 with this form's formid, formname, hdtable,
     // dttable and transgroupcode.

@@ -440,11 +440,7 @@ void Ttype10::BT_findClick()
     Panelquery->hide();
     if (!client_dttable)
         return;
-    QString base = BaseSQL;
-    for (const QString& f : Panel3->DataLinkFields)
-        if (client_hdtable->findField(f))
-            base += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
-                + zx::sql::quoted(Panel3->headerText(f));
+    const QString base = BaseSQL + Panel3->linkConditions();
     mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
     client_dttable->cancelUpdates();
     client_dttable->first();

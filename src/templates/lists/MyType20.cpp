@@ -64,21 +64,7 @@ Ttype20::Ttype20()
     client_dttable = new zx::DataSet(this);
     client_dttable->setObjectName(QStringLiteral("client_dttable"));
 
-    BT_ADD->setText(QStringLiteral("增加同级"));
-    BT_ADD->setToolTip(BT_ADD->text());
-    BT_addchild = new QToolButton(ToolBar1);
-    BT_addchild->setObjectName(QStringLiteral("BT_addchild"));
-    BT_addchild->setText(QStringLiteral("增加下级"));
-    BT_addchild->setToolTip(BT_addchild->text());
-    BT_addchild->setAutoRaise(true);
-    BT_addchild->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    BT_addchild->setMinimumSize(31, 36);
-    BT_addchild->setFocusPolicy(Qt::NoFocus);
-    if (mainform && mainform->iconlist.size() > 1)
-        BT_addchild->setIcon(mainform->iconlist.at(1));
-    if (auto* bar = qobject_cast<QHBoxLayout*>(ToolBar1->layout()))
-        bar->insertWidget(bar->indexOf(BT_ADD) + 1, BT_addchild);
-    connect(BT_addchild, &QToolButton::clicked, this, [this] { run([this] { BT_addchildClick(); }); });
+    BT_addchild = addChildButton([this] { BT_addchildClick(); });
 
     Panel3 = new ParamPanel(ParamPanel::Variant::Type20, this);
     if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
@@ -799,11 +785,7 @@ void Ttype20::BT_findClick()
     Panelquery->hide();
     panel_v->hide();
     dbg1->show();
-    QString base = BaseSQL;
-    for (const QString& f : Panel3->DataLinkFields)
-        if (client_hdtable->findField(f))
-            base += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
-                + zx::sql::quoted(Panel3->headerText(f));
+    const QString base = BaseSQL + Panel3->linkConditions();
     client_dttable->cancelUpdates();
     mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
     client_dttable->first();

@@ -238,6 +238,18 @@ QString ParamPanel::headerText(const QString& fieldId) const
     return f ? f->asString() : QString();
 }
 
+QString ParamPanel::linkConditions() const
+{
+    QString out;
+    if (!HeadData)
+        return out;
+    for (const QString& f : DataLinkFields)
+        if (HeadData->findField(f))
+            out += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
+                + zx::sql::quoted(headerText(f));
+    return out;
+}
+
 void ParamPanel::commitEditors()
 {
     for (int k = 1; k < HeadEditors.size(); k += 2)

@@ -72,6 +72,9 @@ public:
     bool headerComplete() const;
     // The header field's text ("" when the header has no such field).
     QString headerText(const QString& fieldId) const;
+    // " and <field>='<value>'" for every datalink field the header record holds, the
+    // values quoted: what the query panel adds to the detail query.
+    QString linkConditions() const;
 
     // Re-layout after a resize: Left and Width of labels and editors.
     void Panel3Resize();

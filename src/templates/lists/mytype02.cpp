@@ -101,22 +101,7 @@ Ttype02::Ttype02()
 
 void Ttype02::buildTreeUi()
 {
-    BT_ADD->setText(QStringLiteral("增加同级"));
-    BT_ADD->setToolTip(BT_ADD->text());
-
-    BT_addchild = new QToolButton(ToolBar1);
-    BT_addchild->setObjectName(QStringLiteral("BT_addchild"));
-    BT_addchild->setText(QStringLiteral("增加下级"));
-    BT_addchild->setToolTip(BT_addchild->text());
-    BT_addchild->setAutoRaise(true);
-    BT_addchild->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    BT_addchild->setMinimumSize(31, 36);
-    BT_addchild->setFocusPolicy(Qt::NoFocus);
-    if (mainform && mainform->iconlist.size() > 1)
-        BT_addchild->setIcon(mainform->iconlist.at(1));
-    auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
-    bar->insertWidget(bar->indexOf(BT_ADD) + 1, BT_addchild);
-    connect(BT_addchild, &QToolButton::clicked, this, [this] { run([this] { BT_addchildClick(); }); });
+    BT_addchild = addChildButton([this] { BT_addchildClick(); });
 
     // The grid's area becomes the tree on the left and, on the right, the card, the grid
     // and the query panel in one place.
