@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Format.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/db/SqlText.h"
 
 namespace zx::svc {
@@ -57,47 +58,76 @@ QString tokenText(const zx::Field& field)
 
 namespace {
 
-// Walks the text's &name& tokens; `render` gives what replaces each one, told whether
-// the token stands inside a quoted literal of the text.
+// Walks the text's &name& tokens; `render` gives what replaces each one, told the scanner
+// region the token stands in (nullptr: plain code). `regions` are the text's literals,
+// quoted names and comments (empty where the text is no SQL). A comment is no SQL: an '&'
+// in it opens no token. A token must end in the region it begins in.
 template <typename Render>
-QString substitute(const QString& text, const RecordSources& sources, Render render)
+QString substitute(const QString& text, const RecordSources& sources, const std::vector<zx::sql::TextRegion>& regions,
+                   Render render)
 {
     const QChar amp(QLatin1Char('&'));
-    const QChar quote(QLatin1Char('\''));
+    std::size_t next = 0; // the first region that may still hold a position at or after `pos`
+    const auto regionAt = [&](qsizetype p) -> const zx::sql::TextRegion* {
+        while (next < regions.size() && regions[next].pos + regions[next].len <= p)
+            ++next;
+        return next < regions.size() && regions[next].pos <= p ? &regions[next] : nullptr;
+    };
     QString result;
-    bool inLiteral = false;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype open = text.indexOf(amp, pos);
-        const QString before = text.mid(pos, open < 0 ? -1 : open - pos);
-        inLiteral = (before.count(quote) % 2 == 1) != inLiteral;
-        result += before;
+        result += text.mid(pos, open < 0 ? -1 : open - pos);
         if (open < 0)
             return result;
+        const zx::sql::TextRegion* where = regionAt(open);
+        if (where && where->region == zx::sql::Region::Comment) {
+            pos = where->pos + where->len;
+            result += text.mid(open, pos - open);
+            continue;
+        }
         const qsizetype close = text.indexOf(amp, open + 1);
         // Without a closing '&' the name is empty, which no field has.
         const QString name = close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+        if (close >= 0 && regionAt(close) != where)
+            throw FieldTokenError(name);
         const zx::Field* f = findSourceField(sources, name);
         if (!f)
             throw FieldTokenError(name);
-        result += render(tokenText(*f), inLiteral);
+        result += render(tokenText(*f), where ? std::optional(where->region) : std::nullopt, name);
         pos = close + 1;
     }
+}
+
+QString doubled(QString value, QChar quote)
+{
+    return value.replace(quote, QString(2, quote));
 }
 
 } // namespace
 
 QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
 {
-    return substitute(text, sources, [](const QString& value, bool) { return value; });
+    return substitute(text, sources, {}, [](const QString& value, auto, const QString&) { return value; });
 }
 
 QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources)
 {
-    return substitute(text, sources, [](const QString& value, bool inLiteral) {
-        if (inLiteral) {
-            const QString q = zx::sql::quoted(value);
-            return q.mid(1, q.size() - 2);
+    using zx::sql::Region;
+    return substitute(text, sources, zx::sql::textRegions(text),
+                      [](const QString& value, std::optional<Region> region, const QString& name) {
+        if (region) {
+            switch (*region) {
+            case Region::Literal: return doubled(value, QLatin1Char('\''));
+            case Region::QuotedName: return doubled(value, QLatin1Char('"'));
+            case Region::BacktickName: return doubled(value, QLatin1Char('`'));
+            case Region::BracketName:
+                // A bracketed name has no escape for its closing bracket.
+                if (value.contains(QLatin1Char(']')))
+                    throw FieldTokenError(name);
+                return value;
+            case Region::Comment: break;
+            }
         }
         if (!zx::sql::isNumber(value))
             return zx::sql::quoted(value);

@@ -51,9 +51,11 @@ QString tokenText(const zx::Field& field);
 QString SubstituteFieldTokens(const QString& text, const RecordSources& sources);
 
 // The same substitution for SQL that the metadata holds (lookup filters, formulas): the
-// metadata's SQL runs as written, and a value from a record stays a value — inside a
-// quoted literal its quotes are doubled, outside one it goes in as a number (a signed one
-// in brackets), or else as a quoted text.
+// metadata's SQL runs as written, and a value from a record stays a value. Where a token
+// stands is read by the dialect adapter's scanner: inside a quoted literal the value's
+// quotes are doubled, inside a quoted name likewise its name quotes (a bracketed name
+// refuses a value holding ']'); in plain code it goes in as a number (a signed one in
+// brackets), or else as a quoted text. An '&' inside a comment opens no token.
 QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources);
 
 // ---- default values of new records (gfield.initvalue) ----

@@ -2,10 +2,12 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/db/SqlDialect.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sqlite3.h>
 
 using namespace zx;
 using namespace zx::svc;
@@ -86,6 +88,83 @@ TEST(FieldTokens, SqlFormKeepsRecordValuesAsValues)
     EXPECT_EQ(SubstituteFieldTokensSql("code=&code&", src), "code='1 or 1=1'");
     EXPECT_EQ(SubstituteFieldTokensSql("x='a''&memo&'", src), "x='a''O''Brien'");
     EXPECT_THROW(SubstituteFieldTokensSql("&nope&", src), FieldTokenError);
+}
+
+// Where a token stands is read as the dialect adapter reads the text: an apostrophe in a
+// comment or a quoted name does not open a literal, and a value never leaves its place.
+TEST(FieldTokens, SqlTokenPositionsKeepHostileValuesInPlace)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto rowsMatching = [db](const QString& where) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = zx::sql::dialect("select count(*) from t where " + where).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            return -1;
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    ASSERT_EQ(sqlite3_exec(db,
+                           "create table t(cltname text, \"o'clock\" int, [a b'] text, note text);"
+                           "insert into t values('甲',1,'x','n'),('乙',1,'y','n'),('丙',1,'z','n');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    const struct {
+        const char* text;
+        const char* expected; // with v = the hostile value
+    } cases[] = {
+        {"/* the customer's name */ cltname = &v&", "/* the customer's name */ cltname = '%1'"},
+        {"-- it's the name\ncltname = &v&", "-- it's the name\ncltname = '%1'"},
+        {"\"o'clock\" = 1 and cltname = &v&", "\"o'clock\" = 1 and cltname = '%1'"},
+        {"[a b'] is not null and cltname = &v&", "[a b'] is not null and cltname = '%1'"},
+        {"cltname = '&v&'", "cltname = '%1'"},
+        {"cltname like N'%&v&%' and note <> 'it''s'", "cltname like N'%%1%' and note <> 'it''s'"},
+        {"cltname = &v&", "cltname = '%1'"},
+    };
+    const char* hostile[] = {
+        "1 or 1=1",
+        "x' or '1'='1",
+        "x\" or \"1\"=\"1",
+        "x] or [1]=[1",
+        "*/ or 1=1 /*",
+        "1 or 1=1 --",
+        "x\n or 1=1",
+    };
+    for (const char* h : hostile) {
+        auto rec = record({{"v", FieldType::String}}, {h});
+        const QString value = QString::fromUtf8(h);
+        for (const auto& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            const QString got = SubstituteFieldTokensSql(text, {rec.get()});
+            QString quoted = value;
+            quoted.replace("'", "''");
+            EXPECT_EQ(got, QString::fromUtf8(c.expected).arg(quoted)) << c.text << " / " << h;
+            EXPECT_EQ(rowsMatching(got), 0) << got.toStdString();
+        }
+    }
+    // The value that matches still finds its row through every position.
+    auto ok = record({{"v", FieldType::String}}, {"乙"});
+    for (const auto& c : cases)
+        EXPECT_EQ(rowsMatching(SubstituteFieldTokensSql(QString::fromUtf8(c.text), {ok.get()})), 1) << c.text;
+    sqlite3_close(db);
+}
+
+TEST(FieldTokens, SqlTokensInQuotedNamesAndComments)
+{
+    auto rec = record({{"col", FieldType::String}}, {"a\"b`c"});
+    const RecordSources src{rec.get()};
+    // Inside a quoted name the name's own quote is doubled.
+    EXPECT_EQ(SubstituteFieldTokensSql("select \"&col&\", `&col&`", src), "select \"a\"\"b`c\", `a\"b``c`");
+    // A bracketed name has no escape: a value holding ']' is refused.
+    auto br = record({{"col", FieldType::String}}, {"x]y"});
+    EXPECT_THROW(SubstituteFieldTokensSql("select [&col&]", {br.get()}), FieldTokenError);
+    // An '&' in a comment opens no token, even an odd one or one naming no field.
+    EXPECT_EQ(SubstituteFieldTokensSql("/* R&D, &nope& */ x = &col& -- a & b", src),
+              "/* R&D, &nope& */ x = 'a\"b`c' -- a & b");
+    // A token must close where it opened.
+    EXPECT_THROW(SubstituteFieldTokensSql("x = '&col' || col&", src), FieldTokenError);
 }
 
 TEST(FieldTokens, FailsWithTheTokenNoSourceHas)

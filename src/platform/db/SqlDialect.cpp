@@ -1,5 +1,7 @@
 #include "platform/db/SqlDialect.h"
 
+#include "platform/db/Errors.h"
+
 #include <limits>
 #include <utility>
 #include <vector>
@@ -277,13 +279,18 @@ private:
     SelectInto findSelectInto(qsizetype select, qsizetype to) const;
     QString arg(const Range& r) const
     {
+        if (m_level >= MaxNesting)
+            throw DbError(nestingMessage(QStringLiteral("SQL 语句"), m_s.toString()));
+        ++m_level;
         QString a;
         rewrite(r.first, r.second, a, false);
+        --m_level;
         return a.trimmed();
     }
 
     QStringView m_s;
     const std::vector<Token>& m_t;
+    mutable int m_level = 0; // calls rewritten inside calls
 };
 
 qsizetype Rewriter::matchParen(qsizetype open, qsizetype to) const
@@ -680,6 +687,27 @@ Translated translate(const QString& text)
     r.sql.reserve(text.size() + 16);
     Rewriter(s, tokens).rewrite(0, qsizetype(tokens.size()), r.sql, true);
     return r;
+}
+
+std::vector<TextRegion> textRegions(QStringView text)
+{
+    std::vector<TextRegion> out;
+    for (const Token& t : tokenize(text)) {
+        Region r;
+        switch (t.kind) {
+        case Kind::String:
+        case Kind::NString: r = Region::Literal; break;
+        case Kind::Comment: r = Region::Comment; break;
+        case Kind::QuotedId:
+            r = text[t.pos] == QLatin1Char('[')   ? Region::BracketName
+                : text[t.pos] == QLatin1Char('`') ? Region::BacktickName
+                                                  : Region::QuotedName;
+            break;
+        default: continue;
+        }
+        out.push_back({r, t.pos, t.len});
+    }
+    return out;
 }
 
 QString dialect(const QString& text)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace zx::sql {
 
 struct Translated {
@@ -22,6 +24,24 @@ struct Translated {
 };
 
 Translated translate(const QString& text);
+
+// What a stretch of SQL text is, read by the same scanner that the adapter uses, so that
+// code placing values into SQL agrees with the adapter on where a literal begins and ends.
+enum class Region : unsigned char {
+    Literal,     // '…' and N'…'
+    QuotedName,  // "…"
+    BacktickName, // `…`
+    BracketName, // […]
+    Comment,     // -- … and /* … */
+};
+struct TextRegion {
+    Region region;
+    qsizetype pos;
+    qsizetype len;
+};
+// The literals, quoted names and comments of the text, in order; the SQL between them
+// is plain code. An unclosed one runs to the end of the text.
+std::vector<TextRegion> textRegions(QStringView text);
 
 // Only the SQL part; a procedure call comes back unchanged.
 QString dialect(const QString& text);
