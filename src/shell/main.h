@@ -125,7 +125,7 @@ public:
                    int RowSource, int FormId, bool CanEdit, QObject* HeadQuery, QObject* DetailQuery,
                    QObject* ThirdQuery, QWidget* CallerGrid);
     // Form 9802 in the parameter-panel template, preset with the caller's gform values.
-    void run9802(const QString& Values);
+    void run9802(const QStringList& Values);
 
     // Formula fields that use FieldName, recomputed into the record of FieldSide.
     // FieldValue is not read.

@@ -55,7 +55,6 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
     QStringList values;
     for (const QString& element : StrSplit(origFields, QStringLiteral(";")))
         values << zx::svc::LinkValueToken(element, sources, FormId, UserName);
-    const QString presetValues = values.join(QLatin1Char(';'));
 
     // 3. The target by its form type.
     switch (linkFormType) {
@@ -71,7 +70,7 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
                 w.setReturnVisible(returnAllowed);
                 w.SourceFields = linkDataFields;
                 w.TargetFields = selfDataFields;
-                w.PresetValues = presetValues;
+                w.PresetValues = values;
                 w.PresetFields = linkFields;
                 w.TargetData = returnRow;
                 w.CallerGrid = CallerGrid;
@@ -89,7 +88,7 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
                 w.FormType = linkFormType;
                 w.SourceFields = linkDataFields;
                 w.TargetFields = selfDataFields;
-                w.PresetValues = presetValues;
+                w.PresetValues = values;
                 w.PresetFields = linkFields;
                 w.LinkMode = linkMode;
                 w.OriginHeadData = HeadData;
@@ -143,7 +142,7 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
     }
 }
 
-void Tmainform::run9802(const QString& Values)
+void Tmainform::run9802(const QStringList& Values)
 {
     zx::openForm(
         10,

@@ -156,7 +156,6 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
         const zx::Field* f = zx::svc::findSourceField(sources, name);
         premises << (f ? f->asString() : name);
     }
-    const QString presetValues = premises.join(kSemicolon);
 
     // 3. The extra condition, with the caller's values in place of its tokens.
     QString extraFilter;
@@ -198,7 +197,7 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
             w.setReturnVisible(CanReturn);
             w.SourceFields = sourceFields;
             w.TargetFields = targetFields;
-            w.PresetValues = presetValues;
+            w.PresetValues = premises;
             w.PresetFields = presetFields;
             if (hasFilter)
                 w.ExtraFilter = extraFilter;

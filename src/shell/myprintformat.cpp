@@ -380,7 +380,7 @@ void Tprintformat::BT_linkClick()
             w.FormType = 10;
             w.setReturnVisible(false);
             w.PresetFields = QStringLiteral("formid;formtype");
-            w.PresetValues = QString::number(formId) + QLatin1Char(';') + QString::number(formType);
+            w.PresetValues = {QString::number(formId), QString::number(formType)};
             w.ByButton = 1;
         },
         false);

@@ -430,7 +430,8 @@ TEST_F(PrintFormat, PrintingWithoutADefaultPrinterSaysSo)
 class ParameterFormSpy : public FormTemplate {
 public:
     static inline int FormIdSeen = 0, FormTypeSeen = 0, ByButtonSeen = 0;
-    static inline QString PresetFieldsSeen, PresetValuesSeen;
+    static inline QString PresetFieldsSeen;
+    static inline QStringList PresetValuesSeen;
     static inline bool ReturnVisibleSeen = true;
     void Init() override
     {
@@ -454,7 +455,7 @@ TEST_F(PrintFormat, TheDataSourceButtonOpensTheFormsDataLinkParameters)
     EXPECT_EQ(ParameterFormSpy::FormTypeSeen, 10);
     EXPECT_EQ(ParameterFormSpy::ByButtonSeen, 1);
     EXPECT_EQ(ParameterFormSpy::PresetFieldsSeen, "formid;formtype");
-    EXPECT_EQ(ParameterFormSpy::PresetValuesSeen, "2001;9");
+    EXPECT_EQ(ParameterFormSpy::PresetValuesSeen, QStringList({"2001", "9"}));
     EXPECT_FALSE(ParameterFormSpy::ReturnVisibleSeen);
     delete w;
 }

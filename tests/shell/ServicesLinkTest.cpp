@@ -68,7 +68,7 @@ TEST_F(Links, AListLinkIsPresetWithTheCallersValues)
     EXPECT_EQ(w->FormId, 1001);
     EXPECT_EQ(w->FormType, 1);
     // The head is searched before the detail; an empty float gives empty text.
-    EXPECT_EQ(w->PresetValues, "张三;北区;明细值;头;常量;700;");
+    EXPECT_EQ(w->PresetValues, QStringList({"张三", "北区", "明细值", "头", "常量", "700", ""}));
     EXPECT_EQ(w->PresetFields, "a;b;c;d;e;f;g");
     EXPECT_EQ(w->SourceFields, "x;y");
     EXPECT_EQ(w->TargetFields, "name;both");
@@ -91,7 +91,7 @@ TEST_F(Links, ABuiltInReportCallerOffersItsDetailFirst)
     FormTemplate* w = follow(1);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(opened.opened.last().formType, 18);
-    EXPECT_EQ(w->PresetValues, "身;北区");
+    EXPECT_EQ(w->PresetValues, QStringList({"身", "北区"}));
     EXPECT_FALSE(w->returnVisible()) << "no receiving fields, no return";
 }
 
@@ -106,7 +106,7 @@ TEST_F(Links, AnOperationGetsTheOriginAndAFileFormIsShown)
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->FormId, 2201);
     EXPECT_EQ(op->FormType, 22);
-    EXPECT_EQ(op->PresetValues, "北区");
+    EXPECT_EQ(op->PresetValues, QStringList{"北区"});
     EXPECT_EQ(op->LinkMode, 1);
     EXPECT_EQ(op->RefreshOrigin, 1);
     EXPECT_EQ(op->OriginFormType, 0);
@@ -145,14 +145,14 @@ TEST_F(Links, ADocumentLinkOpensTheDocumentItNames)
 
 TEST_F(Links, Run9802PresetsTheFormsDefinition)
 {
-    mainform->run9802("1001;客户;customer;;");
+    mainform->run9802({"1001", "客户;甲", "customer", "", ""});
     ASSERT_EQ(opened.opened.size(), 1);
     EXPECT_EQ(opened.opened[0].formType, 10);
     const FormTemplate* w = opened.opened[0].window;
     EXPECT_EQ(w->FormId, 9802);
     EXPECT_EQ(w->FormType, 10);
     EXPECT_EQ(w->PresetFields, "formid;formname;hdtable;dttable;transgroupcode");
-    EXPECT_EQ(w->PresetValues, "1001;客户;customer;;");
+    EXPECT_EQ(w->PresetValues, QStringList({"1001", "客户;甲", "customer", "", ""}));
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_F(Lookup, AHeaderLookupOpensItsPickerWithTheOpenerFields)
     EXPECT_TRUE(w->returnVisible());
     EXPECT_EQ(w->SourceFields, "code;name");
     EXPECT_EQ(w->TargetFields, "custid;custname");
-    EXPECT_EQ(w->PresetValues, "北区;7"); // a name that is no field stands for itself
+    EXPECT_EQ(w->PresetValues, QStringList({"北区", "7"})); // a name that is no field stands for itself
     EXPECT_EQ(w->PresetFields, "areaid;kind");
     // Record values stay values: quotes doubled in a literal, an empty float is 0, a
     // bare text is quoted.

@@ -7,6 +7,7 @@
 // return or refresh into a window that has closed meanwhile finds null and does nothing.
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QAbstractButton;
@@ -31,7 +32,7 @@ public:
     // Lookup and link mode.
     QString SourceFields;  // ';'-list: fields of this form whose values go back
     QString TargetFields;  // ';'-list: the caller's fields that receive them
-    QString PresetValues;  // ';'-list: values that filter this form's list
+    QStringList PresetValues; // values that filter this form's list, one per PresetFields name
     QString PresetFields;  // ';'-list: this form's fields matched with PresetValues
     QString ExtraFilter;   // a further SQL condition for this form's list
     QString SeekText;      // the current text of the caller's field

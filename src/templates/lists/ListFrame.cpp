@@ -361,7 +361,7 @@ void ListFrame::initOpenerLists()
     const QString sep = QStringLiteral(";");
     SourceFieldList = mainform->StrSplit(SourceFields, sep);
     TargetFieldList = mainform->StrSplit(TargetFields, sep);
-    PresetValueList = mainform->StrSplit3(PresetValues, sep);
+    PresetValueList = PresetValues;
     PresetFieldList = mainform->StrSplit(PresetFields, sep);
 }
 
@@ -686,10 +686,9 @@ void ListFrame::openLayoutDialog(int headFlag)
 
 void ListFrame::runMetaForm()
 {
-    const QChar sep(QLatin1Char(';'));
-    mainform->run9802(gformText(QStringLiteral("formid")) + sep + gformText(QStringLiteral("formname")) + sep
-                      + gformText(QStringLiteral("hdtable")) + sep + gformText(QStringLiteral("dttable")) + sep
-                      + gformText(QStringLiteral("transgroupcode")));
+    mainform->run9802({gformText(QStringLiteral("formid")), gformText(QStringLiteral("formname")),
+                       gformText(QStringLiteral("hdtable")), gformText(QStringLiteral("dttable")),
+                       gformText(QStringLiteral("transgroupcode"))});
 }
 
 // ---------------------------------------------------------------- print and export

@@ -197,7 +197,7 @@ TEST_F(CategoryList, PickerShowsItsRowsAtOnceAndReturnsTheOnlyRowOnEnter)
         p.SourceFields = "cltcode;cltname";
         p.TargetFields = "itemcode;itemname";
         p.PresetFields = "housecode";
-        p.PresetValues = "A1";
+        p.PresetValues = {"A1"};
         p.ByButton = 0;
     });
     EXPECT_TRUE(w->isClosed());

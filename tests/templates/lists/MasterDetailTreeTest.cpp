@@ -83,7 +83,7 @@ insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2',
         w->setReturnVisible(false);
         if (!presetValues.isEmpty()) {
             w->PresetFields = QStringLiteral("building");
-            w->PresetValues = presetValues;
+            w->PresetValues = {presetValues};
         }
         w->Init();
         return w;

@@ -300,7 +300,7 @@ TEST_F(Param, DefaultsAloneOpenNoRowsAndPresetsOpenThem)
 
     Ttype10* p = open(601, [](Ttype10& t) {
         t.PresetFields = "monthid;building";
-        t.PresetValues = "2026-02;A座";
+        t.PresetValues = {"2026-02", "A座"};
         t.ByButton = 1;
     });
     EXPECT_EQ(column(*p->client_dttable, "rowid"), QStringList({"000003"}));
@@ -343,7 +343,7 @@ TEST_F(Param, EnterFindAndAPickerThatReturnsAtOnce)
         t.setReturnVisible(true);
         t.ByButton = 0;
         t.PresetFields = "monthid;building";
-        t.PresetValues = "2026-01;B座";
+        t.PresetValues = {"2026-01", "B座"};
         t.SourceFields = "itemcode;price";
         t.TargetFields = "itemcode;price";
         t.TargetData = &target;

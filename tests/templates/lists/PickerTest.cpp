@@ -29,7 +29,7 @@ TEST_F(Lists, PickerListsOnlyWhatItsOpenerAllowsAndReturnsTheChosenRow)
         p.SourceFields = "itemcode;itemname;price";
         p.TargetFields = "itemcode;itemname;price";
         p.PresetFields = "actived";
-        p.PresetValues = "1";
+        p.PresetValues = {"1"};
         p.SeekField = "itemcode";
         p.SeekText = "F";
         // An "or" in the filter stays inside it: the inactive F03 (9.9) does not come back.
@@ -57,7 +57,7 @@ TEST_F(Lists, PickerValuesAreValuesNotSql)
         p.SourceFields = "itemcode;itemname";
         p.TargetFields = "itemcode;itemname";
         p.PresetFields = "itemname";
-        p.PresetValues = "x' or '1'='1";
+        p.PresetValues = {"x' or '1'='1"};
         p.ByButton = 1;
     });
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -73,6 +73,26 @@ TEST_F(Lists, PickerValuesAreValuesNotSql)
         p.ByButton = 1;
     });
     EXPECT_EQ(column(*seek->client_hdtable, "itemcode"), QStringList({"F10"}));
+}
+
+// A value holding ';' stays one value: it never shifts into the next preset field.
+TEST_F(Lists, PickerPresetValuesHoldingSemicolonsStayInTheirFields)
+{
+    db.run("insert into feeitem (rowid, itemcode, itemname, price, actived) values"
+           " ('000020', 'S1', 'A', 1, 1), ('000021', 'S2', 'A;1', 1, 0), ('000022', 'S3', ';', 1, 1)");
+    const auto listed = [this](const QStringList& values) {
+        Ttype01* w = open(501, [&values](Ttype01& p) {
+            p.setReturnVisible(true);
+            p.PresetFields = "itemname;actived";
+            p.PresetValues = values;
+            p.ByButton = 1;
+        });
+        return column(*w->client_hdtable, "itemcode");
+    };
+    EXPECT_EQ(listed({"A;1", "0"}), QStringList({"S2"}));
+    EXPECT_EQ(listed({";", "1"}), QStringList({"S3"}));
+    EXPECT_EQ(listed({"A", "1"}), QStringList({"S1"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 TEST_F(Lists, EnterKeyReturnsASingleMatchAtOnceWithoutShowing)
