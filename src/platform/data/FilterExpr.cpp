@@ -440,6 +440,16 @@ private:
 
     std::unique_ptr<Node> parseNot()
     {
+        if (m_level >= MaxNesting)
+            throw Error(nestingMessage(QStringLiteral("过滤条件"), m_text));
+        ++m_level;
+        auto node = parseNotAt();
+        --m_level;
+        return node;
+    }
+
+    std::unique_ptr<Node> parseNotAt()
+    {
         if (isKeyword(peek(), "not")) {
             take();
             auto node = std::make_unique<Node>();
@@ -565,6 +575,7 @@ private:
 
     const QString& m_text;
     QStringList& m_fields;
+    int m_level = 0; // brackets and "not"s open around the current position
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
 };

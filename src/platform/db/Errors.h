@@ -22,6 +22,17 @@ public:
     using Error::Error;
 };
 
+// How deep the parsers (filters, report expressions, the SQL adapter) let brackets,
+// calls and signs nest: far beyond what anyone writes, far below what the stack holds.
+constexpr int MaxNesting = 256;
+
+// The message for a text that nests deeper, naming the text (its start, when long).
+inline QString nestingMessage(const QString& what, const QString& text)
+{
+    const QString shown = text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+    return QStringLiteral("%1嵌套太深(超过 %2 层): %3").arg(what).arg(MaxNesting).arg(shown);
+}
+
 // A field asked for by a name the record set does not have, or a value its field cannot take.
 class FieldError : public Error {
 public:

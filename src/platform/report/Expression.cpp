@@ -129,29 +129,52 @@ private:
         return n;
     }
 
+    // One level deeper: brackets, calls and signs nest, and so does each operator of a
+    // chain (a+b+c is (a+b)+c), as evaluation will recurse through them.
+    void enter()
+    {
+        if (m_level >= MaxNesting)
+            throw ReportError(nestingMessage(QStringLiteral("表达式"), m_text));
+        ++m_level;
+    }
+
     NodePtr parseSum()
     {
         NodePtr left = parseProduct();
+        const int level = m_level;
         while (isOp(u'+') || isOp(u'-')) {
             const QChar op = m_tok.text[0];
             advance();
+            enter();
             left = binary(op, left, parseProduct());
         }
+        m_level = level;
         return left;
     }
 
     NodePtr parseProduct()
     {
         NodePtr left = parseUnary();
+        const int level = m_level;
         while (isOp(u'*') || isOp(u'/')) {
             const QChar op = m_tok.text[0];
             advance();
+            enter();
             left = binary(op, left, parseUnary());
         }
+        m_level = level;
         return left;
     }
 
     NodePtr parseUnary()
+    {
+        enter();
+        NodePtr n = parseUnaryAt();
+        --m_level;
+        return n;
+    }
+
+    NodePtr parseUnaryAt()
     {
         if (isOp(u'-')) {
             advance();
@@ -236,6 +259,7 @@ private:
 
     QString m_text;
     int m_pos = 0;
+    int m_level = 0; // how deep the current position nests
     Token m_tok;
 };
 

@@ -233,3 +233,21 @@ TEST(FilterExpr, UnknownFieldErrorReachesTheCaller)
     EXPECT_FALSE(eval(QStringLiteral("visible=0 and nosuch=1"), row));
     EXPECT_TRUE(eval(QStringLiteral("1=1 or nosuch=1"), row));
 }
+
+// Nesting deep enough to exhaust the stack is refused with a message naming the text.
+TEST(FilterExpr, DeepNestingIsRefusedNamingTheText)
+{
+    const Row row{{"a", 1}};
+    for (const QString& text : {QString(20000, u'(') + "a=1" + QString(20000, u')'),
+                                QString("not ").repeated(50000) + "a=1", QString(20000, u'(') + "a=1"}) {
+        try {
+            FilterExpr::parse(text);
+            ADD_FAILURE() << text.left(20).toStdString();
+        } catch (const zx::Error& e) {
+            EXPECT_TRUE(e.message().contains("嵌套太深")) << e.message().left(80).toStdString();
+            EXPECT_TRUE(e.message().contains(text.left(40))) << e.message().left(80).toStdString();
+        }
+    }
+    EXPECT_TRUE(eval(QString(100, u'(') + "not not a=1" + QString(100, u')'), row));
+    EXPECT_TRUE(eval(QString("not ").repeated(200) + "a=1", row));
+}

@@ -1,3 +1,4 @@
+#include "platform/db/Errors.h"
 #include "platform/db/SqlDialect.h"
 #include "support/TestDb.h"
 
@@ -181,4 +182,22 @@ TEST(SqlDialect, TranslatedTextsRunOnSqlite)
     c.exec(QStringLiteral("drop table 9001"));
     c.exec(QStringLiteral("drop table 9002"));
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from sqlite_master where name in ('9001','9002')")).toInt(), 0);
+}
+
+// Calls the adapter rewrites nest as deep as the text does: a depth that would exhaust the
+// stack is refused with a message naming the text, before SQLite sees anything.
+TEST(SqlDialect, DeepNestingIsRefusedNamingTheText)
+{
+    const QString deep = "select " + QString("isnull(").repeated(20000) + "a" + QString(",0)").repeated(20000);
+    try {
+        sql::translate(deep);
+        ADD_FAILURE();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("嵌套太深")) << e.message().left(80).toStdString();
+        EXPECT_TRUE(e.message().contains(deep.left(40))) << e.message().left(80).toStdString();
+    }
+    // Plain brackets are not the adapter's to refuse: SQLite parses them without recursion.
+    EXPECT_NO_THROW(sql::translate("select " + QString(20000, u'(') + "1" + QString(20000, u')')));
+    EXPECT_EQ(sql::translate("select " + QString("isnull(").repeated(50) + "a" + QString(",0)").repeated(50)).sql,
+              "select " + QString("ifnull(").repeated(50) + "a" + QString(",0)").repeated(50));
 }

@@ -384,3 +384,35 @@ TEST(ReportPipelines, ClientDataSetPipelineReadsViewCursorAndLabels)
     EXPECT_EQ(pipe->rowCount(), 0);
     EXPECT_EQ(prerender(r, pipes).pages[0].texts(), (QStringList{"", "0"}));
 }
+
+// Nesting deep enough to exhaust the stack is refused with a message naming the text; a
+// stored template with such an item fails its preview instead of ending the program.
+TEST(ReportExpression, DeepNestingIsRefusedNamingTheText)
+{
+    const QString deep[] = {
+        QString(50000, u'(') + "1" + QString(50000, u')'),
+        QString(100000, u'-') + "1",
+        "f(" + QString(20000, u'(') + "1" + QString(20000, u')') + ")",
+        QStringList(QList<QString>(20000, "1")).join('+'),
+    };
+    for (const QString& text : deep) {
+        try {
+            Expression::parse(text);
+            ADD_FAILURE() << text.left(20).toStdString();
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.message().contains("嵌套太深")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(text.left(40))) << e.message().left(80).toStdString();
+        }
+    }
+    Report stored;
+    stored.ensureBand(BandType::Title).addItem(std::make_unique<ExpressionItem>(deep[1]));
+    EXPECT_THROW(prerender(Report::fromXml(stored.toXml()), documentPipelines(1)), ReportError);
+
+    // What people write nests far less and still works.
+    PipelineSet pipes = documentPipelines(1);
+    Report r;
+    r.ensureBand(BandType::Title, 100)
+        .addItem(std::make_unique<ExpressionItem>(QString(100, u'(') + "-1" + QString(100, u')') + "*(" +
+                                                  QStringList(QList<QString>(100, "1")).join('+') + ")"));
+    EXPECT_EQ(prerender(r, pipes).pages[0].texts(), QStringList{"-100"});
+}
