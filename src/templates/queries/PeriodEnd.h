@@ -1,0 +1,49 @@
+#pragma once
+// Opening and closing an accounting period (the operations of forms 75 and 77).
+//
+// A period moves "未启用" -> "打开" -> "已结账" and never back. Each operation is one
+// write transaction, taken before the state is read, so two copies of the program
+// cannot both pass the check; a failure leaves every table as it was. No box is shown
+// while the write lock is held: the outcome is returned, and the shorthands below show
+// it after the transaction has ended.
+#include <QString>
+
+class QWidget;
+
+namespace zx {
+class Connection;
+}
+
+namespace zx::query {
+
+enum class PeriodOutcome {
+    Done,       // state moved on, balances carried (close), log row written
+    WrongState, // the period is not in the state the operation starts from; nothing written
+    BadPeriod   // not a "yyyy-mm" period id (close only); nothing written
+};
+
+struct PeriodResult {
+    PeriodOutcome outcome = PeriodOutcome::Done;
+    QString message; // what to tell the user; empty for Done
+};
+
+// "未启用" -> "打开", with a log row ("打开") in the name of the signed-in user.
+PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
+
+// "打开" -> "已结账". First carries the period's non-zero stock balances into the next
+// period (one carried row per stock place, material and cv1..cv4: keys differing only in
+// cv5 are summed), then its non-zero account balances; the next period's rows start from
+// the carried figures (prestock / prebalance) plus their own movements. Keys already in
+// the next period are updated, not added again. Then the state, then the log row ("结账").
+// A database error rolls everything back and is thrown as zx::DbError.
+PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
+
+// The operations as the operation window calls them: a refusal is shown (the state
+// warning with caption "注意", or a plain message for a bad period id) once the
+// transaction has ended, and the run goes on. Database errors are thrown.
+PeriodResult sp_openperiod(zx::Connection& conn, const QString& signedInUser, const QString& periodId,
+                           QWidget* parent = nullptr);
+PeriodResult periodend(zx::Connection& conn, const QString& signedInUser, const QString& periodId,
+                       QWidget* parent = nullptr);
+
+} // namespace zx::query
