@@ -14,6 +14,7 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
+#include "shell/RecordAccess.h"
 #include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/TreePath.h"
@@ -304,24 +305,8 @@ void Ttype20::initAccessFilter()
 {
     // Every user, full rights or not: each controlled field admits only the rows that
     // begin with each of the user's values; an entry without values admits none.
-    zx::DataSet access;
-    access.setConnection(&conn());
-    access.setCommandText(
-        QStringLiteral("select a.formid,a.fieldid,b.modfvalues from gfield a left join vsysuseraccessdetail b "
-                       "on a.fieldid=b.fieldid and a.formid=b.formid where a.blcheckauth=1 and b.usercode=")
-        + zx::sql::quoted(mainform ? mainform->UserCode : QString()) + QStringLiteral(" and a.formid=")
-        + QString::number(FormId));
-    access.open();
-    for (access.first(); !access.eof(); access.next()) {
-        const QString values = access.fieldByName(QStringLiteral("modfvalues"))->asString();
-        if (values.isEmpty()) {
-            BaseSQL += QStringLiteral(" and 1=2 ");
-            continue;
-        }
-        const QString field = zx::sql::identifier(access.fieldByName(QStringLiteral("fieldid"))->asString());
-        for (const QString& v : values.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            BaseSQL += QStringLiteral(" and ") + field + QStringLiteral(" like ") + zx::sql::quoted(v + QLatin1Char('%'));
-    }
+    BaseSQL += zx::svc::accessConditions(conn(), FormId, mainform ? mainform->UserCode : QString(), true,
+                                         zx::svc::AccessRule::EveryUser);
 }
 
 void Ttype20::addDetailEditor()

@@ -1,0 +1,141 @@
+#include "templates/queries/SummaryQuery.h"
+
+#include "platform/db/SqlText.h"
+#include "templates/queries/QueryRefused.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace zx::query {
+
+namespace {
+
+const QString kGroup = QStringLiteral("分组");
+
+bool isQuotedType(const QString& dataType)
+{
+    return dataType == QLatin1String("varchar") || dataType == QLatin1String("char") ||
+           dataType == QLatin1String("nvarchar") || dataType == QLatin1String("datetime");
+}
+
+// The aggregate of a summary type; empty for "分组" and for a type outside the six.
+QString aggregateOf(const QString& statisType)
+{
+    if (statisType == QStringLiteral("汇总"))
+        return QStringLiteral("sum");
+    if (statisType == QStringLiteral("最大"))
+        return QStringLiteral("max");
+    if (statisType == QStringLiteral("最小"))
+        return QStringLiteral("min");
+    if (statisType == QStringLiteral("平均"))
+        return QStringLiteral("avg");
+    if (statisType == QStringLiteral("个数"))
+        return QStringLiteral("count");
+    return {};
+}
+
+// The aggregate of the rows of one cross value. The other rows count as 0 (so a per-value
+// average or minimum takes them in), except for the count, which counts only the value's rows.
+QString perValueItem(const QString& aggregate, const QString& crossField, const QString& value, const QString& field,
+                     int n)
+{
+    const QString otherRows = aggregate == QLatin1String("count") ? QString() : QStringLiteral(" else 0");
+    return QLatin1Char(' ') + aggregate + QStringLiteral("(case ") + crossField + QStringLiteral(" when ") +
+           zx::sql::quoted(value) + QStringLiteral(" then ") + field + otherRows + QStringLiteral(" end ) as ") + field +
+           QString::number(n) + QLatin1Char(',');
+}
+
+// Checks shared by both statements of a run; returns the condition text.
+QString checkedConditions(const SummaryRun& run)
+{
+    if (run.columns.isEmpty())
+        throw QueryRefused(QStringLiteral("该汇总格式没有定义输出列"));
+    return zx::svc::conditionText(run.conditions, run.conditionFields);
+}
+
+} // namespace
+
+QString argumentText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return {};
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    }
+    return value.toString();
+}
+
+QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args)
+{
+    QStringList texts;
+    for (const SummaryArgument& a : args) {
+        const QString text = argumentText(a.value);
+        if (isQuotedType(a.dataType)) {
+            texts << zx::sql::quoted(text);
+        } else {
+            // Placed bare, a value can only be a number: SQLite would read 2024-01-01 as 2022.
+            if (!zx::sql::isNumber(text))
+                throw QueryRefused(QStringLiteral("参数 %1 须为数字，现在是“%2”").arg(a.name, text));
+            texts << text;
+        }
+    }
+    return zx::sql::identifier(functionName) + QStringLiteral(" (") + texts.join(QLatin1Char(',')) +
+           QLatin1Char(')');
+}
+
+QString crossValuesQuery(const SummaryRun& run)
+{
+    const QString conditions = checkedConditions(run);
+    const QString cross = zx::sql::identifier(run.crossField);
+    return QStringLiteral("select distinct ") + cross + QStringLiteral(" from ") + run.call + run.accessFilter +
+           conditions + QStringLiteral(" order by ") + cross;
+}
+
+SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues)
+{
+    const QString conditions = checkedConditions(run);
+    const bool crossTab = !run.crossField.isEmpty();
+    const QString cross = crossTab ? zx::sql::identifier(run.crossField) : QString();
+
+    SummaryStatement out;
+    QString select = QStringLiteral("select  ");
+    QString groupBy = QStringLiteral(" group by  ");
+    bool grouped = false;
+    for (const SummaryColumnDef& c : run.columns) {
+        const QString f = zx::sql::identifier(c.fieldid);
+        if (c.statisType == kGroup) {
+            select += f + QLatin1Char(',');
+            groupBy += f + QLatin1Char(',');
+            grouped = true;
+            out.columns << SummaryColumn{f, c.caption, c.width, c.sumfield};
+            continue;
+        }
+        const QString aggregate = aggregateOf(c.statisType);
+        if (!aggregate.isEmpty())
+            select += aggregate + QLatin1Char('(') + f + QStringLiteral(" ) as ") + f + QLatin1Char(',');
+        if (!crossTab) {
+            out.columns << SummaryColumn{f, c.caption, c.width, c.sumfield};
+            continue;
+        }
+        out.columns << SummaryColumn{f, c.caption + QStringLiteral("|汇总"), c.width, c.sumfield};
+        for (int n = 0; n < crossValues.size(); ++n) {
+            const QString& v = crossValues[n];
+            if (!aggregate.isEmpty())
+                select += perValueItem(aggregate, cross, v, f, n);
+            out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + v, c.width, c.sumfield};
+        }
+    }
+    select.chop(1);
+    groupBy.chop(1);
+    out.sql = select + QStringLiteral(" from  ") + run.call + run.accessFilter + conditions +
+              (grouped ? groupBy : QString());
+    return out;
+}
+
+} // namespace zx::query

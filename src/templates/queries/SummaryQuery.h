@@ -1,0 +1,83 @@
+#pragma once
+// The statement of the summary window's "打开": a grouped or cross-tab SELECT over a
+// table-valued function, and the result grid's columns that go with it. Pure text
+// building: the window sends the two statements and lays out the columns.
+//
+// A cross-tab run first reads the distinct values of the cross field (crossValuesQuery),
+// then builds the statement with them (summaryStatement): per aggregated output column a
+// total column and one conditional aggregate per value.
+#include "shell/QueryCondition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace zx::query {
+
+// One argument of the function: its parameter (name without "@", type as
+// INFORMATION_SCHEMA.PARAMETERS gives it) and the parameter record's value.
+struct SummaryArgument {
+    QString name;
+    QString dataType;
+    QVariant value; // a date-time for a date field, else text
+};
+
+// A value as an argument's text: a date or date-time as "yyyy-mm-dd", followed by the
+// time only when it is not midnight; anything else as text.
+QString argumentText(const QVariant& value);
+
+// FunctionName + " (" + the arguments joined by "," + ")". Exactly "varchar", "char",
+// "nvarchar" and "datetime" go between quotes; every other type goes in bare, so its text
+// must be a number: anything else, an empty text too, throws QueryRefused naming the
+// parameter, and nothing is to be sent.
+QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args);
+
+// An output column of a summary definition (_sysStatisdetail) and the footer flag of its
+// result field (gfield, headflag 1).
+struct SummaryColumnDef {
+    QString fieldid;
+    QString statisType; // "分组", "汇总", "最大", "最小", "平均", "个数"; anything else shows an empty column
+    QString caption;
+    int width = 0;
+    bool sumfield = false;
+};
+
+// Everything one run reads besides the cross values.
+struct SummaryRun {
+    QString call;         // from summaryCall
+    QString accessFilter; // " where 1=1 " and the record-access conditions
+    QList<zx::svc::ConditionRow> conditions;
+    QStringList conditionFields; // the fields a condition may name
+    QString crossField;          // empty for a plain grouping
+    QList<SummaryColumnDef> columns; // in Sequence order
+};
+
+// A column of the result grid: field, title ("金额|2024-01" shows 金额 above 2024-01),
+// width, and whether it has a sum footer.
+struct SummaryColumn {
+    QString fieldName;
+    QString title;
+    int width = 0;
+    bool footer = false;
+
+    bool operator==(const SummaryColumn&) const = default;
+};
+
+struct SummaryStatement {
+    QString sql;
+    QList<SummaryColumn> columns;
+};
+
+// "select distinct " + cross field + " from " + call + access filter + conditions +
+// " order by " + cross field. Throws QueryRefused for a definition without output
+// columns and the condition builder's FieldError for a refused condition, so that a run
+// that cannot build its statement sends nothing.
+QString crossValuesQuery(const SummaryRun& run);
+
+// The statement and its columns. For a cross-tab run (cross field not empty) the values
+// are the distinct values in their order, a NULL read as "". A definition without a
+// "分组" column gives a totals-only statement without " group by". Throws as above.
+SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues = {});
+
+} // namespace zx::query

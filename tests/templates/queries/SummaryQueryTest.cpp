@@ -1,0 +1,276 @@
+#include "templates/queries/SummaryQuery.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/TableFunctions.h"
+#include "support/TestDb.h"
+#include "templates/queries/QueryRefused.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+using namespace zx;
+using namespace zx::query;
+using zx::svc::ConditionRow;
+
+namespace {
+
+const QString kCall = "feesum ('2024-01-01',1)";
+const QString kAccess = " where 1=1 ";
+
+SummaryColumnDef area()
+{
+    return {"area", "分组", "区域", 80, false};
+}
+
+SummaryColumnDef amount(const QString& type = "汇总")
+{
+    return {"amount", type, "金额", 100, true};
+}
+
+SummaryRun exampleRun()
+{
+    SummaryRun run;
+    run.call = kCall;
+    run.accessFilter = kAccess;
+    run.conditionFields = {"area", "month", "amount"};
+    run.crossField = "month";
+    run.columns = {area(), amount()};
+    return run;
+}
+
+ConditionRow cond(const char* join, bool negated, const char* field, const char* op, const char* value)
+{
+    ConditionRow r;
+    r.joinflag = join;
+    r.notflag = negated;
+    r.fieldid = field;
+    r.conflag = op;
+    r.fieldvalue = value;
+    return r;
+}
+
+} // namespace
+
+TEST(SummaryQuery, TheCrossTabExampleCharacterForCharacter)
+{
+    const SummaryRun run = exampleRun();
+    EXPECT_EQ(summaryCall("feesum", {{"begindate", "datetime", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+                                     {"flag", "int", "1"}}),
+              kCall);
+    EXPECT_EQ(crossValuesQuery(run), "select distinct month from feesum ('2024-01-01',1) where 1=1  order by month");
+
+    const SummaryStatement s = summaryStatement(run, {"2024-01", "2024-02"});
+    EXPECT_EQ(s.sql, "select  area,sum(amount ) as amount, sum(case month when '2024-01' then amount else 0 end ) "
+                     "as amount0, sum(case month when '2024-02' then amount else 0 end ) as amount1 from  "
+                     "feesum ('2024-01-01',1) where 1=1  group by  area");
+    const QList<SummaryColumn> columns{{"area", "区域", 80, false},
+                                       {"amount", "金额|汇总", 100, true},
+                                       {"amount0", "金额|2024-01", 100, true},
+                                       {"amount1", "金额|2024-02", 100, true}};
+    EXPECT_EQ(s.columns, columns);
+}
+
+TEST(SummaryQuery, StatementCases)
+{
+    struct Case {
+        const char* name;
+        QString crossField;
+        QList<SummaryColumnDef> columns;
+        QList<ConditionRow> conditions;
+        QStringList crossValues;
+        QString sql;
+        QStringList columnTitles; // fieldName=title
+    };
+    const Case cases[] = {
+        {"a plain run",
+         "",
+         {area(), amount()},
+         {},
+         {},
+         "select  area,sum(amount ) as amount from  feesum ('2024-01-01',1) where 1=1  group by  area",
+         {"area=区域", "amount=金额"}},
+        {"与, 或, not and 为空 conditions from the condition builder, as one group",
+         "",
+         {area(), amount()},
+         {cond("或", false, "area", "匹配", "A"), cond("与", true, "amount", "=", "1,2"),
+          cond("或", false, "month", "为空", "")},
+         {},
+         "select  area,sum(amount ) as amount from  feesum ('2024-01-01',1) where 1=1  and ( (  ( area like 'A%' ) )"
+         " and (  not (  ( amount=1 )  or ( amount=2 )  ) ) or ( month is null  ) ) group by  area",
+         {"area=区域", "amount=金额"}},
+        {"a cross field with no value gives only the total columns",
+         "month",
+         {area(), amount()},
+         {},
+         {},
+         "select  area,sum(amount ) as amount from  feesum ('2024-01-01',1) where 1=1  group by  area",
+         {"area=区域", "amount=金额|汇总"}},
+        {"two aggregated columns number their values from 0 each",
+         "month",
+         {area(), amount(), {"qty", "最大", "数量", 60, false}},
+         {},
+         {"01", "02"},
+         "select  area,sum(amount ) as amount, sum(case month when '01' then amount else 0 end ) as amount0,"
+         " sum(case month when '02' then amount else 0 end ) as amount1,max(qty ) as qty,"
+         " max(case month when '01' then qty else 0 end ) as qty0, max(case month when '02' then qty else 0 end )"
+         " as qty1 from  feesum ('2024-01-01',1) where 1=1  group by  area",
+         {"area=区域", "amount=金额|汇总", "amount0=金额|01", "amount1=金额|02", "qty=数量|汇总", "qty0=数量|01",
+          "qty1=数量|02"}},
+        {"an unknown type adds columns but no item",
+         "month",
+         {area(), amount("合计")},
+         {},
+         {"01"},
+         "select  area from  feesum ('2024-01-01',1) where 1=1  group by  area",
+         {"area=区域", "amount=金额|汇总", "amount0=金额|01"}},
+        {"a NULL value compares with '' and a quote stays inside its literal",
+         "area",
+         {amount()},
+         {},
+         {QString(), "O'Neil"},
+         "select  sum(amount ) as amount, sum(case area when '' then amount else 0 end ) as amount0,"
+         " sum(case area when 'O''Neil' then amount else 0 end ) as amount1 from  feesum ('2024-01-01',1) where 1=1 ",
+         {"amount=金额|汇总", "amount0=金额|", "amount1=金额|O'Neil"}},
+        {"minimum and average count other values' rows as 0; the count counts only the value's rows",
+         "month",
+         {area(), amount("最小"), {"qty", "平均", "均量", 60, false}, {"room", "个数", "户数", 50, true}},
+         {},
+         {"01"},
+         "select  area,min(amount ) as amount, min(case month when '01' then amount else 0 end ) as amount0,"
+         "avg(qty ) as qty, avg(case month when '01' then qty else 0 end ) as qty0,count(room ) as room,"
+         " count(case month when '01' then room end ) as room0 from  feesum ('2024-01-01',1) where 1=1  group by  area",
+         {"area=区域", "amount=金额|汇总", "amount0=金额|01", "qty=均量|汇总", "qty0=均量|01", "room=户数|汇总",
+          "room0=户数|01"}},
+        {"without a 分组 column: totals only, no group by",
+         "",
+         {amount(), {"qty", "个数", "笔数", 60, false}},
+         {},
+         {},
+         "select  sum(amount ) as amount,count(qty ) as qty from  feesum ('2024-01-01',1) where 1=1 ",
+         {"amount=金额", "qty=笔数"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SummaryRun run = exampleRun();
+        run.crossField = c.crossField;
+        run.columns = c.columns;
+        run.conditions = c.conditions;
+        run.conditionFields << "qty" << "room";
+        const SummaryStatement s = summaryStatement(run, c.crossValues);
+        EXPECT_EQ(s.sql, c.sql);
+        QStringList titles;
+        for (const SummaryColumn& col : s.columns)
+            titles << col.fieldName + "=" + col.title;
+        EXPECT_EQ(titles, c.columnTitles);
+    }
+}
+
+TEST(SummaryQuery, FootersFollowTheResultFieldOfEachOutputColumn)
+{
+    SummaryRun run = exampleRun();
+    run.columns = {{"area", "分组", "区域", 80, true}, {"amount", "汇总", "金额", 100, false}};
+    const SummaryStatement s = summaryStatement(run, {"2024-01"});
+    ASSERT_EQ(s.columns.size(), 3);
+    EXPECT_TRUE(s.columns[0].footer) << "a 分组 column with sumfield 1 sums too";
+    EXPECT_FALSE(s.columns[1].footer);
+    EXPECT_FALSE(s.columns[2].footer);
+}
+
+TEST(SummaryQuery, TheCallQuotesFourTypesAndTakesEveryOtherOnlyAsANumber)
+{
+    struct Case {
+        const char* type;
+        QVariant value;
+        const char* argument; // nullptr: refused
+    } cases[] = {
+        {"varchar", "A'1", "'A''1'"},
+        {"char", "", "''"},
+        {"nvarchar", "区", "'区'"},
+        {"datetime", QDateTime(QDate(2024, 1, 1), QTime(0, 0)), "'2024-01-01'"},
+        {"datetime", QDateTime(QDate(2024, 1, 1), QTime(8, 30, 5)), "'2024-01-01 08:30:05'"},
+        {"datetime", QVariant(), "''"},
+        {"int", "12", "12"},
+        {"money", "-3.5", "-3.5"},
+        {"int", "", nullptr},
+        {"int", "1) union select 1 --", nullptr},
+        {"smalldatetime", "2024-01-01", nullptr},
+        {"smalldatetime", QDateTime(QDate(2024, 1, 1), QTime(0, 0)), nullptr},
+        {"nchar", "a", nullptr},
+        {"VARCHAR", "a", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value.toString().toStdString());
+        const QList<SummaryArgument> args{{"p", c.type, c.value}, {"flag", "int", "1"}};
+        if (c.argument) {
+            EXPECT_EQ(summaryCall("fn", args), QString("fn (") + c.argument + ",1)");
+        } else {
+            try {
+                summaryCall("fn", args);
+                ADD_FAILURE() << "sent";
+            } catch (const QueryRefused& e) {
+                EXPECT_TRUE(e.message().startsWith("参数 p 须为数字")) << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(summaryCall("fn", {}), "fn ()");
+    EXPECT_THROW(summaryCall("fn;drop table x", {}), DbError);
+}
+
+TEST(SummaryQuery, ARunThatCannotBuildItsStatementSendsNothing)
+{
+    SummaryRun noColumns = exampleRun();
+    noColumns.columns.clear();
+    EXPECT_THROW(crossValuesQuery(noColumns), QueryRefused);
+    EXPECT_THROW(summaryStatement(noColumns), QueryRefused);
+
+    SummaryRun unknownField = exampleRun();
+    unknownField.conditions = {cond("与", false, "secret", "=", "1")};
+    EXPECT_THROW(crossValuesQuery(unknownField), FieldError);
+    SummaryRun noValue = exampleRun();
+    noValue.conditions = {cond("与", false, "area", "=", "")};
+    EXPECT_THROW(summaryStatement(noValue, {}), FieldError);
+    SummaryRun badCross = exampleRun();
+    badCross.crossField = "month) --";
+    EXPECT_THROW(crossValuesQuery(badCross), DbError);
+}
+
+TEST(SummaryQuery, TheStatementsRunOverATableFunction)
+{
+    test::TestDb db;
+    db.run(R"sql(
+CREATE TABLE fee (room TEXT, month TEXT, feedate TEXT, amount REAL, flag INTEGER);
+INSERT INTO fee VALUES ('A1','2024-01','2024-01-05',100,1), ('A1','2024-02','2024-02-05',50,1),
+                       ('O''Neil','2024-01','2024-01-07',30,1), ('B2','2023-12','2023-12-07',999,1),
+                       ('B2','2024-02','2024-02-07',7,1), ('B2','2024-02','2024-02-09',3,0);
+INSERT INTO _sysprocedure VALUES ('feesum', 'function',
+ 'select room as area, month, amount from fee where feedate >= @begindate and flag = @flag');
+INSERT INTO _sysprocedureparam VALUES
+ ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
+ ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
+)sql");
+    reloadRoutines(db.conn());
+    SummaryRun run = exampleRun();
+    run.call = summaryCall("feesum", {{"begindate", "datetime", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+                                      {"flag", "int", "1"}});
+    run.conditions = {cond("或", false, "area", "匹配", "A O'")}; // an "或" row stays inside the filter
+    run.accessFilter = " where 1=1  and area like 'A%' ";
+
+    QStringList values;
+    QSqlQuery q = db.conn().query(crossValuesQuery(run));
+    while (q.next())
+        values << q.value(0).toString();
+    EXPECT_EQ(values, (QStringList{"2024-01", "2024-02"}));
+
+    QStringList rows;
+    QSqlQuery r = db.conn().query(summaryStatement(run, values).sql);
+    while (r.next()) {
+        QStringList cells;
+        for (int i = 0; i < r.record().count(); ++i)
+            cells << r.value(i).toString();
+        rows << cells.join('|');
+    }
+    EXPECT_EQ(rows, QStringList{"A1|150|100|50"});
+}
