@@ -291,7 +291,12 @@ zx::report::Report Tprintformat::loadTemplate(const QString& reportName)
     if (!locateReport(reportName))
         throw zx::report::TemplateError(QStringLiteral("找不到报表模板: %1").arg(reportName));
     const QByteArray xml = client_hdtable->fieldByName(QStringLiteral("template"))->asBytes();
-    return zx::report::Report::fromXml(xml);
+    zx::report::Report report = zx::report::Report::fromXml(xml);
+    // A document the designer left unnamed is titled by its report (a PDF's title, a print job's name).
+    const QString unnamed = zx::report::PageSetup().documentName;
+    if (report.page.documentName.trimmed().isEmpty() || report.page.documentName == unnamed)
+        report.page.documentName = reportName;
+    return report;
 }
 
 void Tprintformat::storeTemplate(const QString& reportName, const QByteArray& xml)

@@ -13,10 +13,10 @@
 #include "shell/FormFactory.h"
 #include "shell/myRap.h"
 #include "shell/myprintformat.h"
+#include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -25,19 +25,9 @@
 using namespace zx;
 using namespace zx::report;
 
-namespace {
+using zx::test::pdfText;
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    // Qt maps glyphs shared with radicals back to the radical: NFKC folds the Kangxi ones
-    // (月, 日); 角 comes back as the supplement radical U+2EC6, which it does not fold.
-    return QString::fromUtf8(p.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
-        .replace(QChar(0x2EC6), QChar(0x89D2));
-}
+namespace {
 
 void flush()
 {

@@ -6,8 +6,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/expression/ExpressionItem.h"
 #include "platform/report/field/FieldItem.h"
+#include "support/PdfReadBack.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,11 +84,7 @@ TEST(CapitalAmount, PrintedThroughAReportTemplate)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("upper.pdf"));
     printToPdf(loaded, pipes, path);
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    // NFKC folds the Kangxi radicals Qt writes for shared glyphs (大) back to the characters.
-    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QString text = zx::test::pdfText(path);
     EXPECT_TRUE(text.contains(QStringLiteral("SF001"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("大写: 壹仟零伍元零柒分"))) << text.toStdString();
 }

@@ -4,12 +4,16 @@ namespace zx::report {
 
 QString defaultFontFamily()
 {
-    return QStringLiteral("Noto Sans CJK SC");
+    // Its glyphs map back to the characters themselves, so a PDF's text searches and
+    // copies as printed; Noto CJK shares glyphs with the Kangxi radicals, and the PDF's
+    // text then reads 户 as ⼾ and 月 as ⽉.
+    return QStringLiteral("Droid Sans Fallback");
 }
 
 QFont ItemFont::toQFont() const
 {
-    QFont f(family);
+    // Templates saved while Noto was the report font name it: they follow the report font.
+    QFont f(family == QLatin1String("Noto Sans CJK SC") ? defaultFontFamily() : family);
     f.setPointSizeF(size > 0 ? size : 10);
     f.setBold(bold);
     f.setItalic(italic);

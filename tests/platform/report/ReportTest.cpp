@@ -14,6 +14,7 @@
 #include "platform/report/image/ImageItem.h"
 #include "platform/report/label/LabelItem.h"
 #include "platform/report/line/LineItem.h"
+#include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 
 #include <QBuffer>
@@ -21,32 +22,18 @@
 #include <QDate>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zx::report;
 
-namespace {
+using zx::test::pdfText;
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    // Qt maps glyphs shared with Kangxi radicals (月, 日) back to the radical; NFKC folds them.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
+namespace {
 
 int pdfPages(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
+    return zx::test::pdfInfo(path, QStringLiteral("Pages")).toInt();
 }
 
 // A document header and its detail rows, as a document window binds them.
@@ -289,6 +276,24 @@ TEST(ReportOutput, DesignedTemplateSavedLoadedAndPrintedToPdf)
                           "数量:3", "合计 15.00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
     EXPECT_EQ(pdfPages(path), 1);
+}
+
+TEST(ReportOutput, PdfTextReadsBackAsTheCharactersPrinted)
+{
+    // Characters whose glyphs some CJK fonts share with a radical (户 ⼾, 月 ⽉, 面 ⾯, 大 ⼤,
+    // 页 ⻚, 角 ⻆, 日 ⽇): a reader's search and copy must find the characters themselves,
+    // also in a template saved while Noto was the report font.
+    const QString line = QStringLiteral("客户 月费 建筑面积 大写 第 1 页 角 日期");
+    for (const QString& family : {defaultFontFamily(), QStringLiteral("Noto Sans CJK SC")}) {
+        Report r;
+        auto* label = r.ensureBand(BandType::Title, 10).addItem(std::make_unique<LabelItem>(line));
+        label->geometry = QRectF(0, 0, 180, 8);
+        label->font.family = family;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("text.pdf"));
+        printToPdf(Report::fromXml(r.toXml()), PipelineSet(), path);
+        EXPECT_TRUE(pdfText(path).contains(line)) << family.toStdString() << "\n" << pdfText(path).toStdString();
+    }
 }
 
 TEST(ReportOutput, SqlPipelineFeedsTheReport)

@@ -7,6 +7,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
 #include "shell/myRap.h"
+#include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,16 +24,9 @@
 
 using namespace zx;
 
-namespace {
+using zx::test::pdfText;
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    // Some glyphs come back as their radical forms; NFKC folds them.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
+namespace {
 
 QStringList column(const DataSet& ds, const char* field)
 {
@@ -158,10 +151,13 @@ TEST_F(DemoLists, TheReportPrintsEveryCustomerWithTheFeeInCapitals)
     item->trigger();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     ASSERT_EQ(pdf->jobs().size(), 1u);
-    const QString text = pdfText(pdf->jobs()[0].filePath);
-    // (Glyphs such as 户 and 角 read back as variant forms, so the texts below avoid them.)
-    for (const char* part : {"年费清单", "王建国", "陈静", "合计", "11,063.52", "壹仟玖佰叁拾叁元贰"})
+    const QString path = pdf->jobs()[0].filePath;
+    const QString text = pdfText(path);
+    // The text layer reads exactly as printed, so a reader's search finds 客户 and 月费.
+    for (const char* part : {"客户年费清单", "客户编码", "月费", "建筑面积", "年费大写", "王建国", "陈静", "合计",
+                             "11,063.52", "壹仟玖佰叁拾叁元贰角", "第 1 页"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(test::pdfInfo(path, "Title"), "客户年费清单");
 }
 
 TEST_F(DemoLists, AFeeItemDrillsThroughToItsChargeLines)
