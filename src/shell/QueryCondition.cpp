@@ -83,13 +83,26 @@ QStringList operatorList(const QString& dataType, bool emptyOffersNone)
     return {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<=")};
 }
 
-QString conditionValue(const QString& typed)
+bool isNumericType(const QString& dataType)
 {
-    if (zx::sql::isNumber(typed))
-        return zx::sql::number(typed);
-    if (const std::optional<QString> inner = literalContent(typed))
-        return zx::sql::quoted(*inner);
-    return zx::sql::quoted(typed);
+    static const QStringList numeric{QStringLiteral("int"),     QStringLiteral("smallint"), QStringLiteral("tinyint"),
+                                     QStringLiteral("bigint"),  QStringLiteral("money"),    QStringLiteral("float"),
+                                     QStringLiteral("real"),    QStringLiteral("decimal"),  QStringLiteral("numeric"),
+                                     QStringLiteral("bit")};
+    // "decimal(18,2)" is a decimal.
+    const QString base = dataType.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    return numeric.contains(base);
+}
+
+QString conditionValue(const QString& typed, const QString& dataType, const QString& caption)
+{
+    // Quotes the user typed around a value are the user's way of writing it, not part of it.
+    const QString value = literalContent(typed).value_or(typed);
+    if (!isNumericType(dataType))
+        return zx::sql::quoted(value);
+    if (!zx::sql::isNumber(value))
+        throw zx::FieldError(QStringLiteral("查询条件“%1”的值“%2”不是数值").arg(caption, typed));
+    return zx::sql::number(value);
 }
 
 QString conditionRowText(const ConditionRow& row, const QStringList& allowedFields)
@@ -118,7 +131,8 @@ QString conditionRowText(const ConditionRow& row, const QStringList& allowedFiel
                 t += row.fieldid + QStringLiteral(" like ") + zx::sql::quoted(values[i] + QLatin1Char('%')) +
                      QStringLiteral(" )");
             else
-                t += row.fieldid + row.conflag + conditionValue(values[i]) + QStringLiteral(" ) ");
+                t += row.fieldid + row.conflag + conditionValue(values[i], row.data_type, captionOf(row)) +
+                     QStringLiteral(" ) ");
         }
     }
     if (row.notflag)

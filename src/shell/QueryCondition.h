@@ -38,10 +38,16 @@ QString defaultOperator(const QString& dataType);
 // emptyOffersNone (the condition grid's row change), else the five.
 QStringList operatorList(const QString& dataType, bool emptyOffersNone = true);
 
-// A value as SQL: a plain number stays bare; a text written as one quoted literal
-// ('abc', '' for a quote) is taken as that text; anything else is the text itself;
-// texts go in through zx::sql::quoted.
-QString conditionValue(const QString& typed);
+// True for the numeric column types (int, smallint, tinyint, bigint, money, float, real,
+// decimal, numeric, bit), in any letter case and with or without a size.
+bool isNumericType(const QString& dataType);
+
+// A typed value as SQL for a field of `dataType`. A value written as one quoted literal
+// ('0101', '' for a quote) is taken as what it quotes. A numeric type takes the value
+// as a bare number and throws zx::FieldError (naming `caption`) for anything else;
+// every other type takes it as quoted text, digits included ('0101' stays '0101').
+// The one way a condition value becomes SQL, for every condition builder.
+QString conditionValue(const QString& typed, const QString& dataType, const QString& caption = {});
 
 // The text of one row as it is appended after the text before it, starting with
 // " and ( " or " or ( ". Throws zx::FieldError (with a message for the user) for a field

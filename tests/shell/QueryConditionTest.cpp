@@ -15,9 +15,11 @@ namespace {
 
 const QStringList kFields{"name", "amount", "memo", "docdate"};
 
-ConditionRow row(const char* join, bool negate, const char* field, const char* op, const char* values)
+ConditionRow row(const char* join, bool negate, const char* field, const char* op, const char* values,
+                 const char* dataType = "")
 {
     ConditionRow r;
+    r.data_type = QString::fromUtf8(dataType);
     r.joinflag = QString::fromUtf8(join);
     r.notflag = negate;
     r.fieldid = QString::fromUtf8(field);
@@ -35,11 +37,11 @@ TEST(QueryCondition, RowText)
         const char* text;
     } cases[] = {
         {row("与", false, "name", "匹配", "王 李"), " and (  ( name like '王%' ) or ( name like '李%' ) )"},
-        {row("或", true, "amount", ">=", "100,200"), " or (  not (  ( amount>=100 )  or ( amount>=200 )  ) )"},
+        {row("或", true, "amount", ">=", "100,200", "money"), " or (  not (  ( amount>=100 )  or ( amount>=200 )  ) )"},
         {row("与", false, "memo", "为空", "ignored"), " and ( memo is null  )"},
-        {row("", false, "amount", "<", "-1.5"), " or (  ( amount<-1.5 )  )"},
-        {row("与", false, "amount", "<=", "5"), " and (  ( amount<=5 )  )"},
-        {row("与", false, "AMOUNT", ">", "5"), " and (  ( AMOUNT>5 )  )"},
+        {row("", false, "amount", "<", "-1.5", "float"), " or (  ( amount<-1.5 )  )"},
+        {row("与", false, "amount", "<=", "5", "int"), " and (  ( amount<=5 )  )"},
+        {row("与", false, "AMOUNT", ">", "5", "decimal(18,2)"), " and (  ( AMOUNT>5 )  )"},
         // Texts are quoted; one typed as a quoted literal is that text; a quote stays a literal.
         {row("与", false, "name", "=", "王五"), " and (  ( name='王五' )  )"},
         {row("与", false, "name", "=", "'王五'"), " and (  ( name='王五' )  )"},
@@ -47,6 +49,22 @@ TEST(QueryCondition, RowText)
         {row("与", false, "name", "=", "x'or'1'='1"), " and (  ( name='x''or''1''=''1' )  )"},
         {row("与", false, "name", "=", "'a'b'"), " and (  ( name='''a''b''' )  )"},
         {row("与", false, "name", "匹配", "O'Neil"), " and (  ( name like 'O''Neil%' ) )"},
+        // Digits are text on every type but the numeric ones: '0101' is not 101.
+        {row("与", false, "name", "=", "0101", "varchar"), " and (  ( name='0101' )  )"},
+        {row("与", false, "name", "=", "0101", "VARCHAR"), " and (  ( name='0101' )  )"},
+        {row("与", false, "name", "<", "0101", "text"), " and (  ( name<'0101' )  )"},
+        {row("与", false, "name", ">", "0101", "nchar"), " and (  ( name>'0101' )  )"},
+        {row("与", false, "name", "=", "'0101'", "char"), " and (  ( name='0101' )  )"},
+        {row("与", false, "docdate", ">=", "2004", "datetime"), " and (  ( docdate>='2004' )  )"},
+        {row("与", false, "name", "=", "12", ""), " and (  ( name='12' )  )"},
+        {row("与", false, "amount", "=", "0101", "int"), " and (  ( amount=0101 )  )"},
+        {row("与", false, "amount", "=", "'0101'", "INT"), " and (  ( amount=0101 )  )"},
+        {row("与", false, "amount", "=", "1", "bit"), " and (  ( amount=1 )  )"},
+        {row("与", false, "amount", "<", "1E-6", "real"), " and (  ( amount<1E-6 )  )"},
+        {row("与", false, "amount", "=", "7", "Numeric(9)"), " and (  ( amount=7 )  )"},
+        {row("与", false, "amount", ">", "-3", "smallint"), " and (  ( amount>-3 )  )"},
+        {row("与", false, "amount", ">", "3", "tinyint"), " and (  ( amount>3 )  )"},
+        {row("与", false, "amount", ">", "3", "bigint"), " and (  ( amount>3 )  )"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(conditionRowText(c.row, kFields), QString::fromUtf8(c.text)) << c.text;
@@ -61,6 +79,9 @@ TEST(QueryCondition, RefusesWhatIsNotACondition)
         row("与", false, "1=1) or (name", "=", "1"),
         row("与", false, "", "为空", ""),
         row("与", false, "amount", "=", " , ;"),     // no value
+        row("与", false, "amount", "=", "abc", "int"),     // not a number on a numeric field
+        row("与", false, "amount", "=", "1 or 1=1", "money"),
+        row("与", false, "amount", "=", "'1'or'1'", "float"),
     };
     for (const ConditionRow& r : bad)
         EXPECT_THROW(conditionRowText(r, kFields), FieldError) << r.fieldid.toStdString() << r.conflag.toStdString();
@@ -69,7 +90,7 @@ TEST(QueryCondition, RefusesWhatIsNotACondition)
 TEST(QueryCondition, WholeConditionIsOneTermJoinedWithAnd)
 {
     EXPECT_EQ(conditionText({}, kFields), "");
-    EXPECT_EQ(conditionText({row("或", false, "name", "匹配", "张"), row("与", false, "amount", ">", "1")}, kFields),
+    EXPECT_EQ(conditionText({row("或", false, "name", "匹配", "张"), row("与", false, "amount", ">", "1", "money")}, kFields),
               " and ( (  ( name like '张%' ) ) and (  ( amount>1 )  ) )");
 }
 
@@ -114,6 +135,38 @@ TEST(QueryCondition, QueryClickReopensTheListWithinTheBaseFilter)
     EXPECT_THROW(queryclick(list, cond, base, kFields), FieldError);
     EXPECT_TRUE(list.isActive());
     EXPECT_EQ(list.recordCount(), 2);
+}
+
+TEST(QueryCondition, DigitsFindTheirOwnRowsOnTextAndIntFields)
+{
+    // Room numbers kept as text: 0101 and 101 are different rooms. Counts kept as integers:
+    // 0101 and 101 are the same number.
+    test::TestDb db;
+    db.run("create table rooms (roomno varchar(10), floorno int);"
+           "insert into rooms values ('0101', 101), ('101', 101), ('0102', 102), ('1010', 1010);");
+    DataSet list;
+    list.setConnection(&db.conn());
+    const QString base = "select * from rooms where 1=1 ";
+    const QStringList fields{"roomno", "floorno"};
+    const auto rooms = [&](const char* field, const char* type, const char* op, const char* value) {
+        ConditionRow r = row("与", false, field, op, value, type);
+        list.close();
+        list.setCommandText(base + conditionText({r}, fields) + " order by roomno");
+        list.open();
+        QStringList out;
+        for (int i = 0; i < list.rowCount(); ++i)
+            out << list.text(i, list.fieldIndex("roomno"));
+        return out.join(',');
+    };
+    EXPECT_EQ(rooms("roomno", "varchar", "=", "0101"), "0101");
+    EXPECT_EQ(rooms("roomno", "varchar", "=", "101"), "101");
+    EXPECT_EQ(rooms("roomno", "text", "=", "'0101'"), "0101");
+    EXPECT_EQ(rooms("roomno", "VARCHAR", ">", "0101"), "0102,101,1010");
+    EXPECT_EQ(rooms("roomno", "nchar", "<", "1"), "0101,0102");
+    EXPECT_EQ(rooms("floorno", "int", "=", "0101"), "0101,101");
+    EXPECT_EQ(rooms("floorno", "int", "=", "'101'"), "0101,101");
+    EXPECT_EQ(rooms("floorno", "int", ">", "0101"), "0102,1010");
+    EXPECT_EQ(rooms("floorno", "int", "<", "1E3"), "0101,0102,101");
 }
 
 TEST(QueryCondition, OperatorsOfferedByDataType)

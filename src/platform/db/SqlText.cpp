@@ -22,7 +22,7 @@ QString quoted(const QString& value)
 
 bool isNumber(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
     return re.match(text).hasMatch();
 }
 

@@ -9,7 +9,8 @@ namespace zx::sql {
 // 'text' with every single quote doubled: the value can never end the literal.
 QString quoted(const QString& value);
 
-// True when the text is a plain decimal number (optional sign, digits, one point).
+// True when the text is a plain decimal number (optional sign, digits, one point),
+// with or without an exponent ("1E-6", as the float formatter writes small values).
 bool isNumber(const QString& text);
 
 // The text itself when it is a plain number; otherwise throws zx::DbError naming it,

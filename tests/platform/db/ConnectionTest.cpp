@@ -47,6 +47,11 @@ TEST(SqlText, QuotingAndBareNumbers)
     EXPECT_EQ(sql::quoted(QString()), QStringLiteral("''"));
     EXPECT_EQ(sql::number(QStringLiteral(" 12.5 ")), QStringLiteral("12.5"));
     EXPECT_THROW(sql::number(QStringLiteral("1 or 1=1")), DbError);
+    // Exponents, as the float formatter writes values below 1E-5 and from 1E15 on.
+    for (const char* n : {"1E-6", "-2.5e+20", "1.5E15", "3e0"})
+        EXPECT_EQ(sql::number(QString::fromLatin1(n)), QString::fromLatin1(n)) << n;
+    for (const char* bad : {"1E", "E5", "1E-6x", "1e2e3", "1E 5"})
+        EXPECT_THROW(sql::number(QString::fromLatin1(bad)), DbError) << bad;
     EXPECT_THROW(sql::identifier(QStringLiteral("t; drop table x")), DbError);
     EXPECT_EQ(sql::identifier(QStringLiteral("202401")), QStringLiteral("202401"));
 }

@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
+#include "shell/QueryCondition.h"
 #include "shell/main.h"
 #include "shell/myRap.h"
 #include "support/PdfReadBack.h"
@@ -141,6 +142,28 @@ TEST_F(DemoLists, TheSavedConditionListsTheFirstBuilding)
     w->Panelquery->dbgrightDblClick();
     w->BT_find->click();
     EXPECT_EQ(column(*w->client_hdtable, "cltcode"), QStringList({"K0001", "K0002"}));
+}
+
+TEST_F(DemoLists, ARoomNumberWithALeadingZeroFindsOnlyItsOwnRoom)
+{
+    db.run("insert into customer (rowid, cltcode, cltname, building, unitno, roomno, area) values "
+           "('000191', 'K0091', '周敏', '4栋', '1单元', '0101', 60);");
+    Ttype01* w = open(1002);
+    w->BT_find->click();
+    // The field chooser copies 房号 with its data type, as the user picks it.
+    const QString type = scalar("select data_type from gfield where formid=1002 and fieldid='roomno'");
+    svc::fillConditionRows(*w->Panelquery->client_querytable, {{"roomno", "房间|房号", type}});
+    w->Panelquery->client_querytable->fieldByName("conflag")->setAsString("=");
+    w->Panelquery->client_querytable->fieldByName("fieldvalue")->setAsString("0101");
+    w->BT_find->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(column(*w->client_hdtable, "roomno"), QStringList({"0101"}));
+
+    w->BT_find->click();
+    w->Panelquery->client_querytable->edit();
+    w->Panelquery->client_querytable->fieldByName("fieldvalue")->setAsString("101");
+    w->BT_find->click();
+    EXPECT_EQ(column(*w->client_hdtable, "cltcode"), QStringList({"K0001"}));
 }
 
 TEST_F(DemoLists, TheReportPrintsEveryCustomerWithTheFeeInCapitals)
