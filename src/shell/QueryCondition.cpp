@@ -227,64 +227,73 @@ void saveQuery(zx::Connection& conn, zx::DataSet& conditions, zx::DataSet& saved
 
     zx::Transaction tx(conn);
     bool appended = false;
-    if (!savedQueries.locate(QStringLiteral("queryname"), queryName, zx::CaseInsensitive)) {
-        QSqlQuery q = conn.rawQuery(QStringLiteral("select 1 from _sysquery where username=? and formid=? and "
-                                                   "formtype=? and queryname=?"),
-                                    owner);
-        const bool stored = q.next();
-        q.finish();
-        if (!stored) {
-            savedQueries.append();
-            setText(savedQueries, QStringLiteral("formid"), QString::number(formId));
-            setText(savedQueries, QStringLiteral("formtype"), QString::number(formType));
-            setText(savedQueries, QStringLiteral("queryname"), queryName);
-            setText(savedQueries, QStringLiteral("username"), userName);
-            savedQueries.post();
-            savedQueries.applyUpdates(-1, zx::DataSet::Merge::Later);
-            if (!savedQueries.lastErrors().empty())
-                throw zx::DbError(QStringLiteral("保存查询格式失败: %1").arg(savedQueries.lastErrors().front().message));
-            appended = true;
+    qint64 header = 0; // the header row appended for a new name
+    try {
+        if (!savedQueries.locate(QStringLiteral("queryname"), queryName, zx::CaseInsensitive)) {
+            QSqlQuery q = conn.rawQuery(QStringLiteral("select 1 from _sysquery where username=? and formid=? and "
+                                                       "formtype=? and queryname=?"),
+                                        owner);
+            const bool stored = q.next();
+            q.finish();
+            if (!stored) {
+                savedQueries.append();
+                setText(savedQueries, QStringLiteral("formid"), QString::number(formId));
+                setText(savedQueries, QStringLiteral("formtype"), QString::number(formType));
+                setText(savedQueries, QStringLiteral("queryname"), queryName);
+                setText(savedQueries, QStringLiteral("username"), userName);
+                savedQueries.post();
+                header = savedQueries.bookmark();
+                savedQueries.applyUpdates(-1, zx::DataSet::Merge::Later);
+                if (!savedQueries.lastErrors().empty())
+                    throw zx::DbError(QStringLiteral("保存查询格式失败: %1").arg(savedQueries.lastErrors().front().message));
+                appended = true;
+            }
         }
-    }
 
-    QList<qint64> marks;
-    for (int r = 0; r < conditions.rowCount(); ++r)
-        marks << conditions.bookmarkAt(r);
-    for (qint64 bm : marks) {
-        conditions.gotoBookmark(bm);
-        conditions.edit();
-        setText(conditions, QStringLiteral("formid"), QString::number(formId));
-        setText(conditions, QStringLiteral("formtype"), QString::number(formType));
-        setText(conditions, QStringLiteral("queryname"), queryName);
-        setText(conditions, QStringLiteral("username"), userName);
-        conditions.post();
-    }
-
-    // The rows saved under the name before are replaced, not merged with these.
-    conn.rawExec(QStringLiteral("delete from _sysquerydetail where username=? and formid=? and formtype=? and "
-                                "queryname=?"),
-                 owner);
-    QStringList columns;
-    QList<int> indexes;
-    for (const zx::provider::TableColumn& c : zx::provider::tableColumns(conn, QStringLiteral("_sysquerydetail"))) {
-        const int i = conditions.fieldIndex(c.name);
-        if (i >= 0) {
-            columns << zx::provider::quotedName(c.name);
-            indexes << i;
+        QList<qint64> marks;
+        for (int r = 0; r < conditions.rowCount(); ++r)
+            marks << conditions.bookmarkAt(r);
+        for (qint64 bm : marks) {
+            conditions.gotoBookmark(bm);
+            conditions.edit();
+            setText(conditions, QStringLiteral("formid"), QString::number(formId));
+            setText(conditions, QStringLiteral("formtype"), QString::number(formType));
+            setText(conditions, QStringLiteral("queryname"), queryName);
+            setText(conditions, QStringLiteral("username"), userName);
+            conditions.post();
         }
+
+        // The rows saved under the name before are replaced, not merged with these.
+        conn.rawExec(QStringLiteral("delete from _sysquerydetail where username=? and formid=? and formtype=? and "
+                                    "queryname=?"),
+                     owner);
+        QStringList columns;
+        QList<int> indexes;
+        for (const zx::provider::TableColumn& c : zx::provider::tableColumns(conn, QStringLiteral("_sysquerydetail"))) {
+            const int i = conditions.fieldIndex(c.name);
+            if (i >= 0) {
+                columns << zx::provider::quotedName(c.name);
+                indexes << i;
+            }
+        }
+        QStringList marksSql;
+        for (int i = 0; i < columns.size(); ++i)
+            marksSql << QStringLiteral("?");
+        const QString insert = QStringLiteral("insert into _sysquerydetail (%1) values (%2)")
+                                   .arg(columns.join(QLatin1Char(',')), marksSql.join(QLatin1Char(',')));
+        for (int r = 0; r < conditions.rowCount(); ++r) {
+            QVariantList values;
+            for (int i : indexes)
+                values << conditions.value(r, i);
+            conn.rawExec(insert, values);
+        }
+        tx.commit();
+    } catch (...) {
+        // Nothing was saved: the header goes with the rest, so that a retry appends it again.
+        if (header != 0 && savedQueries.gotoBookmark(header))
+            savedQueries.deleteRecord();
+        throw;
     }
-    QStringList marksSql;
-    for (int i = 0; i < columns.size(); ++i)
-        marksSql << QStringLiteral("?");
-    const QString insert = QStringLiteral("insert into _sysquerydetail (%1) values (%2)")
-                               .arg(columns.join(QLatin1Char(',')), marksSql.join(QLatin1Char(',')));
-    for (int r = 0; r < conditions.rowCount(); ++r) {
-        QVariantList values;
-        for (int i : indexes)
-            values << conditions.value(r, i);
-        conn.rawExec(insert, values);
-    }
-    tx.commit();
     if (appended)
         savedQueries.mergeApplied();
     conditions.mergeChangeLog();

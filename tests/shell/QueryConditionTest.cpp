@@ -244,6 +244,28 @@ TEST_F(SavedQueryTest, SavingUnderAnExistingNameReplacesItsRows)
     EXPECT_EQ(cond.recordCount(), 0);
 }
 
+TEST_F(SavedQueryTest, AFailedSaveLeavesNothingAndARetrySavesTheWholeSet)
+{
+    add("name", "a");
+    // The rows are refused after the header row went in, then the header itself.
+    for (const char* table : {"_sysquerydetail", "_sysquery"}) {
+        db.run(QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, '磁盘已满'); end;")
+                   .arg(table));
+        EXPECT_ANY_THROW(saveQuery(db.conn(), cond, saved, 101, 1, "王", "Mine")) << table;
+        EXPECT_EQ(count("select count(*) from _sysquery"), 0) << table;
+        EXPECT_EQ(count("select count(*) from _sysquerydetail"), 0) << table;
+        EXPECT_EQ(saved.recordCount(), 0) << table;
+        db.run("drop trigger refuse;");
+    }
+
+    saveQuery(db.conn(), cond, saved, 101, 1, "王", "Mine");
+    openSavedQueries(saved, "王", 101, 1);
+    ASSERT_EQ(saved.recordCount(), 1);
+    EXPECT_EQ(saved.fieldByName("queryname")->asString(), "Mine");
+    loadSavedQuery(cond, "王", 101, 1, "Mine");
+    EXPECT_EQ(cond.recordCount(), 1);
+}
+
 TEST_F(SavedQueryTest, EmptyNameIsRefused)
 {
     add("name", "a");
