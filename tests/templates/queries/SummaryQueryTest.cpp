@@ -41,9 +41,11 @@ SummaryRun exampleRun()
     return run;
 }
 
-ConditionRow cond(const char* join, bool negated, const char* field, const char* op, const char* value)
+ConditionRow cond(const char* join, bool negated, const char* field, const char* op, const char* value,
+                  const char* dataType = "")
 {
     ConditionRow r;
+    r.data_type = dataType;
     r.joinflag = join;
     r.notflag = negated;
     r.fieldid = field;
@@ -95,7 +97,7 @@ TEST(SummaryQuery, StatementCases)
         {"与, 或, not and 为空 conditions from the condition builder, as one group",
          "",
          {area(), amount()},
-         {cond("或", false, "area", "匹配", "A"), cond("与", true, "amount", "=", "1,2"),
+         {cond("或", false, "area", "匹配", "A"), cond("与", true, "amount", "=", "1,2", "money"),
           cond("或", false, "month", "为空", "")},
          {},
          "select  area,sum(amount ) as amount from  feesum ('2024-01-01',1) where 1=1  and ( (  ( area like 'A%' ) )"
