@@ -827,3 +827,6 @@ CREATE TABLE feecategory (
   memo        TEXT
 );
 CREATE INDEX feecategory_tree ON feecategory (building, treecontrol);
+
+-- Charge documents: whether the customer asked for an invoice ('1' / '0').
+ALTER TABLE chargedoc_h ADD COLUMN needinvoice TEXT DEFAULT '0';

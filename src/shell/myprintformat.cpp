@@ -364,6 +364,17 @@ bool Tprintformat::printReport(const QString& reportName)
     return printLoaded(loadTemplate(reportName));
 }
 
+bool Tprintformat::printWithDialog(const QString& reportName)
+{
+    const zx::report::Report report = loadTemplate(reportName);
+    try {
+        return zx::report::printWithDialog(report, m_pipelines, isVisible() ? this : nullptr);
+    } catch (const zx::report::ReportError& e) {
+        zx::showMessage(e.message(), isVisible() ? this : nullptr);
+        return false;
+    }
+}
+
 void Tprintformat::BT_printClick()
 {
     dbg1->commitEdit();

@@ -42,6 +42,8 @@ public:
     // --- Written by the opener before init() -------------------------------------
     int FormId = 0;
     int FormType = 0;
+    // The caller's form name (gform.formname), for the caller's own use of the dialog.
+    QString FormName;
     // The caller's header, detail and third record sets (null where absent).
     QPointer<zx::DataSet> HeadData;
     QPointer<zx::DataSet> DetailData;
@@ -57,6 +59,11 @@ public:
     // template error; without a default printer the user is told in a plain message
     // and false is returned.
     bool printReport(const QString& reportName);
+
+    // Prints the report `reportName` through the print dialog (the single-table
+    // document's print menu): the user picks the printer; a cancelled dialog prints
+    // nothing. A name without a row throws the template error. True when printed.
+    bool printWithDialog(const QString& reportName);
 
     // The report that previews and prints would use for `reportName`, read from the row
     // set (pending designer saves included). Throws TemplateError when there is no such

@@ -10,6 +10,11 @@ void print(const Report& report, const PipelineSet& pipelines, const QString& pr
     printSink().print(prerender(report, pipelines), printerName);
 }
 
+bool printWithDialog(const Report& report, const PipelineSet& pipelines, QWidget* parent)
+{
+    return printSink().printWithDialog(prerender(report, pipelines), parent);
+}
+
 void preview(const Report& report, const PipelineSet& pipelines, QWidget* parent)
 {
     printSink().preview(prerender(report, pipelines), parent);

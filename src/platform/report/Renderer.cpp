@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -144,6 +145,17 @@ void SystemPrintSink::preview(const RenderDocument& doc, QWidget* parent)
     makePreviewDialog(doc, parent)->exec();
 }
 
+bool SystemPrintSink::printWithDialog(const RenderDocument& doc, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    configurePrinter(printer, doc);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    renderToPrinter(printer, doc);
+    return true;
+}
+
 void PdfPrintSink::write(const RenderDocument& doc, const QString& printerName)
 {
     QDir().mkpath(m_folder);
@@ -160,6 +172,14 @@ void PdfPrintSink::print(const RenderDocument& doc, const QString& printerName)
 void PdfPrintSink::preview(const RenderDocument& doc, QWidget*)
 {
     write(doc, QString());
+}
+
+bool PdfPrintSink::printWithDialog(const RenderDocument& doc, QWidget*)
+{
+    if (cancelDialogs)
+        return false;
+    write(doc, DialogPrinter);
+    return true;
 }
 
 namespace {

@@ -49,6 +49,9 @@ public:
     virtual void print(const RenderDocument& doc, const QString& printerName) = 0;
     // Shows the screen preview, modally.
     virtual void preview(const RenderDocument& doc, QWidget* parent) = 0;
+    // Asks for the printer and its settings in the print dialog, then prints; a
+    // cancelled dialog prints nothing. False when nothing was printed.
+    virtual bool printWithDialog(const RenderDocument& doc, QWidget* parent) = 0;
 };
 
 // Real printers and the real preview dialog.
@@ -57,6 +60,7 @@ public:
     explicit SystemPrintSink(PrinterLookup lookup = systemPrinterLookup) : m_lookup(std::move(lookup)) {}
     void print(const RenderDocument& doc, const QString& printerName) override;
     void preview(const RenderDocument& doc, QWidget* parent) override;
+    bool printWithDialog(const RenderDocument& doc, QWidget* parent) override;
 
 private:
     PrinterLookup m_lookup;
@@ -66,6 +70,8 @@ private:
 // remembers it: for tests and headless runs.
 class PdfPrintSink : public PrintSink {
 public:
+    // The name a job printed through the print dialog is recorded under.
+    static inline const QString DialogPrinter = QStringLiteral("<print dialog>");
     struct Job {
         QString printerName; // empty for a preview
         QString filePath;
@@ -76,6 +82,9 @@ public:
     explicit PdfPrintSink(QString folder) : m_folder(std::move(folder)) {}
     void print(const RenderDocument& doc, const QString& printerName) override;
     void preview(const RenderDocument& doc, QWidget* parent) override;
+    // The dialog is taken as confirmed unless cancelDialogs is set.
+    bool printWithDialog(const RenderDocument& doc, QWidget* parent) override;
+    bool cancelDialogs = false;
     const std::vector<Job>& jobs() const { return m_jobs; }
 
 private:

@@ -128,12 +128,12 @@ public slots:
     void BT_exitClick();
     // Fills the work area, or restores the design size when the window fills it already.
     void captionDoubleClick();
-    void hdtable1AfterScroll();
+    virtual void hdtable1AfterScroll();
 
     // --- Lookup group
     virtual void dbg1EditButtonClick();
     virtual void dbg1KeyDown();
-    void dbg1Columns0UpdateData();
+    virtual void dbg1Columns0UpdateData();
 
     // --- Return group
     void dbg1DblClick();
@@ -232,9 +232,11 @@ protected:
     // Runs a handler inside the command guard.
     void run(const std::function<void()>& command);
 
+    // A button appended to the tool bar (image: index into the main window's images).
+    QToolButton* addToolButton(const char* name, const QString& caption, int image);
+
 private:
     void buildUi();
-    QToolButton* addToolButton(const char* name, const QString& caption, int image);
     void queryPanelClosed();
 
     int m_counterHandler = 0;

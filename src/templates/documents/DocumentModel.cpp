@@ -1,0 +1,121 @@
+#include "templates/documents/DocumentModel.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace doc {
+
+int statusNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return 0;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok)
+        return n;
+    return int(text.toDouble());
+}
+
+std::optional<DocStatus> DocStatusText(int P, int Q, int docstatus)
+{
+    std::optional<DocStatus> out;
+    if (docstatus == P)
+        out = DocStatus{QStringLiteral("未确认"), true};
+    if (docstatus == Q)
+        out = DocStatus{QStringLiteral("已确认"), false};
+    if (docstatus > Q)
+        out = DocStatus{QStringLiteral("已处理"), false};
+    if (docstatus < P)
+        out = DocStatus{QStringLiteral("未送达"), false};
+    return out;
+}
+
+const QStringList& statusButtons(DocKind kind)
+{
+    static const QStringList type05{QStringLiteral("BT_postdata"), QStringLiteral("BT_add"),
+                                     QStringLiteral("BT_DEL"), QStringLiteral("BT_save"),
+                                     QStringLiteral("BT_deldoc")};
+    static const QStringList type08 = type05 + QStringList{QStringLiteral("BT_cancel")};
+    static const QStringList type16{QStringLiteral("BT_postdata"), QStringLiteral("BT_save"),
+                                    QStringLiteral("BT_deldoc"), QStringLiteral("BT_cancel")};
+    switch (kind) {
+    case DocKind::Type05:
+        return type05;
+    case DocKind::Type08:
+        return type08;
+    case DocKind::Type16:
+        break;
+    }
+    return type16;
+}
+
+namespace {
+
+// The date part of a stamp, "yyyy-mm-dd"; a text that is no date stays as it is.
+QString dateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString text = v.toString().trimmed();
+    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : text;
+}
+
+} // namespace
+
+QString creatorLine(const QString& entername, const QVariant& enterdate, const QString& postname,
+                    const QVariant& postdate)
+{
+    if (entername.isEmpty())
+        return {};
+    QString line = QStringLiteral("制单: ") + entername + QLatin1Char(' ') + dateOf(enterdate);
+    if (!postname.isEmpty())
+        line += QStringLiteral("  单据确认: ") + postname + QLatin1Char(' ') + dateOf(postdate);
+    return line;
+}
+
+QString logEventText(LogEvent event)
+{
+    switch (event) {
+    case LogEvent::Created:
+        return QStringLiteral("创建");
+    case LogEvent::Modified:
+        return QStringLiteral("修改");
+    case LogEvent::Confirmed:
+        break;
+    }
+    return QStringLiteral("确认");
+}
+
+QString logStatement(DocKind kind, const LogRow& row)
+{
+    using zx::sql::quoted;
+    const bool stampless = kind == DocKind::Type05 && row.event == LogEvent::Created;
+    QString sql = QStringLiteral(" insert into ") + zx::sql::identifier(QStringLiteral("log_") + row.hdtable);
+    sql += stampless ? QStringLiteral(" (formid,formname,doccode,docdate,docstatus,usercode,username,event ) values(")
+                     : QStringLiteral(" (formid,formname,doccode,docdate,docstatus,usercode,username,event,eventtime ) values(");
+    sql += QString::number(row.formid) + QLatin1Char(',') + quoted(row.formname) + QLatin1Char(',') + quoted(row.doccode)
+        + QLatin1Char(',') + quoted(row.docdate) + QLatin1Char(',') + QString::number(row.docstatus) + QLatin1Char(',')
+        + quoted(row.usercode) + QLatin1Char(',') + quoted(row.username) + QLatin1Char(',')
+        + quoted(logEventText(row.event));
+    if (stampless)
+        return sql + QLatin1Char(')');
+    return sql + (kind == DocKind::Type05 ? QStringLiteral(",now )") : QStringLiteral(",getdate() )"));
+}
+
+void writeLog(zx::Connection& conn, DocKind kind, const LogRow& row)
+{
+    conn.exec(logStatement(kind, row));
+}
+
+} // namespace doc

@@ -1,0 +1,472 @@
+#include "templates/documents/FieldPanel.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Format.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataEditors.h"
+#include "shell/main.h"
+#include "templates/documents/TemplateFrame.h"
+#include "templates/lists/ParamPanel.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+using Template = FieldPanel::Template;
+
+int intOf(const zx::DataSet& defs, const char* column)
+{
+    const zx::Field* f = defs.findField(QString::fromLatin1(column));
+    return f ? f->asInteger() : 0;
+}
+
+QString textOf(const zx::DataSet& defs, const char* column)
+{
+    const zx::Field* f = defs.findField(QString::fromLatin1(column));
+    return f ? f->asString() : QString();
+}
+
+// A position or span that is missing (null or the column's default 0) or below 1
+// would put the editor outside the panel: it reads 1.
+int atLeastOne(const zx::DataSet& defs, const char* column)
+{
+    return qMax(1, intOf(defs, column));
+}
+
+bool isEnter(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+constexpr int bgr(quint32 v)
+{
+    return int(v) + 2;
+}
+
+} // namespace
+
+const FieldPanel::Traits& FieldPanel::traits(Template kind)
+{
+    using C = Code1;
+    // kind, unit offset, GBK label, label colour, read-only colour, required colour,
+    // check box read-only from the session, code 1 editor, document, exit clears,
+    // change clears, record, re-layout, fills the window
+    static const Traits rows[] = {
+        {Template::Type05, 50, true, zx::fmt::bgrColor(0xF0CAA6), 0, 0, false, C::ComboWithoutButton, true, true, false,
+         Record::Header, Relayout::WhenReady, false},
+        {Template::Type08, 347, false, QColor(), 1, 0, false, C::ComboEmptyList, true, false, false, Record::Header,
+         Relayout::WhenReady, false},
+        {Template::Type16, 347, false, QColor(), bgr(0x808080), 0, true, C::Edit, true, false, false, Record::Header,
+         Relayout::WhenReady, true},
+        {Template::Type18, 347, false, QColor(), 0, 0, false, C::Edit, false, false, true, Record::Text1000,
+         Relayout::Always, false},
+        {Template::Type38, 347, false, zx::fmt::bgrColor(0x808000), bgr(0xE7E7E7), bgr(0xFFD0D0), false, C::Edit, false,
+         false, true, Record::Text1000, Relayout::Always, false},
+        {Template::Type22, 347, false, QColor(), bgr(0xC8D0D4), bgr(0xFFD0D0), false, C::Edit, false, false, false,
+         Record::Text20, Relayout::Never, false},
+    };
+    for (const Traits& t : rows)
+        if (t.kind == kind)
+            return t;
+    return rows[0];
+}
+
+bool FieldPanel::hasEditor(int controlType)
+{
+    switch (controlType) {
+    case ctEdit:
+    case ctDictCombo:
+    case ctLookup:
+    case ctDate:
+    case ctCheck:
+    case ctTextPopup:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- geometry
+
+int FieldPanel::columnUnit(Template kind, int panelWidth)
+{
+    // C++ division truncates toward zero, as the panel's arithmetic does; a panel narrower
+    // than the constant part gives no negative unit, which would overlap the editors.
+    return qMax(0, (panelWidth - traits(kind).unitOffset) / 4);
+}
+
+int FieldPanel::labelWidth(Template kind, const QString& caption)
+{
+    if (!traits(kind).gbkLabelWidth)
+        return 73;
+    const int bytes = zx::fmt::gbkLength(caption);
+    return bytes <= 10 ? 73 : 7 * bytes;
+}
+
+QRect FieldPanel::labelRect(Template kind, int unit, int rowNo, int colNo, int width)
+{
+    if (!traits(kind).gbkLabelWidth)
+        return ParamPanel::labelRect(unit, rowNo, colNo);
+    return QRect(10 + (unit + 10) * (colNo - 1), 10 + 26 * (rowNo - 1), width, 21);
+}
+
+QRect FieldPanel::editorRect(Template kind, int unit, int rowNo, int colNo, int lengthNum, bool hideLabel,
+                             int labelWidth)
+{
+    if (!traits(kind).gbkLabelWidth)
+        return ParamPanel::editorRect(unit, rowNo, colNo, lengthNum, hideLabel);
+    const QRect label = labelRect(kind, unit, rowNo, colNo, labelWidth);
+    if (hideLabel)
+        return QRect(label.left(), label.top(), unit * lengthNum + 10 * (lengthNum - 1), 21);
+    return QRect(label.left() + label.width() + 10, label.top(),
+                 (unit - 10 - label.width()) + (unit + 10) * (lengthNum - 1), 21);
+}
+
+// ---------------------------------------------------------------- build
+
+FieldPanel::FieldPanel(Template kind, TemplateFrame* host, QWidget* parent)
+    : QFrame(parent), m_kind(kind), m_host(host)
+{
+    setObjectName(QStringLiteral("Panel3"));
+    setFrameShape(QFrame::StyledPanel);
+}
+
+QColor FieldPanel::readOnlyColorFor(int controlType) const
+{
+    const Traits& t = traits(m_kind);
+    if (t.readOnlyColor == 0 || (controlType == ctCheck && t.checkReadOnlySession))
+        return m_host->ReadOnlyColor;
+    if (t.readOnlyColor == 1)
+        return m_host->FooterColor;
+    return zx::fmt::bgrColor(quint32(t.readOnlyColor - 2));
+}
+
+QColor FieldPanel::requiredColor() const
+{
+    const Traits& t = traits(m_kind);
+    if (t.requiredColor == 0)
+        return m_host->KeyInputColor;
+    return zx::fmt::bgrColor(quint32(t.requiredColor - 2));
+}
+
+void FieldPanel::defineRecordField(const QString& fieldId, int controlType)
+{
+    zx::DataSet* record = m_host->client_hdtable;
+    switch (traits(m_kind).record) {
+    case Record::Header:
+        return;
+    case Record::Text1000:
+        if (controlType == ctDate)
+            record->addFieldDef(fieldId, zx::FieldType::DateTime);
+        else
+            record->addFieldDef(fieldId, zx::FieldType::String, 1000);
+        return;
+    case Record::Text20:
+        record->addFieldDef(fieldId, zx::FieldType::String, 20);
+        return;
+    }
+}
+
+void FieldPanel::startRecord()
+{
+    zx::DataSet* record = m_host->client_hdtable;
+    const Record kind = traits(m_kind).record;
+    if (kind == Record::Header || record->fieldDefs().empty())
+        return;
+    record->createDataSet();
+    if (kind == Record::Text1000) {
+        record->insert(); // stays in insert state until the run posts it
+    } else {
+        record->append();
+        record->post();
+    }
+}
+
+void FieldPanel::build()
+{
+    TemplateFrame& host = *m_host;
+    zx::DataSet& defs = *host.data_gfield;
+    const Traits& t = traits(m_kind);
+
+    m_unit = columnUnit(m_kind, width());
+    m_maxRow = 0;
+    m_fields.clear();
+    if (t.record != Record::Header) {
+        host.client_hdtable->close();
+        host.client_hdtable->clearFieldDefs();
+    }
+
+    for (defs.first(); !defs.eof(); defs.next()) {
+        const QString fieldId = textOf(defs, "fieldid");
+        const bool calcu = intOf(defs, "calcuField") == 1;
+        if (intOf(defs, "headflag") != 0) {
+            // A detail field whose change other formula fields depend on.
+            if (calcu && t.document && host.client_dttable && host.kind() != TemplateFrame::Kind::Type16)
+                host.client_dttable->onFieldChange(fieldId, [this](zx::Field& f) {
+                    if (m_host)
+                        m_host->client_DTChange(f);
+                });
+            continue;
+        }
+        if (intOf(defs, "visible") != 1)
+            continue;
+        defineRecordField(fieldId, intOf(defs, "ControlType"));
+
+        PanelField f;
+        f.fieldId = fieldId;
+        f.caption = textOf(defs, "fieldname");
+        f.ft = textOf(defs, "ft");
+        f.rowNo = atLeastOne(defs, "RowNo");
+        f.colNo = atLeastOne(defs, "ColNo");
+        f.lengthNum = atLeastOne(defs, "lengthnum");
+        f.controlType = intOf(defs, "ControlType");
+        f.hideLabel = intOf(defs, "hidelabel") == 1;
+        f.readOnly = intOf(defs, "readonly") == 1;
+        f.keyInput = intOf(defs, "keyinput") == 1;
+        f.calcuField = calcu;
+
+        auto* label = new QLabel(f.caption, this);
+        label->setObjectName(QStringLiteral("LB_") + fieldId);
+        label->setGeometry(labelRect(m_kind, m_unit, f.rowNo, f.colNo, labelWidth(m_kind, f.caption)));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (t.labelColor.isValid()) {
+            label->setAutoFillBackground(true);
+            QPalette p = label->palette();
+            p.setColor(QPalette::Window, t.labelColor);
+            label->setPalette(p);
+        }
+        label->setVisible(!f.hideLabel);
+        f.label = label;
+
+        if (QWidget* editor = makeEditor(f)) {
+            auto* de = dynamic_cast<zx::DataEditor*>(editor);
+            editor->setGeometry(
+                editorRect(m_kind, m_unit, f.rowNo, f.colNo, f.lengthNum, f.hideLabel, label->width()));
+            int tag = 0;
+            if (f.readOnly) {
+                de->setReadOnly(true);
+                de->setColor(readOnlyColorFor(f.controlType));
+                tag += ReadOnlyTag;
+            }
+            if (f.keyInput)
+                de->setColor(requiredColor());
+            de->setDataSource(host.client_hdtable, fieldId);
+            if (t.document)
+                tag += f.controlType;
+            de->setTag(tag);
+            attachEvents(editor, f);
+            label->setBuddy(editor);
+            f.editor = editor;
+        }
+        if (calcu && t.document)
+            host.client_hdtable->onFieldChange(fieldId, [this](zx::Field& field) {
+                if (m_host)
+                    m_host->client_HDChange(field);
+            });
+        m_maxRow = qMax(m_maxRow, f.rowNo);
+        m_fields << f;
+    }
+    defs.first();
+
+    if (!t.fillsWindow)
+        setFixedHeight(panelHeight(m_maxRow));
+    startRecord();
+    // The sub-detail formula fields of the three-table document.
+    if (m_kind == Template::Type08 && host.data_detailgfield && host.client_detailtable
+        && host.data_detailgfield->isActive()) {
+        zx::DataSet& sub = *host.data_detailgfield;
+        for (sub.first(); !sub.eof(); sub.next()) {
+            if (intOf(sub, "calcuField") != 1)
+                continue;
+            host.client_detailtable->onFieldChange(textOf(sub, "fieldid"), [this](zx::Field& field) {
+                if (m_host)
+                    m_host->client_detailChange(field);
+            });
+        }
+        sub.first();
+    }
+    m_built = true;
+}
+
+QWidget* FieldPanel::makeEditor(const PanelField& f)
+{
+    if (!hasEditor(f.controlType))
+        return nullptr;
+    QWidget* w = nullptr;
+    switch (f.controlType) {
+    case ctEdit:
+        switch (traits(m_kind).code1) {
+        case Code1::ComboWithoutButton: {
+            auto* c = new zx::DbComboBox(this);
+            c->setButtonStyle(zx::DbComboBox::ButtonStyle::None);
+            w = c;
+            break;
+        }
+        case Code1::ComboEmptyList:
+            w = new zx::DbComboBox(this);
+            break;
+        case Code1::Edit:
+            w = new zx::DbEdit(this);
+            break;
+        }
+        break;
+    case ctDictCombo: {
+        auto* c = new zx::DbComboBox(this);
+        // The dictionary id is compared as text in every template, so that one
+        // dictionary serves them all whatever its id looks like.
+        QStringList items;
+        QSqlQuery q = m_host->conn().query(QStringLiteral("select * from _sysdict where dictid=")
+                                           + zx::sql::quoted(f.ft));
+        while (q.next())
+            items << q.value(QStringLiteral("dictvalue")).toString();
+        c->setItems(items);
+        w = c;
+        break;
+    }
+    case ctLookup:
+    case ctTextPopup: {
+        auto* c = new zx::DbComboBox(this);
+        c->setButtonStyle(zx::DbComboBox::ButtonStyle::Ellipsis);
+        w = c;
+        break;
+    }
+    case ctDate:
+        w = new zx::DbDateEdit(this);
+        break;
+    case ctCheck: {
+        auto* b = new zx::DbCheckBox(this);
+        b->setValues(QStringLiteral("1"), QStringLiteral("0"));
+        w = b;
+        break;
+    }
+    }
+    w->setObjectName(f.fieldId);
+    return w;
+}
+
+void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
+{
+    const Traits& t = traits(m_kind);
+    auto* de = dynamic_cast<zx::DataEditor*>(editor);
+    const QString fieldId = f.fieldId;
+    const bool lookupCode = f.controlType == ctLookup || f.controlType == ctTextPopup;
+    QPointer<TemplateFrame> host = m_host;
+
+    if (lookupCode) {
+        auto* c = static_cast<zx::DbComboBox*>(editor);
+        connect(c, &zx::DbComboBox::buttonClicked, this, [host, fieldId] {
+            if (host)
+                zx::guard(host, [host, fieldId] { host->lookup(TemplateFrame::Trigger::HeadButton, fieldId); });
+        });
+        de->onKeyDown = [host, fieldId](QKeyEvent* e) {
+            if (!host)
+                return false;
+            if (host->HDKeyDownFilter(e->key()))
+                return true;
+            if (isEnter(e))
+                zx::guard(host, [host, fieldId] { host->lookup(TemplateFrame::Trigger::HeadEnter, fieldId); });
+            return false;
+        };
+    }
+    if (t.document && f.controlType != ctCheck) {
+        de->onKeyPress = [host, de](QChar& c) {
+            if (host)
+                host->HDKeyPress(de->tag(), c);
+        };
+    }
+    if (t.exitClears && (f.controlType == ctEdit || lookupCode)) {
+        // Our filter runs before the editor's own, which writes the text on leaving:
+        // whether the user had changed it is noted first.
+        editor->installEventFilter(this);
+        de->onExit = [this, editor, host, fieldId] {
+            const bool changed = m_leftModified.take(editor);
+            if (host && changed)
+                zx::guard(host, [host, fieldId] { host->HDExit(fieldId); });
+        };
+    }
+    if (t.changeClears) {
+        m_host->client_hdtable->onFieldChange(fieldId, [host, fieldId](zx::Field&) {
+            if (host)
+                host->parameterChanged(fieldId);
+        });
+    }
+}
+
+bool FieldPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto* de = dynamic_cast<zx::DataEditor*>(watched))
+            m_leftModified[watched] = de->modified();
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- lookups and layout
+
+QVector<QWidget*> FieldPanel::controls() const
+{
+    QVector<QWidget*> out;
+    out.reserve(2 * m_fields.size());
+    for (const PanelField& f : m_fields)
+        out << f.label.data() << f.editor.data();
+    return out;
+}
+
+const FieldPanel::PanelField* FieldPanel::field(const QString& fieldId) const
+{
+    for (const PanelField& f : m_fields)
+        if (f.fieldId.compare(fieldId, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+zx::DataEditor* FieldPanel::editorFor(const QString& fieldId) const
+{
+    const PanelField* f = field(fieldId);
+    return f ? dynamic_cast<zx::DataEditor*>(f->editor.data()) : nullptr;
+}
+
+void FieldPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (!m_built || !m_host)
+        return;
+    switch (traits(m_kind).relayout) {
+    case Relayout::Never:
+        return;
+    case Relayout::WhenReady:
+        if (m_host->Ready != 1)
+            return;
+        break;
+    case Relayout::Always:
+        break;
+    }
+    Panel3Resize();
+}
+
+void FieldPanel::Panel3Resize()
+{
+    // The definitions go back to the window's own order for the walks that follow; the
+    // panel itself places each field from what it kept of it.
+    if (m_host && m_host->data_gfield && m_host->data_gfield->isActive()) {
+        m_host->data_gfield->setFiltered(false);
+        m_host->data_gfield->setSort(QString());
+    }
+    m_unit = columnUnit(m_kind, width());
+    for (const PanelField& f : m_fields) {
+        if (!f.label)
+            continue;
+        const QRect r = labelRect(m_kind, m_unit, f.rowNo, f.colNo, f.label->width());
+        f.label->move(r.left(), f.label->y());
+        if (!f.editor)
+            continue;
+        const QRect e = editorRect(m_kind, m_unit, f.rowNo, f.colNo, f.lengthNum, f.hideLabel, f.label->width());
+        f.editor->setGeometry(e.left(), f.editor->y(), e.width(), f.editor->height());
+    }
+}

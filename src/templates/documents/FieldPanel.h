@@ -1,0 +1,130 @@
+#pragma once
+// The header panel of the document templates and the parameter panel of the query and
+// operation templates: a caption and a data-aware editor per visible header field
+// definition, on a grid of rows and columns whose column unit follows the panel's width.
+// What differs between the six templates (column unit, label width, editor per control
+// type, colours, events, the parameter record) is one row of a table.
+//
+// Each field keeps its definition, label and editor together, so laying the panel out
+// again never depends on the order the field definitions are in by then (a lookup's
+// return leaves them sorted by row and column).
+#include <QColor>
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+class QLabel;
+class TemplateFrame;
+
+namespace zx {
+class DataEditor;
+class DataSet;
+} // namespace zx
+
+class FieldPanel : public QFrame {
+    Q_OBJECT
+public:
+    enum class Template { Type05, Type08, Type16, Type18, Type38, Type22 };
+
+    // Control types.
+    static constexpr int ctEdit = 1;
+    static constexpr int ctDictCombo = 2;
+    static constexpr int ctLookup = 3;
+    static constexpr int ctDate = 5;
+    static constexpr int ctCheck = 6;
+    static constexpr int ctTextPopup = 7;
+    static bool hasEditor(int controlType);
+    // A read-only editor's Tag gains this much in the document templates.
+    static constexpr int ReadOnlyTag = 1000;
+
+    enum class Code1 { ComboWithoutButton, ComboEmptyList, Edit };
+    enum class Record { Header, Text1000, Text20 };
+    enum class Relayout { WhenReady, Always, Never };
+    struct Traits {
+        Template kind;
+        int unitOffset;           // column unit = (width - unitOffset) div 4
+        bool gbkLabelWidth;       // label width from the caption's GBK bytes, beside it the editor
+        QColor labelColor;        // invalid: the platform's
+        int readOnlyColor;        // 0 the session's ReadOnlyColor, 1 its FooterColor, else $BBGGRR + 2
+        int requiredColor;        // 0 the session's KeyInputColor, else $BBGGRR + 2
+        bool checkReadOnlySession;// the check box takes the session's ReadOnlyColor
+        Code1 code1;
+        bool document;            // Tag, key filters and formula handlers of a document
+        bool exitClears;          // leaving an edited editor clears the dependent fields
+        bool changeClears;        // every changed parameter clears the dependent ones
+        Record record;
+        Relayout relayout;
+        bool fillsWindow;         // the panel takes the window's height
+    };
+    static const Traits& traits(Template kind);
+
+    // ---- geometry, in pixels ----
+    // (width - offset) div 4, truncated toward zero; a narrow panel gives 0.
+    static int columnUnit(Template kind, int panelWidth);
+    // 73, or 7 per GBK byte of a caption longer than 10 bytes (type 5).
+    static int labelWidth(Template kind, const QString& caption);
+    static QRect labelRect(Template kind, int unit, int rowNo, int colNo, int labelWidth);
+    static QRect editorRect(Template kind, int unit, int rowNo, int colNo, int lengthNum, bool hideLabel,
+                            int labelWidth);
+    static int panelHeight(int maxRow) { return 20 + 26 * maxRow; }
+
+    // One visible header field as built.
+    struct PanelField {
+        QString fieldId;
+        QString caption;
+        QString ft;
+        int rowNo = 1;
+        int colNo = 1;
+        int lengthNum = 1;
+        int controlType = 0;
+        bool hideLabel = false;
+        bool readOnly = false;
+        bool keyInput = false;
+        bool calcuField = false;
+        QPointer<QLabel> label;
+        QPointer<QWidget> editor; // null for control types without an editor
+    };
+
+    FieldPanel(Template kind, TemplateFrame* host, QWidget* parent = nullptr);
+    Template kind() const { return m_kind; }
+
+    // Walks the host's field definitions (data_gfield, in its query order) and builds the
+    // panel: labels and editors bound to the host's header record, the change handlers of
+    // the formula fields of the header, detail and sub-detail, and for the parameter
+    // forms the one-row parameter record. Run once, by Init.
+    void build();
+
+    const QVector<PanelField>& fields() const { return m_fields; }
+    // Label and editor of every field, two entries a field (editor null without one).
+    QVector<QWidget*> controls() const;
+    zx::DataEditor* editorFor(const QString& fieldId) const;
+    const PanelField* field(const QString& fieldId) const;
+    int unit() const { return m_unit; }
+
+    // Lays labels and editors out again for the panel's width (Left and Width only).
+    void Panel3Resize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeEditor(const PanelField& f);
+    void attachEvents(QWidget* editor, const PanelField& f);
+    void defineRecordField(const QString& fieldId, int controlType);
+    void startRecord();
+    QColor readOnlyColorFor(int controlType) const;
+    QColor requiredColor() const;
+
+    Template m_kind;
+    QPointer<TemplateFrame> m_host;
+    QVector<PanelField> m_fields;
+    int m_unit = 0;
+    int m_maxRow = 0;
+    bool m_built = false;
+    // Whether the user had changed the editor's text when it lost the focus.
+    QHash<QObject*, bool> m_leftModified;
+};

@@ -1,0 +1,721 @@
+#include "templates/documents/TemplateFrame.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Format.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/TaskButton.h"
+#include "shell/main.h"
+#include "shell/myprintformat.h"
+#include "templates/documents/FieldPanel.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+using Kind = TemplateFrame::Kind;
+using Trigger = TemplateFrame::Trigger;
+using CanEdit = TemplateFrame::CanEdit;
+
+zx::DataSet* newDataSet(QObject* parent, const char* name)
+{
+    auto* ds = new zx::DataSet(parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    return ds;
+}
+
+FieldPanel::Template panelTemplate(Kind kind)
+{
+    switch (kind) {
+    case Kind::Type08:
+        return FieldPanel::Template::Type08;
+    case Kind::Type16:
+        return FieldPanel::Template::Type16;
+    case Kind::Type18:
+        return FieldPanel::Template::Type18;
+    case Kind::Type38:
+        return FieldPanel::Template::Type38;
+    case Kind::Type22:
+        return FieldPanel::Template::Type22;
+    default:
+        return FieldPanel::Template::Type05;
+    }
+}
+
+// A record put into edit and posted again, so that what a lookup reads is stored.
+void editPost(zx::DataSet* ds, bool edit = true)
+{
+    if (!ds || !ds->isActive())
+        return;
+    if (ds->state() == zx::DataSetState::Browse && ds->isEmpty())
+        return;
+    if (edit)
+        ds->edit();
+    ds->post();
+}
+
+// How one template runs a lookup from one trigger: what it does first, whether it clears
+// the dependent fields, and the lookup service's arguments.
+struct LookupRule {
+    Kind kind;
+    Trigger trigger;
+    enum Before { None, ReadyOff, HeadEditPost, HeadPostReadyOff, HeadPost, HeadEdit, DetailEditPost, ThirdEditPost };
+    Before before;
+    enum Clear { NoClear, Always, WhenEditable };
+    Clear clear;
+    int clearLevel;      // 0 header, 1 detail, 2 sub-detail
+    bool readyOn;        // Ready := 1 before the lookup
+    int structure;       // 1 single table, 2 head and detail, 3 three tables
+    int side;            // 0 header, 1 detail, 2 sub-detail
+    CanEdit canReturn;
+    int byButton;
+    int grid;            // caller's grid: 0 none, 1 dbg1, 2 dbg2
+};
+
+const LookupRule* lookupRule(Kind kind, Trigger trigger)
+{
+    using R = LookupRule;
+    using T = Trigger;
+    static const LookupRule rules[] = {
+        {Kind::Type05, T::HeadButton, R::ReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 1, 0},
+        {Kind::Type05, T::HeadEnter, R::HeadEditPost, R::NoClear, 0, true, 2, 0, CanEdit::Editable, 0, 0},
+        {Kind::Type05, T::DetailButton, R::None, R::NoClear, 1, true, 2, 1, CanEdit::Editable, 1, 1},
+        {Kind::Type05, T::DetailEnter, R::DetailEditPost, R::NoClear, 1, true, 2, 1, CanEdit::Editable, 0, 1},
+        {Kind::Type08, T::HeadButton, R::None, R::Always, 0, false, 3, 0, CanEdit::Editable, 1, 0},
+        {Kind::Type08, T::HeadEnter, R::None, R::Always, 0, false, 3, 0, CanEdit::Editable, 0, 0},
+        {Kind::Type08, T::DetailButton, R::None, R::Always, 1, false, 3, 1, CanEdit::Editable, 1, 1},
+        {Kind::Type08, T::DetailEnter, R::DetailEditPost, R::Always, 1, false, 3, 1, CanEdit::Editable, 0, 1},
+        {Kind::Type08, T::ThirdButton, R::None, R::Always, 2, false, 3, 2, CanEdit::Editable, 1, 2},
+        {Kind::Type08, T::ThirdEnter, R::ThirdEditPost, R::Always, 2, false, 3, 2, CanEdit::Editable, 0, 2},
+        {Kind::Type16, T::HeadButton, R::ReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 1, 0},
+        {Kind::Type16, T::HeadEnter, R::HeadPostReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 0, 0},
+        {Kind::Type18, T::HeadButton, R::None, R::Always, 0, false, 2, 0, CanEdit::Always, 1, 0},
+        {Kind::Type18, T::HeadEnter, R::HeadPost, R::NoClear, 0, false, 2, 0, CanEdit::Always, 0, 0},
+        {Kind::Type18, T::DetailButton, R::None, R::NoClear, 1, false, 2, 1, CanEdit::Always, 1, 1},
+        {Kind::Type38, T::HeadButton, R::None, R::Always, 0, false, 2, 0, CanEdit::Always, 1, 1},
+        {Kind::Type38, T::HeadEnter, R::HeadPost, R::NoClear, 0, false, 2, 0, CanEdit::Always, 0, 1},
+        {Kind::Type38, T::DetailButton, R::DetailEditPost, R::Always, 1, false, 2, 1, CanEdit::Always, 1, 1},
+        // The operation form's parameters open their lookups as the other forms' do.
+        {Kind::Type22, T::HeadButton, R::HeadEdit, R::NoClear, 0, false, 2, 0, CanEdit::Always, 1, 0},
+        {Kind::Type22, T::HeadEnter, R::None, R::NoClear, 0, false, 2, 0, CanEdit::Always, 0, 0},
+        {Kind::Type06, T::DetailButton, R::None, R::NoClear, 1, false, 1, 1, CanEdit::Never, 1, 1},
+    };
+    for (const LookupRule& r : rules)
+        if (r.kind == kind && r.trigger == trigger)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the table
+
+const TemplateFrame::Traits& TemplateFrame::traits(Kind kind)
+{
+    constexpr int H = FreeHead;
+    constexpr int D = FreeDetail;
+    constexpr int T = FreeThird;
+    using C = StripCaption;
+    // kind, form type, grid menu, head flag, freeze last, print design, excel, links,
+    // caption, freed, ListType, link detail, link third query, row source, can edit,
+    // link grid, panel, detail grid
+    static const Traits rows[] = {
+        {Kind::Type05, 5, true, 1, true, true, Excel::Command, true, C::FormNameDocCode, H | D, false, true, false, 2,
+         CanEdit::Editable, true, true, true},
+        {Kind::Type08, 8, false, 1, false, true, Excel::Command, true, C::FormNameDocCode, H | D | T, false, true, true,
+         1, CanEdit::Editable, true, true, true},
+        {Kind::Type16, 16, false, 0, false, true, Excel::Disabled, true, C::FormNameDocCode, H, false, false, false, 1,
+         CanEdit::Editable, false, true, false},
+        {Kind::Type09, 9, true, 0, false, true, Excel::Command, true, C::FormNameList, H, true, false, false, 1,
+         CanEdit::Never, true, false, false},
+        {Kind::Type18, 18, true, 1, false, true, Excel::Command, true, C::FormName, H | D, false, true, false, 1,
+         CanEdit::Always, true, true, true},
+        {Kind::Type38, 38, true, 1, false, true, Excel::Command, true, C::FormName, H | D, false, true, false, 1,
+         CanEdit::Always, true, true, true},
+        {Kind::Type22, 22, false, 0, false, false, Excel::None, false, C::FormName, H, false, false, false, 1,
+         CanEdit::Always, false, true, false},
+        {Kind::Type06, 6, false, 0, false, false, Excel::None, true, C::FormName, H, false, false, false, 1,
+         CanEdit::Never, true, false, false},
+        {Kind::Type24, 24, false, 0, false, false, Excel::None, false, C::FileQuery, 0, false, false, false, 1,
+         CanEdit::Never, false, false, false},
+    };
+    for (const Traits& t : rows)
+        if (t.kind == kind)
+            return t;
+    return rows[0];
+}
+
+bool TemplateFrame::isDocument() const
+{
+    return m_kind == Kind::Type05 || m_kind == Kind::Type08 || m_kind == Kind::Type16;
+}
+
+doc::DocKind TemplateFrame::docKind() const
+{
+    switch (m_kind) {
+    case Kind::Type08:
+        return doc::DocKind::Type08;
+    case Kind::Type16:
+        return doc::DocKind::Type16;
+    default:
+        return doc::DocKind::Type05;
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+TemplateFrame::TemplateFrame(Kind kind) : m_kind(kind)
+{
+    const Traits& t = traits();
+    FormType = t.formType;
+    client_dttable = newDataSet(this, "client_dttable");
+    if (kind == Kind::Type08) {
+        client_detailtable = newDataSet(this, "client_detailtable");
+        data_detailgfield = newDataSet(this, "data_detailgfield");
+    }
+    FooterColor = zx::fmt::bgrColor(0xC8D0D4);
+    KeyInputColor = mainform ? mainform->KeyInputColor : zx::fmt::bgrColor(0xF0FFFF);
+    ReadOnlyColor = mainform ? mainform->ReadOnlyColor : zx::fmt::bgrColor(0xE7E7E7);
+
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QWidget* gridArea = dbg1->parentWidget();
+    if (t.panel) {
+        Panel3 = new FieldPanel(panelTemplate(kind), this, this);
+        layout->insertWidget(1, Panel3, t.detailGrid ? 0 : 1);
+    }
+    if (t.detailGrid)
+        dbg1->setDataSet(client_dttable);
+    if (t.panel && !t.detailGrid) {
+        gridArea->hide();
+        layout->setStretchFactor(gridArea, 0);
+        if (!FieldPanel::traits(panelTemplate(kind)).fillsWindow)
+            layout->insertStretch(2, 1);
+    }
+    if (!t.gridMenu)
+        dbg1->setContextMenuPolicy(Qt::NoContextMenu);
+    if (!t.printDesign)
+        N_printdesign->setVisible(false);
+    if (t.excel == Excel::Disabled)
+        N_excel->setEnabled(false);
+    if (t.excel == Excel::None)
+        N_excel->setVisible(false);
+    if (!t.printDesign && t.excel == Excel::None && (kind == Kind::Type22 || kind == Kind::Type24))
+        BT_print->hide();
+    if (!t.links)
+        BT_link->hide();
+    if (isDocument())
+        buildDocumentParts();
+    if (kind == Kind::Type05 || kind == Kind::Type08)
+        dbg1->onKeyPress = [this](QChar& c) { dbg1KeyPress(c); };
+}
+
+TemplateFrame::~TemplateFrame() = default;
+
+void TemplateFrame::buildDocumentParts()
+{
+    BT_find->setText(QStringLiteral("清单"));
+    BT_find->setToolTip(BT_find->text());
+    BT_add->setObjectName(QStringLiteral("BT_add"));
+    BT_DEL->setObjectName(QStringLiteral("BT_DEL"));
+    BT_postdata = addToolButton("BT_postdata", QStringLiteral("确认"), 15);
+    BT_adddoc = addToolButton("BT_adddoc", QStringLiteral("新单"), 10);
+    BT_deldoc = addToolButton("BT_deldoc", QStringLiteral("删单"), 4);
+    if (m_kind == Kind::Type16) {
+        BT_add->hide();
+        BT_DEL->hide();
+    }
+
+    statusLable = new QLabel(QStringLiteral("未确认"), Panel2);
+    statusLable->setObjectName(QStringLiteral("statusLable"));
+    statusLable->setAlignment(Qt::AlignCenter);
+    statusLable->setFixedWidth(m_kind == Kind::Type16 ? 117 : 89);
+    QFont f = statusLable->font();
+    f.setBold(true);
+    f.setPixelSize(21);
+    statusLable->setFont(f);
+    Panel2->layout()->addWidget(statusLable);
+
+    Label2 = new QLabel(Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    static_cast<QBoxLayout*>(Panel1->layout())->insertWidget(0, Label2, 1);
+}
+
+QToolButton* TemplateFrame::button(const QString& name) const
+{
+    if (name == QLatin1String("BT_add"))
+        return BT_add;
+    if (name == QLatin1String("BT_DEL"))
+        return BT_DEL;
+    if (name == QLatin1String("BT_save"))
+        return BT_save;
+    if (name == QLatin1String("BT_cancel"))
+        return BT_cancel;
+    if (name == QLatin1String("BT_adddoc"))
+        return BT_adddoc;
+    if (name == QLatin1String("BT_deldoc"))
+        return BT_deldoc;
+    if (name == QLatin1String("BT_postdata"))
+        return BT_postdata;
+    return nullptr;
+}
+
+void TemplateFrame::recordRights()
+{
+    for (const char* name : {"BT_add", "BT_DEL", "BT_save", "BT_cancel", "BT_adddoc", "BT_deldoc", "BT_postdata"}) {
+        const QString n = QString::fromLatin1(name);
+        Rights[n] = shown(button(n));
+    }
+    RightModify = Editable == 1;
+}
+
+// ---------------------------------------------------------------- status
+
+QString TemplateFrame::headText(const QString& column) const
+{
+    if (!client_hdtable || !client_hdtable->isActive() || client_hdtable->currentRow() < 0)
+        return {};
+    const zx::Field* f = client_hdtable->findField(column);
+    return f ? f->asString() : QString();
+}
+
+void TemplateFrame::client_hdtableAfterScroll()
+{
+    if (Ready != 1 || !client_hdtable || !isDocument())
+        return;
+    const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
+    const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
+    const std::optional<doc::DocStatus> status = doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+    if (status) {
+        Editable = status->editable ? 1 : 0;
+        statusLable->setText(status->text);
+        for (const QString& name : doc::statusButtons(docKind()))
+            if (QToolButton* b = button(name))
+                b->setVisible(status->editable && Rights.value(name));
+        if (!status->editable && m_kind != Kind::Type16) {
+            dbg1->setAllowedOperations({});
+        } else if (m_kind == Kind::Type08) {
+            dbg1->setAllowedOperations(zx::DataGrid::AllOperations);
+        } else if (m_kind == Kind::Type05) {
+            // The operations follow the buttons as they now stand; with neither row
+            // button nor "保存" the grid keeps what it had.
+            using Op = zx::DataGrid;
+            const bool add = shown(BT_add);
+            const bool del = shown(BT_DEL);
+            if (add && del)
+                dbg1->setAllowedOperations(Op::AllOperations);
+            else if (add)
+                dbg1->setAllowedOperations(Op::OpInsert | Op::OpUpdate | Op::OpAppend);
+            else if (del)
+                dbg1->setAllowedOperations(Op::OpUpdate | Op::OpDelete);
+            else if (shown(BT_save))
+                dbg1->setAllowedOperations(Op::OpUpdate);
+        }
+    }
+    reloadDetails();
+    updateTaskCaption();
+    showCreatorLine();
+}
+
+void TemplateFrame::applyOpeningStatus()
+{
+    const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
+    const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
+    const std::optional<doc::DocStatus> status = doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+    if (!status)
+        return;
+    Editable = status->editable ? 1 : 0;
+    statusLable->setText(status->text);
+    if (!status->editable)
+        for (const QString& name : doc::statusButtons(docKind()))
+            if (QToolButton* b = button(name))
+                b->hide();
+    if (m_kind == Kind::Type05)
+        dbg1->setAllowedOperations(status->editable ? zx::DataGrid::AllOperations : zx::DataGrid::Operations{});
+}
+
+void TemplateFrame::showCreatorLine()
+{
+    if (!Label2)
+        return;
+    const auto value = [this](const char* column) -> QVariant {
+        const zx::Field* f = client_hdtable && client_hdtable->currentRow() >= 0
+            ? client_hdtable->findField(QString::fromLatin1(column))
+            : nullptr;
+        return f ? f->value() : QVariant();
+    };
+    // A new document has no creator: the line of the document shown before goes.
+    Label2->setText(doc::creatorLine(headText(QStringLiteral("entername")), value("enterdate"),
+                                     headText(QStringLiteral("postname")), value("postdate")));
+}
+
+void TemplateFrame::reloadDetails()
+{
+    if (m_kind != Kind::Type05 && m_kind != Kind::Type08)
+        return;
+    const QString code = headText(QStringLiteral("doccode"));
+    // A new document has no stored rows: rows stored under an empty or placeholder code
+    // belong to no document and must not be taken over by its first save.
+    const bool fresh = code.isEmpty() || code == doc::NewDocCode;
+    const auto reload = [&](zx::DataSet* ds, const QString& table, const QString& key) {
+        const QString where = fresh ? QStringLiteral(" where 1=0") : QStringLiteral(" where doccode=") + zx::sql::quoted(code);
+        ds->close();
+        ds->setConnection(&conn());
+        ds->setCommandText(QStringLiteral("select * from ") + zx::sql::identifier(table) + where);
+        ds->open();
+        ds->setKeyFields({key});
+    };
+    reload(client_dttable, gformText(QStringLiteral("DTtable")), QStringLiteral("rowid"));
+    client_dttable->first();
+    if (m_kind != Kind::Type08 || !client_detailtable || DetailTableName.isEmpty())
+        return;
+    reload(client_detailtable, DetailTableName, QStringLiteral("detailrowid"));
+    const zx::Field* rowid = client_dttable->currentRow() >= 0 ? client_dttable->findField(QStringLiteral("rowid")) : nullptr;
+    client_detailtable->setFilter(QStringLiteral("rowid=") + zx::sql::quoted(rowid ? rowid->asString() : QString()));
+    client_detailtable->setFiltered(true);
+}
+
+void TemplateFrame::writeLog(doc::LogEvent event)
+{
+    doc::LogRow row;
+    row.formid = gformInt(QStringLiteral("formid"));
+    row.formname = gformText(QStringLiteral("formname"));
+    row.hdtable = gformText(QStringLiteral("hdtable"));
+    row.doccode = headText(QStringLiteral("doccode"));
+    row.docdate = headText(QStringLiteral("docdate"));
+    row.docstatus = doc::statusNumber(headText(QStringLiteral("docstatus")));
+    row.usercode = mainform ? mainform->UserCode : QString();
+    row.username = mainform ? mainform->UserName : QString();
+    row.event = event;
+    doc::writeLog(conn(), docKind(), row);
+}
+
+// ---------------------------------------------------------------- lookups and events
+
+void TemplateFrame::lookup(Trigger trigger, const QString& fieldId)
+{
+    const LookupRule* r = lookupRule(m_kind, trigger);
+    if (!r || !mainform)
+        return;
+    switch (r->before) {
+    case LookupRule::None:
+        break;
+    case LookupRule::ReadyOff:
+        Ready = 0;
+        break;
+    case LookupRule::HeadEditPost:
+        editPost(client_hdtable);
+        break;
+    case LookupRule::HeadPostReadyOff:
+        editPost(client_hdtable, false);
+        Ready = 0;
+        break;
+    case LookupRule::HeadPost:
+        editPost(client_hdtable, false);
+        break;
+    case LookupRule::HeadEdit:
+        if (client_hdtable && client_hdtable->isActive() && !client_hdtable->isEmpty())
+            client_hdtable->edit();
+        break;
+    case LookupRule::DetailEditPost:
+        editPost(client_dttable);
+        break;
+    case LookupRule::ThirdEditPost:
+        editPost(client_detailtable);
+        break;
+    }
+    const bool clear = r->clear == LookupRule::Always || (r->clear == LookupRule::WhenEditable && Editable == 1);
+    if (clear) {
+        // The sub-detail fields are listed by the sub-detail form's own definitions.
+        zx::DataSet* defs = r->clearLevel == 2 ? data_detailgfield : data_gfield;
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, r->structure, defs, fieldId, r->clearLevel);
+    }
+    if (r->readyOn)
+        Ready = 1;
+    zx::DataSet* defs = r->side == 2 ? data_detailgfield : data_gfield;
+    const bool canReturn = r->canReturn == CanEdit::Always || (r->canReturn == CanEdit::Editable && Editable == 1);
+    QWidget* grid = r->grid == 1 ? static_cast<QWidget*>(dbg1) : r->grid == 2 ? static_cast<QWidget*>(dbg2) : nullptr;
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, r->structure, r->side, fieldId, defs, canReturn,
+                          quint8(r->byButton), grid);
+}
+
+void TemplateFrame::HDKeyPress(int tag, QChar& c) const
+{
+    switch (m_kind) {
+    case Kind::Type05:
+    case Kind::Type08:
+        // A confirmed document takes no typing; an open one none in its read-only fields.
+        if (Editable != 1 || tag > FieldPanel::ReadOnlyTag)
+            c = QChar();
+        return;
+    case Kind::Type16:
+        if (Editable != 1 && c != QChar(3))
+            c = QChar();
+        return;
+    default:
+        return;
+    }
+}
+
+bool TemplateFrame::HDKeyDownFilter(int key) const
+{
+    return m_kind == Kind::Type05 && Editable != 1 && key == Qt::Key_Delete;
+}
+
+void TemplateFrame::HDExit(const QString& fieldId)
+{
+    if (m_kind == Kind::Type05 && Editable == 1 && mainform)
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 0);
+}
+
+void TemplateFrame::parameterChanged(const QString& fieldId)
+{
+    if ((m_kind == Kind::Type18 || m_kind == Kind::Type38) && mainform)
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 0);
+}
+
+void TemplateFrame::dbg1KeyPress(QChar& c) const
+{
+    if (Editable == 1)
+        return;
+    if (m_kind == Kind::Type05 && c != QChar(3))
+        c = QChar();
+    else if (m_kind == Kind::Type08)
+        c = QChar();
+}
+
+void TemplateFrame::dbg1Columns0UpdateData()
+{
+    if (m_kind != Kind::Type05) {
+        ListFrame::dbg1Columns0UpdateData();
+        return;
+    }
+    if (Editable == 1 && client_dttable && client_dttable->recNo() >= 1 && mainform)
+        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, dbg1->selectedField(), 1);
+}
+
+void TemplateFrame::client_HDChange(zx::Field& field)
+{
+    if (Ready != 1 || !mainform)
+        return;
+    mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 0);
+}
+
+namespace {
+
+// The footer sum of a column: what the grid's footer shows, or the same sum over the
+// rows the grid shows when it has no footer for the field.
+double footerSum(const zx::DataGrid* grid, zx::DataSet* rows, const QString& field)
+{
+    if (grid) {
+        const zx::GridColumn* c = grid->findColumn(field);
+        if (c && c->footerSum())
+            return grid->footerValue(field);
+    }
+    return rows->sum(field);
+}
+
+int entryIndex(const QStringList& list, const QString& name)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void TemplateFrame::client_DTChange(zx::Field& field)
+{
+    if (Ready != 1 || !mainform || !client_dttable)
+        return;
+    const QString name = field.fieldName();
+    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    if (!DetailSumText.contains(name, Qt::CaseInsensitive))
+        return;
+    client_dttable->post();
+    const int i = entryIndex(DetailSumFields, name);
+    // The lists pair up to the shorter one.
+    if (i >= 0 && i < MasterSumFields.size() && client_hdtable && client_hdtable->isActive()) {
+        const double total = footerSum(dbg1, client_dttable, name);
+        client_hdtable->edit();
+        client_hdtable->fieldByName(MasterSumFields.at(i))->setAsFloat(total);
+    }
+    if (client_dttable && !client_dttable->isEmpty())
+        client_dttable->edit();
+}
+
+void TemplateFrame::client_detailChange(zx::Field& field)
+{
+    if (Ready != 1 || !mainform || !client_detailtable)
+        return;
+    const QString name = field.fieldName();
+    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_detailgfield, 2);
+    const int i = entryIndex(SUBDetailSumFields, name);
+    if (i < 0 || i >= SUBMasterSumFields.size())
+        return;
+    client_detailtable->post();
+    client_detailtable->edit();
+    if (!client_dttable || client_dttable->isEmpty())
+        return;
+    const double total = footerSum(dbg2, client_detailtable, name);
+    client_dttable->edit();
+    client_dttable->fieldByName(SUBMasterSumFields.at(i))->setAsFloat(total);
+    client_dttable->post();
+}
+
+// ---------------------------------------------------------------- frame handlers
+
+int TemplateFrame::dialogFormType() const
+{
+    return traits().listTypeForDialogs ? ListType : FormType;
+}
+
+void TemplateFrame::FrosenClick()
+{
+    if (!traits().freezeLastColumn) {
+        ListFrame::FrosenClick();
+        return;
+    }
+    const int i = dbg1->selectedIndex();
+    if (i >= 0)
+        dbg1->setFrozenColumns(i);
+}
+
+void TemplateFrame::GridshowchangeClick()
+{
+    const int saved = FormType;
+    FormType = dialogFormType();
+    struct Restore {
+        TemplateFrame* w;
+        int t;
+        ~Restore() { w->FormType = t; }
+    } restore{this, saved};
+    openColumnDialog(traits().gridHeadFlag);
+}
+
+void TemplateFrame::GridcontrolClick()
+{
+    const int saved = FormType;
+    FormType = dialogFormType();
+    struct Restore {
+        TemplateFrame* w;
+        int t;
+        ~Restore() { w->FormType = t; }
+    } restore{this, saved};
+    openLayoutDialog(traits().gridHeadFlag);
+}
+
+void TemplateFrame::printdesignClick()
+{
+    if (!traits().printDesign)
+        return;
+    auto* d = new Tprintformat(conn().name());
+    d->FormId = FormId;
+    d->FormType = dialogFormType();
+    d->FormName = gformText(QStringLiteral("formname"));
+    d->HeadData = HeadData;
+    d->DetailData = DetailData;
+    d->ThirdData = ThirdData;
+    d->init();
+    d->exec();
+}
+
+void TemplateFrame::runLink()
+{
+    const Traits& t = traits();
+    const bool canEdit = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable == 1);
+    mainform->linkClick(data_linktable, HeadData, t.linkDetail ? DetailData.data() : nullptr, nullptr, t.rowSource,
+                        FormId, canEdit, client_hdtable, t.linkDetail ? client_dttable : nullptr,
+                        t.linkThirdQuery ? client_detailtable : nullptr, t.linkGrid ? dbg1 : nullptr);
+}
+
+void TemplateFrame::PopupMenuItemsClick(QAction* item)
+{
+    if (!mainform || !data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
+        return;
+    runLink();
+}
+
+void TemplateFrame::dbg1EditButtonClick()
+{
+    lookup(Trigger::DetailButton, dbg1->selectedField());
+}
+
+void TemplateFrame::dbg1KeyDown()
+{
+    lookup(Trigger::DetailEnter, dbg1->selectedField());
+}
+
+void TemplateFrame::hdtable1AfterScroll()
+{
+    if (isDocument())
+        client_hdtableAfterScroll();
+    else if (!traits().detailGrid)
+        ListFrame::hdtable1AfterScroll();
+}
+
+QString TemplateFrame::taskCaption() const
+{
+    const QString name = gformText(QStringLiteral("formname"));
+    switch (traits().caption) {
+    case StripCaption::FormName:
+        break;
+    case StripCaption::FormNameDocCode:
+        return name + QStringLiteral("--") + headText(QStringLiteral("doccode"));
+    case StripCaption::FormNameList:
+        return name + QStringLiteral("(列表)");
+    case StripCaption::FileQuery:
+        return QStringLiteral("文件查询");
+    }
+    return name;
+}
+
+void TemplateFrame::updateTaskCaption()
+{
+    if (zx::TaskButton* b = taskButton())
+        b->setText(taskCaption());
+}
+
+bool TemplateFrame::runInit(const std::function<void()>& steps)
+{
+    QPointer<TemplateFrame> self(this);
+    if (zx::guard(nullptr, steps))
+        return true;
+    // The window was never shown: it goes, and its strip button with it.
+    if (self) {
+        delete taskButton();
+        close();
+    }
+    return false;
+}
+
+void TemplateFrame::closeEvent(QCloseEvent* event)
+{
+    const int freed = traits().freed;
+    if (Panel3)
+        Panel3->setEnabled(false);
+    if ((freed & FreeThird) && client_detailtable) {
+        if (dbg2)
+            dbg2->setDataSet(nullptr);
+        delete client_detailtable;
+        client_detailtable = nullptr;
+        ThirdData = nullptr;
+    }
+    if ((freed & FreeDetail) && client_dttable) {
+        dbg1->setDataSet(nullptr);
+        delete client_dttable;
+        client_dttable = nullptr;
+        DetailData = nullptr;
+    }
+    ListFrame::closeEvent(event);
+}

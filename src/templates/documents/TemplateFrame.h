@@ -1,0 +1,181 @@
+#pragma once
+// The frame that the document, query and operation templates share around their own
+// content: the strip button, the size toggle, closing, the grid menu, the print menu with
+// the report design and the Excel export, and the link menu. It is the list frame's
+// window with what differs per template read from one table (Traits), and it carries
+// what the document templates build on: the header panel host, the status display of
+// the current document, the lookup, formula, sum and key-filter handlers of the panel and
+// the grids, and an Init that shows its error and frees the window when a step fails.
+#include "templates/documents/DocumentModel.h"
+#include "templates/lists/ListFrame.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+class FieldPanel;
+class QLabel;
+
+class TemplateFrame : public ListFrame {
+    Q_OBJECT
+public:
+    // The nine templates.
+    enum class Kind { Type05, Type08, Type16, Type09, Type18, Type38, Type22, Type06, Type24 };
+
+    // Which datasets the window frees first when it closes.
+    enum FreedData { FreeHead = 1, FreeDetail = 2, FreeThird = 4 };
+    enum class Excel { Command, Disabled, None };
+    enum class StripCaption { FormName, FormNameDocCode, FormNameList, FileQuery };
+    enum class CanEdit { Editable, Never, Always };
+
+    // What differs between the templates' frames.
+    struct Traits {
+        Kind kind;
+        int formType;             // the form type the template serves
+        bool gridMenu;            // dbg1 offers the grid menu
+        int gridHeadFlag;         // gfield.headflag behind dbg1's columns
+        bool freezeLastColumn;    // "表格冻结" also on the last column
+        bool printDesign;         // "打印设计"
+        Excel excel;              // "转excle"
+        bool links;               // link menu and link actions
+        StripCaption caption;
+        int freed;                // FreedData flags
+        bool listTypeForDialogs;  // the dialogs get ListType as the form type
+        // Link arguments (Tmainform.linkClick).
+        bool linkDetail;          // DetailData and DetailQuery passed
+        bool linkThirdQuery;      // ThirdQuery passed
+        int rowSource;            // 1 the header receives returned values, 2 the detail row
+        CanEdit canEdit;
+        bool linkGrid;            // dbg1 passed as the caller's grid
+        bool panel;               // the window has the header or parameter panel
+        bool detailGrid;          // dbg1 shows client_dttable (else the header rows, or nothing)
+    };
+    static const Traits& traits(Kind kind);
+    const Traits& traits() const { return traits(m_kind); }
+    Kind kind() const { return m_kind; }
+    bool isDocument() const;
+    doc::DocKind docKind() const;
+
+    explicit TemplateFrame(Kind kind);
+    ~TemplateFrame() override;
+
+    // --- Components the templates share ---------------------------------------------
+    zx::DataSet* client_dttable = nullptr;      // detail rows, result rows
+    zx::DataSet* client_detailtable = nullptr;  // sub-detail rows (type 8)
+    zx::DataSet* data_detailgfield = nullptr;   // the sub-detail form's definitions (type 8)
+    zx::DataGrid* dbg2 = nullptr;               // the sub-detail grid, made by type 8
+    FieldPanel* Panel3 = nullptr;               // header or parameter panel
+    QLabel* statusLable = nullptr;              // the document's status text
+    QLabel* Label2 = nullptr;                   // the creator and confirmer line
+    QToolButton* BT_postdata = nullptr;         // "确认"
+    QToolButton* BT_adddoc = nullptr;           // "新单"
+    QToolButton* BT_deldoc = nullptr;           // "删单"
+    // The document templates' names of the list frame's row buttons.
+    QToolButton*& BT_add = BT_ADD;
+    QToolButton*& BT_DEL = BT_Del;
+
+    // --- Document state ---------------------------------------------------------------
+    // The visibility the rights gave the buttons when the window opened, by button name
+    // ("BT_add", "BT_DEL", "BT_save", "BT_cancel", "BT_adddoc", "BT_deldoc", "BT_postdata").
+    QHash<QString, bool> Rights;
+    bool RightModify = true;
+    // Sum pairs of _sysmasterdetail: the footer sum of detail column i goes into header
+    // column i (and of sub-detail column i into detail column i); the shorter list counts.
+    QString DetailSumText;
+    QStringList DetailSumFields;
+    QStringList MasterSumFields;
+    QStringList SUBDetailSumFields;
+    QStringList SUBMasterSumFields;
+    // The table of the sub-detail rows (the sub-detail form's hdtable).
+    QString DetailTableName;
+    // Colours of the window's panel and columns.
+    QColor FooterColor;
+    QColor KeyInputColor;
+    QColor ReadOnlyColor;
+
+    // The command button of that name (document names, see Rights), null when absent.
+    QToolButton* button(const QString& name) const;
+    // Records the buttons' visibility as the rights (and RightModify from Editable).
+    void recordRights();
+
+    // --- Status ----------------------------------------------------------------------
+    // The status display of the current header row (client_hdtable's after-scroll).
+    void client_hdtableAfterScroll();
+    // The status step at the end of opening, which is not the after-scroll display:
+    // type 5 gives an unconfirmed document all four grid operations and Editable whatever
+    // the show flags said; type 8 leaves the grid's operations alone.
+    void applyOpeningStatus();
+    // The creator line of the current header row.
+    void showCreatorLine();
+    // Reloads the detail rows (and sub-detail rows) of the current header row; a new
+    // document has none.
+    void reloadDetails();
+    // The current header row's text of a column ("" without a row or column).
+    QString headText(const QString& column) const;
+    // The log row of the current document.
+    void writeLog(doc::LogEvent event);
+
+    // --- Lookups and editor events -----------------------------------------------------
+    enum class Trigger { HeadButton, HeadEnter, DetailButton, DetailEnter, ThirdButton, ThirdEnter };
+    // Runs the template's lookup for the field: the steps before, the clearing of the
+    // dependent fields and the lookup service, as the template's row of the table says.
+    void lookup(Trigger trigger, const QString& fieldId);
+    // Typed characters in a header editor (tag: the editor's Tag).
+    void HDKeyPress(int tag, QChar& c) const;
+    // Keys in a header lookup editor before the lookup: true drops the key.
+    bool HDKeyDownFilter(int key) const;
+    // Leaving a header editor whose text the user changed.
+    void HDExit(const QString& fieldId);
+    // A changed parameter clears the parameters that depend on it (types 18 and 38).
+    void parameterChanged(const QString& fieldId);
+    // Typed characters in the detail or sub-detail grid.
+    void dbg1KeyPress(QChar& c) const;
+    void dbg1Columns0UpdateData() override;
+    // Formula fields and sums carried up, for a changed header, detail or sub-detail field.
+    void client_HDChange(zx::Field& field) override;
+    void client_DTChange(zx::Field& field);
+    void client_detailChange(zx::Field& field);
+    // The Ready flag for the time a command writes values that must not recompute.
+    struct ReadyOff {
+        explicit ReadyOff(TemplateFrame& w) : w(w), was(w.Ready) { w.Ready = 0; }
+        ~ReadyOff() { w.Ready = was; }
+        TemplateFrame& w;
+        int was;
+    };
+
+    // --- Frame handlers -----------------------------------------------------------------
+    void FrosenClick() override;
+    void GridshowchangeClick() override;
+    void GridcontrolClick() override;
+    void printdesignClick() override;
+    void PopupMenuItemsClick(QAction* item) override;
+    void dbg1EditButtonClick() override;
+    void dbg1KeyDown() override;
+    void hdtable1AfterScroll() override;
+
+    // Runs the template's Init steps; when one fails the error is shown, no strip button
+    // is made and the window is closed and freed. True when every step ran.
+    bool runInit(const std::function<void()>& steps);
+    // The caption of the strip button; the document templates call it again for every
+    // document they show.
+    void updateTaskCaption();
+
+protected:
+    QString taskCaption() const override;
+    void closeEvent(QCloseEvent* event) override;
+    void client_hdtableAfterInsert() override {}
+
+    // The form type the dialogs and the report dialog get (ListType for the document list).
+    int dialogFormType() const;
+    // The link service for the row data_linktable is on.
+    void runLink();
+
+private:
+    void buildDocumentParts();
+    void addSum(zx::DataSet* from, zx::DataGrid* grid, const QStringList& fromFields, const QStringList& toFields,
+                const QString& name, zx::DataSet* into);
+
+    Kind m_kind;
+};

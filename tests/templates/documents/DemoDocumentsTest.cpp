@@ -1,0 +1,124 @@
+// The demo's document forms: the "收费登记" panel built from the demo database shows
+// every control type with the open document's values, and its picture is saved; the
+// fee-line formula and the sum into the header work on the demo's own definitions.
+#include "DocFixture.h"
+
+#include "platform/widgets/DataEditors.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QSet>
+
+using namespace zx;
+using namespace zx::test;
+using Kind = TemplateFrame::Kind;
+
+namespace {
+
+QStringList demoScripts()
+{
+    QStringList out;
+    const QDir dir(sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        out << QStringLiteral("db/demo/") + f;
+    return out;
+}
+
+class DemoDocs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("admin");
+        mainform->UserName = QStringLiteral("管理员");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<zx::FormTemplate*>(w))
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        flushDeletes();
+        delete mainform.data();
+    }
+    DocWindow* open(int formId, const QString& code)
+    {
+        auto* w = new DocWindow(Kind::Type05);
+        w->FormId = formId;
+        w->DocCode = code;
+        w->Init();
+        return w;
+    }
+    TestDb db{demoScripts(), QStringLiteral("demodocs")};
+    ScriptedMessages messages;
+};
+
+TEST_F(DemoDocs, ChargePanelShowsEveryControlType)
+{
+    DocWindow* w = open(2001, QStringLiteral("SF00000002"));
+    ASSERT_TRUE(w && w->isVisible()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    FieldPanel* p = w->Panel3;
+    QSet<int> codes;
+    for (const auto& f : p->fields())
+        codes << f.controlType;
+    EXPECT_EQ(codes, QSet<int>({0, 1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(p->height(), FieldPanel::panelHeight(4));
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    const auto text = [p](const char* id) { return p->field(QString::fromLatin1(id))->editor->property("text").toString(); };
+    EXPECT_EQ(text("doccode"), QStringLiteral("SF00000002"));
+    EXPECT_EQ(text("cltname"), QStringLiteral("张伟"));
+    EXPECT_EQ(text("payway"), QStringLiteral("微信"));
+    EXPECT_EQ(qobject_cast<DbComboBox*>(p->field(QStringLiteral("payway"))->editor)->items(),
+              QStringList({"现金", "银行转账", "微信", "支付宝"}));
+    EXPECT_EQ(qobject_cast<DbComboBox*>(p->field(QStringLiteral("cltcode"))->editor)->buttonStyle(),
+              DbComboBox::ButtonStyle::Ellipsis);
+    EXPECT_TRUE(qobject_cast<DbCheckBox*>(p->field(QStringLiteral("needinvoice"))->editor));
+    EXPECT_FALSE(p->field(QStringLiteral("periodid"))->editor);
+    EXPECT_GT(w->client_dttable->recordCount(), 0);
+
+    // The picture of the window, for a person to look at.
+    w->resize(800, 420);
+    QCoreApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(800, 420));
+    const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("charge_panel.png"));
+    EXPECT_TRUE(shot.save(out));
+}
+
+TEST_F(DemoDocs, ChargeLinesCarryTheirTotalToTheHeader)
+{
+    DocWindow* w = open(2001, QStringLiteral("SF00000002"));
+    ASSERT_TRUE(w && w->isVisible());
+    w->client_dttable->first();
+    const double others = w->client_dttable->sum(QStringLiteral("totalmoney"))
+        - w->client_dttable->fieldByName(QStringLiteral("totalmoney"))->asFloat();
+    const double price = w->client_dttable->fieldByName(QStringLiteral("price"))->asFloat();
+    w->client_dttable->edit();
+    w->client_dttable->fieldByName(QStringLiteral("quantity"))->setAsFloat(10);
+    EXPECT_DOUBLE_EQ(w->client_dttable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), price * 10);
+    EXPECT_NEAR(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), others + price * 10, 1e-9);
+
+    DocWindow* receipt = open(2003, QStringLiteral("PJ00000001"));
+    ASSERT_TRUE(receipt && receipt->isVisible());
+    EXPECT_EQ(receipt->statusLable->text(), QStringLiteral("已确认"));
+    EXPECT_EQ(receipt->Editable, 0);
+}
+
+TEST_F(DemoDocs, PeriodsAroundTodayAreOpen)
+{
+    QSqlQuery q = db.conn().query(QStringLiteral(
+        "select count(*) from gperiod where state='打开' and periodid in (strftime('%Y-%m','now','localtime','start of month','-1 month'),"
+        " strftime('%Y-%m','now','localtime'), strftime('%Y-%m','now','localtime','start of month','+1 month'))"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+}
+
+} // namespace
