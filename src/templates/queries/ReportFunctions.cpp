@@ -227,18 +227,17 @@ ResultTable F8010(zx::Connection& conn, const StockReportParams& p)
     const QString endExcluded = dayAfter(p.enddate);
 
     // The keys with a balance in the begin date's period, then every other key that moved
-    // in the range: each key once, whichever period its movements fall in.
+    // in the range: each key once, whichever period its movements fall in (keys compared
+    // column by column, as a set).
     conn.rawExec(QStringLiteral("insert into ") + t1.sqlName() +
                  QStringLiteral(" (stcode,matcode,cv1,cv2,cv3,cv4,cv5) select stcode,matcode,cv11,cv22,cv33,cv44,"
                                 "cv55 from vimatstbalance where periodid=") +
                  zx::sql::quoted(period.periodid) + f);
     conn.rawExec(QStringLiteral("insert into ") + t1.sqlName() +
-                 QStringLiteral(" (stcode,matcode,cv1,cv2,cv3,cv4,cv5) select distinct stcode,matcode,cv11,cv22,"
-                                "cv33,cv44,cv55 from vmatdoc m where 1=1") +
+                 QStringLiteral(" (stcode,matcode,cv1,cv2,cv3,cv4,cv5) select stcode,matcode,cv11,cv22,cv33,cv44,"
+                                "cv55 from vmatdoc where 1=1") +
                  dateRange(QStringLiteral("docdate"), p.begindate, p.enddate) + f +
-                 QStringLiteral(" and not exists (select 1 from ") + t1.sqlName() +
-                 QStringLiteral(" k where k.stcode=m.stcode and k.matcode=m.matcode and k.cv1=m.cv11 and "
-                                "k.cv2=m.cv22 and k.cv3=m.cv33 and k.cv4=m.cv44 and k.cv5=m.cv55)"));
+                 QStringLiteral(" except select stcode,matcode,cv1,cv2,cv3,cv4,cv5 from ") + t1.sqlName());
 
     // Opening stock: the previous period's closing stock, 0 without a balance row there.
     createKeyTable(conn, t2);
