@@ -1,0 +1,138 @@
+// A cross-tab summary over a table-valued function returning 100,000 rows (1,000 groups,
+// 12 cross values): the statements built by the summary builder, sent through the
+// connection (dialect adapter, function as a virtual table) and read into client
+// datasets, against the same two statements in plain SQLite over the function's body as
+// an ordinary sub-select, read with QSqlQuery, in the same run. The grid is not part of
+// it. Prints the ratio at the end.
+#include "RatioReporter.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/TableFunctions.h"
+#include "support/TestDb.h"
+#include "templates/queries/SummaryQuery.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace zx;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+std::unique_ptr<test::TestDb> db;
+
+test::TestDb& bench()
+{
+    if (db)
+        return *db;
+    db = std::make_unique<test::TestDb>(QStringList{}, QStringLiteral("benchsummary"));
+    db->run(QStringLiteral(
+        "create table feebench (area text, month text, feedate text, amount real, flag integer);"
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 1)"
+        " insert into feebench select 'A' || (i % 1000), '2024-' || printf('%02d', i % 12 + 1),"
+        " '2024-' || printf('%02d', i % 12 + 1) || '-05', i % 97, 1 from n;"
+        "insert into _sysprocedure values ('feebenchsum', 'function',"
+        " 'select area, month, amount from feebench where feedate >= @begindate and flag = @flag');"
+        "insert into _sysprocedureparam values ('feebenchsum', 1, '@begindate', 'datetime', null, null, null, 'IN'),"
+        " ('feebenchsum', 2, '@flag', 'int', null, 10, 0, 'IN');")
+                .arg(kRows));
+    reloadRoutines(db->conn());
+    return *db;
+}
+
+query::SummaryRun summaryRun()
+{
+    query::SummaryRun run;
+    run.call = query::summaryCall(QStringLiteral("feebenchsum"),
+                                  {{QStringLiteral("begindate"), QStringLiteral("datetime"),
+                                    QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+                                   {QStringLiteral("flag"), QStringLiteral("int"), QStringLiteral("1")}});
+    run.accessFilter = QStringLiteral(" where 1=1 ");
+    run.crossField = QStringLiteral("month");
+    run.columns = {{QStringLiteral("area"), QStringLiteral("分组"), QStringLiteral("区域"), 80, false},
+                   {QStringLiteral("amount"), QStringLiteral("汇总"), QStringLiteral("金额"), 100, true}};
+    return run;
+}
+
+void BM_SummaryBuilderIntoDataSets(benchmark::State& state)
+{
+    test::TestDb& d = bench();
+    int rows = 0;
+    for (auto _ : state) {
+        const query::SummaryRun run = summaryRun();
+        DataSet values;
+        values.setConnection(&d.conn());
+        values.setCommandText(query::crossValuesQuery(run));
+        values.open();
+        QStringList cross;
+        for (values.first(); !values.eof(); values.next())
+            cross << values.field(0)->asString();
+        DataSet result;
+        result.setConnection(&d.conn());
+        result.setCommandText(query::summaryStatement(run, cross).sql);
+        result.open();
+        rows = result.rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_PlainSubSelect(benchmark::State& state)
+{
+    test::TestDb& d = bench();
+    const QString body = QStringLiteral(
+        "(select area, month, amount from feebench where feedate >= '2024-01-01' and flag = 1)");
+    int rows = 0;
+    for (auto _ : state) {
+        QSqlQuery v(d.conn().database());
+        v.setForwardOnly(true);
+        v.exec(QStringLiteral("select distinct month from ") + body + QStringLiteral(" where 1=1  order by month"));
+        QStringList cross;
+        while (v.next())
+            cross << v.value(0).toString();
+        QString sql = QStringLiteral("select  area,sum(amount ) as amount");
+        for (int n = 0; n < cross.size(); ++n)
+            sql += QStringLiteral(", sum(case month when '%1' then amount else 0 end ) as amount%2").arg(cross[n]).arg(n);
+        sql += QStringLiteral(" from  ") + body + QStringLiteral(" where 1=1  group by  area");
+        QSqlQuery q(d.conn().database());
+        q.setForwardOnly(true);
+        q.exec(sql);
+        const int cols = q.record().count();
+        rows = 0;
+        while (q.next()) {
+            for (int i = 0; i < cols; ++i)
+                benchmark::DoNotOptimize(q.value(i));
+            ++rows;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+
+BENCHMARK(BM_SummaryBuilderIntoDataSets)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainSubSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench();
+    zx::perf::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("cross-tab summary over a function of %d rows (1,000 groups, 12 values), statements into datasets / "
+                "plain SQLite over the body as a sub-select = %.2f (target <= 2)\n",
+                kRows, reporter.ratio("BM_SummaryBuilderIntoDataSets", "BM_PlainSubSelect"));
+    std::fflush(stdout);
+    db.reset();
+    benchmark::Shutdown();
+    return 0;
+}
