@@ -2,7 +2,7 @@
 // already in the next period) and 20,000 account rows, against a hand-written close in
 // plain SQLite (one transaction, the carries as INSERT ... NOT EXISTS and UPDATE ... FROM),
 // in the same run. Each iteration starts from the same data. Prints the ratio at the end.
-#include "RatioReporter.h"
+#include "RatioMain.h"
 #include "platform/db/Connection.h"
 #include "support/TestDb.h"
 #include "templates/queries/PeriodEnd.h"
@@ -129,15 +129,9 @@ BENCHMARK(BM_PlainSqliteClose)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench();
-    zx::perf::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("close a period of %d stock and %d account rows: periodend / plain SQLite = %.2f (target <= 1.5)\n",
-                kStockRows, kAccountRows, reporter.ratio("BM_PeriodEnd", "BM_PlainSqliteClose"));
-    std::fflush(stdout);
-    db.reset();
-    benchmark::Shutdown();
-    return 0;
+    return zx::perf::runRatioBenchmarks(
+        argc, argv, [] { bench(); }, [] { db.reset(); }, "BM_PeriodEnd", "BM_PlainSqliteClose",
+        "close a period of " + std::to_string(kStockRows) + " stock and " + std::to_string(kAccountRows) +
+            " account rows: periodend / plain SQLite",
+        1.5);
 }

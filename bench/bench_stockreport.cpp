@@ -2,7 +2,7 @@
 // middle of its period, from the function's statements to the rows in a client dataset,
 // against one hand-written SQLite query of the same result read with plain QSqlQuery,
 // in the same run. Prints the ratio at the end.
-#include "RatioReporter.h"
+#include "RatioMain.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "support/TestDb.h"
@@ -117,13 +117,7 @@ void BM_PlainQuery(benchmark::State& state)
         QSqlQuery q(d.conn().database());
         q.setForwardOnly(true);
         q.exec(QString::fromUtf8(kPlain));
-        const int n = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < n; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++rows;
-        }
+        rows = zx::perf::readAll(q);
     }
     state.counters["rows"] = rows;
 }
@@ -135,16 +129,9 @@ BENCHMARK(BM_PlainQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench();
-    zx::perf::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("stock report 8010 over %d lines and %d keys into a dataset / one plain SQLite query = %.2f "
-                "(target <= 3)\n",
-                kLines, kKeys, reporter.ratio("BM_Report8010IntoDataSet", "BM_PlainQuery"));
-    std::fflush(stdout);
-    db.reset();
-    benchmark::Shutdown();
-    return 0;
+    return zx::perf::runRatioBenchmarks(
+        argc, argv, [] { bench(); }, [] { db.reset(); }, "BM_Report8010IntoDataSet", "BM_PlainQuery",
+        "stock report 8010 over " + std::to_string(kLines) + " lines and " + std::to_string(kKeys) +
+            " keys into a dataset / one plain SQLite query",
+        3);
 }

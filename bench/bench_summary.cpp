@@ -4,7 +4,7 @@
 // datasets, against the same two statements in plain SQLite over the function's body as
 // an ordinary sub-select, read with QSqlQuery, in the same run. The grid is not part of
 // it. Prints the ratio at the end.
-#include "RatioReporter.h"
+#include "RatioMain.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/TableFunctions.h"
@@ -105,13 +105,7 @@ void BM_PlainSubSelect(benchmark::State& state)
         QSqlQuery q(d.conn().database());
         q.setForwardOnly(true);
         q.exec(sql);
-        const int cols = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < cols; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++rows;
-        }
+        rows = zx::perf::readAll(q);
     }
     state.counters["rows"] = rows;
 }
@@ -123,16 +117,9 @@ BENCHMARK(BM_PlainSubSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench();
-    zx::perf::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("cross-tab summary over a function of %d rows (1,000 groups, 12 values), statements into datasets / "
-                "plain SQLite over the body as a sub-select = %.2f (target <= 2)\n",
-                kRows, reporter.ratio("BM_SummaryBuilderIntoDataSets", "BM_PlainSubSelect"));
-    std::fflush(stdout);
-    db.reset();
-    benchmark::Shutdown();
-    return 0;
+    return zx::perf::runRatioBenchmarks(
+        argc, argv, [] { bench(); }, [] { db.reset(); }, "BM_SummaryBuilderIntoDataSets", "BM_PlainSubSelect",
+        "cross-tab summary over a function of " + std::to_string(kRows) +
+            " rows (1,000 groups, 12 values), statements into datasets / plain SQLite over the body as a sub-select",
+        2);
 }
