@@ -1,5 +1,7 @@
 #include "templates/queries/SummaryQuery.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/SqlText.h"
 #include "templates/queries/QueryRefused.h"
 
@@ -69,6 +71,20 @@ QString argumentText(const QVariant& value)
         return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     }
     return value.toString();
+}
+
+QList<SummaryArgument> summaryArguments(const zx::DataSet& parameters, const zx::DataSet& record)
+{
+    const int name = parameters.fieldIndex(QStringLiteral("parameter_name"));
+    const int type = parameters.fieldIndex(QStringLiteral("data_type"));
+    if (name < 0 || type < 0)
+        throw zx::FieldError(QStringLiteral("函数参数表缺少 parameter_name 或 data_type 列"));
+    QList<SummaryArgument> args;
+    for (int r = 0; r < parameters.rowCount(); ++r) {
+        const QString n = parameters.text(r, name);
+        args << SummaryArgument{n, parameters.text(r, type), record.fieldByName(n)->value()};
+    }
+    return args;
 }
 
 QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args)

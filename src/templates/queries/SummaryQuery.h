@@ -13,6 +13,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace zx {
+class DataSet;
+}
+
 namespace zx::query {
 
 // One argument of the function: its parameter (name without "@", type as
@@ -26,6 +30,12 @@ struct SummaryArgument {
 // A value as an argument's text: a date or date-time as "yyyy-mm-dd", followed by the
 // time only when it is not midnight; anything else as text.
 QString argumentText(const QVariant& value);
+
+// The function's arguments: per row of its parameter list (parameter_name without "@",
+// data_type; INFORMATION_SCHEMA.PARAMETERS in declaration order), the value of the
+// parameter record's field of that name (any case). A parameter without a field throws
+// zx::FieldError naming it. The cursors stay where they are.
+QList<SummaryArgument> summaryArguments(const zx::DataSet& parameters, const zx::DataSet& record);
 
 // FunctionName + " (" + the arguments joined by "," + ")". Exactly "varchar", "char",
 // "nvarchar" and "datetime" go between quotes; every other type goes in bare, so its text

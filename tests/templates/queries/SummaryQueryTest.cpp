@@ -1,5 +1,7 @@
 #include "templates/queries/SummaryQuery.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Errors.h"
 #include "platform/db/TableFunctions.h"
 #include "support/TestDb.h"
@@ -254,9 +256,24 @@ INSERT INTO _sysprocedureparam VALUES
  ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
 )sql");
     reloadRoutines(db.conn());
+    // The function's parameters as the window reads them, and its parameter record.
+    DataSet parameters;
+    parameters.setConnection(&db.conn());
+    parameters.setCommandText("select replace(parameter_name,'@','') as parameter_name,data_type,"
+                              "character_maximum_length,numeric_precision,numeric_scale,parameter_mode from "
+                              "INFORMATION_SCHEMA.PARAMETERS where specific_name='feesum'  order by ordinal_position ");
+    parameters.open();
+    DataSet record;
+    record.addFieldDef("FLAG", FieldType::String, 1000);
+    record.addFieldDef("begindate", FieldType::DateTime);
+    record.createDataSet();
+    record.append();
+    record.fieldByName("begindate")->setValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    record.fieldByName("flag")->setAsString("1");
+
     SummaryRun run = exampleRun();
-    run.call = summaryCall("feesum", {{"begindate", "datetime", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
-                                      {"flag", "int", "1"}});
+    run.call = summaryCall("feesum", summaryArguments(parameters, record));
+    EXPECT_EQ(run.call, kCall);
     run.conditions = {cond("或", false, "area", "匹配", "A O'")}; // an "或" row stays inside the filter
     run.accessFilter = " where 1=1  and area like 'A%' ";
 
@@ -275,4 +292,10 @@ INSERT INTO _sysprocedureparam VALUES
         rows << cells.join('|');
     }
     EXPECT_EQ(rows, QStringList{"A1|150|100|50"});
+
+    DataSet withoutFlag;
+    withoutFlag.addFieldDef("begindate", FieldType::DateTime);
+    withoutFlag.createDataSet();
+    withoutFlag.append();
+    EXPECT_THROW(summaryArguments(parameters, withoutFlag), FieldError);
 }
