@@ -128,7 +128,8 @@ void createKeyTable(zx::Connection& conn, const ResultTable& t)
 
 const QString kKeyColumns = QStringLiteral("stcode,matcode,uom,cv1,cv2,cv3,cv4,cv5,prestock,indigit,outdigit,stock");
 
-// Movements per key of vmatdoc dated from `first` to `last`, joined to the key table `a`.
+// Movements per key of vmatdoc dated from `first` up to the day before `lastExcluded`,
+// joined to the key table `a`.
 QString movementsJoin(const QString& first, const QString& lastExcluded)
 {
     return QStringLiteral(" left join (select stcode,matcode,cv11,cv22,cv33,cv44,cv55,sum(indigit) as digitin,"
