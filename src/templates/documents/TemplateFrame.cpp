@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -591,28 +592,27 @@ void TemplateFrame::FrosenClick()
         dbg1->setFrozenColumns(i);
 }
 
-void TemplateFrame::GridshowchangeClick()
+void TemplateFrame::withDialogFormType(const std::function<void()>& open)
 {
-    const int saved = FormType;
-    FormType = dialogFormType();
+    // The document list keeps its saved layouts under its list type, apart from the
+    // documents it opens.
     struct Restore {
         TemplateFrame* w;
-        int t;
-        ~Restore() { w->FormType = t; }
-    } restore{this, saved};
-    openColumnDialog(traits().gridHeadFlag);
+        int type;
+        ~Restore() { w->FormType = type; }
+    } restore{this, FormType};
+    FormType = dialogFormType();
+    open();
+}
+
+void TemplateFrame::GridshowchangeClick()
+{
+    withDialogFormType([this] { openColumnDialog(traits().gridHeadFlag); });
 }
 
 void TemplateFrame::GridcontrolClick()
 {
-    const int saved = FormType;
-    FormType = dialogFormType();
-    struct Restore {
-        TemplateFrame* w;
-        int t;
-        ~Restore() { w->FormType = t; }
-    } restore{this, saved};
-    openLayoutDialog(traits().gridHeadFlag);
+    withDialogFormType([this] { openLayoutDialog(traits().gridHeadFlag); });
 }
 
 void TemplateFrame::printdesignClick()
@@ -644,6 +644,21 @@ void TemplateFrame::PopupMenuItemsClick(QAction* item)
     if (!mainform || !data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
         return;
     runLink();
+}
+
+void TemplateFrame::attachSubDetailGrid(zx::DataGrid* grid)
+{
+    dbg2 = grid;
+    dbg2->setDataSet(client_detailtable);
+    dbg2->onKeyPress = [this](QChar& c) { dbg1KeyPress(c); };
+    connect(dbg2, &zx::DataGrid::editButtonClicked, this, [this](zx::GridColumn*) {
+        run([this] { lookup(Trigger::ThirdButton, dbg2->selectedField()); });
+    });
+    dbg2->onKeyDown = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            run([this] { lookup(Trigger::ThirdEnter, dbg2->selectedField()); });
+        return false;
+    };
 }
 
 void TemplateFrame::dbg1EditButtonClick()

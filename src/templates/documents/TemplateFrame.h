@@ -130,6 +130,9 @@ public:
     void HDExit(const QString& fieldId);
     // A changed parameter clears the parameters that depend on it (types 18 and 38).
     void parameterChanged(const QString& fieldId);
+    // The three-table document's sub-detail grid: over client_detailtable, with the key
+    // filter of the detail grid and the sub-detail lookups on its edit button and Enter.
+    void attachSubDetailGrid(zx::DataGrid* grid);
     // Typed characters in the detail or sub-detail grid.
     void dbg1KeyPress(QChar& c) const;
     void dbg1Columns0UpdateData() override;
@@ -171,6 +174,8 @@ protected:
     int dialogFormType() const;
     // The link service for the row data_linktable is on.
     void runLink();
+    // Runs a grid dialog's opener with the form type the dialogs get.
+    void withDialogFormType(const std::function<void()>& open);
 
 private:
     void buildDocumentParts();

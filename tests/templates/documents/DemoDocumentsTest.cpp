@@ -39,13 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<zx::FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        flushDeletes();
+        closeTemplateWindows();
         delete mainform.data();
     }
     DocWindow* open(int formId, const QString& code)

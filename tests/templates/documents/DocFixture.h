@@ -32,6 +32,18 @@ inline void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Frees every template window a test left open (a window may free others with it).
+inline void closeTemplateWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<zx::FormTemplate*>(w))
+            windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
+    flushDeletes();
+}
+
 // Opens one document as the document windows do: definitions, header row (a new one
 // when DocCode is empty), detail rows, panel, rights, the opening status, the strip button.
 class DocWindow : public TemplateFrame {
@@ -97,8 +109,7 @@ protected:
         initLinks();
         initPrintMenu();
         if (kind() == Kind::Type08 && !dbg2) {
-            dbg2 = new zx::DataGrid(this);
-            dbg2->setDataSet(client_detailtable);
+            attachSubDetailGrid(new zx::DataGrid(this));
             for (data_detailgfield->first(); !data_detailgfield->eof(); data_detailgfield->next())
                 mainform->buildColumn(dbg2, data_detailgfield);
         }
@@ -202,13 +213,7 @@ insert into tdoc_s (detailrowid, rowid, doccode, qty) values ('s1', 'r4', 'T001'
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<zx::FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        flushDeletes();
+        closeTemplateWindows();
         delete mainform.data();
     }
 

@@ -9,6 +9,7 @@
 #include "templates/lists/mytype1.h"
 
 #include <QLabel>
+#include <QTest>
 
 using namespace zx;
 using namespace zx::test;
@@ -257,6 +258,39 @@ TEST_F(Docs, LeavingAnEditorClearsOnlyWhenEditable)
     w->Editable = 0;
     w->HDExit(QStringLiteral("cltcode"));
     EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("cltname"))->asString(), QStringLiteral("王建国"));
+}
+
+TEST_F(Docs, LeavingAnEditorClearsItsDependentsOnlyAfterTyping)
+{
+    DocWindow* w = open(Kind::Type05, 7001, QStringLiteral("D001"));
+    QWidget* editor = w->Panel3->editorFor(QStringLiteral("cltcode"))->widget();
+    const auto leave = [editor] {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(editor, &out);
+    };
+    const auto name = [w] { return w->client_hdtable->fieldByName(QStringLiteral("cltname"))->asString(); };
+    leave();
+    EXPECT_EQ(name(), QStringLiteral("王建国"));
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    leave();
+    EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("cltcode"))->asString(), QStringLiteral("K019"));
+    EXPECT_EQ(name(), QString());
+    // A confirmed document takes no typing, so nothing is left edited.
+    w->client_hdtable->cancel();
+    w->Editable = 0;
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    leave();
+    EXPECT_EQ(name(), QStringLiteral("王建国"));
+}
+
+TEST_F(Docs, SubDetailGridDropsTypingInAConfirmedDocument)
+{
+    DocWindow* w = open(Kind::Type08, 7002, QStringLiteral("T001"));
+    ASSERT_TRUE(w->dbg2 && w->dbg2->onKeyPress);
+    QChar c(u'5');
+    w->Editable = 0;
+    w->dbg2->onKeyPress(c);
+    EXPECT_TRUE(c.isNull());
 }
 
 TEST_F(Docs, FormulaAndSumCarriedToTheHeader)

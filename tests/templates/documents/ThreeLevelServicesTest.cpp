@@ -32,6 +32,8 @@ insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, Con
   showongrid, GridControlType, gridlength, ft, FTFormType, fK, seekgroupid)
 values (7003, 'amount', '分配额', 0, 2, 1, 0, 1, '&qty&*&price&', 1, 1, 60, null, 0, null, null),
        (7003, 'cltcode', '客户', 0, 3, 1, 0, 0, null, 1, 3, 60, '7010', 1, 'cltcode', 'cltcode');
+update gfield set emptyrefdata='amount' where formid=7003 and fieldid='cltcode';
+update tdoc_s set amount=5;
 )"));
     }
 };
@@ -76,7 +78,10 @@ TEST_F(ThreeLevels, SubDetailLookupReturnsIntoItsRow)
     DocWindow* w = open(Kind::Type08, 7002, QStringLiteral("T001"));
     w->client_detailtable->first();
     w->dbg2->setSelectedField(QStringLiteral("cltcode"));
+    ASSERT_DOUBLE_EQ(w->client_detailtable->fieldByName(QStringLiteral("amount"))->asFloat(), 5);
     w->lookup(TemplateFrame::Trigger::ThirdButton, QStringLiteral("cltcode"));
+    // The sub-detail form's own definitions say what the lookup clears first.
+    EXPECT_DOUBLE_EQ(w->client_detailtable->fieldByName(QStringLiteral("amount"))->asFloat(), 0);
     Ttype01* picker = openPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->TargetData.data(), w->client_detailtable);
