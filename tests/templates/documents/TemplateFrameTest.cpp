@@ -132,32 +132,59 @@ TEST_F(Docs, CloseDiscardsChangesAndFreesDatasets)
 
 TEST_F(Docs, LinkArgumentsPerTemplate)
 {
-    // A link that opens the customer list preset with the document's customer: the link
-    // service finds the value in the records the template passes.
+    // A link that opens the customer list preset with a value of the document: the link
+    // service finds the value in the records the template passes, and the row that
+    // receives a returned value follows the template's row source.
     db.run(QStringLiteral(R"(
-insert into _sysfunclink (origformid, origformtype, sortid, linkdescribe, linkformid, linkformtype, origfields, linkfields)
-values ('7001', 5, 1, '客户', '7010', 1, 'itemname', 'cltname'), ('7002', 8, 1, '客户', '7010', 1, 'itemname', 'cltname');
+insert into _sysfunclink (origformid, origformtype, sortid, linkdescribe, linkformid, linkformtype, origfields,
+  linkfields, link_datafields, self_datafields)
+values ('7001', 5, 1, '客户', '7010', 1, 'itemname', 'cltname', 'cltname', 'itemname'),
+       ('7002', 8, 1, '客户', '7010', 1, 'itemname', 'cltname', 'cltname', 'cltname');
 )"));
-    auto linkedListFilter = [this](DocWindow* w) {
+    struct Opened {
+        QString sql;
+        DataSet* target = nullptr;
+        bool canReturn = false;
+    };
+    auto follow = [](DocWindow* w) {
+        Opened o;
         QAction* entry = w->linkmenu->actions().value(0);
         EXPECT_TRUE(entry);
         if (!entry)
-            return QString();
+            return o;
         w->PopupMenuItemsClick(entry);
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* t = qobject_cast<ListFrame*>(top); t && t != w && !t->isClosed() && t->FormId == 7010) {
-                const QString text = t->client_hdtable->commandText();
+                o = {t->client_hdtable->commandText(), t->TargetData.data(), t->returnVisible()};
                 t->close();
-                return text;
             }
-        return QString();
+        return o;
     };
-    // Type 5 passes its detail rows: the detail value serves.
+    // Type 5 passes its detail rows and has values returned into the detail row.
     DocWindow* five = open(Kind::Type05, 7001, QStringLiteral("D001"));
-    EXPECT_TRUE(linkedListFilter(five).contains(QStringLiteral("'物业费'")));
-    DocWindow* sixteen = open(Kind::Type16, 7004, QStringLiteral("D001"));
-    sixteen->FormId = 7001; // its link rows are type 16's: none here
-    EXPECT_TRUE(sixteen->linkmenu->actions().isEmpty());
+    Opened o = follow(five);
+    EXPECT_TRUE(o.sql.contains(QStringLiteral("'物业费'"))) << o.sql.toStdString();
+    EXPECT_EQ(o.target, five->client_dttable);
+    EXPECT_TRUE(o.canReturn);
+    // Type 8 has them returned into the header; a confirmed document returns nothing.
+    DocWindow* eight = open(Kind::Type08, 7002, QStringLiteral("T001"));
+    eight->Editable = 0;
+    o = follow(eight);
+    EXPECT_EQ(o.target, eight->client_hdtable);
+    EXPECT_FALSE(o.canReturn);
+}
+
+// (A report row always has its name: the table refuses a null one.)
+TEST_F(Docs, NullLinkCaptionReadsEmpty)
+{
+    db.run(QStringLiteral(R"(
+insert into _sysfunclink (origformid, origformtype, sortid, linkdescribe, linkformid, linkformtype, hotkey)
+values ('7001', 5, 4, null, '7010', 1, null);
+)"));
+    DocWindow* w = open(Kind::Type05, 7001, QStringLiteral("D001"));
+    ASSERT_TRUE(w->isVisible()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(w->linkmenu->actions().size(), 1);
+    EXPECT_EQ(w->linkmenu->actions().first()->text(), QString());
 }
 
 TEST_F(Docs, DialogsOfTheDocumentListUseItsListType)
