@@ -1,6 +1,7 @@
 #include "templates/queries/PeriodEnd.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
 #include "platform/widgets/Messages.h"
 #include "shell/Periods.h"
 
@@ -103,10 +104,13 @@ PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const
 
 PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId)
 {
-    if (!zx::svc::isPeriod(periodId))
+    QString next;
+    try {
+        next = zx::svc::nextperiod(periodId);
+    } catch (const zx::FieldError&) { // not yyyy-mm, or no month after it
         return refused(PeriodOutcome::BadPeriod,
                        QStringLiteral("期间“%1”的格式不对，应为 yyyy-mm，没有结账").arg(periodId));
-    const QString next = zx::svc::nextperiod(periodId);
+    }
 
     zx::Transaction tx(conn);
     if (periodState(conn, periodId) != kOpen)

@@ -14,7 +14,7 @@ namespace zx::query {
 
 // ---- ResultTable ----
 
-ResultTable::ResultTable(zx::Connection& conn, const QString& number) : m_conn(&conn), m_name(number) {}
+ResultTable::ResultTable(zx::Connection& conn, const QString& number) : m_connection(conn.name()), m_name(number) {}
 
 ResultTable::~ResultTable()
 {
@@ -25,9 +25,10 @@ ResultTable::~ResultTable()
     }
 }
 
-ResultTable::ResultTable(ResultTable&& other) noexcept : m_conn(other.m_conn), m_name(std::move(other.m_name))
+ResultTable::ResultTable(ResultTable&& other) noexcept
+    : m_connection(std::move(other.m_connection)), m_name(std::move(other.m_name))
 {
-    other.m_conn = nullptr;
+    other.m_connection.clear();
     other.m_name.clear();
 }
 
@@ -38,9 +39,9 @@ ResultTable& ResultTable::operator=(ResultTable&& other) noexcept
             drop();
         } catch (...) {
         }
-        m_conn = other.m_conn;
+        m_connection = std::move(other.m_connection);
         m_name = std::move(other.m_name);
-        other.m_conn = nullptr;
+        other.m_connection.clear();
         other.m_name.clear();
     }
     return *this;
@@ -58,8 +59,10 @@ QString ResultTable::selectAll() const
 
 void ResultTable::drop()
 {
-    if (m_conn && !m_name.isEmpty())
-        m_conn->rawExec(QStringLiteral("drop table if exists temp.") + sqlName());
+    if (m_name.isEmpty())
+        return;
+    if (zx::Connection* conn = zx::Connection::byName(m_connection))
+        conn->rawExec(QStringLiteral("drop table if exists temp.") + sqlName());
 }
 
 ResultTable takeTable(zx::Connection& conn)

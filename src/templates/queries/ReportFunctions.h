@@ -38,7 +38,7 @@ public:
     void drop();
 
 private:
-    zx::Connection* m_conn = nullptr;
+    QString m_connection; // by name: a closed connection has taken its TEMP tables along
     QString m_name;
 };
 

@@ -268,6 +268,7 @@ TEST(PeriodClose, RefusesAPeriodNotOpenOrNotAPeriodIdAndWritesNothing)
         {"2010-01", MessageKind::Warning, PeriodOutcome::WrongState, "该期间不处于打开状态，不能结账！！"},
         {"2006-13", MessageKind::Plain, PeriodOutcome::BadPeriod, "期间“2006-13”的格式不对，应为 yyyy-mm，没有结账"},
         {"", MessageKind::Plain, PeriodOutcome::BadPeriod, "期间“”的格式不对，应为 yyyy-mm，没有结账"},
+        {"9999-12", MessageKind::Plain, PeriodOutcome::BadPeriod, "期间“9999-12”的格式不对，应为 yyyy-mm，没有结账"},
         {"2006-12'--", MessageKind::Plain, PeriodOutcome::BadPeriod,
          "期间“2006-12'--”的格式不对，应为 yyyy-mm，没有结账"},
     };
@@ -277,7 +278,8 @@ TEST(PeriodClose, RefusesAPeriodNotOpenOrNotAPeriodIdAndWritesNothing)
         db.run(kPeriods);
         db.run("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-01','S1','M1',5),"
                " ('2006-11','S1','M1',5);"
-               "insert into gperiod (periodid, state, companyid, periodtype) values ('2006-13', '打开', '01', '1')");
+               "insert into gperiod (periodid, state, companyid, periodtype) values ('2006-13', '打开', '01', '1'),"
+               " ('9999-12', '打开', '01', '1')");
         const QStringList before = everything(db.conn());
         LockWatchingMessages boxes(db.conn());
         EXPECT_EQ(periodend(db.conn(), "u", c.period).outcome, c.outcome);

@@ -290,3 +290,14 @@ TEST(ReportFunctions, TheWindowReadsTheResultIntoItsDatasetAndTheTableGoes)
     EXPECT_EQ(result.fieldByName("stcode")->def().type, FieldType::String);
     EXPECT_TRUE(numberedTables(db.conn()).isEmpty());
 }
+
+TEST(ReportFunctions, AResultHeldPastItsConnectionGoesQuietly)
+{
+    std::optional<ResultTable> t;
+    {
+        test::TestDb db;
+        db.run(kStock);
+        t = F8009(db.conn(), range("2024-02-01", "2024-02-29"));
+    } // the connection closes, its TEMP tables with it
+    EXPECT_NO_THROW(t.reset());
+}
