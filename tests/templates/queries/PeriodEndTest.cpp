@@ -324,3 +324,23 @@ TEST(PeriodClose, AFailureAnywhereLeavesEveryTableAsItWas)
         EXPECT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
     }
 }
+
+TEST(PeriodClose, AnotherCopyWritingMeansNoCloseAndNothingWritten)
+{
+    test::TestDb db;
+    db.run(kPeriods);
+    db.run("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','S1','M1',5);");
+    Connection* other = Connection::open("other copy", db.path());
+    other->begin(); // holds the write lock
+    other->rawExec("update gperiod set state='打开' where periodid='2006-12'");
+    db.conn().rawExec("PRAGMA busy_timeout=200");
+    const QStringList before = everything(db.conn());
+
+    EXPECT_THROW(closePeriod(db.conn(), "u", "2006-12"), DbError);
+    EXPECT_THROW(openPeriod(db.conn(), "u", "2007-01"), DbError);
+    EXPECT_FALSE(db.conn().inTransaction());
+    other->rollback();
+    Connection::close("other copy");
+    EXPECT_EQ(everything(db.conn()), before);
+    EXPECT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+}
