@@ -8,6 +8,7 @@
 #include "templates/lists/MyType20.h"
 #include "templates/lists/mytype02.h"
 #include "templates/lists/mytype03.h"
+#include "templates/queries/MyType18.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -74,7 +75,7 @@ void registerProgramForms()
     registerForm(17, pending("单据列表模板", 17));       // Ttype09
     registerForm(10, [] { return new Ttype10; });
     registerForm(16, pending("单表单据模板", 16));       // Ttype16
-    registerForm(18, pending("报表函数模板", 18));       // Ttype18
+    registerForm(18, [] { return new Ttype18; });
     registerForm(20, [] { return new Ttype20; });
     registerForm(22, pending("操作执行模板", 22));       // Ttype22
     registerForm(24, pending("文件模板", 24));           // Ttype24

@@ -1,0 +1,208 @@
+#include "templates/queries/MyType18.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/main.h"
+#include "shell/myformat.h"
+#include "templates/documents/FieldPanel.h"
+#include "templates/queries/QueryRefused.h"
+#include "templates/queries/ReportFunctions.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+Ttype18::Ttype18() : TemplateFrame(Kind::Type18)
+{
+    // The condition editor's "查询" of this window is not built: no button offers it.
+    BT_find->hide();
+    BT_cancel->hide();
+    BT_open = addToolButton("BT_open", QStringLiteral("打开"), 15);
+    auto* bar = static_cast<QBoxLayout*>(ToolBar1->layout());
+    bar->removeWidget(BT_open);
+    bar->insertWidget(bar->indexOf(BT_find) + 1, BT_open);
+    connect(BT_open, &QToolButton::clicked, this, [this] { run([this] { BT_openClick(); }); });
+    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+    client_dttable->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { dtTableAfterScroll(); });
+    // Existing rows only: the result takes no new rows and loses none.
+    dbg1->setAllowedOperations(zx::DataGrid::OpUpdate);
+}
+
+QString Ttype18::fieldQuery() const
+{
+    return QStringLiteral("select *  from gfield where  formid=%1 order by statisid ").arg(FormId);
+}
+
+void Ttype18::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+}
+
+bool Ttype18::initgrid()
+{
+    const std::optional<zx::svc::GridLayout> layout =
+        zx::svc::defaultLayout(conn(), mainform ? mainform->UserCode : QString(), FormId, FormType);
+    if (!layout)
+        return false;
+    zx::svc::applyLayout(*dbg1, *data_gfield, 1, *layout, conn(), zx::svc::templateLayoutStyle());
+    return true;
+}
+
+void Ttype18::Init()
+{
+    runInit([this] { steps(); });
+}
+
+void Ttype18::steps()
+{
+    initWindow();
+    DetailData = client_dttable;
+    ThirdData = nullptr;
+    Editable = 1;
+    initOpenerLists();
+    initDefinitions();
+    initCaption();
+    initPrintMenu();
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    initLinks();
+    initSavedQueries();
+    LayoutLoaded = initgrid() ? 1 : 0;
+    Panel3->build();
+    if (!LayoutLoaded)
+        buildResultColumns();
+
+    if (TargetData) {
+        applyPresets();
+        BT_openClick();
+        if (client_dttable->isActive() && client_dttable->recordCount() == 1 && shown(BT_return) && ByButton == 0) {
+            BT_returnClick();
+            return; // never shown, no strip button
+        }
+    }
+    Ready = 1;
+    addTaskButton(taskCaption());
+    show();
+}
+
+void Ttype18::buildResultColumns()
+{
+    dbg1->clearColumns();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() == 0)
+            continue;
+        if (data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() != 1
+            && data_gfield->fieldByName(QStringLiteral("showongrid"))->asInteger() != 1)
+            continue;
+        mainform->buildColumn(dbg1, data_gfield);
+    }
+}
+
+void Ttype18::applyPresets()
+{
+    if (!client_hdtable->isActive())
+        return;
+    for (int i = 0; i < PresetFieldList.size(); ++i) {
+        zx::Field* f = client_hdtable->findField(PresetFieldList.at(i));
+        if (!f)
+            continue; // not a parameter: the function would not read it
+        // A name without a value of its own gets an empty one.
+        f->setAsString(PresetValueList.value(i));
+    }
+}
+
+QString Ttype18::parameterText(const QString& name) const
+{
+    const zx::Field* f = client_hdtable->isActive() ? client_hdtable->findField(name) : nullptr;
+    if (!f)
+        throw zx::FieldError(QStringLiteral("找不到参数字段 %1").arg(name));
+    if (f->isNull())
+        return QString();
+    // Dates enter the functions as the program's date text.
+    if (f->dataType() == zx::FieldType::DateTime)
+        return f->asDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return f->asString();
+}
+
+zx::query::StockReportParams Ttype18::readParameters(int formId) const
+{
+    zx::query::StockReportParams p;
+    switch (formId) {
+    case 8009:
+    case 8010:
+        p.begindate = parameterText(QStringLiteral("begindate"));
+        p.enddate = parameterText(QStringLiteral("enddate"));
+        p.stcode = parameterText(QStringLiteral("stcode"));
+        p.matcode = parameterText(QStringLiteral("matcode"));
+        p.matgroup = parameterText(QStringLiteral("matgroup"));
+        p.rootgroup = parameterText(QStringLiteral("rootgroup"));
+        p.cv1 = parameterText(QStringLiteral("cv1"));
+        p.cv2 = parameterText(QStringLiteral("cv2"));
+        p.cv3 = parameterText(QStringLiteral("cv3"));
+        p.cv4 = parameterText(QStringLiteral("cv4"));
+        p.cv5 = parameterText(QStringLiteral("cv5"));
+        break;
+    case 3002:
+    case 3003:
+        p.begindate = parameterText(QStringLiteral("begindate"));
+        p.enddate = parameterText(QStringLiteral("enddate"));
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+bool Ttype18::BT_openClick()
+{
+    if (client_hdtable->isActive())
+        client_hdtable->checkBrowseMode();
+    std::optional<zx::query::ResultTable> result;
+    try {
+        result = zx::query::runReportFunction(conn(), FormId, readParameters(FormId));
+    } catch (const zx::query::QueryRefused& e) {
+        zx::showMessage(e.message(), this);
+        return false;
+    }
+    if (!result)
+        return false; // no function for this form: the grid keeps what it shows
+    client_dttable->close();
+    client_dttable->setConnection(&conn());
+    client_dttable->setCommandText(result->selectAll());
+    client_dttable->open(); // every row read, the statement finished: the table may go
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    client_dttable->first();
+    result->drop();
+    dtTableAfterScroll();
+    return true;
+}
+
+void Ttype18::BT_returnClick()
+{
+    if (!shown(BT_return) || !client_dttable)
+        return;
+    client_dttable->checkBrowseMode();
+    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
+                          CallerGrid);
+    close();
+}
+
+void Ttype18::Action1Execute(int tag)
+{
+    if (tag == ActionMetaForm)
+        runMetaForm();
+    // A link row may carry the meta-form's tag as well.
+    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
+        runLink();
+}
+
+void Ttype18::dtTableAfterScroll()
+{
+    if (!client_dttable || !client_dttable->isActive())
+        return;
+    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+}

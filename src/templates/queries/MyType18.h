@@ -1,0 +1,44 @@
+#pragma once
+// The function-report window (form type 18): a parameter panel whose "打开" runs the
+// built-in report function of the form id and shows the rows it wrote in the grid.
+// As a lookup or link target it presets its parameters, runs at once and, opened by
+// the Enter key with exactly one row as the result, returns that row without showing.
+#include "templates/documents/TemplateFrame.h"
+
+namespace zx::query {
+struct StockReportParams;
+}
+
+class Ttype18 : public TemplateFrame {
+    Q_OBJECT
+public:
+    Ttype18();
+
+    QToolButton* BT_open = nullptr; // "打开"
+
+    void Init() override;
+
+    // "打开": posts the parameter record, runs the form's function and reads its result
+    // into the grid (a form id without a function runs nothing and keeps the grid).
+    // A refused parameter (a date that is not one) shows a plain message and keeps the
+    // grid. True when a result was read.
+    bool BT_openClick();
+    void BT_returnClick() override;
+    void Action1Execute(int tag) override;
+
+    // The parameters the function of `formId` reads, by field name, from the parameter
+    // record; a name the record does not have is a field error.
+    zx::query::StockReportParams readParameters(int formId) const;
+
+protected:
+    QString fieldQuery() const override;
+    void addBuiltInActions() override;
+    bool initgrid() override;
+
+private:
+    void steps();
+    void buildResultColumns();
+    void applyPresets();
+    void dtTableAfterScroll();
+    QString parameterText(const QString& name) const;
+};
