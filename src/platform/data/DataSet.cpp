@@ -37,6 +37,39 @@ struct DataSet::ParsedFilter {
     FilterExpr expr;
 };
 
+// Spans a change of the view's rows from its about-to signal to its done signal; the
+// dataset refuses moves and edits asked for in between (see changingView()). A reset
+// change tells the views aboutToReset at once and reset at done(), also when the change
+// throws half-way, so that no view is left waiting for the end of a reset.
+class DataSet::ViewChange {
+public:
+    ViewChange(DataSet& ds, bool reset) : m_ds(&ds)
+    {
+        ++ds.m_viewChange;
+        if (reset && !ds.viewsMuted()) {
+            m_told = true;
+            emit ds.aboutToReset();
+        }
+    }
+    ~ViewChange() { done(); }
+    ViewChange(const ViewChange&) = delete;
+    ViewChange& operator=(const ViewChange&) = delete;
+    void done()
+    {
+        DataSet* ds = m_ds;
+        if (!ds)
+            return;
+        m_ds = nullptr;
+        if (m_told)
+            emit ds->reset();
+        --ds->m_viewChange;
+    }
+
+private:
+    DataSet* m_ds;
+    bool m_told = false;
+};
+
 namespace {
 
 const QVariant& nullValue()
@@ -111,8 +144,15 @@ void DataSet::clearParams()
 
 void DataSet::requireActive() const
 {
+    requireSettled();
     if (m_state == DataSetState::Inactive)
         throw DbError(QStringLiteral("数据集未打开"));
+}
+
+void DataSet::requireSettled() const
+{
+    if (m_viewChange > 0)
+        throw DbError(QStringLiteral("数据集正在更新显示，此时不能移动或修改记录"));
 }
 
 void DataSet::open()
@@ -144,18 +184,18 @@ void DataSet::close()
 {
     if (!isActive())
         return;
+    requireSettled();
     fire(DataSetEvent::BeforeClose);
     if (!isActive())
         return;
-    if (!viewsMuted())
-        emit aboutToReset();
+    ViewChange vc(*this, true);
     clearRows();
     m_fields.clear();
     m_fieldByKey.clear();
     m_state = DataSetState::Inactive;
     m_cur = -1;
     m_bof = m_eof = true;
-    notifyReset();
+    vc.done();
     notifyState();
     notifyCurrent();
 }
@@ -173,9 +213,9 @@ void DataSet::clearRows()
 
 void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows)
 {
+    requireSettled();
     const bool wasActive = isActive();
-    if (!viewsMuted())
-        emit aboutToReset();
+    ViewChange vc(*this, true);
     clearRows();
     m_all = std::move(rows);
     double ord = 0;
@@ -196,13 +236,12 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows)
         m_state = DataSetState::Inactive;
         m_cur = -1;
         m_bof = m_eof = true;
-        notifyReset();
         throw;
     }
     m_cur = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
-    notifyReset();
+    vc.done();
     if (!wasActive)
         notifyState();
     notifyCurrent();
@@ -240,8 +279,7 @@ void DataSet::refresh()
     }
 
     provider::Fetched f = provider::fetch(c, m_commandText, m_params, m_namedParams);
-    if (!viewsMuted())
-        emit aboutToReset();
+    ViewChange vc(*this, true);
     setFields(f.defs, true);
     clearRows();
     m_all = std::move(f.rows);
@@ -278,7 +316,7 @@ void DataSet::refresh()
     m_cur = m_view.empty() ? -1 : found;
     m_bof = m_cur <= 0;
     m_eof = m_view.empty();
-    notifyReset();
+    vc.done();
     notifyCurrent();
 }
 
@@ -395,6 +433,7 @@ void DataSet::writeValue(Field& f, const QVariant& stored)
 {
     if (m_evalRow)
         throw DbError(QStringLiteral("筛选记录时不能修改字段 %1").arg(f.fieldName()));
+    requireSettled();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         throw DbError(QStringLiteral("数据集不在编辑状态，不能修改字段 %1").arg(f.fieldName()));
     if (f.m_ds != this || f.m_index < 0 || f.m_index >= fieldCount() || m_fields[size_t(f.m_index)] != &f)
@@ -567,17 +606,17 @@ void DataSet::applySortText(const QString& text)
         m_sortText = text;
         return;
     }
+    requireSettled();
     std::vector<SortKey> keys = parseSort(text);
     checkBrowseMode();
-    if (!viewsMuted())
-        emit aboutToReset();
+    ViewChange vc(*this, true);
     m_sortText = text;
     m_sort = keys;
     DataRow* keep = curRow();
     rebuildView(keep);
     if (m_cur < 0 && !m_view.empty())
         m_cur = 0;
-    notifyReset();
+    vc.done();
     notifyCurrent();
 }
 
@@ -595,13 +634,13 @@ void DataSet::refilter()
 {
     if (!isActive())
         return;
-    if (!viewsMuted())
-        emit aboutToReset();
+    requireSettled();
+    ViewChange vc(*this, true);
     rebuildView(nullptr);
     m_cur = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
-    notifyReset();
+    vc.done();
     notifyCurrent();
     if (!m_view.empty())
         fire(DataSetEvent::AfterScroll);
@@ -894,16 +933,13 @@ void DataSet::startNew(bool atEnd)
         }
         viewPos = m_cur;
     }
-    if (!viewsMuted())
-        emit aboutToInsertRow(viewPos);
-    m_view.insert(m_view.begin() + viewPos, r);
-    m_cur = viewPos;
-    if (!viewsMuted())
-        emit rowInserted(viewPos);
-    m_bof = m_eof = false;
-    m_state = DataSetState::Insert;
-    m_backup.clear();
-    invalidateSums();
+    insertViewRow(viewPos, r, [&] {
+        m_cur = viewPos;
+        m_bof = m_eof = false;
+        m_state = DataSetState::Insert;
+        m_backup.clear();
+        invalidateSums();
+    });
     notifyState();
     notifyCurrent();
     try {
@@ -946,6 +982,7 @@ void DataSet::post()
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
+    requireSettled();
     fire(DataSetEvent::BeforePost);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;  // a handler posted or cancelled already
@@ -974,52 +1011,71 @@ void DataSet::post()
             ++r->gen;
         }
     }
+    const bool wasNew = m_state == DataSetState::Insert;
     m_backup.clear();
     m_state = DataSetState::Browse;
-    placeAfterPost(r);
     invalidateSums();
+    placeAfterPost(r, wasNew);
     notifyState();
     fire(DataSetEvent::AfterPost);
 }
 
-void DataSet::placeAfterPost(DataRow* r)
+void DataSet::removeViewRow(int index, const std::function<void()>& settle)
+{
+    ViewChange vc(*this, false);
+    const bool tell = !viewsMuted();
+    if (tell)
+        emit aboutToRemoveRow(index);
+    m_view.erase(m_view.begin() + index);
+    settle();
+    if (tell)
+        emit rowRemoved(index);
+}
+
+void DataSet::insertViewRow(int index, DataRow* r, const std::function<void()>& settle)
+{
+    ViewChange vc(*this, false);
+    const bool tell = !viewsMuted();
+    if (tell)
+        emit aboutToInsertRow(index);
+    m_view.insert(m_view.begin() + index, r);
+    settle();
+    if (tell)
+        emit rowInserted(index);
+}
+
+void DataSet::placeAfterPost(DataRow* r, bool wasNew)
 {
     const int idx = m_cur;
-    if (!passes(r)) {
-        if (!viewsMuted())
-            emit aboutToRemoveRow(idx);
-        m_view.erase(m_view.begin() + idx);
-        if (!viewsMuted())
-            emit rowRemoved(idx);
+    // The cursor stays on a valid row (or none) while the posted row is out of the view.
+    const auto settleAfterRemove = [this, idx] {
         if (m_view.empty()) {
             m_cur = -1;
             m_bof = m_eof = true;
         } else {
             m_cur = std::min(idx, int(m_view.size()) - 1);
         }
+    };
+    if (!passes(r)) {
+        removeViewRow(idx, settleAfterRemove);
         notifyCurrent();
         return;
     }
-    const bool outOfPlace = (idx > 0 && lessInView(r, m_view[size_t(idx - 1)])) ||
-                            (idx + 1 < int(m_view.size()) && lessInView(m_view[size_t(idx + 1)], r));
+    // A new row stays where it was entered; an edited one goes to its place in the sort.
+    const bool outOfPlace = !wasNew && ((idx > 0 && lessInView(r, m_view[size_t(idx - 1)])) ||
+                                        (idx + 1 < int(m_view.size()) && lessInView(m_view[size_t(idx + 1)], r)));
     if (!outOfPlace) {
         notifyRowChanged(idx);
         return;
     }
-    if (!viewsMuted())
-        emit aboutToRemoveRow(idx);
-    m_view.erase(m_view.begin() + idx);
-    if (!viewsMuted())
-        emit rowRemoved(idx);
+    removeViewRow(idx, settleAfterRemove);
     const auto pos = std::lower_bound(m_view.begin(), m_view.end(), r,
                                       [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); });
     const int to = int(pos - m_view.begin());
-    if (!viewsMuted())
-        emit aboutToInsertRow(to);
-    m_view.insert(pos, r);
-    m_cur = to;
-    if (!viewsMuted())
-        emit rowInserted(to);
+    insertViewRow(to, r, [this, to] {
+        m_cur = to;
+        m_bof = m_eof = false;
+    });
     notifyCurrent();
 }
 
@@ -1027,27 +1083,29 @@ void DataSet::dropNewRow()
 {
     const int idx = m_cur;
     DataRow* r = curRow();
-    if (!viewsMuted())
-        emit aboutToRemoveRow(idx);
-    m_view.erase(m_view.begin() + idx);
-    m_all.erase(std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; }));
-    if (!viewsMuted())
-        emit rowRemoved(idx);
-    m_state = DataSetState::Browse;
-    if (m_view.empty()) {
-        m_cur = -1;
-        m_bof = m_eof = true;
-    } else {
-        m_cur = std::min(idx, int(m_view.size()) - 1);
-        m_bof = m_eof = false;
-    }
-    invalidateSums();
+    std::unique_ptr<DataRow> owned;  // kept until the views have heard the row is gone
+    removeViewRow(idx, [&] {
+        auto it = std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; });
+        owned = std::move(*it);
+        m_all.erase(it);
+        m_state = DataSetState::Browse;
+        m_backup.clear();
+        if (m_view.empty()) {
+            m_cur = -1;
+            m_bof = m_eof = true;
+        } else {
+            m_cur = std::min(idx, int(m_view.size()) - 1);
+            m_bof = m_eof = false;
+        }
+        invalidateSums();
+    });
     notifyState();
     notifyCurrent();
 }
 
 void DataSet::cancel()
 {
+    requireSettled();
     if (m_state == DataSetState::Insert) {
         dropNewRow();
         fire(DataSetEvent::AfterCancel);
@@ -1089,31 +1147,29 @@ void DataSet::deleteRecord()
         notifyState();
     }
     const int idx = m_cur;
-    if (!viewsMuted())
-        emit aboutToRemoveRow(idx);
-    m_view.erase(m_view.begin() + idx);
-    auto it = std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; });
-    std::unique_ptr<DataRow> owned = std::move(*it);
-    m_all.erase(it);
-    if (!viewsMuted())
-        emit rowRemoved(idx);
-    if (owned->status != RowStatus::Inserted) {
-        owned->seq = m_nextSeq++;
-        ++owned->gen;
-        m_deleted.push_back(std::move(owned));
-    }
-    if (m_view.empty()) {
-        m_cur = -1;
-        m_bof = m_eof = true;
-    } else if (idx >= int(m_view.size())) {
-        m_cur = int(m_view.size()) - 1;
-        m_bof = false;
-        m_eof = true;
-    } else {
-        m_cur = idx;
-        m_bof = m_eof = false;
-    }
-    invalidateSums();
+    std::unique_ptr<DataRow> owned;  // kept until the views have heard the row is gone
+    removeViewRow(idx, [&] {
+        auto it = std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; });
+        owned = std::move(*it);
+        m_all.erase(it);
+        if (owned->status != RowStatus::Inserted) {
+            owned->seq = m_nextSeq++;
+            ++owned->gen;
+            m_deleted.push_back(std::move(owned));
+        }
+        if (m_view.empty()) {
+            m_cur = -1;
+            m_bof = m_eof = true;
+        } else if (idx >= int(m_view.size())) {
+            m_cur = int(m_view.size()) - 1;
+            m_bof = false;
+            m_eof = true;
+        } else {
+            m_cur = idx;
+            m_bof = m_eof = false;
+        }
+        invalidateSums();
+    });
     notifyCurrent();
     fire(DataSetEvent::AfterDelete);
     fire(DataSetEvent::AfterScroll);
@@ -1127,9 +1183,10 @@ void DataSet::cancelUpdates()
         m_backup.clear();
     }
     m_state = DataSetState::Browse;
-    if (!viewsMuted())
-        emit aboutToReset();
+    ViewChange vc(*this, true);
     DataRow* keep = curRow();
+    m_view.clear();  // it points at new rows about to go
+    m_cur = -1;
     std::vector<std::unique_ptr<DataRow>> kept;
     kept.reserve(m_all.size() + m_deleted.size());
     for (auto& r : m_all) {
@@ -1159,7 +1216,7 @@ void DataSet::cancelUpdates()
         m_cur = 0;
     m_bof = m_cur <= 0;
     m_eof = m_view.empty();
-    notifyReset();
+    vc.done();
     notifyState();
     notifyCurrent();
     if (!m_view.empty())

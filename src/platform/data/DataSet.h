@@ -161,6 +161,11 @@ public:
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
+    // True while the views are being told of a change of rows (between an about-to signal
+    // and its done signal). Moving, editing or changing rows then throws: a view that
+    // reacts to the change by asking for another (moving its current cell off a removed
+    // row, say) must leave the cursor to the dataset, which tells it where it ends up.
+    bool changingView() const { return m_viewChange > 0; }
 
     // Sum of a field over the rows of the current view (cached until the data changes).
     double sum(const QString& fieldName) const;
@@ -198,6 +203,8 @@ public:
     void mergeChangeLog();   // every pending change becomes the original state
 
 signals:
+    // Rows, cursor and state are consistent again when a done signal (reset, rowInserted,
+    // rowRemoved) arrives; currentChanged and stateChanged follow it.
     void aboutToReset();
     void reset();                  // fields or the whole view changed
     void aboutToInsertRow(int row);
@@ -212,6 +219,7 @@ private:
     friend class Field;
     struct Applied;
     struct HandlerEntry;
+    class ViewChange;
     struct SortKey {
         int field;
         bool desc;
@@ -231,12 +239,14 @@ private:
     bool passes(const DataRow* r) const;
     bool lessInView(const DataRow* a, const DataRow* b) const;
     void rebuildView(const DataRow* keep);
-    void placeAfterPost(DataRow* r);
+    void placeAfterPost(DataRow* r, bool wasNew);
     void ensureFilterParsed();
     std::vector<SortKey> parseSort(const QString& text) const;
     void applySortText(const QString& text);
     void refilter();
     void moveTo(int index, bool fire = true);
+    void removeViewRow(int index, const std::function<void()>& settle);
+    void insertViewRow(int index, DataRow* r, const std::function<void()>& settle);
     void startNew(bool atEnd);
     void dropNewRow();
 
@@ -253,6 +263,7 @@ private:
     void invalidateSums() { m_sums.clear(); }
 
     void requireActive() const;
+    void requireSettled() const;
     Connection& requireConnection() const;
 
     // settings
@@ -298,6 +309,7 @@ private:
     // views
     int m_disabled = 0;
     bool m_mutedDirty = false;
+    int m_viewChange = 0;
 
     mutable QHash<int, double> m_sums;
 

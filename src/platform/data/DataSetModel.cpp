@@ -4,9 +4,19 @@
 
 namespace zx {
 
-DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(parent), m_ds(ds)
+DataSetRowModel::DataSetRowModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DataSetRowModel::follow(DataSet* ds)
 {
-    rebuildColumns();
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    // A reset the old dataset began (its views disabled) ends with the switch.
+    if (!m_resetting)
+        beginResetModel();
+    m_resetting = false;
+    m_ds = ds;
+    columnsChanged();
+    endResetModel();
     if (!ds)
         return;
     connect(ds, &DataSet::aboutToReset, this, [this] {
@@ -18,7 +28,7 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
     connect(ds, &DataSet::reset, this, [this] {
         if (!m_resetting)
             beginResetModel();
-        rebuildColumns();
+        columnsChanged();
         m_resetting = false;
         endResetModel();
     });
@@ -27,19 +37,41 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
     connect(ds, &DataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(ds, &DataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
-        if (row >= 0 && !m_columns.empty())
-            emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+        const int columns = columnCount();
+        if (row >= 0 && row < rowCount() && columns > 0)
+            emit dataChanged(index(row, 0), index(row, columns - 1));
     });
-    connect(ds, &DataSet::currentChanged, this, &DataSetModel::currentRowChanged);
+    connect(ds, &QObject::destroyed, this, [this] {
+        if (!m_resetting)
+            beginResetModel();
+        m_resetting = false;
+        columnsChanged();
+        endResetModel();
+    });
+}
+
+int DataSetRowModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_ds || m_resetting)
+        return 0;
+    return m_ds->rowCount();
+}
+
+DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : DataSetRowModel(parent)
+{
+    follow(ds);
+    if (ds)
+        connect(ds, &DataSet::currentChanged, this, &DataSetModel::currentRowChanged);
 }
 
 void DataSetModel::rebuildColumns()
 {
     m_columns.clear();
-    if (!m_ds)
+    DataSet* ds = dataSet();
+    if (!ds)
         return;
-    for (int i = 0; i < m_ds->fieldCount(); ++i) {
-        if (!m_visibleOnly || m_ds->field(i)->visible())
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        if (!m_visibleOnly || ds->field(i)->visible())
             m_columns.push_back(i);
     }
 }
@@ -59,49 +91,42 @@ void DataSetModel::refreshColumns()
 
 Field* DataSetModel::fieldAt(int column) const
 {
-    if (!m_ds || column < 0 || column >= int(m_columns.size()))
+    if (!dataSet() || column < 0 || column >= int(m_columns.size()))
         return nullptr;
-    return m_ds->field(m_columns[size_t(column)]);
+    return dataSet()->field(m_columns[size_t(column)]);
 }
 
 int DataSetModel::columnOfField(const QString& name) const
 {
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        if (m_ds && m_ds->field(m_columns[c])->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (dataSet() && dataSet()->field(m_columns[c])->fieldName().compare(name, Qt::CaseInsensitive) == 0)
             return int(c);
     }
     return -1;
 }
 
-int DataSetModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() || !m_ds || m_resetting)
-        return 0;
-    return m_ds->rowCount();
-}
-
 int DataSetModel::columnCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || m_resetting)
+    if (parent.isValid() || resetting())
         return 0;
     return int(m_columns.size());
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_ds || !index.isValid() || m_resetting || index.column() >= int(m_columns.size()) ||
-        index.row() >= m_ds->rowCount())
+    if (!dataSet() || !index.isValid() || resetting() || index.column() >= int(m_columns.size()) ||
+        index.row() >= dataSet()->rowCount())
         return {};
     const int fi = m_columns[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return m_ds->displayText(index.row(), fi);
+        return dataSet()->displayText(index.row(), fi);
     case Qt::EditRole:
-        return m_ds->text(index.row(), fi);
+        return dataSet()->text(index.row(), fi);
     case Qt::UserRole:
-        return m_ds->value(index.row(), fi);
+        return dataSet()->value(index.row(), fi);
     case Qt::TextAlignmentRole:
-        if (isNumericType(m_ds->field(fi)->dataType()))
+        if (isNumericType(dataSet()->field(fi)->dataType()))
             return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
         return {};
     default:
@@ -111,15 +136,17 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!m_ds || !index.isValid() || role != Qt::EditRole || index.column() >= int(m_columns.size()))
+    // An editor closing on a row the dataset is taking out of the view writes nothing.
+    if (!dataSet() || !index.isValid() || role != Qt::EditRole || index.column() >= int(m_columns.size()) ||
+        changingRows())
         return false;
-    Field* f = m_ds->field(m_columns[size_t(index.column())]);
+    Field* f = dataSet()->field(m_columns[size_t(index.column())]);
     if (f->readOnly())
         return false;
     try {
-        if (m_ds->currentRow() != index.row())
-            m_ds->setRecNo(index.row() + 1);
-        m_ds->edit();
+        if (dataSet()->currentRow() != index.row())
+            dataSet()->setRecNo(index.row() + 1);
+        dataSet()->edit();
         if (value.typeId() == QMetaType::QString)
             f->setAsString(value.toString());
         else
@@ -154,15 +181,16 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 int DataSetModel::currentRow() const
 {
-    return m_ds ? m_ds->currentRow() : -1;
+    return dataSet() ? dataSet()->currentRow() : -1;
 }
 
 void DataSetModel::setCurrentRow(int row)
 {
-    if (!m_ds || !m_ds->isActive() || row == m_ds->currentRow() || row < 0 || row >= m_ds->rowCount())
+    if (!dataSet() || !dataSet()->isActive() || changingRows() || row == dataSet()->currentRow() || row < 0 ||
+        row >= dataSet()->rowCount())
         return;
     try {
-        m_ds->setRecNo(row + 1);
+        dataSet()->setRecNo(row + 1);
     } catch (const Error& e) {
         emit editFailed(e.message());
     }

@@ -11,18 +11,41 @@
 
 namespace zx {
 
-class DataSetModel : public QAbstractTableModel {
+// The rows of a dataset's view as a table model's rows, kept in step with the dataset's
+// signals (the model's begin/end calls wrap the dataset's about-to and done signals).
+// Subclasses give the columns; columnsChanged() runs inside every reset.
+class DataSetRowModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DataSet* dataSet() const { return m_ds; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // True while the dataset is changing its rows. A view moves its current index off a
+    // row that is going before the row goes; that move is the view's, not the user's,
+    // and must not move the dataset (which tells the view where its cursor ends up).
+    bool changingRows() const { return m_ds && m_ds->changingView(); }
+
+protected:
+    explicit DataSetRowModel(QObject* parent);
+    // Follows another dataset (or none), in one reset.
+    void follow(DataSet* ds);
+    bool resetting() const { return m_resetting; }
+    virtual void columnsChanged() {}
+
+private:
+    QPointer<DataSet> m_ds;
+    bool m_resetting = false;
+};
+
+class DataSetModel : public DataSetRowModel {
     Q_OBJECT
 public:
     explicit DataSetModel(DataSet* ds, QObject* parent = nullptr);
 
-    DataSet* dataSet() const { return m_ds; }
     // Only fields with visible() set become columns (default: every field).
     void setVisibleFieldsOnly(bool on);
     Field* fieldAt(int column) const;
     int columnOfField(const QString& name) const;  // -1 when no column shows it
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     // DisplayRole: the field's display text (its display format applied); EditRole: asString;
     // UserRole: the typed value.
@@ -46,13 +69,14 @@ signals:
     void currentRowChanged(int row);
     void editFailed(const QString& message);
 
+protected:
+    void columnsChanged() override { rebuildColumns(); }
+
 private:
     void rebuildColumns();
 
-    QPointer<DataSet> m_ds;
     bool m_visibleOnly = false;
     std::vector<int> m_columns;  // field index per column
-    bool m_resetting = false;
 };
 
 } // namespace zx

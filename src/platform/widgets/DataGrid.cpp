@@ -316,7 +316,9 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         if (m_frozenView)
             m_frozenView->viewport()->update();
     }
-    if (m_syncing || !m_ds || !current.isValid() || current.row() == m_ds->currentRow())
+    // The view moves its current cell off a row the dataset is taking away; the dataset
+    // then says where its cursor is.
+    if (m_syncing || !m_ds || m_model->changingRows() || !current.isValid() || current.row() == m_ds->currentRow())
         return;
     moveDataSetTo(current.row());
 }
@@ -404,7 +406,7 @@ void DataGrid::commitEdit()
 bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool isTyped)
 {
     // An editor left open on a row the dataset has since moved away from writes nothing.
-    if (m_syncing || !m_ds || !index.isValid())
+    if (m_syncing || !m_ds || m_model->changingRows() || !index.isValid())
         return false;
     GridColumn* c = column(index.column());
     if (!c || !canEditCell(index))

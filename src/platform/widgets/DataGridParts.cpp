@@ -33,52 +33,11 @@ QIcon ellipsisIcon(const QWidget* w)
 
 // ================================================================ model
 
-GridModel::GridModel(DataGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+GridModel::GridModel(DataGrid* grid) : DataSetRowModel(grid), m_grid(grid) {}
 
-void GridModel::setDataSet(DataSet* ds)
+void GridModel::columnsChanged()
 {
-    beginResetModel();
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
-    m_ds = ds;
     m_grid->datasetFieldsChanged();
-    endResetModel();
-    if (!ds)
-        return;
-    connect(ds, &DataSet::aboutToReset, this, [this] {
-        if (!m_resetting) {
-            m_resetting = true;
-            beginResetModel();
-        }
-    });
-    connect(ds, &DataSet::reset, this, [this] {
-        if (!m_resetting)
-            beginResetModel();
-        m_grid->datasetFieldsChanged();
-        m_resetting = false;
-        endResetModel();
-    });
-    connect(ds, &DataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
-    connect(ds, &DataSet::rowInserted, this, [this](int) { endInsertRows(); });
-    connect(ds, &DataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(ds, &DataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
-    connect(ds, &DataSet::rowChanged, this, [this](int row) {
-        if (row >= 0 && columnCount() > 0)
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
-    connect(ds, &QObject::destroyed, this, [this] {
-        beginResetModel();
-        m_resetting = false;
-        m_grid->datasetFieldsChanged();
-        endResetModel();
-    });
-}
-
-int GridModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() || !m_ds || m_resetting)
-        return 0;
-    return m_ds->rowCount();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -88,11 +47,12 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_ds || m_resetting || !index.isValid())
+    DataSet* ds = dataSet();
+    if (!ds || resetting() || !index.isValid())
         return {};
     const GridColumn* c = m_grid->column(index.column());
     const int row = index.row();
-    if (!c || row >= m_ds->rowCount())
+    if (!c || row >= ds->rowCount())
         return {};
     const int fi = c->fieldIndex();
     switch (role) {
@@ -100,16 +60,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (fi < 0 || c->isCheckBox())
             return {};
         if (c->displayFormat().isEmpty())
-            return m_ds->displayText(row, fi);
-        const QVariant v = m_ds->value(row, fi);
+            return ds->displayText(row, fi);
+        const QVariant v = ds->value(row, fi);
         if (!v.isValid() || v.isNull())
             return QString();
         return fmt::formatValue(v, c->displayFormat());
     }
     case Qt::EditRole:
-        return fi < 0 ? QString() : m_ds->text(row, fi);
+        return fi < 0 ? QString() : ds->text(row, fi);
     case CheckRole:
-        return fi >= 0 && m_ds->text(row, fi) == c->checkedValue();
+        return fi >= 0 && ds->text(row, fi) == c->checkedValue();
     case Qt::TextAlignmentRole:
         return int(c->alignment() | Qt::AlignVCenter);
     case Qt::BackgroundRole:
@@ -157,10 +117,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     // Any other role answers nothing: an empty text read as a font or a colour is noise.
     if (role != Qt::DisplayRole)
         return {};
-    if (!m_ds || m_resetting || section != m_ds->currentRow())
+    DataSet* ds = dataSet();
+    if (!ds || resetting() || section != ds->currentRow())
         return QString();
     // The record marker: the current row, or the new row being entered.
-    return m_ds->state() == DataSetState::Insert ? QStringLiteral("*") : QStringLiteral("▶");
+    return ds->state() == DataSetState::Insert ? QStringLiteral("*") : QStringLiteral("▶");
 }
 
 void GridModel::columnUpdated(int column)

@@ -3,6 +3,7 @@
 // draws multi-line titles, the delegate for check boxes, buttons and cell editors, the
 // footer row, and the overlay view of the frozen columns. Only DataGrid uses them.
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -22,17 +23,15 @@ QIcon ellipsisIcon(const QWidget* w);
 
 // Rows are the dataset's view, columns the grid's columns; cell texts are read from
 // the dataset on demand.
-class GridModel : public QAbstractTableModel {
+class GridModel : public DataSetRowModel {
     Q_OBJECT
 public:
     enum Role { CheckRole = Qt::UserRole + 1 };
 
     explicit GridModel(DataGrid* grid);
 
-    void setDataSet(DataSet* ds);
-    DataSet* dataSet() const { return m_ds; }
+    void setDataSet(DataSet* ds) { follow(ds); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -47,10 +46,11 @@ public:
     void columnUpdated(int column);
     void rowMarkerChanged(int oldRow, int newRow);
 
+protected:
+    void columnsChanged() override;
+
 private:
     DataGrid* m_grid;
-    QPointer<DataSet> m_ds;
-    bool m_resetting = false;
 };
 
 // Titles split at "|": lower parts under the band of the parts above them, bands merged

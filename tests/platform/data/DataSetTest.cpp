@@ -468,9 +468,13 @@ TEST_F(FilterSortLocate, SortByIndexFieldNamesAndSortText)
     ds.post();
     EXPECT_EQ(column(QStringLiteral("fieldid")), QStringList({"price", "name", "code", "NAME", "qty"}));
     EXPECT_EQ(ds.recNo(), 5);
+    // A new row stays where it was entered, until the view is sorted again.
+    ds.setRecNo(3);
     ds.append();
     ds.fieldByName(QStringLiteral("rowno"))->setAsInteger(0);
     ds.post();
+    EXPECT_EQ(ds.recNo(), 6);
+    ds.setIndexFieldNames(QStringLiteral("rowno;colno"));
     EXPECT_EQ(ds.recNo(), 1);
 }
 

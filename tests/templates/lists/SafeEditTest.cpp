@@ -1,0 +1,157 @@
+// Row editing on the demo lists the way a clerk's keys reach them: a new row taken
+// back with Escape, blank rows appended by moving past the end, the cursor of 增加.
+// A model tester watches each grid's model, so a view told of a change too late (or
+// not at all) fails here rather than corrupting memory.
+#include "platform/data/DataSet.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/FormTemplate.h"
+#include "platform/widgets/Messages.h"
+#include "shell/StartUp.h"
+#include "shell/login.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+#include "templates/lists/mytype1.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zx;
+
+namespace {
+
+QStringList demoScripts()
+{
+    QStringList scripts;
+    const QDir demo(test::sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        scripts << QStringLiteral("db/demo/") + f;
+    return scripts;
+}
+
+FormTemplate* formOf(int formId)
+{
+    FormTemplate* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<FormTemplate*>(top); t && t->FormId == formId && !t->isClosed() && t->isVisible())
+            found = t;
+    return found;
+}
+
+class SafeEdit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ZORIX_BUILTIN_USER", "");
+        auto* login = new TloginForm;
+        login->DatabasePath = db.path();
+        ASSERT_TRUE(runSignIn(*login, [](TloginForm& f) {
+            f.ED_password->setText(QStringLiteral("123456"));
+            f.BT_enter->click();
+            return f.result();
+        }));
+        startShell(login);
+        ASSERT_TRUE(mainform);
+    }
+    void TearDown() override
+    {
+        testers.clear();
+        closeShell();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Opens a list through the menu-id box; every grid of it is watched by a model tester.
+    Ttype01* run(int formId)
+    {
+        mainform->main_runmenu->setText(QString::number(formId));
+        QTest::keyClick(mainform->main_runmenu, Qt::Key_Return);
+        auto* w = qobject_cast<Ttype01*>(formOf(formId));
+        if (w) {
+            for (DataGrid* g : w->findChildren<DataGrid*>())
+                testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                    g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+            w->activateWindow();
+            w->dbg1->setFocus();
+        }
+        return w;
+    }
+    static void key(DataGrid* g, Qt::Key k)
+    {
+        QWidget* to = QApplication::focusWidget();
+        QTest::keyClick(to && (to == g || g->isAncestorOf(to)) ? to : g, k);
+        QCoreApplication::processEvents();
+    }
+    // Moves to the last row's last column and tabs past it.
+    static void tabPastTheEnd(DataGrid* g)
+    {
+        DataSet* ds = g->dataSet();
+        ds->last();
+        g->setSelectedIndex(g->columnCount() - 1);
+        g->setFocus();
+        key(g, Qt::Key_Tab);
+    }
+    QStringList stored(const QString& sql)
+    {
+        QStringList out;
+        QSqlQuery q = db.conn().query(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    test::TestDb db{demoScripts(), QStringLiteral("safeedit")};
+    ScriptedMessages messages;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
+
+} // namespace
+
+TEST_F(SafeEdit, EscapeOnANewRowTakesItBackInEveryWayTheRowCame)
+{
+    for (int formId : {1001, 1006}) {
+        SCOPED_TRACE(formId);
+        Ttype01* w = run(formId);
+        ASSERT_TRUE(w);
+        DataSet& ds = *w->client_hdtable;
+        const int rows = ds.rowCount();
+        ASSERT_GT(rows, 0);
+
+        // 增加, then Escape.
+        w->BT_ADD->click();
+        ASSERT_EQ(ds.state(), DataSetState::Insert);
+        key(w->dbg1, Qt::Key_Escape);
+        EXPECT_EQ(ds.state(), DataSetState::Browse);
+        EXPECT_EQ(ds.rowCount(), rows);
+        EXPECT_EQ(w->dbg1->currentIndex().row(), ds.currentRow());
+
+        // 增加, 保存 (refused: the code is required), 确定, then Escape.
+        w->BT_ADD->click();
+        w->BT_save->click();
+        key(w->dbg1, Qt::Key_Escape);
+        EXPECT_EQ(ds.rowCount(), rows);
+
+        // A row appended by Tab past the last cell, then Escape.
+        tabPastTheEnd(w->dbg1);
+        ASSERT_EQ(ds.state(), DataSetState::Insert);
+        EXPECT_EQ(ds.rowCount(), rows + 1);
+        key(w->dbg1, Qt::Key_Escape);
+        EXPECT_EQ(ds.rowCount(), rows);
+        EXPECT_EQ(w->dbg1->currentIndex().row(), ds.currentRow());
+
+        // Down past the last row appends too; Escape on it, and once more on nothing.
+        ds.last();
+        key(w->dbg1, Qt::Key_Down);
+        ASSERT_EQ(ds.state(), DataSetState::Insert);
+        key(w->dbg1, Qt::Key_Escape);
+        key(w->dbg1, Qt::Key_Escape);
+        EXPECT_EQ(ds.rowCount(), rows);
+        EXPECT_TRUE(w->isVisible());
+        w->grab();  // every row is painted from the dataset's view
+    }
+}
