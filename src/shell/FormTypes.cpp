@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "templates/documents/MyType05.h"
 #include "templates/lists/mytype1.h"
 #include "templates/lists/MyType10.h"
 #include "templates/lists/MyType20.h"
@@ -67,7 +68,7 @@ void registerProgramForms()
     registerForm(1, []() -> FormTemplate* { return new Ttype01; });
     registerForm(2, [] { return new Ttype02; });
     registerForm(3, [] { return new Ttype03; });
-    registerForm(5, pending("主从单据模板", 5));         // Ttype05
+    registerForm(5, [] { return new Ttype05; });
     registerForm(6, pending("查询列表模板", 6));         // Ttype06
     registerForm(8, pending("三表单据模板", 8));         // Ttype08
     registerForm(9, pending("单据列表模板", 9));         // Ttype09

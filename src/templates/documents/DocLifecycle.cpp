@@ -1,0 +1,643 @@
+#include "templates/documents/DocLifecycle.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/FieldTokens.h"
+#include "shell/main.h"
+#include "templates/documents/Tcheckpost.h"
+#include "templates/documents/TemplateFrame.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QToolButton>
+
+#include <vector>
+
+namespace doc {
+
+namespace {
+
+// A row the database refused while changes were applied.
+class Rejected : public zx::Error {
+public:
+    explicit Rejected(const QStringList& reasons) : zx::Error(reasons.value(0)), reasons(reasons) {}
+    QStringList reasons;
+};
+
+// A check that failed with a message of its own.
+class Refused : public zx::Error {
+public:
+    using zx::Error::Error;
+};
+
+QStringList rejected(const zx::DataSet& ds)
+{
+    QStringList out;
+    for (const auto& e : ds.lastErrors())
+        if (!out.contains(e.message))
+            out << e.message;
+    return out;
+}
+
+void applyLater(zx::DataSet* ds)
+{
+    if (ds && ds->isActive() && ds->applyUpdates(-1, zx::DataSet::Merge::Later) > 0)
+        throw Rejected(rejected(*ds));
+}
+
+void mergeApplied(zx::DataSet* ds)
+{
+    if (ds && ds->isActive())
+        ds->mergeApplied();
+}
+
+void postIfEditing(zx::DataSet* ds)
+{
+    if (ds && ds->isActive())
+        ds->checkBrowseMode();
+}
+
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+struct ParamRow {
+    QString name;
+    QString dataType;
+};
+
+// The procedure's parameters in call order, as INFORMATION_SCHEMA.PARAMETERS lists them.
+std::vector<ParamRow> parameters(zx::Connection& conn, const QString& procedure)
+{
+    std::vector<ParamRow> out;
+    QSqlQuery q = conn.query(
+        QStringLiteral("select parameter_name, lower(data_type) from INFORMATION_SCHEMA.PARAMETERS "
+                       "where specific_name=? and upper(parameter_name)<>'@RETURN_VALUE' order by ordinal_position"),
+        {procedure});
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+// A numeric parameter takes only a number; an empty value gives 0.
+QVariant numericArgument(const QString& procedure, const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return 0;
+    if (!isNumber(value))
+        throw zx::DbError(QStringLiteral("过程%1的参数不是数字：%2").arg(procedure, value));
+    return value.trimmed();
+}
+
+} // namespace
+
+const LifecycleTraits& lifecycleTraits(DocKind kind)
+{
+    //                                    CT     time   pre    proc   detail sub    filter delDetail
+    static const LifecycleTraits rows[] = {{DocKind::Type05, true, true, true, false, true, false, false, true},
+                                           {DocKind::Type08, false, false, false, true, true, true, true, false},
+                                           {DocKind::Type16, false, false, false, true, false, false, false, false}};
+    return rows[int(kind)];
+}
+
+void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited)
+{
+    if (!updatesql.contains(QLatin1Char('!'))) {
+        conn.exec(zx::svc::SubstituteFieldTokensSql(updatesql, {&visited}));
+        return;
+    }
+    const QStringList pieces = mainform->StrSplit2(updatesql);
+    if (pieces.size() < 2)
+        throw zx::DbError(QStringLiteral("过帐步骤没有过程名：") + updatesql);
+    const QString procedure = pieces.at(1);
+    const std::vector<ParamRow> params = parameters(conn, procedure);
+    QList<std::pair<QString, QVariant>> inputs;
+    for (int k = 2; k < pieces.size(); ++k) {
+        const int p = k - 2;
+        if (p >= int(params.size()))
+            throw zx::DbError(QStringLiteral("过程%1的参数多于它的定义").arg(procedure));
+        const zx::Field* f = visited.findField(pieces.at(k));
+        const QString value = f ? f->asString() : pieces.at(k);
+        const bool numeric = QStringList{QStringLiteral("int"), QStringLiteral("money"), QStringLiteral("float"),
+                                         QStringLiteral("numeric"), QStringLiteral("decimal")}
+                                 .contains(params[size_t(p)].dataType);
+        inputs.append({params[size_t(p)].name, numeric ? numericArgument(procedure, value) : QVariant(value)});
+    }
+    zx::proc::call(conn, procedure, inputs);
+}
+
+void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode, const QString& doccode)
+{
+    if (transgroupcode.trimmed().isEmpty())
+        return;
+    struct Step {
+        QString table, sql, filter;
+    };
+    std::vector<Step> steps;
+    QSqlQuery q = conn.query(QStringLiteral("select datatable, updatesql, filterstring from _systransgroupdetail "
+                                            "where transgroupcode=? order by sortid"),
+                             {transgroupcode});
+    while (q.next())
+        steps.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    for (const Step& s : steps) {
+        zx::DataSet transview;
+        transview.setConnection(&conn);
+        QString sql = QStringLiteral("select * from ") + zx::sql::identifier(s.table) + QStringLiteral(" where doccode=?");
+        if (lifecycleTraits(kind).stepFilter && !s.filter.trimmed().isEmpty())
+            sql += QStringLiteral(" and ") + s.filter; // metadata SQL, as the installation wrote it
+        transview.setCommandText(sql);
+        transview.setParams({doccode});
+        transview.open();
+        for (transview.first(); !transview.eof(); transview.next())
+            runStep(conn, s.sql, transview);
+    }
+}
+
+void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataSet& header)
+{
+    const QStringList pieces = mainform->StrSplit2(text);
+    if (pieces.isEmpty())
+        return;
+    const QString procedure = pieces.at(0);
+    const std::vector<ParamRow> params = parameters(conn, procedure);
+    if (pieces.size() - 1 < int(params.size()))
+        throw Refused(QStringLiteral("存盘后处理%1需要%2个参数，只给了%3个")
+                          .arg(procedure)
+                          .arg(params.size())
+                          .arg(pieces.size() - 1));
+    static const QStringList numeric{QStringLiteral("int"), QStringLiteral("money"), QStringLiteral("decimal"),
+                                     QStringLiteral("numeric")};
+    static const QStringList texts{QStringLiteral("datetime"), QStringLiteral("varchar"), QStringLiteral("nvarchar"),
+                                   QStringLiteral("char")};
+    QList<std::pair<QString, QVariant>> inputs;
+    for (size_t k = 0; k < params.size(); ++k) {
+        const zx::Field* f = header.findField(pieces.at(int(k) + 1));
+        const QString value = f ? f->asString() : pieces.at(int(k) + 1);
+        QVariant arg; // a type the template does not know passes nothing
+        if (numeric.contains(params[k].dataType))
+            arg = numericArgument(procedure, value);
+        else if (texts.contains(params[k].dataType))
+            arg = value;
+        inputs.append({params[k].name, arg});
+    }
+    zx::proc::call(conn, procedure, inputs);
+}
+
+// ---- DocumentActions ---------------------------------------------------------------
+
+struct DocumentActions::Image {
+    QString docCode;
+    qint64 head = 0;
+    QVariantList headValues;
+    std::vector<std::pair<qint64, QVariant>> detailCodes;
+};
+
+DocumentActions::DocumentActions(TemplateFrame& window, zx::DataSet* checkRules)
+    : w(window), m_checkRules(checkRules), t(lifecycleTraits(window.docKind()))
+{
+}
+
+bool DocumentActions::hasHeader() const
+{
+    return w.client_hdtable && w.client_hdtable->isActive() && w.client_hdtable->currentRow() >= 0;
+}
+
+QString DocumentActions::now() const
+{
+    const QDateTime n = QDateTime::currentDateTime();
+    return t.stampsDateTime ? n.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : n.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+DocumentActions::Image DocumentActions::capture() const
+{
+    Image img;
+    img.docCode = w.DocCode;
+    zx::DataSet* h = w.client_hdtable;
+    img.head = h->bookmark();
+    for (int i = 0; i < h->fieldCount(); ++i)
+        img.headValues << h->field(i)->value();
+    zx::DataSet* d = w.client_dttable;
+    if (t.savesDetail && d && d->isActive() && d->hasField(QStringLiteral("doccode")))
+        for (int r = 0; r < d->rowCount(); ++r)
+            img.detailCodes.push_back({d->bookmarkAt(r), d->value(r, d->fieldIndex(QStringLiteral("doccode")))});
+    return img;
+}
+
+void DocumentActions::restore(const Image& img)
+{
+    TemplateFrame::ReadyOff off(w);
+    w.DocCode = img.docCode;
+    zx::DataSet* h = w.client_hdtable;
+    if (h->gotoBookmark(img.head)) {
+        for (int i = 0; i < h->fieldCount() && i < img.headValues.size(); ++i) {
+            zx::Field* f = h->field(i);
+            if (f->value() != img.headValues.at(i)) {
+                h->edit();
+                f->setValue(img.headValues.at(i));
+            }
+        }
+        h->checkBrowseMode();
+    }
+    zx::DataSet* d = w.client_dttable;
+    if (!img.detailCodes.empty()) {
+        const qint64 at = d->bookmark();
+        const int col = d->fieldIndex(QStringLiteral("doccode"));
+        for (const auto& [bm, code] : img.detailCodes) {
+            const int r = d->rowOfBookmark(bm);
+            if (r < 0 || d->value(r, col) == code)
+                continue;
+            d->gotoBookmark(bm);
+            d->edit();
+            d->fieldByName(QStringLiteral("doccode"))->setValue(code);
+            d->post();
+        }
+        d->gotoBookmark(at);
+    }
+}
+
+bool DocumentActions::transact(const Image& before, const std::function<void()>& work)
+{
+    zx::Connection& c = w.conn();
+    try {
+        c.begin();
+        work();
+        c.commit();
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            if (c.inTransaction())
+                c.rollback();
+        } catch (const zx::Error&) {
+            // The database has ended the transaction itself.
+        }
+        restore(before);
+        if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
+            QString text = QStringLiteral("更新失败");
+            if (!r->reasons.isEmpty())
+                text += QLatin1Char('\n') + r->reasons.mid(0, 5).join(QLatin1Char('\n'));
+            zx::showMessage(text, &w);
+        } else if (const auto* f = dynamic_cast<const Refused*>(&e)) {
+            zx::showMessage(f->message(), &w);
+        } else if (const auto* z = dynamic_cast<const zx::Error*>(&e)) {
+            zx::showError(z->message(), &w);
+        } else {
+            zx::showError(QString::fromLocal8Bit(e.what()), &w);
+        }
+        return false;
+    }
+}
+
+bool DocumentActions::checksave()
+{
+    if (mainform->keyinputcheck(w.HeadData, w.data_gfield, 0))
+        return false;
+    zx::DataSet* d = w.client_dttable;
+    if (t.savesDetail && d && d->isActive()) {
+        for (d->first(); !d->eof(); d->next()) {
+            if (mainform->keyinputcheck(d, w.data_gfield, 1))
+                return false;
+            if (t.savesSubDetail && w.client_detailtable && w.data_detailgfield && w.client_detailtable->isActive())
+                for (w.client_detailtable->first(); !w.client_detailtable->eof(); w.client_detailtable->next())
+                    if (mainform->keyinputcheck(w.client_detailtable, w.data_detailgfield, 0))
+                        return false;
+        }
+        d->first();
+    }
+    QString period;
+    const QString docdate = w.headText(QStringLiteral("docdate"));
+    QSqlQuery q = [&] {
+        switch (t.kind) {
+        case DocKind::Type05:
+            return w.conn().query(QStringLiteral("select periodid from gperiod where date(?) >= date(begindate) and "
+                                                 "date(?) <= date(enddate) and state='打开'"),
+                                  {docdate, docdate});
+        case DocKind::Type08:
+            return w.conn().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
+                                                 "date(begindate) and date(enddate) and state='打开'"),
+                                  {w.headText(QStringLiteral("companyid")), docdate});
+        case DocKind::Type16:
+            break;
+        }
+        return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
+                                             "a.periodtype=b.periodtype where a.formid=? and date(?) between "
+                                             "date(begindate) and date(enddate) and state=1"),
+                              {w.FormId, docdate});
+    }();
+    if (!q.next()) {
+        zx::showMessage(QStringLiteral("当前期间未打开"), &w);
+        return false;
+    }
+    if (w.client_hdtable->hasField(QStringLiteral("periodid"))) {
+        TemplateFrame::ReadyOff off(w);
+        w.client_hdtable->edit();
+        w.client_hdtable->fieldByName(QStringLiteral("periodid"))->setValue(q.value(0));
+    }
+    return true;
+}
+
+// The stored row must still be what this window holds: unconfirmed (or, for un-confirming,
+// confirmed as shown) and, where CT counts changes, with the window's CT.
+void DocumentActions::checkStored(bool confirmed)
+{
+    zx::DataSet* h = w.client_hdtable;
+    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    QString sql = QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=?");
+    QVariantList binds{h->fieldByName(QStringLiteral("doccode"))->asString()};
+    if (confirmed) {
+        sql += QStringLiteral(" and coalesce(docstatus,0)<>?");
+        binds << doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
+    } else {
+        sql += QStringLiteral(" and coalesce(docstatus,0)=?");
+        binds << doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
+    }
+    if (t.checksCT) {
+        const zx::Field* ct = h->findField(QStringLiteral("CT"));
+        const QVariant stamp = ct ? ct->value() : QVariant();
+        if (!stamp.isValid() || stamp.isNull() || stamp.toString().isEmpty()) {
+            sql += QStringLiteral(" and (CT is null or CT='')");
+        } else {
+            sql += QStringLiteral(" and CT=?");
+            binds << stamp.toLongLong();
+        }
+    }
+    if (!w.conn().scalar(sql, binds).isValid())
+        throw Refused(ChangedByOthers);
+}
+
+void DocumentActions::saveproc()
+{
+    zx::DataSet* h = w.client_hdtable;
+    const auto set = [h](const QString& name, const QVariant& v) {
+        if (zx::Field* f = h->findField(name))
+            f->setValue(v);
+    };
+    const bool first = h->fieldByName(QStringLiteral("doccode"))->asString() == NewDocCode;
+    h->edit();
+    if (first) {
+        w.DocCode = mainform->newdoccode(w.FormId);
+        set(QStringLiteral("doccode"), w.DocCode);
+        w.writeLog(LogEvent::Created);
+        h->edit();
+        set(QStringLiteral("entername"), mainform->UserName);
+        set(QStringLiteral("enterdate"), now());
+        if (t.setsPreStatus)
+            set(QStringLiteral("docstatus"), doc::statusNumber(w.gformText(QStringLiteral("predocstatus"))));
+        if (t.checksCT)
+            set(QStringLiteral("CT"), 1);
+    } else {
+        w.DocCode = h->fieldByName(QStringLiteral("doccode"))->asString();
+    }
+    set(QStringLiteral("doccode"), w.DocCode);
+    set(QStringLiteral("modifyname"), mainform->UserName);
+    set(QStringLiteral("modifydate"), now());
+    if (t.checksCT)
+        if (zx::Field* ct = h->findField(QStringLiteral("CT")))
+            ct->setValue(ct->asInteger() + 1);
+    if (zx::Field* f = h->findField(QStringLiteral("formid")); f && f->asInteger() == 0)
+        f->setValue(w.FormId);
+    h->post();
+    applyLater(h);
+
+    zx::DataSet* d = w.client_dttable;
+    zx::DataSet* s = t.savesSubDetail ? w.client_detailtable : nullptr;
+    const auto stamp = [this](zx::DataSet* ds) {
+        if (!ds || !ds->isActive() || !ds->hasField(QStringLiteral("doccode")))
+            return;
+        const bool filtered = ds->filtered();
+        ds->setFiltered(false);
+        for (ds->first(); !ds->eof(); ds->next())
+            if (ds->fieldByName(QStringLiteral("doccode"))->asString() != w.DocCode) {
+                ds->edit();
+                ds->fieldByName(QStringLiteral("doccode"))->setValue(w.DocCode);
+                ds->post();
+            }
+        ds->setFiltered(filtered);
+        ds->first();
+    };
+    if (t.savesDetail) {
+        stamp(d);
+        stamp(s);
+        applyLater(s);
+        applyLater(d);
+    }
+    if (t.afterSaveProc)
+        dealAfterDocSave(w.conn(), w.gformText(QStringLiteral("DealAfterDocSave")), *h);
+}
+
+bool DocumentActions::save()
+{
+    if (!hasHeader())
+        return false;
+    TemplateFrame::ReadyOff off(w);
+    postIfEditing(w.client_hdtable);
+    postIfEditing(w.client_dttable);
+    postIfEditing(w.client_detailtable);
+    const Image before = capture();
+    if (!checksave()) {
+        restore(before);
+        return false;
+    }
+    const bool first = w.headText(QStringLiteral("doccode")) == NewDocCode;
+    const bool ok = transact(before, [&] {
+        if (t.checksCT && !first)
+            checkStored(false);
+        if (!first)
+            w.writeLog(LogEvent::Modified);
+        saveproc();
+    });
+    if (!ok)
+        return false;
+    for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
+        mergeApplied(ds);
+    w.showCreatorLine();
+    return true;
+}
+
+void DocumentActions::startNewDocument()
+{
+    TemplateFrame::ReadyOff off(w);
+    for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
+        if (ds && ds->isActive()) {
+            ds->cancel();
+            ds->setFiltered(false);
+            ds->cancelUpdates();
+        }
+    w.client_hdtable->append();
+}
+
+bool DocumentActions::confirm()
+{
+    if (!hasHeader())
+        return false;
+    {
+        TemplateFrame::ReadyOff off(w);
+        postIfEditing(w.client_hdtable);
+        postIfEditing(w.client_dttable);
+        postIfEditing(w.client_detailtable);
+        const Image before = capture();
+        if (!checksave()) {
+            restore(before);
+            return false;
+        }
+        const bool first = w.headText(QStringLiteral("doccode")) == NewDocCode;
+        const bool saved = transact(before, [&] {
+            if (t.checksCT && !first)
+                checkStored(false);
+            saveproc();
+        });
+        if (!saved)
+            return false;
+        for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
+            mergeApplied(ds);
+        w.showCreatorLine();
+    }
+
+    if (m_checkRules && m_checkRules->isActive() && !m_checkRules->isEmpty()) {
+        Tcheckpost check(w.conn());
+        check.FormId = w.FormId;
+        check.DocCode = w.headText(QStringLiteral("doccode"));
+        check.CheckRules = m_checkRules;
+        try {
+            check.Init();
+        } catch (const zx::Error& e) {
+            zx::showError(e.message(), &w);
+            return false;
+        }
+        if (!check.approve())
+            return false;
+    }
+    if (!zx::askYesNo(QStringLiteral("是否确认单据"), QStringLiteral("确认提示"), &w))
+        return false;
+
+    TemplateFrame::ReadyOff off(w);
+    const Image saved = capture();
+    const bool ok = transact(saved, [&] {
+        checkStored(false);
+        runSteps(w.conn(), t.kind, w.gformText(QStringLiteral("transgroupcode")), w.headText(QStringLiteral("doccode")));
+        w.writeLog(LogEvent::Confirmed);
+        zx::DataSet* h = w.client_hdtable;
+        h->edit();
+        h->fieldByName(QStringLiteral("docstatus"))->setValue(doc::statusNumber(w.gformText(QStringLiteral("postdocstatus"))));
+        if (zx::Field* f = h->findField(QStringLiteral("postname")))
+            f->setValue(mainform->UserName);
+        if (zx::Field* f = h->findField(QStringLiteral("postdate")))
+            f->setValue(now());
+        h->post();
+        applyLater(h);
+    });
+    if (!ok)
+        return false;
+    mergeApplied(w.client_hdtable);
+    w.Editable = 0;
+    if (t.kind != DocKind::Type16)
+        w.dbg1->setAllowedOperations({});
+    for (const QString& name : statusButtons(t.kind))
+        if (QToolButton* b = w.button(name))
+            b->hide();
+    w.statusLable->setText(QStringLiteral("已确认"));
+    if (t.kind == DocKind::Type16)
+        w.showCreatorLine();
+    return true;
+}
+
+bool DocumentActions::unconfirm()
+{
+    if (!hasHeader())
+        return false;
+    if (w.headText(QStringLiteral("doccode")) == NewDocCode) {
+        // Never saved: its edits go, nothing is written.
+        startNewDocument();
+        w.client_hdtableAfterScroll();
+        return true;
+    }
+    TemplateFrame::ReadyOff off(w);
+    postIfEditing(w.client_hdtable);
+    const Image before = capture();
+    const bool ok = transact(before, [&] {
+        checkStored(true);
+        zx::DataSet* h = w.client_hdtable;
+        h->edit();
+        h->fieldByName(QStringLiteral("docstatus"))->setValue(0);
+        if (zx::Field* f = h->findField(QStringLiteral("postname")))
+            f->setValue(QString());
+        if (zx::Field* f = h->findField(QStringLiteral("postdate")))
+            f->setValue(QString());
+        h->post();
+        applyLater(h);
+    });
+    if (!ok)
+        return false;
+    mergeApplied(w.client_hdtable);
+    w.Editable = 1;
+    w.dbg1->setAllowedOperations(zx::DataGrid::AllOperations);
+    for (QToolButton* b : {w.BT_add, w.BT_DEL, w.BT_save, w.BT_deldoc, w.BT_cancel, w.BT_postdata})
+        b->show();
+    w.statusLable->setText(QStringLiteral("未确认"));
+    return true;
+}
+
+bool DocumentActions::deleteDocument()
+{
+    if (!hasHeader())
+        return false;
+    if (w.headText(QStringLiteral("doccode")) == NewDocCode) {
+        startNewDocument();
+        w.client_hdtableAfterScroll();
+        return true;
+    }
+    if (!zx::askYesNo(QStringLiteral("是否删除掉该单据,删除后不可恢复"), QStringLiteral("删除提示"), &w))
+        return false;
+    TemplateFrame::ReadyOff off(w);
+    postIfEditing(w.client_hdtable);
+    postIfEditing(w.client_dttable);
+    zx::Connection& c = w.conn();
+    bool ok = true;
+    try {
+        c.begin();
+        checkStored(false);
+        zx::DataSet* d = w.client_dttable;
+        if (t.deletesDetail && d && d->isActive()) {
+            d->setFiltered(false);
+            while (!d->isEmpty()) {
+                d->first();
+                d->deleteRecord();
+            }
+            applyLater(d);
+        }
+        w.client_hdtable->deleteRecord();
+        applyLater(w.client_hdtable);
+        c.commit();
+    } catch (const std::exception& e) {
+        ok = false;
+        try {
+            if (c.inTransaction())
+                c.rollback();
+        } catch (const zx::Error&) {
+        }
+        // The rows come back as stored; the edits made since the last save go with the delete.
+        for (zx::DataSet* ds : {w.client_dttable, w.client_hdtable})
+            if (ds && ds->isActive())
+                ds->cancelUpdates();
+        if (const auto* r = dynamic_cast<const Rejected*>(&e))
+            zx::showMessage(QStringLiteral("更新失败\n") + r->reasons.value(0), &w);
+        else if (const auto* z = dynamic_cast<const zx::Error*>(&e))
+            (dynamic_cast<const Refused*>(&e) ? zx::showMessage : zx::showError)(z->message(), &w);
+    }
+    if (!ok)
+        return false;
+    mergeApplied(w.client_dttable);
+    mergeApplied(w.client_hdtable);
+    return true;
+}
+
+} // namespace doc

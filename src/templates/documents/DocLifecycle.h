@@ -1,0 +1,90 @@
+#pragma once
+// Saving, confirming, un-confirming and deleting the document a document window shows,
+// for the two-table, three-table and single-table templates alike; what differs between
+// them is one row of a table (LifecycleTraits). Every one of these is a transaction:
+// on failure it rolls back, shows why, and the window is as after the last transaction
+// that committed: unapplied edits stay, the code, stamps, CT and status as they were.
+#include "templates/documents/DocumentModel.h"
+
+#include "platform/data/DataSet.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class TemplateFrame;
+
+namespace zx {
+class Connection;
+class DataSet;
+} // namespace zx
+
+namespace doc {
+
+// The message of a document that another window confirmed, deleted or saved meanwhile.
+inline const QString ChangedByOthers = QStringLiteral("当前单据已经被其他用户修改，请刷新后重新录入");
+
+struct LifecycleTraits {
+    DocKind kind;
+    bool checksCT;          // the header's change counter CT guards every write
+    bool stampsDateTime;    // stamps carry the time (else the date only)
+    bool setsPreStatus;     // the first save sets docstatus to the entered status
+    bool afterSaveProc;     // gform.DealAfterDocSave runs after the save
+    bool savesDetail;       // detail rows take the code and are applied
+    bool savesSubDetail;    // sub-detail rows take the code and are applied first
+    bool stepFilter;        // a posting step's filterstring narrows the rows it visits
+    bool deletesDetail;     // "删单" deletes the detail rows itself
+};
+const LifecycleTraits& lifecycleTraits(DocKind kind);
+
+// One posting step's text run for one visited row: with "!" the procedure named by the
+// second piece, its arguments typed from INFORMATION_SCHEMA.PARAMETERS; otherwise SQL
+// whose &field& tokens take the row's values as values.
+void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited);
+// Every step of the transaction group over the document's rows of each step's table.
+void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode, const QString& doccode);
+// gform.DealAfterDocSave over the header: a procedure and one argument per parameter
+// (a header field's value, else the piece itself). Fewer pieces than parameters throw.
+void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataSet& header);
+
+// The commands on a document window.
+class DocumentActions {
+public:
+    DocumentActions(TemplateFrame& window, zx::DataSet* checkRules);
+
+    // "保存": the checks, then the save in one transaction. True when saved.
+    bool save();
+    // "确认": the save as one transaction, the check dialog and the question, then the
+    // posting steps, the log row and the status as a second. True when confirmed.
+    bool confirm();
+    // "取消" of the two-table document: back to unconfirmed; a never-saved document
+    // loses its edits and nothing is written.
+    bool unconfirm();
+    // "删单".
+    bool deleteDocument();
+
+    // The required fields and the open period; the first failure's message. Sets the
+    // period of a two-table document into its header.
+    bool checksave();
+
+private:
+    struct Image;
+    Image capture() const;
+    void restore(const Image& image);
+    bool hasHeader() const;
+    // Runs `work` in one transaction; on failure rolls back, restores `before` and shows why.
+    bool transact(const Image& before, const std::function<void()>& work);
+    void saveproc();
+    void checkStored(bool confirmed);
+    void startNewDocument();
+    QString now() const;
+
+    TemplateFrame& w;
+    QPointer<zx::DataSet> m_checkRules;
+    const LifecycleTraits& t;
+};
+
+} // namespace doc

@@ -1,0 +1,390 @@
+// The two-table document window: opening, saving, confirming with its posting steps,
+// un-confirming and deleting, each as one transaction, and the posting-check dialog.
+#include "DocFixture.h"
+
+#include "shell/FormFactory.h"
+#include "templates/documents/DocLifecycle.h"
+#include "templates/documents/MyType05.h"
+#include "templates/documents/Tcheckpost.h"
+
+#include <QPushButton>
+
+namespace zx::test {
+namespace {
+
+class Type05 : public Docs {
+protected:
+    void SetUp() override
+    {
+        Docs::SetUp();
+        db.run(QStringLiteral(R"(
+alter table tdoc_h add column periodid text;
+alter table tdoc_h add column modifyname text;
+alter table tdoc_h add column modifydate text;
+alter table tdoc_h add column CT integer;
+update tdoc_h set CT = 3 where doccode = 'D001';
+update gform set transgroupcode = 'G1' where formid = 7001;
+insert into gdoctype (formid, codeflag, codelength, curcode, periodtype) values (7001, 'SF', 10, 2, '1');
+insert into gperiod (periodid, begindate, enddate, state, companyid, periodtype)
+  values ('2026-12', '2026-12-01', '2026-12-31', '打开', '01', '1');
+create table tledger (doccode text, rowid text, itemname text, amount real);
+create table tnotes (doccode text, note text);
+insert into _sysprocedure values ('bookledger', 'procedure',
+ 'delete from tledger where doccode=@doccode and rowid=@rowid;
+  insert into tledger values (@doccode, @rowid, @itemname, @amount);');
+insert into _sysprocedureparam values
+ ('bookledger', 1, '@doccode', 'varchar', 20, null, null, 'IN'),
+ ('bookledger', 2, '@rowid', 'varchar', 20, null, null, 'IN'),
+ ('bookledger', 3, '@itemname', 'varchar', 40, null, null, 'IN'),
+ ('bookledger', 4, '@amount', 'money', null, 19, 4, 'IN');
+insert into _systransgroupdetail (transgroupcode, sortid, datatable, updatesql) values
+ ('G1', 1, 'tdoc_d', '! bookledger doccode rowid itemname totalmoney'),
+ ('G1', 2, 'tdoc_h', 'insert into tnotes (doccode, note) values (&doccode&, &note&)');
+)"));
+    }
+
+    Ttype05* open05(const QString& code)
+    {
+        FormTemplate* w = zx::openForm(
+            5,
+            [&](FormTemplate& f) {
+                f.FormId = 7001;
+                f.DocCode = code;
+            },
+            false);
+        auto* t = qobject_cast<Ttype05*>(w);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+
+    static void setHead(Ttype05* w, const QString& field, const QVariant& v)
+    {
+        w->client_hdtable->edit();
+        w->client_hdtable->fieldByName(field)->setValue(v);
+        w->client_hdtable->post();
+    }
+
+    // A new document with one line, ready to be saved.
+    Ttype05* newDocument(const QString& item = QStringLiteral("物业费"))
+    {
+        Ttype05* w = open05(QString());
+        setHead(w, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+        setHead(w, QStringLiteral("cltcode"), QStringLiteral("K01"));
+        w->BT_ADDClick();
+        w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(item);
+        w->client_dttable->fieldByName(QStringLiteral("price"))->setValue(5);
+        w->client_dttable->fieldByName(QStringLiteral("quantity"))->setValue(2);
+        w->client_dttable->post();
+        return w;
+    }
+
+    QString head(Ttype05* w, const QString& field) { return w->headText(field); }
+};
+
+TEST_F(Type05, OpensThroughTheOpenerAndShowsTheDocumentWithItsStatus)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("7001_收费单 D001"));
+    EXPECT_EQ(w->client_dttable->recordCount(), 2);
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / 2"));
+
+    Ttype05* confirmed = open05(QStringLiteral("D002"));
+    EXPECT_EQ(confirmed->statusLable->text(), QStringLiteral("已确认"));
+    EXPECT_TRUE(confirmed->BT_postdata->isHidden());
+    EXPECT_TRUE(confirmed->BT_save->isHidden());
+
+    // A code with no header row: nothing shown, and nothing any command could write.
+    Ttype05* gone = open05(QStringLiteral("NOSUCH"));
+    EXPECT_EQ(gone->client_dttable->recordCount(), 0);
+    gone->BT_saveClick();
+    gone->BT_postdataClick();
+    gone->BT_deldocClick();
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(Type05, FirstSaveNumbersAndLogsCreationThenChangesAreLogged)
+{
+    Ttype05* w = newDocument();
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->DocCode, QStringLiteral("SF00000003"));
+    EXPECT_EQ(stored("select doccode, docstatus, CT, periodid, entername from tdoc_h where doccode='SF00000003'"),
+              QStringList{QStringLiteral("SF00000003|0|2|2026-12|张三")});
+    EXPECT_EQ(stored("select doccode, itemname, totalmoney from tdoc_d where doccode='SF00000003'"),
+              QStringList{QStringLiteral("SF00000003|物业费|10")});
+    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("创建")});
+
+    setHead(w, QStringLiteral("note"), QStringLiteral("改过"));
+    w->BT_saveClick();
+    setHead(w, QStringLiteral("note"), QStringLiteral("又改"));
+    w->BT_saveClick();
+    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='SF00000003' order by rowid"),
+              (QStringList{QStringLiteral("创建"), QStringLiteral("修改"), QStringLiteral("修改")}));
+    EXPECT_EQ(stored("select CT, note from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("4|又改")});
+}
+
+TEST_F(Type05, ADateOutsideOpenPeriodsStopsTheSave)
+{
+    Ttype05* w = newDocument();
+    setHead(w, QStringLiteral("docdate"), QStringLiteral("2027-03-01"));
+    w->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("当前期间未打开")});
+    EXPECT_EQ(head(w, QStringLiteral("doccode")), doc::NewDocCode);
+    EXPECT_TRUE(stored("select doccode from tdoc_h where doccode like 'SF%'").isEmpty());
+}
+
+TEST_F(Type05, ASaveFailingAtItsLastStatementLeavesDatabaseAndWindowAsBeforeAndARetrySucceeds)
+{
+    db.run(QStringLiteral("create trigger bad_line before insert on tdoc_d when new.itemname = '坏' "
+                          "begin select raise(abort, '明细行被拒绝'); end;"));
+    Ttype05* w = newDocument(QStringLiteral("坏"));
+    w->BT_saveClick();
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("更新失败")));
+    EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("明细行被拒绝")));
+    // Nothing stored, no code used up; the window still holds a new document with its edits.
+    EXPECT_TRUE(stored("select doccode from tdoc_h where doccode like 'SF%'").isEmpty());
+    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_EQ(stored("select curcode from gdoctype where formid=7001"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(w->DocCode, QString());
+    EXPECT_EQ(head(w, QStringLiteral("doccode")), doc::NewDocCode);
+    EXPECT_EQ(head(w, QStringLiteral("CT")), QString());
+    EXPECT_EQ(head(w, QStringLiteral("entername")), QString());
+    EXPECT_EQ(head(w, QStringLiteral("cltcode")), QStringLiteral("K01"));
+    EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("doccode"))->asString(), QString());
+    EXPECT_TRUE(w->client_hdtable->hasPending());
+    EXPECT_TRUE(w->client_dttable->hasPending());
+
+    messages.clear();
+    w->client_dttable->edit();
+    w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("好"));
+    w->client_dttable->post();
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select doccode, CT from tdoc_h where doccode like 'SF%'"),
+              QStringList{QStringLiteral("SF00000003|2")});
+    EXPECT_EQ(stored("select doccode, itemname from tdoc_d where doccode='SF00000003'"),
+              QStringList{QStringLiteral("SF00000003|好")});
+}
+
+TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
+{
+    Ttype05* a = open05(QStringLiteral("D001"));
+    Ttype05* b = open05(QStringLiteral("D001"));
+    setHead(a, QStringLiteral("note"), QStringLiteral("甲"));
+    a->BT_saveClick();
+    setHead(b, QStringLiteral("note"), QStringLiteral("乙"));
+    b->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
+    EXPECT_EQ(stored("select note, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("甲|4")});
+    // The refused window keeps its edit and the stamp it had.
+    EXPECT_EQ(head(b, QStringLiteral("note")), QStringLiteral("乙"));
+    EXPECT_EQ(head(b, QStringLiteral("CT")), QStringLiteral("3"));
+
+    // Confirmed in one window: the other's confirm posts nothing a second time.
+    messages.clear();
+    Ttype05* c = open05(QStringLiteral("D001"));
+    messages.answer(true);
+    a->BT_postdataClick();
+    messages.answer(true);
+    c->BT_postdataClick();
+    EXPECT_EQ(messages.texts().last(), doc::ChangedByOthers);
+    EXPECT_EQ(stored("select count(*) from tledger where doccode='D001'"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(stored("select count(*) from log_tdoc_h where doccode='D001' and event='确认'"),
+              QStringList{QStringLiteral("1")});
+    // Nor may it delete what the other confirmed.
+    messages.answer(true);
+    c->BT_deldocClick();
+    EXPECT_EQ(messages.texts().last(), doc::ChangedByOthers);
+    EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(Type05, ConfirmPostsOnceUnconfirmAndConfirmAgainPostsOnce)
+{
+    Ttype05* w = newDocument();
+    setHead(w, QStringLiteral("note"), QStringLiteral("O'Brien"));
+    messages.answer(true);
+    w->BT_postdataClick();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("是否确认单据")});
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
+    EXPECT_TRUE(w->BT_postdata->isHidden());
+    EXPECT_EQ(w->Editable, 0);
+    EXPECT_EQ(stored("select docstatus, postname from tdoc_h where doccode='SF00000003'"),
+              QStringList{QStringLiteral("1|张三")});
+    EXPECT_EQ(stored("select doccode, itemname, amount from tledger"), QStringList{QStringLiteral("SF00000003|物业费|10")});
+    // A quote in a value stays inside the value.
+    EXPECT_EQ(stored("select note from tnotes"), QStringList{QStringLiteral("O'Brien")});
+    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='SF00000003' order by rowid"),
+              (QStringList{QStringLiteral("创建"), QStringLiteral("确认")}));
+
+    w->BT_cancelClick();
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(w->Editable, 1);
+    EXPECT_EQ(stored("select docstatus, ifnull(postname,'') from tdoc_h where doccode='SF00000003'"),
+              QStringList{QStringLiteral("0|")});
+    EXPECT_EQ(stored("select count(*) from log_tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("2")});
+
+    messages.answer(true);
+    w->BT_postdataClick();
+    EXPECT_EQ(stored("select count(*) from tledger"), QStringList{QStringLiteral("1")});
+}
+
+TEST_F(Type05, AConfirmFailingAtItsLastStatementKeepsTheSavedDocumentAndARetryConfirmsIt)
+{
+    db.run(QStringLiteral("create trigger no_confirm before update of docstatus on tdoc_h when new.docstatus = 1 "
+                          "begin select raise(abort, '不许确认'); end;"));
+    Ttype05* w = newDocument();
+    messages.answer(true);
+    w->BT_postdataClick();
+    EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("不许确认")));
+    // The save committed; the posting did not.
+    EXPECT_EQ(stored("select docstatus, CT from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("0|2")});
+    EXPECT_TRUE(stored("select * from tledger").isEmpty());
+    EXPECT_TRUE(stored("select * from tnotes").isEmpty());
+    EXPECT_EQ(stored("select event from log_tdoc_h"), QStringList{QStringLiteral("创建")});
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(head(w, QStringLiteral("docstatus")), QStringLiteral("0"));
+    EXPECT_EQ(head(w, QStringLiteral("doccode")), QStringLiteral("SF00000003"));
+
+    db.run(QStringLiteral("drop trigger no_confirm"));
+    messages.answer(true);
+    w->BT_postdataClick();
+    EXPECT_EQ(stored("select doccode, docstatus from tdoc_h where doccode like 'SF%'"),
+              QStringList{QStringLiteral("SF00000003|1")});
+    EXPECT_EQ(stored("select count(*) from tledger"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(stored("select curcode from gdoctype where formid=7001"), QStringList{QStringLiteral("3")});
+}
+
+TEST_F(Type05, ProcedureStepArgumentsAreTypedValues)
+{
+    zx::DataSet row;
+    row.addFieldDef(QStringLiteral("doccode"), FieldType::String, 20);
+    row.addFieldDef(QStringLiteral("rowid"), FieldType::String, 20);
+    row.addFieldDef(QStringLiteral("itemname"), FieldType::String, 40);
+    row.addFieldDef(QStringLiteral("totalmoney"), FieldType::String, 20);
+    row.createDataSet();
+    row.append();
+    row.fieldByName(QStringLiteral("doccode"))->setValue(QStringLiteral("X1"));
+    row.fieldByName(QStringLiteral("rowid"))->setValue(QStringLiteral("r'9"));
+    row.fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("'); delete from tdoc_h; --"));
+    row.post();
+    // An empty numeric value is 0; the text goes in as it is.
+    doc::runStep(db.conn(), QStringLiteral("! bookledger doccode rowid itemname totalmoney"), row);
+    EXPECT_EQ(stored("select rowid, itemname, amount from tledger"),
+              QStringList{QStringLiteral("r'9|'); delete from tdoc_h; --|0")});
+    EXPECT_EQ(stored("select count(*) from tdoc_h"), QStringList{QStringLiteral("3")});
+    // A numeric parameter takes nothing but a number.
+    row.edit();
+    row.fieldByName(QStringLiteral("totalmoney"))->setValue(QStringLiteral("1; drop table tledger"));
+    row.post();
+    EXPECT_THROW(doc::runStep(db.conn(), QStringLiteral("! bookledger doccode rowid itemname totalmoney"), row),
+                 zx::Error);
+}
+
+TEST_F(Type05, AfterSaveProcedureWithTooFewPiecesIsRefused)
+{
+    zx::DataSet head;
+    head.addFieldDef(QStringLiteral("doccode"), FieldType::String, 20);
+    head.createDataSet();
+    head.append();
+    head.fieldByName(QStringLiteral("doccode"))->setValue(QStringLiteral("A'1"));
+    head.post();
+    EXPECT_THROW(doc::dealAfterDocSave(db.conn(), QStringLiteral("bookledger doccode"), head), zx::Error);
+    doc::dealAfterDocSave(db.conn(), QStringLiteral("bookledger doccode r1 名称 12.5"), head);
+    EXPECT_EQ(stored("select doccode, rowid, itemname, amount from tledger"),
+              QStringList{QStringLiteral("A'1|r1|名称|12.5")});
+}
+
+TEST_F(Type05, CheckDialogOutcomes)
+{
+    db.run(QStringLiteral("insert into _sysdata_range_check (formid, actived, datatable, updatesql, stoped) values "
+                          "(1, 1, 'tdoc_d', 'select ''行 '' || &itemname& as infomessage where &price& > 6', 0), "
+                          "(2, 1, 'tdoc_d', 'select ''停 '' || &itemname& as infomessage where &price& > 8', 1), "
+                          "(3, 1, 'tdoc_d', 'select substr(hex(zeroblob(300)), 1, 500) as infomessage', 0)"));
+    struct Case {
+        int formid;
+        int lines;
+        bool okEnabled;
+        int answer;
+        bool approved;
+    } cases[] = {
+        {99, 0, true, QDialog::Rejected, true},  // no rule: not shown, the confirmation goes on
+        {1, 1, true, QDialog::Accepted, true},   // a warning, "确定"
+        {1, 1, true, QDialog::Rejected, false},  // a warning, "取消"
+        {2, 1, false, QDialog::Accepted, false}, // a stopping line: "确定" disabled
+    };
+    for (const Case& c : cases) {
+        zx::DataSet rules;
+        rules.setConnection(&db.conn());
+        rules.setCommandText(QStringLiteral("select * from _sysdata_range_check where formid=%1").arg(c.formid));
+        rules.open();
+        Tcheckpost dlg(db.conn());
+        dlg.DocCode = QStringLiteral("D001");
+        dlg.CheckRules = &rules;
+        dlg.Init();
+        int shown = 0;
+        Tcheckpost::modalRunner() = [&](Tcheckpost&) {
+            ++shown;
+            return c.answer;
+        };
+        SCOPED_TRACE(c.formid);
+        EXPECT_EQ(dlg.data_error->recordCount(), c.lines);
+        EXPECT_EQ(dlg.BT_ok->isEnabled(), c.okEnabled);
+        EXPECT_EQ(dlg.approve(), c.approved);
+        EXPECT_EQ(shown, c.lines > 0 ? 1 : 0);
+        Tcheckpost::modalRunner() = nullptr;
+    }
+    // A long message is cut at 400 characters.
+    zx::DataSet rules;
+    rules.setConnection(&db.conn());
+    rules.setCommandText(QStringLiteral("select * from _sysdata_range_check where formid=3"));
+    rules.open();
+    Tcheckpost dlg(db.conn());
+    dlg.DocCode = QStringLiteral("D001");
+    dlg.CheckRules = &rules;
+    dlg.Init();
+    ASSERT_EQ(dlg.data_error->recordCount(), 2);
+    EXPECT_EQ(dlg.data_error->fieldByName(QStringLiteral("infomessage"))->asString().size(), 400);
+}
+
+TEST_F(Type05, NewDocumentDiscardsThePreviousDocumentsUnappliedChanges)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    setHead(w, QStringLiteral("note"), QStringLiteral("未存"));
+    w->BT_adddocClick();
+    EXPECT_EQ(head(w, QStringLiteral("doccode")), doc::NewDocCode);
+    setHead(w, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+    setHead(w, QStringLiteral("cltcode"), QStringLiteral("K02"));
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select ifnull(note,'') from tdoc_h where doccode='D001'"), QStringList{QString()});
+    EXPECT_EQ(stored("select cltcode from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("K02")});
+}
+
+TEST_F(Type05, DeletingRemovesHeaderAndLinesAndANewDocumentIsDiscardedWithoutAQuestion)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    messages.answer(true);
+    w->BT_deldocClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否删除掉该单据,删除后不可恢复")});
+    EXPECT_TRUE(stored("select * from tdoc_h where doccode='D001'").isEmpty());
+    EXPECT_TRUE(stored("select * from tdoc_d where doccode='D001'").isEmpty());
+    EXPECT_EQ(w->client_dttable->recordCount(), 0);
+
+    messages.clear();
+    Ttype05* n = newDocument();
+    n->BT_deldocClick();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(head(n, QStringLiteral("doccode")), doc::NewDocCode);
+    EXPECT_EQ(n->client_dttable->recordCount(), 0);
+    // "取消" on a never-saved document drops its edits and writes nothing.
+    setHead(n, QStringLiteral("cltcode"), QStringLiteral("K09"));
+    n->BT_cancelClick();
+    EXPECT_EQ(head(n, QStringLiteral("cltcode")), QString());
+    EXPECT_TRUE(stored("select * from tdoc_h where doccode like 'SF%'").isEmpty());
+}
+
+} // namespace
+} // namespace zx::test
