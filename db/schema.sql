@@ -830,3 +830,19 @@ CREATE INDEX feecategory_tree ON feecategory (building, treecontrol);
 
 -- Charge documents: whether the customer asked for an invoice ('1' / '0').
 ALTER TABLE chargedoc_h ADD COLUMN needinvoice TEXT DEFAULT '0';
+
+-- ---------------------------------------------------------------------------
+-- Posting of the charge documents: the fee ledger one line per posted fee line, and
+-- each customer's arrears as the posting last recomputed them.
+CREATE TABLE feeledger (
+  doccode  TEXT NOT NULL,
+  rowid    TEXT NOT NULL,
+  itemcode TEXT COLLATE NOCASE,
+  itemname TEXT,
+  amount   REAL DEFAULT 0,
+  PRIMARY KEY (doccode, rowid)
+);
+CREATE TABLE cltarrears (
+  cltcode TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,
+  amount  REAL DEFAULT 0
+);

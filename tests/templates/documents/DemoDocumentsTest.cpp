@@ -4,6 +4,10 @@
 #include "DocFixture.h"
 
 #include "platform/widgets/DataEditors.h"
+#include "shell/FormFactory.h"
+#include "templates/documents/Tcheckpost.h"
+
+#include <QPushButton>
 
 #include <QDir>
 #include <QImage>
@@ -116,3 +120,55 @@ TEST_F(DemoDocs, PeriodsAroundTodayAreOpen)
 }
 
 } // namespace
+
+// The demo's 收费登记 posted as a user would: a new document with a line, a warning on
+// the way, confirmed into the fee ledger and the customer's arrears, un-confirmed and
+// confirmed again with the ledger holding the line once.
+TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
+{
+    zx::FormTemplate* f = zx::openForm(
+        5,
+        [](zx::FormTemplate& w) {
+            w.FormId = 2001;
+            w.DocCode = QString();
+        },
+        false);
+    auto* w = qobject_cast<TemplateFrame*>(f);
+    ASSERT_NE(w, nullptr);
+    zx::DataSet* h = w->client_hdtable;
+    h->edit();
+    h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0001"));
+    h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("王建国"));
+    h->post();
+    zx::DataSet* d = w->client_dttable;
+    d->append();
+    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("01"));
+    d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("物业费"));
+    d->fieldByName(QStringLiteral("price"))->setValue(3);
+    d->fieldByName(QStringLiteral("quantity"))->setValue(0);
+    d->post();
+    int shown = 0;
+    Tcheckpost::modalRunner() = [&](Tcheckpost& dlg) {
+        ++shown;
+        return dlg.BT_ok->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    messages.answer(true);
+    QMetaObject::invokeMethod(w->BT_postdata, "click");
+    Tcheckpost::modalRunner() = nullptr;
+    EXPECT_EQ(shown, 1); // the line without a quantity warns
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认")) << messages.texts().join('|').toStdString();
+    const QString code = w->headText(QStringLiteral("doccode"));
+    EXPECT_EQ(code, QStringLiteral("SF00000003"));
+    const auto count = [&](const QString& sql) { return db.conn().scalar(sql, {code}).toInt(); };
+    EXPECT_EQ(count(QStringLiteral("select count(*) from feeledger where doccode=?")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from cltarrears where cltcode='K0001' and ?<>''")), 1);
+
+    QMetaObject::invokeMethod(w->BT_cancel, "click");
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    messages.answer(true);
+    Tcheckpost::modalRunner() = [](Tcheckpost&) { return int(QDialog::Accepted); };
+    QMetaObject::invokeMethod(w->BT_postdata, "click");
+    Tcheckpost::modalRunner() = nullptr;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from feeledger where doccode=?")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from log_chargedoc_h where doccode=? and event='确认'")), 2);
+}
