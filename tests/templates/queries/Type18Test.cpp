@@ -5,12 +5,14 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/report/Renderer.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 #include "templates/documents/FieldPanel.h"
 
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -328,4 +331,63 @@ update gfield set showongrid=0 where formid=8010 and fieldid='uom';
         fields << c->fieldName().toLower() + (c->visible() ? "" : "-");
     EXPECT_EQ(fields, (QStringList{"stock", "matcode", "uom-"}));
     EXPECT_EQ(w->dbg1->column(1)->width(), 90);
+}
+
+TEST_F(Type18, PrintMenuEntryPrintsParametersAndResultWithoutADialog)
+{
+    QTemporaryDir out;
+    auto sink = std::make_unique<report::PdfPrintSink>(out.path());
+    report::PdfPrintSink* pdf = sink.get();
+    report::setPrintSink(std::move(sink));
+    struct Reset {
+        ~Reset() { report::setPrintSink(nullptr); }
+    } reset;
+
+    Ttype18* w = open(8010);
+    setDate(*w, "begindate", first);
+    setDate(*w, "enddate", last);
+    w->BT_open->click();
+    QAction* entry = nullptr;
+    for (QAction* a : w->printmenu->actions())
+        if (a->text() == QStringLiteral("收发存汇总表"))
+            entry = a;
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(pdf->jobs().size(), 1u);
+    EXPECT_EQ(pdf->jobs()[0].printerName, "default");
+    const QString text = test::pdfText(pdf->jobs()[0].filePath);
+    for (const QString& expected : {first.toString("yyyy-MM-dd"), last.toString("yyyy-MM-dd"), QStringLiteral("M001"),
+                                    QStringLiteral("WH2")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+}
+
+TEST_F(Type18, LinksTakeTheCurrentResultRowAndEveryUserSeesThem)
+{
+    db.run(R"(
+insert into _sysfunclink (origformid, origformtype, sortid, linkdescribe, linkformid, linkformtype, hotkey, origfields,
+  linkfields, link_datafields, self_datafields)
+values ('8010', 18, 5, '材料', '8098', 1, 'ctrl+K', 'matcode', 'matcode', 'matname', 'matcode');
+insert into gform (formid, formname, hdtable) values (8098, '材料', 'imatgeneral');
+insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, showongrid, gridlength)
+values (8098, 'matcode', '材料编码', 0, 1, 1, 1, 1, 70), (8098, 'matname', '材料名称', 0, 2, 1, 1, 1, 90);
+)");
+    Ttype18* w = open(8010);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->BT_link->isHidden());
+    QList<int> tags;
+    for (const QPointer<QAction>& a : w->LinkActions)
+        tags << a->data().toInt();
+    EXPECT_EQ(tags, (QList<int>{5, 9802}));
+
+    setDate(*w, "begindate", first);
+    setDate(*w, "enddate", last);
+    w->BT_open->click();
+    ASSERT_TRUE(w->client_dttable->locate("matcode", "M003"));
+    w->Action1Execute(5);
+    QString sql;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<ListFrame*>(top); t && t != w && !t->isClosed() && t->FormId == 8098)
+            sql = t->client_hdtable->commandText();
+    EXPECT_TRUE(sql.contains("'M003'")) << sql.toStdString();
 }
