@@ -846,3 +846,16 @@ CREATE TABLE cltarrears (
   cltcode TEXT NOT NULL PRIMARY KEY COLLATE NOCASE,
   amount  REAL DEFAULT 0
 );
+
+-- Stock count sheets: the counted quantity of a stock key beside its book stock over
+-- a range of days (the book stock is looked up in the stock summary report).
+CREATE TABLE imatcheck (
+  rowid      TEXT NOT NULL PRIMARY KEY,
+  stcode     TEXT COLLATE NOCASE,
+  matcode    TEXT COLLATE NOCASE,
+  begindate  TEXT,
+  enddate    TEXT,
+  bookstock  REAL DEFAULT 0,
+  countstock REAL DEFAULT 0,
+  memo       TEXT
+);

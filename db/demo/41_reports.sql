@@ -113,3 +113,31 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
     <field x="138" y="1.5" w="24" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.##" wrap="0" pipeline="DTtable" field="stock" aggregate="sum"/>
   </band>
 </zorixreport>');
+
+-- A list of stock counts whose book stock is looked up in the stock summary: the
+-- lookup is preset with the row's stock place, material and dates, so Enter on the
+-- field brings back that key's closing stock at once.
+INSERT INTO gform (formid, formname, hdtable, index1, showadd, showdel, showsave, showfind, queryform, refresh_aftersave)
+VALUES (8011, '库存盘点', 'imatcheck', 'begindate;stcode;matcode', 1, 1, 1, 1, 0, 0);
+INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
+                    showongrid, GridControlType, gridlength, displayformat, readonly, keyinput, ft, FTFormType, fK,
+                    seekgroupid, spremissfield, dpremissfield, StatisFlag, data_type)
+VALUES
+  (8011, 'stcode',     '仓库',     0, 1, 1, 1, 1, 1, 1, 1, 1, 50, NULL, 0, 1, NULL, 0, NULL, NULL, NULL, NULL, 1, 'varchar'),
+  (8011, 'matcode',    '材料编码', 0, 2, 1, 1, 1, 2, 1, 1, 1, 70, NULL, 0, 1, NULL, 0, NULL, NULL, NULL, NULL, 1, 'varchar'),
+  (8011, 'begindate',  '开始日期', 0, 3, 1, 1, 2, 1, 1, 1, 1, 80, NULL, 0, 1, NULL, 0, NULL, NULL, NULL, NULL, 1, 'varchar'),
+  (8011, 'enddate',    '结束日期', 0, 4, 1, 1, 2, 2, 1, 1, 1, 80, NULL, 0, 1, NULL, 0, NULL, NULL, NULL, NULL, 1, 'varchar'),
+  (8011, 'bookstock',  '账面结存', 0, 5, 1, 3, 3, 1, 1, 1, 3, 70, '#,##0.##', 0, 0, '8010', 18, 'stock', 'bookstock',
+   'stcode;matcode;begindate;enddate', 'stcode;matcode;begindate;enddate', 1, 'float'),
+  (8011, 'countstock', '实盘数量', 0, 6, 1, 1, 3, 2, 1, 1, 1, 70, '#,##0.##', 0, 0, NULL, 0, NULL, NULL, NULL, NULL, 1, 'float'),
+  (8011, 'memo',       '备注',     0, 7, 1, 1, 4, 1, 2, 1, 1, 120, NULL, 0, 0, NULL, 0, NULL, NULL, NULL, NULL, 1, 'varchar');
+
+INSERT INTO imatcheck (rowid, stcode, matcode, begindate, enddate, bookstock, countstock, memo)
+SELECT r.rowid, r.stcode, r.matcode, date('now', 'localtime', 'start of month', '-1 months'),
+       date('now', 'localtime', 'start of month', '-1 days'), 0, r.counted, r.memo
+FROM (SELECT 'PD0001' AS rowid, 'WH1' AS stcode, 'M001' AS matcode, 44 AS counted, '楼道灯管' AS memo
+      UNION ALL SELECT 'PD0002', 'WH1', 'M004', 93, '水管少1米'
+      UNION ALL SELECT 'PD0003', 'WH2', 'M005', 4, NULL) r;
+
+INSERT INTO _sysmenu (rowid, menuid, menuname, formid, formtype, parentmenu, treecontrol, actived) VALUES
+  ('000053', '8011', '库存盘点', 8011, 1, '000050', '000050000053', 1);

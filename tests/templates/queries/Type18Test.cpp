@@ -15,6 +15,7 @@
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 #include "templates/documents/FieldPanel.h"
+#include "templates/lists/mytype1.h"
 
 #include <QApplication>
 #include <QDate>
@@ -390,4 +391,28 @@ values (8098, 'matcode', '材料编码', 0, 1, 1, 1, 1, 70), (8098, 'matname', '
         if (auto* t = qobject_cast<ListFrame*>(top); t && t != w && !t->isClosed() && t->FormId == 8098)
             sql = t->client_hdtable->commandText();
     EXPECT_TRUE(sql.contains("'M003'")) << sql.toStdString();
+}
+
+TEST_F(Type18, EnterOnTheDemoListsLookupBringsBackTheKeysStockWithoutAWindow)
+{
+    registerProgramForms();
+    QPointer<FormTemplate> opened = openForm(1, [](FormTemplate& f) { f.FormId = 8011; f.FormType = 1; }, false);
+    auto* list = qobject_cast<Ttype01*>(opened.data());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->isVisible()) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(list->client_hdtable->locate("matcode", "M004"));
+    const QString wh1m004 = balances(first).filter(QRegularExpression("^WH1\\|M004\\|")).value(0);
+    ASSERT_FALSE(wh1m004.isEmpty());
+    int column = -1;
+    for (int i = 0; i < list->dbg1->columnCount(); ++i)
+        if (list->dbg1->column(i)->fieldName() == "bookstock")
+            column = i;
+    ASSERT_GE(column, 0);
+    list->dbg1->setSelectedIndex(column);
+    list->dbg1KeyDown();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(list->client_hdtable->fieldByName("bookstock")->asFloat(), wh1m004.section('|', 5, 5).toDouble());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<Ttype18*>(top))
+            EXPECT_FALSE(t->isVisible() && !t->isClosed()) << "the report window is never shown";
 }
