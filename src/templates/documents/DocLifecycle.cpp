@@ -436,8 +436,11 @@ void DocumentActions::saveproc()
 
 bool DocumentActions::save()
 {
-    if (!hasHeader())
-        return false;
+    return hasHeader() && checkAndSave(true);
+}
+
+bool DocumentActions::checkAndSave(bool logModified)
+{
     TemplateFrame::ReadyOff off(w);
     postIfEditing(w.client_hdtable);
     postIfEditing(w.client_dttable);
@@ -451,7 +454,7 @@ bool DocumentActions::save()
     const bool ok = transact(before, [&] {
         if (t.checksCT && !first)
             checkStored(false);
-        if (!first)
+        if (logModified && !first)
             w.writeLog(LogEvent::Modified);
         saveproc();
     });
@@ -477,30 +480,9 @@ void DocumentActions::startNewDocument()
 
 bool DocumentActions::confirm()
 {
-    if (!hasHeader())
+    // A confirm writes no "修改" row for its save.
+    if (!hasHeader() || !checkAndSave(false))
         return false;
-    {
-        TemplateFrame::ReadyOff off(w);
-        postIfEditing(w.client_hdtable);
-        postIfEditing(w.client_dttable);
-        postIfEditing(w.client_detailtable);
-        const Image before = capture();
-        if (!checksave()) {
-            restore(before);
-            return false;
-        }
-        const bool first = w.headText(QStringLiteral("doccode")) == NewDocCode;
-        const bool saved = transact(before, [&] {
-            if (t.checksCT && !first)
-                checkStored(false);
-            saveproc();
-        });
-        if (!saved)
-            return false;
-        for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
-            mergeApplied(ds);
-        w.showCreatorLine();
-    }
 
     if (m_checkRules && m_checkRules->isActive() && !m_checkRules->isEmpty()) {
         Tcheckpost check(w.conn());

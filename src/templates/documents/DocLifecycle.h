@@ -77,6 +77,8 @@ private:
     bool hasHeader() const;
     // Runs `work` in one transaction; on failure rolls back, restores `before` and shows why.
     bool transact(const Image& before, const std::function<void()>& work);
+    // The checks, then the save as one transaction.
+    bool checkAndSave(bool logModified);
     void saveproc();
     void checkStored(bool confirmed);
     void startNewDocument();
