@@ -227,16 +227,23 @@ void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx
         return;
     const QStringList from = StrSplit(SourceFields, kSemicolon);
     const QStringList into = StrSplit(TargetFields, kSemicolon);
-    if (from.size() != into.size())
+    // Each source field goes into the target field of its place; further targets stay as they are.
+    if (into.size() < from.size())
         throw zx::FieldError(
-            QStringLiteral("返回字段与接收字段个数不同: %1 / %2").arg(SourceFields, TargetFields));
-    if (into.isEmpty())
+            QStringLiteral("返回字段比接收字段多: %1 / %2").arg(SourceFields, TargetFields));
+    if (from.isEmpty())
         return;
+    // Every name is resolved before any value is written: a bad name changes nothing.
+    for (int j = 0; j < from.size(); ++j) {
+        source->fieldByName(from.at(j));
+        target->fieldByName(into.at(j));
+    }
 
     // Several rows selected in the picker: the first into the current record, each
-    // further one into a new record, in the order they were selected.
+    // further one into a new record, in the order they were selected. One clicked or
+    // current row is not a choice of several: it returns as the one row below.
     const QList<qint64> chosen = SourceGrid ? SourceGrid->selectedBookmarks() : QList<qint64>();
-    if (!chosen.isEmpty()) {
+    if (chosen.size() > 1) {
         bool first = true;
         for (qint64 bm : chosen) {
             if (!source->gotoBookmark(bm))
@@ -253,6 +260,8 @@ void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx
         }
         return;
     }
+    if (chosen.size() == 1)
+        source->gotoBookmark(chosen.first());
 
     // One row: the picker's current row into the caller's current record. An empty
     // list offers no row, and returns nothing.

@@ -323,10 +323,61 @@ TEST_F(Return, AHeaderCallerFocusesTheNextEmptyEditorInRowAndColumnOrder)
     EXPECT_EQ(caller->focusWidget(), editors["custid"]);
 }
 
-TEST_F(Return, MismatchedFieldListsChangeNothing)
+TEST_F(Return, FieldListsAreCheckedBeforeAnyValueIsWritten)
 {
-    EXPECT_THROW(mainform->returnClick(source, head, nullptr, "code;name", "custid", nullptr, 1, nullptr), FieldError);
-    EXPECT_EQ(head->state(), DataSetState::Browse);
+    // Fewer targets than sources, or a name that is no field on either side: nothing changes.
+    const char* refused[][2] = {{"code;name", "custid"},
+                                {"code;nosuch", "custid;custname"},
+                                {"code;name", "custid;nosuch"}};
+    for (const auto& lists : refused) {
+        EXPECT_THROW(mainform->returnClick(source, head, nullptr, lists[0], lists[1], nullptr, 1, nullptr),
+                     FieldError)
+            << lists[0] << " / " << lists[1];
+        EXPECT_EQ(head->state(), DataSetState::Browse);
+        EXPECT_EQ(head->fieldByName("custid")->asString(), "C0");
+    }
+
+    // More targets than sources: each source goes into the target of its place.
+    source->first();
+    mainform->returnClick(source, head, nullptr, "code", "custid;custname", nullptr, 1, nullptr);
+    EXPECT_EQ(head->fieldByName("custid")->asString(), "P1");
+    EXPECT_EQ(head->fieldByName("custname")->asString(), "O'Brien");
+}
+
+TEST_F(Return, TheKeyboardsCurrentRowReturnsAsOneRowAndFocusesTheNextEditor)
+{
+    field(600, "custid", 1, {"RowNo=1", "ColNo=1"});
+    field(600, "custname", 2, {"RowNo=1", "ColNo=2"});
+    field(600, "qty", 3, {"RowNo=2", "ColNo=1"});
+    field(600, "memo", 4, {"RowNo=2", "ColNo=2"});
+    DataSet* d = defs(600);
+    std::map<QString, DbEdit*> editors;
+    for (const char* f : {"custid", "custname", "qty", "memo"}) {
+        auto* e = new DbEdit(caller);
+        e->setDataSource(head, f);
+        editors[f] = e;
+    }
+    caller->show();
+    auto* pickerGrid = new DataGrid;
+    std::unique_ptr<DataGrid> own(pickerGrid);
+    pickerGrid->setDataSet(source);
+    pickerGrid->setMultiSelect(true);
+    pickerGrid->resize(400, 200);
+    pickerGrid->show();
+    QTest::mouseClick(pickerGrid->viewport(), Qt::LeftButton, {},
+                      pickerGrid->visualRect(pickerGrid->model()->index(0, 0)).center());
+    QTest::keyClick(pickerGrid, Qt::Key_Down); // to 乙, which has no price
+    ASSERT_EQ(source->fieldByName("code")->asString(), "P2");
+    ASSERT_LE(pickerGrid->selectedBookmarks().size(), 1);
+
+    editors["custid"]->setFocus();
+    mainform->returnClick(source, head, pickerGrid, "code;name;price", "custid;custname;qty", d, 1, nullptr);
+    EXPECT_EQ(head->recordCount(), 1);
+    EXPECT_EQ(head->fieldByName("custid")->asString(), "P2");
+    EXPECT_FALSE(head->fieldByName("qty")->isNull());
+    EXPECT_EQ(head->fieldByName("qty")->asFloat(), 0.0);
+    // qty holds 0, which counts as empty: the focus goes to it.
+    EXPECT_EQ(caller->focusWidget(), editors["qty"]);
 }
 
 class Clearing : public Lookup {

@@ -190,3 +190,38 @@ TEST_F(Lists, EnterInALookupCellFillsTheRowFromTheOnlyMatch)
     EXPECT_EQ(picker->FormType, 0);
     EXPECT_EQ(column(*picker->client_hdtable, "itemcode"), QStringList({"F01", "F02", "F10"}));
 }
+
+TEST_F(Lists, AClickedRowReturnsAsTheOneRowAndTheCallerMovesOn)
+{
+    // A fee item without a price; the caller's grid waits in its first column.
+    db.run("insert into feeitem (rowid, itemcode, itemname, price, actived) values ('000020', 'F20', '临时项', null, 1);");
+    auto* grid = new DataGrid(caller);
+    grid->setDataSet(caller->record);
+    for (const char* f : {"itemcode", "itemname", "price"})
+        grid->addColumn(f);
+    grid->setSelectedIndex(0);
+    Ttype01* w = open(501, [this, grid](Ttype01& p) {
+        p.setReturnVisible(true);
+        p.TargetData = caller->record;
+        p.SourceFields = "itemcode;itemname;price";
+        p.TargetFields = "itemcode;itemname;price";
+        p.CallerGrid = grid;
+        p.ByButton = 1;
+    });
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(w->client_hdtable->locate("itemcode", "F20"));
+    const int row = w->client_hdtable->currentRow();
+    QTest::mouseClick(w->dbg1->viewport(), Qt::LeftButton, {},
+                      w->dbg1->visualRect(w->dbg1->model()->index(row, 1)).center());
+    ASSERT_EQ(w->dbg1->selectedBookmarks().size(), 1) << "a click selects the row it lands on";
+
+    w->BT_return->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(caller->record->recordCount(), 1);
+    EXPECT_EQ(caller->record->fieldByName("itemcode")->asString(), "F20");
+    EXPECT_FALSE(caller->record->fieldByName("price")->isNull()) << "a float target receives 0 for nothing";
+    EXPECT_EQ(caller->record->fieldByName("price")->asFloat(), 0.0);
+    // The price, 0, is the first column still to fill.
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    EXPECT_TRUE(w->isClosed());
+}
