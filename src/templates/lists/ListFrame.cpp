@@ -201,8 +201,7 @@ void ListFrame::buildUi()
 
     AC_fill = new QAction(QStringLiteral("最大化/还原"), this);
     AC_fill->setObjectName(QStringLiteral("AC_fill"));
-    AC_fill->setShortcut(zx::parseShortcut(QStringLiteral("ctrl+F10")));
-    AC_fill->setShortcutContext(Qt::WindowShortcut);
+    AC_fill->setShortcutContext(Qt::WindowShortcut); // its key comes after the links' (initLinks)
     QWidget::addAction(AC_fill);
     Panel1->setContextMenuPolicy(Qt::ActionsContextMenu);
     Panel1->addAction(AC_fill);
@@ -401,12 +400,24 @@ void ListFrame::initCaption()
     setWindowTitle(gformText(QStringLiteral("formid")) + QLatin1Char('_') + gformText(QStringLiteral("formname")));
 }
 
+void ListFrame::claimShortcut(QAction* action, const QKeySequence& key)
+{
+    // Qt serves a key that two actions of the window hold to neither ("Ambiguous shortcut
+    // overload"): the first to ask keeps it, a later one goes without.
+    if (key.isEmpty())
+        return;
+    for (const QAction* other : findChildren<QAction*>())
+        if (other != action && other->shortcuts().contains(key))
+            return;
+    action->setShortcut(key);
+}
+
 QAction* ListFrame::addKeyAction(int tag, const QString& caption, const QString& shortcutText)
 {
     auto* a = new QAction(caption, this);
     a->setData(tag);
-    a->setShortcut(zx::parseShortcut(shortcutText));
     a->setShortcutContext(Qt::WindowShortcut);
+    claimShortcut(a, zx::parseShortcut(shortcutText));
     QWidget::addAction(a);
     connect(a, &QAction::triggered, this, [this, tag] { run([this, tag] { Action1Execute(tag); }); });
     LinkActions.append(a);
@@ -425,17 +436,17 @@ void ListFrame::initLinks()
         const QString caption = data_linktable->fieldByName(QStringLiteral("linkdescribe"))->asString();
         const int tag = data_linktable->fieldByName(QStringLiteral("sortid"))->asInteger();
         const QString hotkey = data_linktable->fieldByName(QStringLiteral("hotkey"))->asString();
-        const QKeySequence key = zx::parseShortcut(hotkey);
-        // The menu item shows the key; the action serves it.
+        // The action serves the key; the menu item shows it when the action got it.
+        const QKeySequence key = addKeyAction(tag, caption, hotkey)->shortcut();
         QString text = menuCaption(caption);
         if (!key.isEmpty())
             text += QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
         QAction* item = linkmenu->addAction(text);
         item->setData(tag);
         connect(item, &QAction::triggered, this, [this, item] { run([this, item] { PopupMenuItemsClick(item); }); });
-        addKeyAction(tag, caption, hotkey);
     }
     addBuiltInActions();
+    claimShortcut(AC_fill, zx::parseShortcut(QStringLiteral("ctrl+F10")));
 }
 
 void ListFrame::addBuiltInActions()

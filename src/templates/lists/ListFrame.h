@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class QAction;
+class QKeySequence;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -192,7 +193,11 @@ protected:
     virtual QString fieldQuery() const;
     // Step 8: the built-in actions after the link actions; the tree templates add 1111.
     virtual void addBuiltInActions();
+    // The action with its shortcut, unless an action of the window holds that key already:
+    // one action per key, first come first served (the links in their order, then the
+    // built-in actions).
     QAction* addKeyAction(int tag, const QString& caption, const QString& shortcutText);
+    void claimShortcut(QAction* action, const QKeySequence& key);
     // Step 12: the saved default layout; true when one was applied.
     virtual bool initgrid();
     // Step 12: one default column from the definition data_gfield is on.

@@ -8,6 +8,8 @@
 #include "templates/lists/QueryPanel.h"
 
 #include <QAction>
+#include <QTest>
+#include <QApplication>
 #include <QDate>
 #include <QLabel>
 #include <QMenu>
@@ -248,6 +250,60 @@ TEST_F(Lists, LinkAndPrintMenusComeFromTheMetadata)
     }
     EXPECT_EQ(tags, QList<int>({3, 4, 9802, 9803, 9804}));
     EXPECT_EQ(keys, QStringList({"Ctrl+M", "", "Ctrl+Alt+F12", "Ctrl+D", "F5"}));
+}
+
+TEST_F(Lists, ASharedKeyServesTheFirstActionThatAsksForIt)
+{
+    // Two links on ctrl+M, one on F5 (the requery's key) and one on ctrl+F10 (the size toggle's).
+    db.run("insert into _sysfunclink (origformid, origformtype, linkformid, linkformtype, linkdescribe, sortid, hotkey) "
+           "values (501, 1, '502', 1, '客户', 3, 'ctrl+M'), (501, 1, '502', 1, '又一个客户', 4, 'CTRL+m'), "
+           "(501, 1, '502', 1, '刷新客户', 6, 'F5'), (501, 1, '502', 1, '放大客户', 7, 'ctrl+F10')");
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (seen)
+            *seen << m;
+    });
+    Ttype01* w = open(501);
+    QStringList keys;
+    QList<int> tags;
+    for (const QPointer<QAction>& a : w->LinkActions) {
+        tags << a->data().toInt();
+        keys << a->shortcut().toString(QKeySequence::PortableText);
+    }
+    EXPECT_EQ(tags, QList<int>({3, 4, 6, 7, 9802, 9803, 9804}));
+    EXPECT_EQ(keys, QStringList({"Ctrl+M", "", "F5", "Ctrl+F10", "Ctrl+Alt+F12", "Ctrl+D", ""}));
+    EXPECT_TRUE(w->AC_fill->shortcut().isEmpty());
+    // The menu shows a key only beside the link that has it.
+    const QStringList links = captions(w->linkmenu);
+    ASSERT_EQ(links.size(), 4);
+    EXPECT_TRUE(links[0].contains('\t'));
+    EXPECT_EQ(links[1], "又一个客户");
+
+    // Pressed in the window, each key runs its one action.
+    const auto linkedWindows = [] {
+        QList<Ttype01*> out;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<Ttype01*>(top); t && t->FormId == 502 && t->isVisible())
+                out << t;
+        return out;
+    };
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->dbg1->setFocus();
+    QTest::keyClick(w->dbg1, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(linkedWindows().size(), 1) << "ctrl+M opens the first link";
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->dbg1, Qt::Key_F5);
+    EXPECT_EQ(linkedWindows().size(), 2) << "F5 opens its link";
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    for (const QString& m : warnings)
+        EXPECT_FALSE(m.contains("Ambiguous")) << m.toStdString();
+    for (Ttype01* t : linkedWindows())
+        delete t;
 }
 
 TEST_F(Lists, WithoutLinksOrFullRightsTheFixedActionsRemain)
