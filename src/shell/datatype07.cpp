@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/widgets/CommandGuard.h"
+#include "shell/main_util.h"
 #include "ui_datatype07.h"
 
 #include <QShowEvent>
@@ -40,10 +41,10 @@ void Tdata07::FormShow()
 
 void Tdata07::Button1Click()
 {
-    // The record stays in edit: the caller's own save posts it. A caller that has
-    // closed meanwhile receives nothing.
+    // The record stays in edit: the caller's own save posts it. A caller without a record
+    // gets a new one, as a return does. A caller that has closed meanwhile receives nothing.
     if (CanEdit == 1 && TargetData) {
-        TargetData->edit();
+        zx::mainsvc::editOrAppend(*TargetData);
         TargetData->fieldByName(FieldId)->setAsString(DBEditEh1->toPlainText());
     }
     close();

@@ -16,3 +16,13 @@ Tdebugform::~Tdebugform()
 {
     delete ui;
 }
+
+void Tdebugform::showInFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}

@@ -15,6 +15,11 @@ public:
     explicit Tdebugform(QWidget* parent = nullptr);
     ~Tdebugform() override;
 
+    // Shows the window modeless and in front of the others, also when it is open already
+    // behind them (the print buttons of the parameter-panel, category master-detail and
+    // query-list windows).
+    void showInFront();
+
     QListWidget* ListBox1;
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/widgets/Messages.h"
 #include "platform/xls/Workbook.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 #include <exception>
@@ -129,13 +130,22 @@ void Tmainform::excleOUT(zx::DataGrid* Grid, const QString& FormIdText, const QS
         if (!grid)
             throw zx::Error(QStringLiteral("没有可导出的表格"));
         writeGrid(*grid, path);
+    } catch (const std::exception&) {
+        // The file could not be written: the user is told in one box and the caller goes on.
+        zx::showWarning(kFailure);
+        return;
+    }
+    try {
         if (!CN_main)
             throw zx::DbError(QStringLiteral("数据库连接 CN_main 未打开"));
         CN_main->exec(QStringLiteral(" insert into log_excelout  (formid,formname,usercode,username,event,eventtime ) values(") +
                       zx::sql::number(FormIdText) + u',' + zx::sql::quoted(FormName) + u',' +
                       zx::sql::quoted(UserCode) + u',' + zx::sql::quoted(UserName) + QStringLiteral(",'导出xls',now)"));
-    } catch (const std::exception&) {
-        // Whatever went wrong, the user is told in one box and the caller goes on.
-        zx::showWarning(kFailure);
+    } catch (const std::exception& e) {
+        // The file is there: say so, and that only its log row is missing.
+        const auto* known = dynamic_cast<const zx::Error*>(&e);
+        const QString reason = known ? known->message() : QString::fromLocal8Bit(e.what());
+        zx::showWarning(QStringLiteral("文件已保存: %1\n导出记录没有写入 log_excelout: %2")
+                            .arg(QDir::toNativeSeparators(path), reason));
     }
 }

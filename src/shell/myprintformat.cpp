@@ -169,6 +169,16 @@ void Tprintformat::init()
     bindDataLinks();
 }
 
+void Tprintformat::design(std::unique_ptr<Tprintformat> dialog)
+{
+    dialog->init();
+    QPointer<Tprintformat> shown = dialog.release();
+    shown->exec();
+    // Closed by its close box it has freed itself; ended another way (Esc) it is freed here.
+    if (shown)
+        shown->deleteLater();
+}
+
 void Tprintformat::presentFields(const QString& pipelineName, int headFlag)
 {
     // A report made for the user titles the form's fields as its windows do and shows

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QToolBar;
@@ -53,6 +54,10 @@ public:
     // query the database refuses throws its DbError; a caller without a "doccode"
     // in its header records while the form has data links throws FieldError.
     void init();
+
+    // "打印设计": init() and the dialog shown modally; it is freed when it closes, and
+    // also when init() fails (the error goes on to the caller).
+    static void design(std::unique_ptr<Tprintformat> dialog);
 
     // Prints the report `reportName` on the system's default printer without any
     // dialog (the print menus of the templates). A name without a row throws the

@@ -1,4 +1,5 @@
 #include "platform/data/DataSet.h"
+#include "platform/widgets/Messages.h"
 #include "shell/datatype07.h"
 
 #include <QPlainTextEdit>
@@ -78,6 +79,23 @@ TEST_F(TextEntry, EmptyTextIsWrittenAndAnInsertedRecordKeepsItsState)
     EXPECT_EQ(data.state(), zx::DataSetState::Insert);
     EXPECT_EQ(data.fieldByName("code")->asString(), "B2");
     EXPECT_TRUE(data.fieldByName("memo")->asString().isEmpty());
+}
+
+TEST_F(TextEntry, ACallerWithoutARecordGetsANewOneAsFromAReturn)
+{
+    zx::ScriptedMessages messages;
+    data.first();
+    data.deleteRecord();
+    data.mergeChangeLog();
+    ASSERT_TRUE(data.isEmpty());
+    QPointer<Tdata07> w = open(1);
+    w->DBEditEh1->setPlainText("第一条说明");
+    w->Button1->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(data.state(), zx::DataSetState::Insert);
+    EXPECT_EQ(data.fieldByName("memo")->asString(), "第一条说明");
+    data.post();
+    EXPECT_EQ(data.recordCount(), 1);
 }
 
 TEST_F(TextEntry, CancelWritesNothingAndAClosedCallerReceivesNothing)

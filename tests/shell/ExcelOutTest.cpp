@@ -221,13 +221,33 @@ TEST_F(ExcelOut, AFileThatCannotBeWrittenShowsTheWarningAndLogsNothing)
     EXPECT_TRUE(logRows().isEmpty());
 }
 
-TEST_F(ExcelOut, AFailedLogAfterTheFileWasWrittenShowsTheWarning)
+TEST_F(ExcelOut, AFailedLogAfterTheFileWasWrittenSaysTheFileWasSaved)
 {
-    chosen = dir.filePath("out");
-    main->excleOUT(&grid, "2001 or 1=1", "收费登记"); // a form id is a number or nothing
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("out.xls")));
-    EXPECT_EQ(messages.texts(MessageKind::Warning), QStringList{kFailure});
-    EXPECT_TRUE(logRows().isEmpty());
+    struct Case {
+        const char* formId;
+        const char* setUp;
+        const char* reason;
+    } cases[] = {
+        {"2001 or 1=1", "", "不是数值"}, // a form id is a number or nothing
+        {"2001", "create trigger nolog before insert on log_excelout begin select raise(abort, '日志已满'); end;",
+         "日志已满"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        if (*c.setUp)
+            db.run(c.setUp);
+        chosen = dir.filePath("out");
+        main->excleOUT(&grid, c.formId, "收费登记");
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("out.xls"))) << c.formId;
+        const QStringList shown = messages.texts(MessageKind::Warning);
+        ASSERT_EQ(shown.size(), 1) << c.formId;
+        EXPECT_NE(shown.first(), kFailure);
+        EXPECT_TRUE(shown.first().contains("文件已保存")) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(QDir::toNativeSeparators(dir.filePath("out.xls"))));
+        EXPECT_TRUE(shown.first().contains("log_excelout"));
+        EXPECT_TRUE(shown.first().contains(QString::fromUtf8(c.reason))) << shown.first().toStdString();
+        EXPECT_TRUE(logRows().isEmpty());
+    }
 }
 
 TEST_F(ExcelOut, QuotesInNamesAreLoggedAsTyped)

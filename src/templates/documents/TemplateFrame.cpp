@@ -619,15 +619,14 @@ void TemplateFrame::printdesignClick()
 {
     if (!traits().printDesign)
         return;
-    auto* d = new Tprintformat(conn().name());
+    auto d = std::make_unique<Tprintformat>(conn().name());
     d->FormId = FormId;
     d->FormType = dialogFormType();
     d->FormName = gformText(QStringLiteral("formname"));
     d->HeadData = HeadData;
     d->DetailData = DetailData;
     d->ThirdData = ThirdData;
-    d->init();
-    d->exec();
+    Tprintformat::design(std::move(d));
 }
 
 void TemplateFrame::runLink()

@@ -706,14 +706,13 @@ void ListFrame::runMetaForm()
 
 void ListFrame::printdesignClick()
 {
-    auto* d = new Tprintformat(conn().name());
+    auto d = std::make_unique<Tprintformat>(conn().name());
     d->FormId = FormId;
     d->FormType = FormType;
     d->HeadData = HeadData;
     d->DetailData = DetailData;
     d->ThirdData = ThirdData;
-    d->init();
-    d->exec();
+    Tprintformat::design(std::move(d));
 }
 
 void ListFrame::PrintMenuItemsClick(QAction* item)

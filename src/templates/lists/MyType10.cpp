@@ -451,7 +451,7 @@ void Ttype10::BT_findClick()
 void Ttype10::BT_printClick()
 {
     if (debugform)
-        debugform->show();
+        debugform->showInFront();
 }
 
 void Ttype10::BT_returnClick()

@@ -127,11 +127,9 @@ Ttype20::Ttype20()
 
 void Ttype20::Init()
 {
+    // Meta-form ids above 9000 open here too: only the single-table list and the parameter
+    // panel refuse them.
     initWindow();
-    if (FormId > MetaFormThreshold) {
-        close();
-        return;
-    }
     if (mainform) {
         KeyInputColor = mainform->KeyInputColor;
         ReadOnlyColor = mainform->ReadOnlyColor;

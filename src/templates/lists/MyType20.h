@@ -19,7 +19,6 @@ class PathTree;
 class Ttype20 : public ListFrame {
     Q_OBJECT
 public:
-    static constexpr int MetaFormThreshold = 9000;
     static constexpr int TreeWidth = 393;
 
     Ttype20();

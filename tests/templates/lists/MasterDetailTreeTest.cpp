@@ -74,11 +74,11 @@ insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2',
         delete mainform.data();
     }
 
-    Ttype20* open(const QString& presetValues = {})
+    Ttype20* open(const QString& presetValues = {}, int formId = 701)
     {
         auto* w = new Ttype20;
         opened << w;
-        w->FormId = 701;
+        w->FormId = formId;
         w->FormType = 20;
         w->setReturnVisible(false);
         if (!presetValues.isEmpty()) {
@@ -115,6 +115,18 @@ insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2',
     ScriptedMessages messages;
     QList<QPointer<Ttype20>> opened;
 };
+
+TEST_F(MdTree, AFormIdAboveNineThousandOpens)
+{
+    // The meta-form ids are refused by the single-table list and the parameter panel only.
+    for (const char* table : {"gform", "gfield", "_systreeset"})
+        db.run(QStringLiteral("update %1 set formid=9701 where formid=701").arg(table));
+    Ttype20* w = open(QStringLiteral("A座"), 9701);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "9701_费用类别");
+    EXPECT_EQ(w->client_dttable->rowCount(), 4);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
 
 TEST_F(MdTree, HeaderLoadsTheRowsAsATree)
 {

@@ -6,6 +6,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
+#include "shell/debug.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
 #include "templates/lists/MyType10.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -352,6 +354,31 @@ TEST_F(Param, EnterFindAndAPickerThatReturnsAtOnce)
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(target.fieldByName("itemcode")->asString(), "F01");
     EXPECT_EQ(target.fieldByName("price")->asString(), "2");
+}
+
+TEST_F(Param, ThePrintButtonBringsTheOneDiagnosticsWindowToTheFront)
+{
+    debugform = new Tdebugform;
+    const QPointer<Tdebugform> diagnostics = debugform;
+    Ttype10* w = open(601);
+    w->BT_print->click();
+    ASSERT_TRUE(diagnostics->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(diagnostics.data()));
+
+    // Open already but behind the window: the button brings it forward again.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->BT_print->click();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(diagnostics.data()));
+
+    // Closed, it is hidden, not freed: the next press shows the same window.
+    diagnostics->close();
+    ASSERT_FALSE(diagnostics.isNull());
+    EXPECT_FALSE(diagnostics->isVisible());
+    w->BT_print->click();
+    EXPECT_TRUE(diagnostics->isVisible());
+    EXPECT_EQ(debugform, diagnostics);
+    delete diagnostics.data();
 }
 
 TEST_F(Param, FormIdsAboveTheThresholdCloseInInit)

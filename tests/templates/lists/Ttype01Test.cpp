@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
+#include "shell/myprintformat.h"
 #include "templates/lists/QueryPanel.h"
 
 #include <QAction>
@@ -304,6 +305,23 @@ TEST_F(Lists, ASharedKeyServesTheFirstActionThatAsksForIt)
         EXPECT_FALSE(m.contains("Ambiguous")) << m.toStdString();
     for (Ttype01* t : linkedWindows())
         delete t;
+}
+
+TEST_F(Lists, PrintDesignWhoseDataSourceFailsShowsTheErrorAndFreesItsDialog)
+{
+    db.run("insert into _sysreportdatalink (formid, formtype, linkdataname, sqlstring) values "
+           "(501, 1, 'extra', 'select * from nosuchtable a where 1=1')");
+    Ttype01* w = open(501);
+    const auto dialogs = [] {
+        int n = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            n += qobject_cast<Tprintformat*>(top) ? 1 : 0;
+        return n;
+    };
+    w->N_printdesign->trigger();
+    EXPECT_EQ(messages.shown().size(), 1);
+    flushDeletes();
+    EXPECT_EQ(dialogs(), 0);
 }
 
 TEST_F(Lists, WithoutLinksOrFullRightsTheFixedActionsRemain)
