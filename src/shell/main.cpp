@@ -3,6 +3,7 @@
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/changeps.h"
@@ -119,8 +120,10 @@ void Tmainform::init()
         QStringList names;
         while (q.next())
             names << q.value(QStringLiteral("sysname")).toString();
-        if (names.size() == 1)
+        if (names.size() == 1) {
             setWindowTitle(names.first());
+            zx::setMessageCaption(names.first());
+        }
     }
     move(0, 0);
     if (CN_main)

@@ -18,7 +18,7 @@ class PipelineSet;
 
 struct PageSetup {
     QString documentName = QStringLiteral("myREPORT");
-    QSizeF paperSize {215.9, 279.4}; // mm, portrait (letter)
+    QSizeF paperSize {210.0, 297.0}; // mm, portrait (A4, the paper reports here are printed on)
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins {6.35, 6.35, 6.35, 6.35}; // mm
 

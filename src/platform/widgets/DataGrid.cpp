@@ -86,7 +86,7 @@ void DataGrid::setDataSet(DataSet* ds)
     m_handlerIds.clear();
     m_sort.clear();
     m_sortText.clear();
-    m_newRowArmed = m_newRowClean = false;
+    m_newRowArmed = m_newRowClean = m_newRowByMove = false;
     m_ds = ds;
     if (ds) {
         m_handlerIds.push_back(ds->on(DataSetEvent::AfterScroll, [this](DataSet&) { onDataSetAfterScroll(); }));
@@ -327,8 +327,9 @@ void DataGrid::moveDataSetTo(int row)
 {
     const qint64 target = m_ds->bookmarkAt(row);
     const bool ok = guard(this, [&] {
-        // A new row the user left without entering anything is dropped, not saved.
-        if (m_ds->state() == DataSetState::Insert && m_newRowClean && m_ds->bookmark() != target)
+        // A row appended by moving past the end that the user left without entering
+        // anything is dropped, not saved.
+        if (m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean && m_ds->bookmark() != target)
             m_ds->cancel();
         if (target != 0 && m_ds->bookmark() != target)
             m_ds->gotoBookmark(target);
@@ -357,8 +358,9 @@ void DataGrid::onStateChanged()
         // The new record's own handlers fill in defaults; only what comes after counts.
         m_newRowArmed = true;
         m_newRowClean = false;
+        m_newRowByMove = m_appendingByMove;
     } else if (!inserting) {
-        m_newRowArmed = m_newRowClean = false;
+        m_newRowArmed = m_newRowClean = m_newRowByMove = false;
     }
     m_wasInserting = inserting;
     if (m_markerRow >= 0)
@@ -399,6 +401,30 @@ void DataGrid::commitEdit()
 {
     if (QWidget* ed = m_delegate->openEditor())
         emit m_delegate->commitData(ed);
+}
+
+void DataGrid::dropBlankRow()
+{
+    commitEdit();
+    if (m_ds && m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean)
+        guard(this, [&] { m_ds->cancel(); });
+}
+
+void DataGrid::editNewRow()
+{
+    if (!m_ds || m_ds->state() != DataSetState::Insert || columnCount() == 0)
+        return;
+    const int row = m_ds->currentRow();
+    int first = -1;
+    for (int c = 0; c < columnCount() && first < 0; ++c) {
+        if (column(c)->visible() && !isColumnHidden(c) && canEditCell(m_model->index(row, c)))
+            first = c;
+    }
+    if (first < 0)
+        return;
+    setSelectedIndex(first);
+    scrollTo(m_model->index(row, first));
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------- writing
@@ -655,8 +681,10 @@ void DataGrid::moveToNextCell(bool forward)
 
 void DataGrid::appendRow()
 {
-    if (m_ds && m_ds->isActive())
-        guard(this, [&] { m_ds->append(); });
+    if (!m_ds || !m_ds->isActive())
+        return;
+    QScopedValueRollback<bool> byMove(m_appendingByMove, true);
+    guard(this, [&] { m_ds->append(); });
 }
 
 void DataGrid::insertRow()

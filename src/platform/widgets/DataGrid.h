@@ -89,6 +89,13 @@ public:
 
     // Writes the open cell editor's text into the current record now (e.g. before a save).
     void commitEdit();
+    // Before a save or a query: commits the cell editor, then drops the current row when
+    // this grid appended it because the cursor moved past the end and nothing was typed
+    // into it. A row added otherwise (a button, the Insert key) stays.
+    void dropBlankRow();
+    // After a button added a row: the current cell goes to the new row's first editable
+    // column and the keyboard to the grid.
+    void editNewRow();
 
     using QTableView::edit;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -196,6 +203,8 @@ private:
     bool m_wasInserting = false;
     bool m_newRowClean = false;     // the new row holds nothing the user entered
     bool m_newRowArmed = false;     // a new row is being set up by its handlers
+    bool m_newRowByMove = false;    // the new row came from moving past the last row
+    bool m_appendingByMove = false;
     bool m_skipHooks = false;       // a key whose hooks have run already
     const QKeyEvent* m_lastEditorKey = nullptr;  // the last key seen in the cell editor
 };

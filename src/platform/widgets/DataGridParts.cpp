@@ -201,13 +201,31 @@ void GridHeader::paintCell(QPainter* painter, const QRect& rect, const QString& 
     if (isEnabled())
         opt.state |= QStyle::State_Enabled;
     opt.state |= QStyle::State_Raised;
-    opt.sortIndicator = sortMarker == 1   ? QStyleOptionHeader::SortDown
-                        : sortMarker == 2 ? QStyleOptionHeader::SortUp
-                                          : QStyleOptionHeader::None;
+    // The style would draw the sort arrow beside the text, over the title of a narrow
+    // column; it goes in the margin above the text instead.
+    opt.sortIndicator = QStyleOptionHeader::None;
     painter->save();
     painter->setClipRect(rect);
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    if (sortMarker != 0) {
+        const QRect a = sortArrowRect(rect);
+        const QPointF tip(a.center().x() + 0.5, sortMarker == 1 ? a.top() : a.bottom() + 1);
+        const qreal base = sortMarker == 1 ? a.bottom() + 1 : a.top();
+        const QPointF arrow[3] = {tip, QPointF(a.left(), base), QPointF(a.right() + 1, base)};
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(arrow, 3);
+    }
     painter->restore();
+}
+
+QRect GridHeader::sortArrowRect(const QRect& cell) const
+{
+    // The strip between the cell's top edge and its text (half the line's padding).
+    const int h = qMax(3, (lineHeight() - fontMetrics().height()) / 2 - 1);
+    const int w = 2 * h + 1;
+    return QRect(cell.left() + (cell.width() - w) / 2, cell.top() + 1, w, h);
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const

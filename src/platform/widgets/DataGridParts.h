@@ -73,6 +73,8 @@ protected:
 
 private:
     void paintCell(QPainter* painter, const QRect& rect, const QString& text, int sortMarker) const;
+    // Where a cell's sort arrow goes: above its text, clear of the title.
+    QRect sortArrowRect(const QRect& cell) const;
     DataGrid* m_grid;
     int m_pressY = -1;
     Qt::KeyboardModifiers m_pressModifiers;

@@ -7,17 +7,31 @@ namespace zx {
 
 namespace {
 
-// The caption of the program's own boxes, as the application names itself.
-QString appCaption()
+QString& captionSlot()
 {
-    return QCoreApplication::applicationName();
+    static QString caption;
+    return caption;
 }
+
+} // namespace
+
+void setMessageCaption(const QString& caption)
+{
+    captionSlot() = caption;
+}
+
+QString messageCaption()
+{
+    return captionSlot().isEmpty() ? QCoreApplication::applicationName() : captionSlot();
+}
+
+namespace {
 
 class BoxMessages : public MessageService {
 public:
     void plain(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, appCaption(), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, messageCaption(), text, QMessageBox::Ok, parent);
         box.exec();
     }
     bool question(QWidget* parent, const QString& text, const QString& caption) override
@@ -33,7 +47,7 @@ public:
     }
     void error(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Critical, appCaption(), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Critical, messageCaption(), text, QMessageBox::Ok, parent);
         box.exec();
     }
 };

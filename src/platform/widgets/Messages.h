@@ -32,6 +32,11 @@ MessageService& messages();
 MessageService* setMessageService(MessageService* service);
 
 // Shorthands on the service in force.
+// The caption of the program's plain and error boxes: the system name the main window
+// shows once signed in; the application's name before that.
+void setMessageCaption(const QString& caption);
+QString messageCaption();
+
 void showMessage(const QString& text, QWidget* parent = nullptr);
 bool askYesNo(const QString& text, const QString& caption, QWidget* parent = nullptr);
 void showWarning(const QString& text, QWidget* parent = nullptr);

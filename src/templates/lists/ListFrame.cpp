@@ -211,10 +211,27 @@ void ListFrame::buildUi()
         connect(b, &QToolButton::clicked, this, [this, slot] { run([this, slot] { (this->*slot)(); }); });
     };
     wire(BT_exit, &ListFrame::BT_exitClick);
-    wire(BT_ADD, &ListFrame::BT_ADDClick);
+    connect(BT_ADD, &QToolButton::clicked, this, [this] {
+        run([this] {
+            BT_ADDClick();
+            dbg1->editNewRow();
+        });
+    });
     wire(BT_Del, &ListFrame::BT_DelClick);
-    wire(BT_find, &ListFrame::BT_findClick);
-    wire(BT_save, &ListFrame::BT_saveClick);
+    // A row appended by moving past the end with nothing typed in it is no part of a
+    // save or a query.
+    connect(BT_find, &QToolButton::clicked, this, [this] {
+        run([this] {
+            dropBlankRows();
+            BT_findClick();
+        });
+    });
+    connect(BT_save, &QToolButton::clicked, this, [this] {
+        run([this] {
+            dropBlankRows();
+            BT_saveClick();
+        });
+    });
     wire(BT_cancel, &ListFrame::BT_cancelClick);
     wire(BT_return, &ListFrame::BT_returnClick);
     auto wireAction = [this](QAction* a, void (ListFrame::*slot)()) {
@@ -568,6 +585,12 @@ void ListFrame::initShow()
 }
 
 // ---------------------------------------------------------------- window group
+
+void ListFrame::dropBlankRows()
+{
+    dbg1->dropBlankRow();
+    Panelquery->dbgleft->dropBlankRow();
+}
 
 void ListFrame::BT_exitClick()
 {

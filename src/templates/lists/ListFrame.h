@@ -243,6 +243,7 @@ protected:
 private:
     void buildUi();
     void queryPanelClosed();
+    void dropBlankRows();
 
     int m_counterHandler = 0;
     int m_insertHandler = 0;

@@ -116,6 +116,7 @@ void QueryPanel::start(zx::Connection& conn)
 void QueryPanel::BT_queryaddClick()
 {
     client_querytable->append();
+    dbgleft->editNewRow();
 }
 
 void QueryPanel::BT_querydelClick()
@@ -127,6 +128,7 @@ void QueryPanel::BT_querydelClick()
 
 void QueryPanel::BT_querysaveClick()
 {
+    dbgleft->dropBlankRow();
     auto* d = new Tsavequey;
     d->FormId = FormId;
     d->FormType = FormType;

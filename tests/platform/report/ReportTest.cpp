@@ -157,7 +157,8 @@ TEST(ReportLayout, DefaultReportListsHeaderFieldsAndDetailTable)
     const PipelineSet pipes = documentPipelines(2);
     const Report r = Report::makeDefault(pipes);
     EXPECT_EQ(r.page.documentName, QStringLiteral("myREPORT"));
-    EXPECT_EQ(r.page.paperSize, QSizeF(215.9, 279.4));
+    EXPECT_EQ(r.page.paperSize, QSizeF(210.0, 297.0));  // A4
+    EXPECT_EQ(r.page.orientation, QPageLayout::Portrait);
     EXPECT_EQ(r.page.margins, QMarginsF(6.35, 6.35, 6.35, 6.35));
 
     const RenderDocument doc = prerender(r, pipes);
@@ -181,6 +182,7 @@ TEST(ReportLayout, DetailOverflowBreaksPagesAndRepeatsPageBands)
     const PipelineSet pipes = documentPipelines(100);
     Report r = Report::makeDefault(pipes);
     r.ensureBand(BandType::PageHeader, 8).addItem(std::make_unique<LabelItem>(QStringLiteral("页眉文字")));
+    r.page.paperSize = QSizeF(215.9, 279.4);  // Letter, for the page arithmetic below
     const RenderDocument doc = prerender(r, pipes);
     // Letter 279.4 mm less margins, page header 8, page footer 8: 250.1 mm of body;
     // title 14, column titles 7, rows 6 mm: 38 rows on page 1, 40 below the reprinted titles.

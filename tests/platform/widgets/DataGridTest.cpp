@@ -558,3 +558,45 @@ TEST(DataGridShot, RendersFooterPickListButtonAndCheckBoxColumns)
 }
 
 } // namespace
+
+TEST_F(GridFixture, OnlyABlankRowTheGridAppendedIsDroppedBeforeASave)
+{
+    // A row the grid appended because the cursor went past the end, with nothing typed: dropped.
+    grid.setCurrentIndex(cell(3, 1));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(ds->state(), DataSetState::Insert);
+    grid.dropBlankRow();
+    EXPECT_EQ(ds->state(), DataSetState::Browse);
+    EXPECT_EQ(ds->rowCount(), 4);
+
+    // Something typed in it (still in the cell editor): kept and written.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    auto* ed = qobject_cast<QLineEdit*>(openEditor(4, 1));
+    ASSERT_NE(ed, nullptr);
+    typeText(ed, "新");
+    grid.dropBlankRow();
+    EXPECT_EQ(ds->rowCount(), 5);
+    EXPECT_EQ(ds->fieldByName("name")->asString(), "新");
+    ds->cancel();
+
+    // A row added otherwise (a 增加 button appends on the dataset) stays, also when left.
+    ds->append();
+    grid.dropBlankRow();
+    EXPECT_EQ(ds->state(), DataSetState::Insert);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(ds->rowCount(), 5);
+    EXPECT_EQ(ds->state(), DataSetState::Browse);
+}
+
+TEST_F(GridFixture, EditNewRowGoesToTheFirstEditableColumn)
+{
+    grid.column(0)->setReadOnly(true);
+    grid.setCurrentIndex(cell(1, 4));
+    grid.editNewRow();  // no new row: nothing moves
+    EXPECT_EQ(grid.currentIndex(), cell(1, 4));
+    ds->append();
+    grid.editNewRow();
+    EXPECT_EQ(grid.currentIndex(), cell(4, 1));
+    EXPECT_TRUE(grid.hasFocus());
+}
+

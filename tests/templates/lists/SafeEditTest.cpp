@@ -10,10 +10,12 @@
 #include "shell/login.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
+#include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,35 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Opens a list through the menu-id box; every grid of it is watched by a model tester.
+    ListFrame* runList(int formId)
+    {
+        mainform->main_runmenu->setText(QString::number(formId));
+        QTest::keyClick(mainform->main_runmenu, Qt::Key_Return);
+        auto* w = qobject_cast<ListFrame*>(formOf(formId));
+        if (w) {
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        }
+        if (w)
+            for (DataGrid* g : w->findChildren<DataGrid*>())
+                testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                    g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        return w;
+    }
+    // Types into the grid's current cell as a user does and leaves the cell with Tab.
+    static void typeHere(DataGrid* g, const QString& text)
+    {
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && editor != g);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(editor, &commit);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    }
     Ttype01* run(int formId)
     {
         mainform->main_runmenu->setText(QString::number(formId));
@@ -77,6 +108,7 @@ protected:
                 testers.push_back(std::make_unique<QAbstractItemModelTester>(
                     g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
             w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
             w->dbg1->setFocus();
         }
         return w;
@@ -155,3 +187,59 @@ TEST_F(SafeEdit, EscapeOnANewRowTakesItBackInEveryWayTheRowCame)
         w->grab();  // every row is painted from the dataset's view
     }
 }
+
+TEST_F(SafeEdit, ABlankRowAppendedByMovingPastTheEndIsNoPartOfASave)
+{
+    Ttype01* w = run(1001);
+    ASSERT_TRUE(w);
+    DataSet& ds = *w->client_hdtable;
+    const int rows = ds.rowCount();
+
+    // 增加 puts the cursor in the first editable column and the keyboard in the grid.
+    w->dbg1->setSelectedField(QStringLiteral("memo"));
+    w->BT_ADD->click();
+    EXPECT_EQ(w->dbg1->selectedField(), QStringLiteral("itemcode"));
+    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    typeHere(w->dbg1, QStringLiteral("A01"));  // sorts first, yet the row stays where it was added
+    EXPECT_EQ(ds.currentRow(), rows);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("itemcode"))->asString(), QStringLiteral("A01"));
+    typeHere(w->dbg1, QStringLiteral("测试费"));
+    EXPECT_EQ(ds.currentRow(), rows);
+
+    // Tab past the last cell appends a row; nothing typed in it, 保存 saves the real row.
+    tabPastTheEnd(w->dbg1);
+    ASSERT_EQ(ds.rowCount(), rows + 2);
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select itemname from feeitem where itemcode='A01'"), QStringList{"测试费"});
+    EXPECT_EQ(ds.rowCount(), rows + 1);
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+
+    // The cursor leaving such a row drops it too; a row made by 增加 stays when left.
+    tabPastTheEnd(w->dbg1);
+    ASSERT_EQ(ds.rowCount(), rows + 2);
+    key(w->dbg1, Qt::Key_Up);
+    EXPECT_EQ(ds.rowCount(), rows + 1);
+    w->BT_ADD->click();
+    key(w->dbg1, Qt::Key_Up);
+    EXPECT_EQ(ds.rowCount(), rows + 2);
+    EXPECT_EQ(ds.changeCount(), 1);
+}
+
+TEST_F(SafeEdit, ABlankConditionRowIsNoPartOfTheQuery)
+{
+    ListFrame* w = runList(1002);
+    ASSERT_TRUE(w);
+    const int rows = w->client_hdtable->rowCount();
+    w->BT_find->click();  // the panel opens
+    DataGrid* conditions = w->Panelquery->dbgleft;
+    ASSERT_TRUE(conditions->isVisible());
+    conditions->setFocus();
+    key(conditions, Qt::Key_Down);  // appends a condition row on the empty list
+    ASSERT_EQ(conditions->dataSet()->state(), DataSetState::Insert);
+    w->BT_find->click();  // runs the query
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(conditions->dataSet()->rowCount(), 0);
+    EXPECT_EQ(w->client_hdtable->rowCount(), rows);
+}
+
