@@ -1,6 +1,9 @@
 #include "shell/debug.h"
 
+#include "platform/widgets/CommandGuard.h"
 #include "ui_debug.h"
+
+#include <QDateTime>
 
 QPointer<Tdebugform> debugform;
 
@@ -10,10 +13,15 @@ Tdebugform::Tdebugform(QWidget* parent) : QWidget(parent), ui(new Ui::Tdebugform
     ListBox1 = ui->ListBox1;
     setWindowFlags(Qt::Window);
     move(279, 220);
+    // The statements behind failed commands: the user's box says what failed and why.
+    zx::setDiagnosticsSink([this](const QString& statement) {
+        ListBox1->addItem(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + statement);
+    });
 }
 
 Tdebugform::~Tdebugform()
 {
+    zx::setDiagnosticsSink({});
     delete ui;
 }
 

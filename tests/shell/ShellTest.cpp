@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "platform/widgets/TaskButton.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -517,3 +519,35 @@ TEST_F(Shell, ScreenshotOfTheMainWindowAndMenu)
 }
 
 } // namespace
+
+// A failed command tells the user what failed and SQLite's reason; the statement goes to
+// the diagnostics window ("错误和效率"), not into the box.
+TEST(Diagnostics, TheStatementOfAFailedCommandGoesToTheDiagnosticsWindow)
+{
+    TestDb db;
+    db.run("create table fee (code text primary key, amount real)");
+    zx::ScriptedMessages messages;
+    auto* diagnostics = new Tdebugform;
+    const struct {
+        const char* sql;
+        const char* shown;
+    } cases[] = {
+        {"insert into fee values ('A', 1), ('A', 2)", "保存失败\nUNIQUE constraint failed: fee.code"},
+        {"delete from nosuch where code='A'", "删除失败\nno such table: nosuch"},
+        {"select nosuch from fee", "读取数据失败\nno such column: nosuch"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        EXPECT_FALSE(zx::guard(nullptr, [&] { db.conn().exec(QString::fromUtf8(c.sql)); }));
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.shown()[0].text, QString::fromUtf8(c.shown));
+        ASSERT_GT(diagnostics->ListBox1->count(), 0);
+        EXPECT_TRUE(diagnostics->ListBox1->item(diagnostics->ListBox1->count() - 1)->text().endsWith(c.sql));
+    }
+    EXPECT_EQ(diagnostics->ListBox1->count(), 3);
+    delete diagnostics;
+    // Without the window the statement goes nowhere, and the box is the same.
+    messages.clear();
+    zx::guard(nullptr, [&] { db.conn().exec("delete from nosuch"); });
+    EXPECT_EQ(messages.texts(), QStringList{"删除失败\nno such table: nosuch"});
+}

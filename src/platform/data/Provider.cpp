@@ -14,12 +14,9 @@ namespace zx::provider {
 
 namespace {
 
-QString errorText(sqlite3* db, const QString& sql)
+DbError refusedBy(sqlite3* db, const QString& sql)
 {
-    QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    if (!sql.isEmpty())
-        msg += QStringLiteral("\n") + sql;
-    return msg;
+    return DbError::refused(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
 bool isWordChar(QChar c)
@@ -37,17 +34,17 @@ Statement::Statement(Connection& c, const QString& sql) : m_sql(sql)
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK) {
-        const QString msg = errorText(m_db, sql);
+        const DbError error = refusedBy(m_db, sql);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(msg);
+        throw error;
     }
     if (!m_stmt)
-        throw DbError(QStringLiteral("没有可执行的语句\n%1").arg(sql));
+        throw DbError(QStringLiteral("没有可执行的语句"), sql);
     if (tail && QString::fromUtf8(tail).trimmed().remove(QLatin1Char(';')).trimmed().size() > 0) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(QStringLiteral("只能执行一条语句\n%1").arg(sql));
+        throw DbError(QStringLiteral("只能执行一条语句"), sql);
     }
 }
 
@@ -106,7 +103,7 @@ void Statement::bind(int index, const QVariant& v)
         }
     }
     if (rc != SQLITE_OK)
-        throw DbError(errorText(m_db, m_sql));
+        throw refusedBy(m_db, m_sql);
 }
 
 void Statement::bindAll(const QVariantList& positional, const QVariantMap& named)
@@ -124,7 +121,7 @@ void Statement::bindAll(const QVariantList& positional, const QVariantMap& named
         const char* nm = sqlite3_bind_parameter_name(m_stmt, i);
         if (!nm) {
             if (nextPositional >= positional.size())
-                throw DbError(QStringLiteral("参数 %1 没有值\n%2").arg(i).arg(m_sql));
+                throw DbError(QStringLiteral("参数 %1 没有值").arg(i), m_sql);
             bind(i, positional.at(nextPositional++));
             continue;
         }
@@ -132,7 +129,7 @@ void Statement::bindAll(const QVariantList& positional, const QVariantMap& named
         if (name.startsWith(QLatin1Char('?'))) {
             const int k = name.mid(1).toInt() - 1;
             if (k < 0 || k >= positional.size())
-                throw DbError(QStringLiteral("参数 %1 没有值\n%2").arg(name, m_sql));
+                throw DbError(QStringLiteral("参数 %1 没有值").arg(name), m_sql);
             bind(i, positional.at(k));
             continue;
         }
@@ -142,7 +139,7 @@ void Statement::bindAll(const QVariantList& positional, const QVariantMap& named
         else if (i - 1 < positional.size())
             bind(i, positional.at(i - 1));
         else
-            throw DbError(QStringLiteral("参数 %1 没有值\n%2").arg(name, m_sql));
+            throw DbError(QStringLiteral("参数 %1 没有值").arg(name), m_sql);
     }
 }
 
@@ -153,9 +150,9 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString msg = errorText(m_db, m_sql);
+    const DbError error = refusedBy(m_db, m_sql);
     sqlite3_reset(m_stmt);
-    throw DbError(msg);
+    throw error;
 }
 
 int Statement::run(QString* error)

@@ -17,10 +17,31 @@ private:
 };
 
 // A statement the database refused, a missing database file, a failed connection.
+// The message is what the user reads; the statement, kept apart, goes to the
+// diagnostics window.
 class DbError : public Error {
 public:
-    using Error::Error;
+    explicit DbError(const QString& message, const QString& statement = {}, int code = 0)
+        : Error(message), m_statement(statement), m_code(code) {}
+
+    // A statement SQLite refused with `code` and `reason`: a sentence saying what failed
+    // (failureSentence), then SQLite's reason on the next line.
+    static DbError refused(int code, const QString& reason, const QString& statement);
+
+    const QString& statement() const { return m_statement; }
+    // SQLite's primary result code, 0 when the error is not SQLite's.
+    int code() const { return m_code; }
+    // The database was busy (locked by another program) and may succeed later.
+    bool isBusy() const;
+
+private:
+    QString m_statement;
+    int m_code = 0;
 };
+
+// What failed, in the user's words: by the result code (busy, read-only, full disk) or
+// else by the statement's first word (保存, 删除, 读取 …).
+QString failureSentence(int code, const QString& statement);
 
 // How deep the parsers (filters, report expressions, the SQL adapter) let brackets,
 // calls and signs nest: far beyond what anyone writes, far below what the stack holds.

@@ -56,7 +56,7 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral("\n") + sql);
+            throw DbError::refused(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
     }
     ~Stmt() { sqlite3_finalize(m_stmt); }
     Stmt(const Stmt&) = delete;
@@ -207,7 +207,7 @@ void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows
         const QByteArray sqlText = t.sql.toUtf8();
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sqlText.constData(), int(sqlText.size()), &raw, nullptr) != SQLITE_OK)
-            throw DbError(QStringLiteral("%1: %2\n%3").arg(def.name, QString::fromUtf8(sqlite3_errmsg(db)), text));
+            throw DbError::refused(sqlite3_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), text);
         if (!raw)
             continue; // only a comment
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
@@ -233,7 +233,7 @@ void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows
                 break; // the first row is all a plain call needs
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw DbError(QStringLiteral("%1: %2\n%3").arg(def.name, QString::fromUtf8(sqlite3_errmsg(db)), text));
+            throw DbError::refused(sqlite3_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), text);
         if (ncol > 0) {
             res.columns = columns;
             res.rows = rows;

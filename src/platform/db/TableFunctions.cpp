@@ -545,7 +545,7 @@ void execOn(sqlite3* db, const char* sql)
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "?");
         sqlite3_free(err);
-        throw DbError(msg + QStringLiteral("\n") + QString::fromUtf8(sql));
+        throw DbError(msg, QString::fromUtf8(sql));
     }
 }
 

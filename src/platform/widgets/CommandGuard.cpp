@@ -9,6 +9,28 @@
 
 namespace zx {
 
+namespace {
+
+std::function<void(const QString&)>& diagnosticsSink()
+{
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+
+} // namespace
+
+void setDiagnosticsSink(std::function<void(const QString&)> sink)
+{
+    diagnosticsSink() = std::move(sink);
+}
+
+void noteStatement(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    if (db && !db->statement().isEmpty() && diagnosticsSink())
+        diagnosticsSink()(db->statement());
+}
+
 bool guard(QWidget* parent, const std::function<void()>& command)
 {
     QString text;
@@ -17,6 +39,7 @@ bool guard(QWidget* parent, const std::function<void()>& command)
         return true;
     } catch (const Error& e) {
         text = e.message();
+        noteStatement(e);
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {

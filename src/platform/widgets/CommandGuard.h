@@ -2,6 +2,9 @@
 // One guard around every command handler: Qt slots must not let exceptions escape,
 // so a database or field error is shown in the error box and the command is
 // abandoned, leaving things as they stand.
+#include <QString>
+
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -9,8 +12,15 @@ class QWidget;
 namespace zx {
 
 // Runs `command`; a zx::Error or std::exception it throws is shown through
-// showError() with `parent`. True when the command ran to its end.
+// showError() with `parent`. True when the command ran to its end. The statement of
+// a database error is not shown: it goes to the diagnostics sink.
 bool guard(QWidget* parent, const std::function<void()>& command);
+
+// Where the statements of failed database commands are written (the diagnostics
+// window, which sets itself up as the sink); an empty function: nowhere.
+void setDiagnosticsSink(std::function<void(const QString&)> sink);
+// Hands the statement of a database error to the sink; other errors carry none.
+void noteStatement(const std::exception& e);
 
 // A slot body that runs `command` inside guard(), for connect().
 inline std::function<void()> guarded(QWidget* parent, std::function<void()> command)

@@ -791,6 +791,7 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
     } catch (const zx::Error& e) {
         failed = true;
         reasons << e.message();
+        zx::noteStatement(e);
     } catch (const std::exception& e) {
         failed = true;
         reasons << QString::fromLocal8Bit(e.what());

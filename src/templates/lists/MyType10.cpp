@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
+#include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/Messages.h"
@@ -409,6 +410,7 @@ void Ttype10::BT_saveClick()
             reasons = rejectedReasons(*client_dttable);
     } catch (const zx::Error& e) {
         reasons << e.message();
+        zx::noteStatement(e);
     }
     if (!reasons.isEmpty())
         showUpdateFailure(reasons);
