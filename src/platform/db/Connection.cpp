@@ -6,15 +6,22 @@
 #include "platform/db/SqlFunctions.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QThread>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/vfs.h>
 #include <vector>
 
 namespace zx {
@@ -33,12 +40,29 @@ std::vector<HandleHook>& hooks()
     return h;
 }
 
-QString describe(const QSqlError& e, const QString& sql)
+DbError refusedBy(const QSqlError& e, const QString& sql)
 {
-    QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    if (!sql.isEmpty())
-        msg += QStringLiteral("\n") + sql;
-    return msg;
+    return DbError::refused(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText(), sql);
+}
+
+constexpr int kBusyTimeoutMs = 5000;
+
+Connection::FilesystemProbe& networkProbe()
+{
+    static Connection::FilesystemProbe probe = nullptr;
+    return probe;
+}
+
+// The file begins with SQLite's header. An empty file is no database either: SQLite
+// would quietly make one of it.
+void checkIsDatabase(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取数据库文件 %1: %2").arg(path, f.errorString()));
+    static const QByteArray header("SQLite format 3\0", 16);
+    if (f.read(header.size()) != header)
+        throw DbError(QStringLiteral("%1 不是数据库文件").arg(path));
 }
 
 void bindAll(QSqlQuery& q, const QVariantList& binds)
@@ -57,7 +81,33 @@ void addConnectionHook(HandleHook hook)
     hooks().push_back(hook);
 }
 
-Connection::Connection(const QString& name, const QString& path) : m_name(name), m_path(path) {}
+Connection::Connection(const QString& name, const QString& path, bool readOnly)
+    : m_name(name), m_path(path), m_readOnly(readOnly)
+{
+}
+
+bool Connection::onNetworkFilesystem(const QString& path)
+{
+    if (networkProbe())
+        return networkProbe()(path);
+    struct statfs st;
+    if (::statfs(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    switch (static_cast<quint32>(st.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Connection::setNetworkProbe(FilesystemProbe probe)
+{
+    networkProbe() = probe;
+}
 
 QString Connection::defaultPath()
 {
@@ -69,13 +119,19 @@ Connection* Connection::open(const QString& name, const QString& path)
     const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile())
         throw DbError(QStringLiteral("数据库文件不存在: %1").arg(path));
+    checkIsDatabase(fi.absoluteFilePath());
+    // A file marked read-only stays unchanged, also for a user the system would let write.
+    const bool readOnly =
+        !fi.isWritable()
+        || !(fi.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
     close(name);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         // mode=rw: an existing file only, never an empty new database.
-        db.setDatabaseName(QStringLiteral("file:%1?mode=rw")
-                               .arg(QString::fromUtf8(QUrl::toPercentEncoding(fi.absoluteFilePath(), "/"))));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setDatabaseName(QStringLiteral("file:%1?mode=%2")
+                               .arg(QString::fromUtf8(QUrl::toPercentEncoding(fi.absoluteFilePath(), "/")),
+                                    readOnly ? QStringLiteral("ro") : QStringLiteral("rw")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (!db.open()) {
             const QString msg = db.lastError().text();
             db = QSqlDatabase();
@@ -83,7 +139,7 @@ Connection* Connection::open(const QString& name, const QString& path)
             throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(path, msg));
         }
     }
-    auto* c = new Connection(name, fi.absoluteFilePath());
+    auto* c = new Connection(name, fi.absoluteFilePath(), readOnly);
     registry().insert(name, c);
     try {
         c->configure();
@@ -128,12 +184,27 @@ sqlite3* Connection::handle() const
 
 void Connection::configure()
 {
-    rawExec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    rawExec(QStringLiteral("PRAGMA busy_timeout=5000"));
-    rawExec(QStringLiteral("PRAGMA foreign_keys=ON"));
     sqlite3* h = handle();
     if (!h)
         throw DbError(QStringLiteral("无法取得数据库句柄: %1").arg(m_path));
+    if (!m_readOnly) {
+        // WAL lets one program read while another writes; it needs memory shared on one
+        // computer, so a database in a network folder keeps a rollback journal, which
+        // relies on the file locks of the network filesystem.
+        const QString mode = rawScalar(QStringLiteral("PRAGMA journal_mode")).toString().toLower();
+        const bool network = onNetworkFilesystem(m_path);
+        const QString want = network ? QStringLiteral("delete") : QStringLiteral("wal");
+        if (network ? mode == QLatin1String("wal") : mode != QLatin1String("wal")) {
+            const QString pragma = QStringLiteral("PRAGMA journal_mode=") + want;
+            waitForWrite([&] {
+                // A mode that could not be changed comes back unchanged: another program
+                // is reading, so it is waited for like a lock.
+                if (rawScalar(pragma).toString().toLower() != want)
+                    throw DbError::refused(SQLITE_BUSY, QStringLiteral("database is locked"), pragma);
+            });
+        }
+    }
+    rawExec(QStringLiteral("PRAGMA foreign_keys=ON"));
     sql::registerFunctions();
     for (HandleHook hook : hooks())
         hook(*this, h);
@@ -144,11 +215,46 @@ QSqlQuery Connection::rawQuery(const QString& sql, const QVariantList& binds)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(describe(q.lastError(), sql));
+        throw refusedBy(q.lastError(), sql);
     bindAll(q, binds);
     if (!q.exec())
-        throw DbError(describe(q.lastError(), sql));
+        throw refusedBy(q.lastError(), sql);
     return q;
+}
+
+QVariant Connection::rawScalar(const QString& sql)
+{
+    QSqlQuery q = rawQuery(sql);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
+}
+
+void Connection::waitForWrite(const std::function<void()>& step)
+{
+    sqlite3* h = handle();
+    // Pauses of our own in place of SQLite's fixed polling, under which one waiter can
+    // lose to the others again and again: random, so that waiters spread out, and
+    // growing, so that a long save is not hammered.
+    if (h)
+        sqlite3_busy_timeout(h, 0);
+    const auto restore = qScopeGuard([h] {
+        if (h)
+            sqlite3_busy_timeout(h, kBusyTimeoutMs);
+    });
+    QDeadlineTimer deadline(writeWaitMs);
+    int pause = 2;
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const DbError& e) {
+            if (!e.isBusy() || deadline.hasExpired())
+                throw;
+        }
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(pause));
+        pause = std::min(pause * 2, 200);
+    }
 }
 
 int Connection::rawExec(const QString& sql, const QVariantList& binds)
@@ -192,8 +298,11 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& binds)
 
 void Connection::begin()
 {
-    if (m_depth == 0)
-        rawExec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_depth == 0) {
+        if (m_readOnly)
+            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改: %1").arg(m_path));
+        waitForWrite([this] { rawExec(QStringLiteral("BEGIN IMMEDIATE")); });
+    }
     ++m_depth;
 }
 
@@ -201,8 +310,8 @@ void Connection::commit()
 {
     if (m_depth == 0)
         throw DbError(QStringLiteral("没有打开的事务"));
-    if (m_depth == 1)
-        rawExec(QStringLiteral("COMMIT"));
+    if (m_depth == 1) // in rollback-journal mode COMMIT waits for readers to finish
+        waitForWrite([this] { rawExec(QStringLiteral("COMMIT")); });
     --m_depth;
 }
 

@@ -8,14 +8,20 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace zx {
 
 class Connection {
 public:
-    // Opens `path` read-write under `name`, replacing a connection of that name.
-    // The file is never created: a missing file throws DbError naming the path.
+    // Opens `path` under `name`, replacing a connection of that name. The file is never
+    // created or written to before it is known to be a database: a missing file, or one
+    // that is not a database, throws DbError naming the path. A file that may not be
+    // written is opened read-only. On a local disk the database is put in WAL mode (when
+    // it is not yet); on a network filesystem (NFS, SMB/CIFS), where WAL's shared memory
+    // does not reach the other computers, in rollback-journal mode.
     static Connection* open(const QString& name, const QString& path);
     // The open connection of that name, or nullptr.
     static Connection* byName(const QString& name);
@@ -26,6 +32,7 @@ public:
 
     const QString& name() const { return m_name; }
     const QString& path() const { return m_path; }
+    bool readOnly() const { return m_readOnly; }
     QSqlDatabase database() const;
     sqlite3* handle() const;
 
@@ -37,7 +44,11 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
 
     // Explicit transactions; autocommit otherwise. BEGIN IMMEDIATE takes the write
-    // lock at once, so counters issued inside are never issued twice.
+    // lock at once, so counters issued inside are never issued twice. While another
+    // program holds the lock, begin and commit wait with growing, random pauses (up to
+    // writeWaitMs) and then throw "数据库正忙，请稍后重试" with SQLite's reason.
+    static inline int writeWaitMs = 30000; // tests shorten it
+
     void begin();
     void commit();
     void rollback();
@@ -47,12 +58,23 @@ public:
     QSqlQuery rawQuery(const QString& sql, const QVariantList& binds = {});
     int rawExec(const QString& sql, const QVariantList& binds = {});
 
+    // Whether a path lies on a network filesystem; tests replace the probe (nullptr
+    // restores statfs).
+    using FilesystemProbe = bool (*)(const QString& path);
+    static bool onNetworkFilesystem(const QString& path);
+    static void setNetworkProbe(FilesystemProbe probe);
+
 private:
-    Connection(const QString& name, const QString& path);
+    Connection(const QString& name, const QString& path, bool readOnly);
     void configure();
+    // Runs `step`, again after a pause while it finds the database busy, for up to
+    // writeWaitMs; then lets the busy error through.
+    void waitForWrite(const std::function<void()>& step);
+    QVariant rawScalar(const QString& sql);
 
     QString m_name;
     QString m_path;
+    bool m_readOnly = false;
     int m_depth = 0;
 };
 

@@ -46,6 +46,14 @@ void buildDatabase(const QString& dbPath, const QStringList& scripts)
         QFile::remove(dbPath + QLatin1String(suffix));
     Handle h;
     openFile(h, dbPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Built in WAL, the mode the program works in, so that copies starting together
+    // find nothing to switch.
+    char* err = nullptr;
+    if (sqlite3_exec(h.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "?");
+        sqlite3_free(err);
+        throw DbError(QStringLiteral("%1: %2").arg(dbPath, msg));
+    }
     for (const QString& s : scripts)
         runOn(h.db, s);
 }

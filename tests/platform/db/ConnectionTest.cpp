@@ -3,7 +3,14 @@
 #include "platform/db/SqlText.h"
 #include "support/TestDb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace zx;
 
@@ -54,4 +61,160 @@ TEST(SqlText, QuotingAndBareNumbers)
         EXPECT_THROW(sql::number(QString::fromLatin1(bad)), DbError) << bad;
     EXPECT_THROW(sql::identifier(QStringLiteral("t; drop table x")), DbError);
     EXPECT_EQ(sql::identifier(QStringLiteral("202401")), QStringLiteral("202401"));
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+QString journalMode(Connection& c)
+{
+    QSqlQuery q = c.rawQuery(QStringLiteral("PRAGMA journal_mode"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+} // namespace
+
+// What is not a database is refused with a message naming it, and nothing is written:
+// SQLite itself would turn an empty file into a database.
+TEST(Connection, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty.db", QByteArray()},
+        {"text.db", QByteArray("收费数据\n")},
+        {"short.db", QByteArray("SQLite format")},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        try {
+            Connection::open(QStringLiteral("bad"), path);
+            ADD_FAILURE() << c.name;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("不是数据库文件"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(fileBytes(path), c.content) << c.name;
+        EXPECT_EQ(Connection::byName(QStringLiteral("bad")), nullptr);
+    }
+    EXPECT_EQ(filesIn(dir.path()), QStringList({"empty.db", "short.db", "text.db"})) << "no journal files";
+}
+
+// A file marked read-only opens read-only: rows are listed, every write is refused with
+// a plain message, and the file stays as it was.
+TEST(Connection, AReadOnlyFileIsReadAndNeverWritten)
+{
+    QString path;
+    QTemporaryDir keep;
+    {
+        test::TestDb db({}, QStringLiteral("ro_build"));
+        db.run("create table t (a text); insert into t values ('甲'), ('乙');");
+        Connection::close(QStringLiteral("ro_build"));
+        path = keep.filePath(QStringLiteral("ro.db"));
+        ASSERT_TRUE(QFile::copy(db.path(), path));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray before = fileBytes(path);
+
+    Connection* c = Connection::open(QStringLiteral("ro"), path);
+    EXPECT_TRUE(c->readOnly());
+    EXPECT_EQ(c->scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(), QStringLiteral("甲,乙"));
+    try {
+        c->begin();
+        ADD_FAILURE() << "a transaction began";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库文件是只读的"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(c->inTransaction());
+    try {
+        c->exec(QStringLiteral("insert into t values ('丙')"));
+        ADD_FAILURE() << "a row was written";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库是只读的"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("insert"))) << "the statement goes to the diagnostics";
+        EXPECT_EQ(e.statement(), QStringLiteral("insert into t values ('丙')"));
+    }
+    Connection::close(QStringLiteral("ro"));
+    EXPECT_EQ(fileBytes(path), before);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The database is built in WAL; a file still in rollback mode is switched on a local disk,
+// and on a network filesystem a WAL file is put back into rollback-journal mode.
+TEST(Connection, JournalModeFollowsTheFilesystem)
+{
+    test::TestDb db({}, QStringLiteral("jm"));
+    EXPECT_EQ(fileBytes(db.path()).mid(18, 2), QByteArray("\x02\x02", 2)) << "built in WAL";
+    EXPECT_EQ(journalMode(db.conn()), "wal");
+    EXPECT_FALSE(Connection::onNetworkFilesystem(db.path())) << "a temporary folder is local";
+
+    Connection::setNetworkProbe([](const QString&) { return true; });
+    Connection* net = Connection::open(QStringLiteral("jm"), db.path());
+    const QString onNetwork = journalMode(*net);
+    Connection::setNetworkProbe(nullptr);
+    EXPECT_EQ(onNetwork, "delete");
+    EXPECT_EQ(fileBytes(db.path()).mid(18, 2), QByteArray("\x01\x01", 2)) << "rollback journal in the file";
+
+    Connection* local = Connection::open(QStringLiteral("jm"), db.path());
+    EXPECT_EQ(journalMode(*local), "wal");
+}
+
+// Another program holding the write lock longer than SQLite's busy timeout is waited for;
+// after the program's own wait the user is told plainly, with SQLite's reason.
+TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
+{
+    test::TestDb db;
+    db.run("create table t (a int)");
+    const auto holdLock = [path = db.path()](int ms) {
+        return std::thread([path, ms] {
+            sqlite3* h = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &h);
+            sqlite3_exec(h, "BEGIN IMMEDIATE; insert into t values (1)", nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        });
+    };
+    Connection& c = db.conn();
+    std::thread holder = holdLock(5500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NO_THROW(c.begin());
+    c.rawExec(QStringLiteral("insert into t values (2)"));
+    c.commit();
+    holder.join();
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
+
+    const int wait = Connection::writeWaitMs;
+    Connection::writeWaitMs = 300;
+    holder = holdLock(1500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    try {
+        c.begin();
+        ADD_FAILURE() << "began while another program held the lock";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isBusy());
+        EXPECT_EQ(e.message(), QStringLiteral("数据库正忙，请稍后重试\ndatabase is locked"));
+    }
+    Connection::writeWaitMs = wait;
+    holder.join();
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_NO_THROW(c.begin());
+    c.rollback();
 }
