@@ -7,6 +7,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
 #include "shell/TextTokens.h"
 #include "shell/main.h"
 
@@ -251,8 +252,11 @@ void TGridFormat::data_formatAfterScroll()
 void TGridFormat::Button1Click()
 {
     const QString name = Edit1->text();
-    if (name.isEmpty())
+    // A layout is chosen again by its name.
+    if (name.trimmed().isEmpty()) {
+        zx::showMessage(QStringLiteral("请输入格式的名称"), this);
         return;
+    }
     if (!Grid)
         throw zx::DbError(QStringLiteral("没有可保存格式的表格"));
     const zx::svc::GridLayout layout = zx::svc::layoutOf(*Grid);

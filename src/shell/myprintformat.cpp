@@ -265,6 +265,17 @@ void Tprintformat::BT_saveClick()
 {
     dbg1->commitEdit();
     client_hdtable->checkBrowseMode();
+    // A report is chosen by its name: a new or changed one without a name is not saved,
+    // and the cursor stays on it.
+    const qint64 mark = client_hdtable->bookmark();
+    for (client_hdtable->first(); !client_hdtable->eof(); client_hdtable->next()) {
+        if (client_hdtable->rowStatus() != zx::RowStatus::Unchanged
+            && client_hdtable->fieldByName(QStringLiteral("reportname"))->asString().trimmed().isEmpty()) {
+            zx::showMessage(QStringLiteral("请输入报表名称"), this);
+            return;
+        }
+    }
+    client_hdtable->gotoBookmark(mark);
     int failed = 0;
     QString reason;
     try {

@@ -238,10 +238,13 @@ TEST_F(GridLayout, SavingUnderANewNameAddsARowAndUnderAnOldNameReplacesIt)
                                      "老王's|code;name;amount;kind;|99;120;90;60;|1;1;1;1;|0"}));
     EXPECT_FALSE(svc::defaultLayout(db.conn(), "admin", 1001, 1));
 
-    // An empty name saves nothing.
-    save(*w, "");
-    EXPECT_EQ(stored().size(), 2);
-    EXPECT_TRUE(messages.shown().isEmpty());
+    // An empty or blank name saves nothing and says so.
+    for (const char* blank : {"", "  "}) {
+        messages.clear();
+        save(*w, blank);
+        EXPECT_EQ(stored().size(), 2);
+        EXPECT_EQ(messages.texts(), QStringList{"请输入格式的名称"});
+    }
 }
 
 TEST_F(GridLayout, DeleteRemovesTheCurrentLayoutAtOnce)

@@ -223,6 +223,31 @@ TEST_F(PrintFormat, ARejectedSaveSaysWhyAndKeepsTheChangesPending)
     delete w;
 }
 
+// A report is chosen by its name: a new or renamed one without a name is not saved.
+TEST_F(PrintFormat, AReportWithoutANameIsRefused)
+{
+    QPointer<Tprintformat> w = open();
+    for (const char* blank : {"", " "}) {
+        messages.clear();
+        w->BT_ADD->click();
+        w->client_hdtable->fieldByName("reportname")->setAsString(blank);
+        w->BT_save->click();
+        EXPECT_EQ(messages.texts(), QStringList{"请输入报表名称"});
+        EXPECT_TRUE(w->client_hdtable->hasPending());
+        EXPECT_EQ(w->client_hdtable->rowStatus(), RowStatus::Inserted) << "the cursor stays on the unnamed row";
+        EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+        w->client_hdtable->cancelUpdates();
+    }
+    select(*w, "收据");
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("reportname")->setAsString("");
+    messages.clear();
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts(), QStringList{"请输入报表名称"});
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+    delete w;
+}
+
 TEST_F(PrintFormat, DataLinksBindTheFirstTenRowsAndNarrowTheFirstTwoToTheDocument)
 {
     db.run(QStringLiteral(
