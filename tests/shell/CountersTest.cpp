@@ -5,10 +5,12 @@
 #include "platform/db/Errors.h"
 #include "support/TestDb.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <sqlite3.h>
 
@@ -103,6 +105,8 @@ TEST_F(CountersTest, TwoCopiesNeverReceiveTheSameNumber)
 {
     Connection* other = Connection::open("CN_other", db.path());
     other->rawExec("PRAGMA busy_timeout=50");
+    const int wait = std::exchange(Connection::writeWaitMs, 50); // the other copy gives up soon
+    const auto restore = qScopeGuard([wait] { Connection::writeWaitMs = wait; });
     const struct {
         const char* when;
         std::function<QString(Connection&)> ask;

@@ -4,11 +4,14 @@
 #include "platform/widgets/Messages.h"
 #include "support/TestDb.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace zx;
 using namespace zx::query;
@@ -334,6 +337,8 @@ TEST(PeriodClose, AnotherCopyWritingMeansNoCloseAndNothingWritten)
     other->begin(); // holds the write lock
     other->rawExec("update gperiod set state='打开' where periodid='2006-12'");
     db.conn().rawExec("PRAGMA busy_timeout=200");
+    const int wait = std::exchange(Connection::writeWaitMs, 200);
+    const auto restore = qScopeGuard([wait] { Connection::writeWaitMs = wait; });
     const QStringList before = everything(db.conn());
 
     EXPECT_THROW(closePeriod(db.conn(), "u", "2006-12"), DbError);
