@@ -76,6 +76,8 @@ public:
     // afresh (their labels, formats and flags start over); refresh() keeps them.
     void open();
     void close();     // drops rows and unsaved changes
+    // Reads every row the query still holds (all are read at open for now).
+    void fetchAll() {}
     bool isActive() const { return m_state != DataSetState::Inactive; }
     // Re-runs the command text and keeps the cursor on the same key (else the same
     // record number). Refuses while changes are pending: apply or cancel them first.
