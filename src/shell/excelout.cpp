@@ -76,15 +76,16 @@ QVariant cellValue(const QVariant& v)
 }
 
 // The grid's visible columns, left to right, under their titles; then every record of
-// the grid's view, numbers as numbers and dates as dates.
-void writeGrid(const zx::DataGrid& grid, const QString& path)
+// the grid's view, numbers as numbers and dates as dates. False when the user cancelled
+// reading the rows not read yet.
+bool writeGrid(const zx::DataGrid& grid, const QString& path)
 {
     struct Out {
         QString title;
         int width;
         int field; // -1: the dataset has no such field, the cells stay empty
     };
-    const zx::DataSet* ds = grid.dataSet();
+    zx::DataSet* ds = grid.dataSet();
     QList<Out> out;
     for (const zx::GridColumn* c : grid.columns()) {
         if (!c->visible())
@@ -102,12 +103,15 @@ void writeGrid(const zx::DataGrid& grid, const QString& path)
     for (int col = 0; col < out.size(); ++col)
         sheet.setColumnWidth(col, qMax(1.0, out[col].width / kPixelsPerChar));
 
+    if (ds && ds->isActive() && !ds->fetchAll())
+        return false;
     const int rows = ds && ds->isActive() ? ds->rowCount() : 0;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < out.size(); ++col)
             if (out[col].field >= 0)
                 sheet.write(row, col, cellValue(ds->value(row, out[col].field)));
     book.save(path);
+    return true;
 }
 
 } // namespace
@@ -129,7 +133,8 @@ void Tmainform::excleOUT(zx::DataGrid* Grid, const QString& FormIdText, const QS
     try {
         if (!grid)
             throw zx::Error(QStringLiteral("没有可导出的表格"));
-        writeGrid(*grid, path);
+        if (!writeGrid(*grid, path))
+            return;  // the reading of the remaining rows was cancelled
     } catch (const std::exception&) {
         // The file could not be written: the user is told in one box and the caller goes on.
         zx::showWarning(kFailure);

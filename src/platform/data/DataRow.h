@@ -1,8 +1,8 @@
 #pragma once
 // One record of a client dataset (internal to the data layer).
 #include "platform/data/DataSet.h"
+#include "platform/data/RowStore.h"
 
-#include <QVariant>
 #include <vector>
 
 namespace zx {
@@ -14,8 +14,8 @@ struct DataRow {
     quint32 gen = 0;      // bumped by every logged change, so a stale apply is not merged
     RowStatus status = RowStatus::Unchanged;
     bool unposted = false;           // a new row not yet posted
-    std::vector<QVariant> cur;       // values as they stand
-    std::vector<QVariant> old;       // Modified: the values before the pending changes
+    Cells cur;                       // values as they stand
+    Cells old;                       // Modified: the values before the pending changes
     std::vector<bool> assigned;      // Inserted: the fields the client wrote
 };
 

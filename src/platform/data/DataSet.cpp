@@ -4,11 +4,13 @@
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Format.h"
 #include "platform/data/Provider.h"
+#include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -72,10 +74,10 @@ private:
 
 namespace {
 
-const QVariant& nullValue()
+DataSet::FetchProgress& fetchProgress()
 {
-    static const QVariant v;
-    return v;
+    static DataSet::FetchProgress handler;
+    return handler;
 }
 
 // Restores the row a filter predicate reads, also when the predicate throws.
@@ -98,6 +100,30 @@ QStringList splitNames(const QString& text)
             out << t;
     }
     return out;
+}
+
+
+struct SortTerm {
+    QString name;
+    bool desc;
+};
+
+// "a;b desc" (also with commas) as names with their direction.
+std::vector<SortTerm> sortTerms(const QString& text)
+{
+    std::vector<SortTerm> terms;
+    for (const QString& part : splitNames(text)) {
+        const QStringList words = part.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        bool desc = false;
+        QString name = part;
+        if (words.size() == 2 && (words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0 ||
+                                  words[1].compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0)) {
+            name = words[0];
+            desc = words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        }
+        terms.push_back({name, desc});
+    }
+    return terms;
 }
 
 } // namespace
@@ -163,9 +189,10 @@ void DataSet::open()
     if (m_commandText.trimmed().isEmpty())
         throw DbError(QStringLiteral("数据集没有查询语句"));
     ensureFilterParsed();
-    provider::Fetched f = provider::fetch(c, m_commandText, m_params, m_namedParams);
-    setFields(f.defs, false);
-    activate(std::move(f.rows));
+    std::vector<std::unique_ptr<DataRow>> rows;
+    std::unique_ptr<RowReader> reader = startReading(rows);
+    setFields(reader->defs(), false);
+    activate(std::move(rows), reader->atEnd() ? nullptr : std::move(reader));
 }
 
 void DataSet::createDataSet()
@@ -177,7 +204,8 @@ void DataSet::createDataSet()
     ensureFilterParsed();
     const std::vector<FieldDef> defs = m_defs;
     setFields(defs, false);
-    activate({});
+    m_pool = std::make_shared<CellPool>();
+    activate({}, nullptr);
 }
 
 void DataSet::close()
@@ -202,6 +230,8 @@ void DataSet::close()
 
 void DataSet::clearRows()
 {
+    m_reader.reset();
+    m_written.clear();
     m_view.clear();
     m_all.clear();
     m_deleted.clear();
@@ -211,22 +241,19 @@ void DataSet::clearRows()
     invalidateSums();
 }
 
-void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows)
+void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_ptr<RowReader> reader)
 {
     requireSettled();
     const bool wasActive = isActive();
     ViewChange vc(*this, true);
     clearRows();
+    m_reader = std::move(reader);
     m_all = std::move(rows);
-    double ord = 0;
-    for (auto& r : m_all) {
-        r->id = m_nextId++;
-        r->ord = ord;
-        ord += 1;
-    }
+    numberRows(m_all, 0);
     m_state = DataSetState::Browse;
     try {
         m_sort = parseSort(m_sortText);
+        m_readOrder = m_sort;
         rebuildView(nullptr);
     } catch (...) {
         // A sort or filter naming no field of the new rows leaves the dataset closed.
@@ -248,6 +275,7 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows)
     fire(DataSetEvent::AfterOpen);
     if (isActive() && !m_view.empty())
         fire(DataSetEvent::AfterScroll);
+    fetchInBackground();
 }
 
 void DataSet::refresh()
@@ -274,21 +302,18 @@ void DataSet::refresh()
                 keyValues.clear();
                 break;
             }
-            keyValues << r->cur[size_t(i)];
+            keyValues << r->cur[size_t(i)].toVariant();
         }
     }
 
-    provider::Fetched f = provider::fetch(c, m_commandText, m_params, m_namedParams);
+    std::vector<std::unique_ptr<DataRow>> rows;
+    std::unique_ptr<RowReader> reader = startReading(rows);
     ViewChange vc(*this, true);
-    setFields(f.defs, true);
+    setFields(reader->defs(), true);
     clearRows();
-    m_all = std::move(f.rows);
-    double ord = 0;
-    for (auto& r : m_all) {
-        r->id = m_nextId++;
-        r->ord = ord;
-        ord += 1;
-    }
+    m_reader = reader->atEnd() ? nullptr : std::move(reader);
+    m_all = std::move(rows);
+    numberRows(m_all, 0);
     std::vector<SortKey> sortKeys;
     try {
         sortKeys = parseSort(m_sortText);
@@ -296,6 +321,7 @@ void DataSet::refresh()
         sortKeys.clear();
     }
     m_sort = sortKeys;
+    m_readOrder = m_sort;
     rebuildView(nullptr);
 
     int found = -1;
@@ -306,7 +332,8 @@ void DataSet::refresh()
         for (int row = 0; row < int(m_view.size()) && found < 0; ++row) {
             bool all = true;
             for (size_t j = 0; j < idx.size() && all; ++j)
-                all = idx[j] >= 0 && Field::same(m_view[size_t(row)]->cur[size_t(idx[j])], keyValues.at(int(j)));
+                all = idx[j] >= 0 &&
+                      Field::same(m_view[size_t(row)]->cur[size_t(idx[j])].toVariant(), keyValues.at(int(j)));
             if (all)
                 found = row;
         }
@@ -318,6 +345,208 @@ void DataSet::refresh()
     m_eof = m_view.empty();
     vc.done();
     notifyCurrent();
+    fetchInBackground();
+}
+
+// ---------------------------------------------------------------- rows on demand
+
+namespace {
+
+constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
+constexpr int kProgressPacket = 50000;    // rows per packet while fetchAll() shows progress
+
+} // namespace
+
+void DataSet::setFetchProgress(FetchProgress handler)
+{
+    fetchProgress() = std::move(handler);
+}
+
+std::unique_ptr<RowReader> DataSet::startReading(std::vector<std::unique_ptr<DataRow>>& rows)
+{
+    std::vector<RowReader::SortTerm> order;
+    for (const SortTerm& t : sortTerms(m_sortText))
+        order.push_back({t.name, t.desc});
+    auto pool = std::make_shared<CellPool>();
+    auto reader = std::make_unique<RowReader>(requireConnection(), m_commandText, m_params, m_namedParams,
+                                              std::move(order), pool);
+    rows = reader->next(m_packetRecords);
+    m_pool = pool;
+    return reader;
+}
+
+void DataSet::numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double from)
+{
+    for (auto& r : rows) {
+        r->id = m_nextId++;
+        r->ord = from;
+        from += 1;
+    }
+}
+
+bool DataSet::canFetchMore() const
+{
+    return m_reader != nullptr;
+}
+
+QString DataSet::rowSignature(const DataRow* r) const
+{
+    QString sig;
+    for (int k : m_writtenKeys)
+        sig += Field::text(m_defs[size_t(k)], r->cur[size_t(k)].toVariant()) + QChar(0x1f);
+    return sig;
+}
+
+void DataSet::dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const
+{
+    if (m_written.isEmpty())
+        return;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](const std::unique_ptr<DataRow>& r) { return m_written.contains(rowSignature(r.get())); }),
+               rows.end());
+}
+
+int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
+{
+    dropWritten(rows);
+    if (rows.empty())
+        return 0;
+    double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
+    for (const auto& d : m_deleted)
+        from = std::max(from, d->ord + 1);
+    numberRows(rows, from);
+    const int n = int(rows.size());
+    std::vector<DataRow*> shown;
+    shown.reserve(rows.size());
+    for (auto& r : rows) {
+        if (passes(r.get()))
+            shown.push_back(r.get());
+        m_all.push_back(std::move(r));
+    }
+    // A packet moves rows from the rest (summed by SQL) into the view: the sums stand.
+    m_restSums.clear();
+    if (int(shown.size()) != n)
+        invalidateSums();
+    if (shown.empty())
+        return n;
+    const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
+    const bool inPlace = m_sort.empty() ||
+                         ((m_view.empty() || !less(shown.front(), m_view.back())) &&
+                          std::is_sorted(shown.begin(), shown.end(), less));
+    if (inPlace) {
+        ViewChange vc(*this, false);
+        const bool tell = !viewsMuted();
+        const int first = int(m_view.size());
+        if (tell)
+            emit aboutToAppendRows(first, first + int(shown.size()) - 1);
+        m_view.insert(m_view.end(), shown.begin(), shown.end());
+        if (tell)
+            emit rowsAppended();
+        return n;
+    }
+    // Rows that belong before ones shown already (rows posted beyond the rows read, or
+    // texts SQL collates otherwise): the view is sorted afresh.
+    DataRow* keep = curRow();
+    ViewChange vc(*this, true);
+    m_view.insert(m_view.end(), shown.begin(), shown.end());
+    std::sort(m_view.begin(), m_view.end(), less);
+    m_cur = -1;
+    for (size_t i = 0; i < m_view.size() && keep; ++i)
+        if (m_view[i] == keep)
+            m_cur = int(i);
+    vc.done();
+    notifyCurrent();
+    return n;
+}
+
+int DataSet::fetchMore()
+{
+    if (!m_reader || !isActive())
+        return 0;
+    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(std::max(m_packetRecords, 1));
+    if (m_reader->atEnd())
+        m_reader.reset();
+    const int n = appendPacket(std::move(rows));
+    fetchInBackground();
+    return n;
+}
+
+bool DataSet::fetchRest()
+{
+    if (!m_reader)
+        return false;
+    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(-1);
+    m_reader.reset();
+    dropWritten(rows);
+    double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
+    for (const auto& d : m_deleted)
+        from = std::max(from, d->ord + 1);
+    numberRows(rows, from);
+    for (auto& r : rows)
+        m_all.push_back(std::move(r));
+    invalidateSums();
+    return true;
+}
+
+bool DataSet::fetchAll()
+{
+    if (!m_reader || !isActive())
+        return true;
+    const FetchProgress progress = fetchProgress();
+    if (!progress) {
+        appendPacket(m_reader->next(-1));
+        m_reader.reset();
+        return true;
+    }
+    const qint64 rest = m_reader->countOfRest();
+    const qint64 total = rest < 0 ? -1 : qint64(m_all.size()) + rest;
+    if (!progress(*this, qint64(m_all.size()), total))
+        return false;
+    while (m_reader) {
+        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(kProgressPacket);
+        if (m_reader->atEnd())
+            m_reader.reset();
+        appendPacket(std::move(rows));
+        const qint64 read = qint64(m_all.size());
+        if (!progress(*this, read, m_reader ? total : read))
+            return !m_reader;
+    }
+    return true;
+}
+
+void DataSet::requireAllRows()
+{
+    if (!fetchAll())
+        throw DbError(QStringLiteral("已取消读取其余的记录"));
+}
+
+void DataSet::setFetchInBackground(bool on)
+{
+    m_background = on;
+    fetchInBackground();
+}
+
+void DataSet::fetchInBackground()
+{
+    if (!m_background || !m_reader || m_backgroundQueued)
+        return;
+    m_backgroundQueued = true;
+    // Between events; while a row is being edited the packets wait.
+    const bool busy = m_state != DataSetState::Browse || m_disabled > 0;
+    QTimer::singleShot(busy ? 200 : 0, this, [this] {
+        m_backgroundQueued = false;
+        if (!m_reader || !m_background)
+            return;
+        if (m_state != DataSetState::Browse || m_disabled > 0) {
+            fetchInBackground();
+            return;
+        }
+        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(kBackgroundPacket);
+        if (m_reader->atEnd())
+            m_reader.reset();
+        appendPacket(std::move(rows));
+        fetchInBackground();
+    });
 }
 
 // ---------------------------------------------------------------- structure
@@ -421,12 +650,12 @@ DataRow* DataSet::curRow() const
     return m_cur >= 0 && m_cur < int(m_view.size()) ? m_view[size_t(m_cur)] : nullptr;
 }
 
-const QVariant& DataSet::readValue(int fieldIndex) const
+QVariant DataSet::readValue(int fieldIndex) const
 {
     const DataRow* r = m_evalRow ? m_evalRow : curRow();
     if (!r || fieldIndex < 0 || size_t(fieldIndex) >= r->cur.size())
-        return nullValue();
-    return r->cur[size_t(fieldIndex)];
+        return {};
+    return r->cur[size_t(fieldIndex)].toVariant();
 }
 
 void DataSet::writeValue(Field& f, const QVariant& stored)
@@ -439,7 +668,7 @@ void DataSet::writeValue(Field& f, const QVariant& stored)
     if (f.m_ds != this || f.m_index < 0 || f.m_index >= fieldCount() || m_fields[size_t(f.m_index)] != &f)
         throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(f.fieldName()));
     DataRow* r = curRow();
-    r->cur[size_t(f.m_index)] = stored;
+    r->cur[size_t(f.m_index)] = m_pool->make(stored);
     if (r->status == RowStatus::Inserted)
         r->assigned[size_t(f.m_index)] = true;
     invalidateSums();
@@ -475,14 +704,17 @@ QVariant DataSet::value(int row, int fieldIndex) const
 {
     if (row < 0 || row >= rowCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
-    return Field::typedValue(m_defs[size_t(fieldIndex)], m_view[size_t(row)]->cur[size_t(fieldIndex)]);
+    return Field::typedValue(m_defs[size_t(fieldIndex)], m_view[size_t(row)]->cur[size_t(fieldIndex)].toVariant());
 }
 
 QString DataSet::text(int row, int fieldIndex) const
 {
     if (row < 0 || row >= rowCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
-    return Field::text(m_defs[size_t(fieldIndex)], m_view[size_t(row)]->cur[size_t(fieldIndex)]);
+    const Cell& c = m_view[size_t(row)]->cur[size_t(fieldIndex)];
+    if (c.kind() == Cell::Text && m_defs[size_t(fieldIndex)].type == FieldType::String)
+        return c.text();
+    return Field::text(m_defs[size_t(fieldIndex)], c.toVariant());
 }
 
 QString DataSet::displayText(int row, int fieldIndex) const
@@ -490,9 +722,10 @@ QString DataSet::displayText(int row, int fieldIndex) const
     if (row < 0 || row >= rowCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     const QString& mask = m_fields[size_t(fieldIndex)]->displayFormat();
-    const QVariant& raw = m_view[size_t(row)]->cur[size_t(fieldIndex)];
-    if (mask.isEmpty() || !raw.isValid() || raw.isNull())
-        return Field::text(m_defs[size_t(fieldIndex)], raw);
+    const Cell& c = m_view[size_t(row)]->cur[size_t(fieldIndex)];
+    if (mask.isEmpty() || c.isNull())
+        return text(row, fieldIndex);
+    const QVariant raw = c.toVariant();
     return fmt::formatValue(Field::typedValue(m_defs[size_t(fieldIndex)], raw), mask);
 }
 
@@ -528,7 +761,7 @@ bool DataSet::passes(const DataRow* r) const
             if (i < 0)
                 throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(name));
             const FieldDef& d = m_defs[size_t(i)];
-            const QVariant& raw = r->cur[size_t(i)];
+            const QVariant raw = r->cur[size_t(i)].toVariant();
             if (!raw.isValid() || raw.isNull())
                 return {};
             const QVariant v = Field::typedValue(d, raw);
@@ -550,7 +783,7 @@ bool DataSet::passes(const DataRow* r) const
 bool DataSet::lessInView(const DataRow* a, const DataRow* b) const
 {
     for (const SortKey& k : m_sort) {
-        const int c = Field::compare(m_defs[size_t(k.field)], a->cur[size_t(k.field)], b->cur[size_t(k.field)]);
+        const int c = Cell::compare(m_defs[size_t(k.field)], a->cur[size_t(k.field)], b->cur[size_t(k.field)]);
         if (c != 0)
             return k.desc ? c > 0 : c < 0;
     }
@@ -559,14 +792,28 @@ bool DataSet::lessInView(const DataRow* a, const DataRow* b) const
 
 void DataSet::rebuildView(const DataRow* keep)
 {
+    // A filter, or an order the packets do not come in, needs every row.
+    if (m_reader && (m_filtered || !orderFollowsReading()))
+        fetchRest();
     std::vector<DataRow*> view;
     view.reserve(m_all.size());
     for (auto& r : m_all) {
         if (r.get() == keep || passes(r.get()))
             view.push_back(r.get());
     }
-    if (!m_sort.empty())
-        std::sort(view.begin(), view.end(), [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); });
+    // Rows that SQL read in this order already need no sort.
+    const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
+    if (!m_sort.empty() && !std::is_sorted(view.begin(), view.end(), less)) {
+        if (m_reader) {
+            // SQL collates otherwise than the view (case, types): every row, sorted here
+            fetchRest();
+            view.clear();
+            for (auto& r : m_all)
+                if (r.get() == keep || passes(r.get()))
+                    view.push_back(r.get());
+        }
+        std::sort(view.begin(), view.end(), less);
+    }
     m_view.swap(view);
     invalidateSums();
     m_cur = -1;
@@ -583,21 +830,26 @@ void DataSet::rebuildView(const DataRow* keep)
 std::vector<DataSet::SortKey> DataSet::parseSort(const QString& text) const
 {
     std::vector<SortKey> keys;
-    for (const QString& part : splitNames(text)) {
-        const QStringList words = part.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        bool desc = false;
-        QString name = part;
-        if (words.size() == 2 && (words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0 ||
-                                  words[1].compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0)) {
-            name = words[0];
-            desc = words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
-        }
-        const int i = fieldIndex(name);
+    for (const SortTerm& t : sortTerms(text)) {
+        const int i = fieldIndex(t.name);
         if (i < 0)
-            throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(name));
-        keys.push_back({i, desc});
+            throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(t.name));
+        keys.push_back({i, t.desc});
     }
     return keys;
+}
+
+bool DataSet::orderFollowsReading() const
+{
+    // The packets come in the order read at open; a sort on its first keys keeps them in place.
+    if (!m_reader || !m_reader->ordered())
+        return !m_reader || m_sort.empty();
+    if (m_sort.size() > m_readOrder.size())
+        return false;
+    for (size_t i = 0; i < m_sort.size(); ++i)
+        if (m_sort[i].field != m_readOrder[i].field || m_sort[i].desc != m_readOrder[i].desc)
+            return false;
+    return true;
 }
 
 void DataSet::applySortText(const QString& text)
@@ -608,7 +860,23 @@ void DataSet::applySortText(const QString& text)
     }
     requireSettled();
     std::vector<SortKey> keys = parseSort(text);
+    const bool same = keys.size() == m_sort.size() &&
+                      std::equal(keys.begin(), keys.end(), m_sort.begin(), [](const SortKey& a, const SortKey& b) {
+                          return a.field == b.field && a.desc == b.desc;
+                      });
+    if (same) {
+        m_sortText = text;  // the rows stand in that order already
+        return;
+    }
     checkBrowseMode();
+    if (m_reader) {
+        const std::vector<SortKey> before = m_sort;
+        m_sort = keys;
+        const bool follows = orderFollowsReading();
+        m_sort = before;
+        if (!follows)
+            requireAllRows();
+    }
     ViewChange vc(*this, true);
     m_sortText = text;
     m_sort = keys;
@@ -654,8 +922,10 @@ void DataSet::setFilter(const QString& text)
         return;
     }
     auto parsed = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(text)});
-    if (isActive())
+    if (isActive()) {
         checkBrowseMode();
+        requireAllRows();
+    }
     const QString oldText = m_filterText;
     auto oldFilter = m_filter;
     m_filterText = text;
@@ -677,8 +947,11 @@ void DataSet::setFiltered(bool on)
     std::shared_ptr<ParsedFilter> parsed;
     if (on)
         parsed = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(m_filterText)});
-    if (isActive())
+    if (isActive()) {
         checkBrowseMode();
+        if (on)
+            requireAllRows();
+    }
     m_filtered = on;
     m_filter = parsed;
     try {
@@ -693,8 +966,11 @@ void DataSet::setFiltered(bool on)
 
 void DataSet::setFilterPredicate(std::function<bool()> predicate)
 {
-    if (isActive())
+    if (isActive()) {
         checkBrowseMode();
+        if (m_filtered)
+            requireAllRows();
+    }
     m_predicate = std::move(predicate);
     if (m_filtered)
         refilter();
@@ -711,6 +987,23 @@ int DataSet::recordCount() const
 {
     const int n = int(m_view.size());
     return m_state == DataSetState::Insert ? n - 1 : n;
+}
+
+int DataSet::totalRecordCount() const
+{
+    qint64 rest = 0;
+    if (m_reader) {
+        try {
+            rest = m_reader->countOfRest();
+        } catch (const Error&) {
+            rest = -1;
+        }
+        if (rest < 0) {
+            const_cast<DataSet*>(this)->requireAllRows();
+            rest = 0;
+        }
+    }
+    return recordCount() + int(rest);
 }
 
 bool DataSet::isEmpty() const
@@ -750,6 +1043,7 @@ void DataSet::last()
 {
     requireActive();
     checkBrowseMode();
+    fetchAll();  // cancelled: the last row read
     m_eof = true;
     m_bof = m_view.empty();
     moveTo(int(m_view.size()) - 1);
@@ -759,6 +1053,9 @@ void DataSet::next()
 {
     requireActive();
     checkBrowseMode();
+    if (m_cur + 1 >= int(m_view.size()))
+        while (m_reader && fetchMore() == 0) {
+        }
     if (m_cur >= 0 && m_cur + 1 < int(m_view.size())) {
         m_bof = m_eof = false;
         moveTo(m_cur + 1);
@@ -785,6 +1082,8 @@ void DataSet::setRecNo(int recNo)
 {
     requireActive();
     checkBrowseMode();
+    while (m_reader && recNo > int(m_view.size()))
+        fetchMore();
     if (m_view.empty())
         return;
     const int i = std::clamp(recNo, 1, int(m_view.size())) - 1;
@@ -855,11 +1154,13 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOp
         idx.push_back(fieldByName(n.trimmed())->index());
     if (idx.empty() || int(idx.size()) != values.size())
         throw DbError(QStringLiteral("定位的字段与值的个数不符: %1").arg(fields));
+    if (!fetchAll())
+        return false;
     for (size_t row = 0; row < m_view.size(); ++row) {
         const DataRow* r = m_view[row];
         bool all = true;
         for (size_t j = 0; j < idx.size() && all; ++j)
-            all = locateMatch(m_defs[size_t(idx[j])], r->cur[size_t(idx[j])], values.at(int(j)), options);
+            all = locateMatch(m_defs[size_t(idx[j])], r->cur[size_t(idx[j])].toVariant(), values.at(int(j)), options);
         if (all) {
             m_bof = m_eof = false;
             moveTo(int(row));
@@ -989,8 +1290,7 @@ void DataSet::post()
     DataRow* r = curRow();
     for (Field* f : m_fields) {
         if (f->required()) {
-            const QVariant& v = r->cur[size_t(f->index())];
-            if (!v.isValid() || v.isNull())
+            if (r->cur[size_t(f->index())].isNull())
                 throw FieldError(QStringLiteral("字段 '%1' 必须有值").arg(f->displayLabel()));
         }
     }
@@ -1001,7 +1301,7 @@ void DataSet::post()
     } else {
         bool changed = false;
         for (size_t i = 0; i < r->cur.size() && !changed; ++i)
-            changed = !Field::same(r->cur[i], m_backup[i]);
+            changed = !Cell::same(r->cur[i], m_backup[i]);
         if (changed) {
             if (r->status == RowStatus::Unchanged) {
                 r->old = m_backup;
@@ -1342,9 +1642,46 @@ double DataSet::sum(const QString& fieldName) const
         return it.value();
     const FieldDef& d = m_defs[size_t(i)];
     long double total = 0;
-    for (const DataRow* r : m_view) {
+    if (m_reader && !m_written.isEmpty())
+        const_cast<DataSet*>(this)->requireAllRows();  // rows written beyond the rows read count once
+    if (m_reader && m_restSums.contains(i)) {
+        total += m_restSums.value(i);
+    } else if (m_reader) {
+        // The rows not read yet: one SQL aggregate for every numeric field, else every row.
+        QStringList names;
+        std::vector<int> indexes;
+        for (Field* f : m_fields)
+            if (isNumericType(f->dataType()) || f->index() == i) {
+                names << f->fieldName();
+                indexes.push_back(f->index());
+            }
+        std::vector<double> rest;
+        bool known = false;
         try {
-            total += Field::toDouble(d, r->cur[size_t(i)]);
+            known = m_reader->sumsOfRest(names, &rest);
+        } catch (const Error&) {
+            known = false;
+        }
+        if (known) {
+            for (size_t k = 0; k < indexes.size(); ++k)
+                m_restSums.insert(indexes[k], rest[k]);
+            total += rest[std::find(indexes.begin(), indexes.end(), i) - indexes.begin()];
+        } else {
+            const_cast<DataSet*>(this)->requireAllRows();
+        }
+    }
+    for (const DataRow* r : m_view) {
+        const Cell& c = r->cur[size_t(i)];
+        if (c.kind() == Cell::Int) {
+            total += c.integer();
+            continue;
+        }
+        if (c.kind() == Cell::Real) {
+            total += c.real();
+            continue;
+        }
+        try {
+            total += Field::toDouble(d, c.toVariant());
         } catch (const Error&) {
             // text that is no number adds nothing to a footer
         }
@@ -1357,8 +1694,10 @@ double DataSet::sum(const QString& fieldName) const
 DataSet* DataSet::snapshot(QObject* parent) const
 {
     requireActive();
+    const_cast<DataSet*>(this)->requireAllRows();
     auto* copy = new DataSet(parent);
     copy->m_defs = m_defs;
+    copy->m_pool = m_pool;  // the copied cells point into it
     copy->setFields(m_defs, false);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field* to = copy->m_fields[i];
@@ -1378,7 +1717,7 @@ DataSet* DataSet::snapshot(QObject* parent) const
         c->cur = r->cur;
         rows.push_back(std::move(c));
     }
-    copy->activate(std::move(rows));
+    copy->activate(std::move(rows), nullptr);
     return copy;
 }
 
@@ -1530,7 +1869,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     try {
         for (const Change& ch : changes) {
             DataRow* r = ch.row;
-            const std::vector<QVariant>& orig = r->status == RowStatus::Modified ? r->old : r->cur;
+            const Cells& orig = r->status == RowStatus::Modified ? r->old : r->cur;
             cols.clear();
             provider::Statement* st = nullptr;
             int b = 1;
@@ -1542,10 +1881,10 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                         cols.push_back(int(i));
                 st = &statement('I');
                 for (int i : cols)
-                    st->bind(b++, r->cur[size_t(i)]);
+                    st->bind(b++, r->cur[size_t(i)].toVariant());
             } else {
                 for (size_t i = 0; i < m_fields.size(); ++i)
-                    if (!colName[i].isEmpty() && !Field::same(r->cur[i], r->old[i]))
+                    if (!colName[i].isEmpty() && !Cell::same(r->cur[i], r->old[i]))
                         cols.push_back(int(i));
                 if (cols.empty()) {
                     applied.push_back({r->id, r->gen, false});
@@ -1553,11 +1892,11 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                 }
                 st = &statement('U');
                 for (int i : cols)
-                    st->bind(b++, r->cur[size_t(i)]);
+                    st->bind(b++, r->cur[size_t(i)].toVariant());
             }
             if (ch.deleted || r->status != RowStatus::Inserted) {
                 for (int k : keys)
-                    st->bind(b++, orig[size_t(k)]);
+                    st->bind(b++, orig[size_t(k)].toVariant());
             }
             QString error;
             const int n = st->run(&error);
@@ -1574,8 +1913,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                 continue;
             }
             if (!ch.deleted && r->status == RowStatus::Inserted && integerKeyField >= 0) {
-                const QVariant& v = r->cur[size_t(integerKeyField)];
-                if ((!v.isValid() || v.isNull()) && !r->assigned[size_t(integerKeyField)])
+                if (r->cur[size_t(integerKeyField)].isNull() && !r->assigned[size_t(integerKeyField)])
                     newKeys.emplace_back(r, qint64(sqlite3_last_insert_rowid(c.handle())));
             }
             applied.push_back({r->id, r->gen, ch.deleted});
@@ -1595,10 +1933,21 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     }
 
     for (auto& [row, key] : newKeys) {
-        row->cur[size_t(integerKeyField)] = QVariant(qlonglong(key));
+        row->cur[size_t(integerKeyField)] = m_pool->integer(key);
         const int v = rowOfBookmark(row->id);
         if (v >= 0)
             notifyRowChanged(v);
+    }
+    if (m_reader) {
+        // Rows written beyond the rows read would come again with a later packet.
+        m_writtenKeys = keys;
+        for (const Applied& a : applied) {
+            if (a.deleted)
+                continue;
+            for (const auto& r : m_all)
+                if (r->id == a.id)
+                    m_written.insert(rowSignature(r.get()));
+        }
     }
     m_applied = std::move(applied);
     if (merge == Merge::Now)

@@ -11,6 +11,7 @@
 #include "platform/data/Field.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,10 @@
 
 namespace zx {
 
+class Cell;
+class CellPool;
 class Connection;
+class RowReader;
 struct DataRow;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -76,8 +80,27 @@ public:
     // afresh (their labels, formats and flags start over); refresh() keeps them.
     void open();
     void close();     // drops rows and unsaved changes
-    // Reads every row the query still holds (all are read at open for now).
-    void fetchAll() {}
+
+    // ---- Rows on demand ----
+    // Rows read per packet: -1 (the default) reads every row at open. With a packet size,
+    // open() reads the first packet, and the rest come as views scroll (fetchMore), between
+    // events (fetch in background), or when something needs every row: moving to the last
+    // row, locate, a filter in force, another sort, a snapshot. Each packet re-runs the
+    // query from the last key read, so no statement stays open between packets. Sums ask
+    // SQL for the rows not read yet. Edits, the change log and applyUpdates() need no more rows.
+    void setPacketRecords(int rows) { m_packetRecords = rows; }
+    int packetRecords() const { return m_packetRecords; }
+    void setFetchInBackground(bool on);
+    bool canFetchMore() const;   // rows of the query not read yet
+    int fetchMore();             // the next packet; the rows read
+    // Reads every row left, in packets, telling the progress handler between them;
+    // false when the handler cancelled (the rows read so far stay).
+    bool fetchAll();
+    // Asked between the packets of fetchAll(): rows read so far and the rows in all
+    // (-1 when unknown); returning false cancels. One handler for every dataset (the
+    // widgets install a progress box); none means no progress and no cancel.
+    using FetchProgress = std::function<bool(const DataSet& ds, qint64 read, qint64 total)>;
+    static void setFetchProgress(FetchProgress handler);
     bool isActive() const { return m_state != DataSetState::Inactive; }
     // Re-runs the command text and keeps the cursor on the same key (else the same
     // record number). Refuses while changes are pending: apply or cancel them first.
@@ -109,6 +132,8 @@ public:
     int recNo() const;           // 1-based position in the view; 0 when empty
     void setRecNo(int recNo);    // moves like the other moves (posts first)
     int recordCount() const;     // rows in the filtered view; an unposted new row is not counted
+    // recordCount() with the rows the query still holds (one SQL count for those).
+    int totalRecordCount() const;
     bool isEmpty() const;
     qint64 bookmark() const;     // the current row's stable id; 0 when none
     bool bookmarkValid(qint64 bm) const;
@@ -214,6 +239,8 @@ signals:
     void aboutToRemoveRow(int row);
     void rowRemoved(int row);
     void rowChanged(int row);      // values of one row changed
+    void aboutToAppendRows(int first, int last);  // a packet of rows at the end of the view
+    void rowsAppended();
     void currentChanged(int row);  // the cursor moved (-1: no row)
     void stateChanged();
 
@@ -229,11 +256,19 @@ private:
 
     // storage
     DataRow* curRow() const;
-    const QVariant& readValue(int fieldIndex) const;
+    QVariant readValue(int fieldIndex) const;
     void writeValue(Field& f, const QVariant& stored);
     void setFields(const std::vector<FieldDef>& defs, bool keepAttributes);
     void clearRows();
-    void activate(std::vector<std::unique_ptr<DataRow>> rows);
+    void activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_ptr<RowReader> reader);
+    std::unique_ptr<RowReader> startReading(std::vector<std::unique_ptr<DataRow>>& rows);
+    void numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double from);
+    int appendPacket(std::vector<std::unique_ptr<DataRow>> rows);
+    QString rowSignature(const DataRow* r) const;  // its key fields' values
+    void dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const;
+    bool fetchRest();          // before a view rebuild: every row, without telling views
+    void fetchInBackground();
+    void requireAllRows();     // fetchAll(), throwing when cancelled
     std::unique_ptr<DataRow> newRow();
     void renumber();
 
@@ -244,6 +279,7 @@ private:
     void placeAfterPost(DataRow* r, bool wasNew);
     void ensureFilterParsed();
     std::vector<SortKey> parseSort(const QString& text) const;
+    bool orderFollowsReading() const;  // packets still to come fall into the view's order
     void applySortText(const QString& text);
     void refilter();
     void moveTo(int index, bool fire = true);
@@ -262,7 +298,7 @@ private:
     void notifyCurrent();
     void notifyState();
     bool viewsMuted();
-    void invalidateSums() { m_sums.clear(); }
+    void invalidateSums() { m_sums.clear(); m_restSums.clear(); }
 
     void requireActive() const;
     void requireSettled() const;
@@ -292,7 +328,14 @@ private:
     qint64 m_nextId = 1;
     qint64 m_nextSeq = 1;
     DataSetState m_state = DataSetState::Inactive;
-    std::vector<QVariant> m_backup;  // the row before the edit in progress
+    std::vector<Cell> m_backup;  // the row before the edit in progress
+    std::shared_ptr<CellPool> m_pool;     // what the rows' cells point to
+    std::unique_ptr<RowReader> m_reader;  // while the query holds rows not read yet
+    int m_packetRecords = -1;
+    std::vector<int> m_writtenKeys;  // key fields of the rows below
+    QSet<QString> m_written;         // rows this dataset wrote while rows were still to read
+    bool m_background = false;
+    bool m_backgroundQueued = false;
     const DataRow* m_evalRow = nullptr;  // the row a filter predicate is testing
 
     // filter and sort
@@ -303,6 +346,7 @@ private:
     std::function<bool()> m_predicate;
     QString m_sortText;
     std::vector<SortKey> m_sort;
+    std::vector<SortKey> m_readOrder;  // the order the rows were read in (SQL's)
 
     // handlers
     std::vector<HandlerEntry> m_handlers;
@@ -314,6 +358,7 @@ private:
     int m_viewChange = 0;
 
     mutable QHash<int, double> m_sums;
+    mutable QHash<int, double> m_restSums;  // of the rows not read yet, when m_sums was made
 
     std::vector<ApplyError> m_lastErrors;
     std::vector<Applied> m_applied;

@@ -36,6 +36,8 @@ void DataSetRowModel::follow(DataSet* ds)
     connect(ds, &DataSet::rowInserted, this, [this](int) { endInsertRows(); });
     connect(ds, &DataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(ds, &DataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(ds, &DataSet::aboutToAppendRows, this, [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(ds, &DataSet::rowsAppended, this, [this] { endInsertRows(); });
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
         const int columns = columnCount();
         if (row >= 0 && row < rowCount() && columns > 0)
@@ -55,6 +57,17 @@ int DataSetRowModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid() || !m_ds || m_resetting)
         return 0;
     return m_ds->rowCount();
+}
+
+bool DataSetRowModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_ds && !m_resetting && m_ds->canFetchMore();
+}
+
+void DataSetRowModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        m_ds->fetchMore();
 }
 
 DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : DataSetRowModel(parent)

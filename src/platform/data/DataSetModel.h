@@ -19,6 +19,9 @@ class DataSetRowModel : public QAbstractTableModel {
 public:
     DataSet* dataSet() const { return m_ds; }
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The rows of a dataset read in packets come as the view scrolls to its end.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     // True while the dataset is changing its rows. A view moves its current index off a
     // row that is going before the row goes; that move is the view's, not the user's,
     // and must not move the dataset (which tells the view where its cursor ends up).

@@ -362,11 +362,43 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v)
     return v;
 }
 
+namespace {
+
+template <typename T>
+int order(const T& x, const T& y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as stored: such texts of one length order as their dates.
+bool isStoredStamp(const QString& s)
+{
+    return (s.size() == 10 || s.size() == 19) && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+           (s.size() == 10 || (s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':')));
+}
+
+} // namespace
+
 int Field::compare(const FieldDef& def, const QVariant& a, const QVariant& b)
 {
     const bool na = isNullValue(a), nb = isNullValue(b);
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
+    // The common cases read the values in place, without conversions or copies.
+    const int ta = a.typeId();
+    if (ta == b.typeId()) {
+        if (ta == QMetaType::QString) {
+            const QString& x = *static_cast<const QString*>(a.constData());
+            const QString& y = *static_cast<const QString*>(b.constData());
+            const bool stamp = def.type == FieldType::Date || def.type == FieldType::DateTime;
+            if (!stamp || (x.size() == y.size() && isStoredStamp(x) && isStoredStamp(y)))
+                return order(QString::compare(x, y, Qt::CaseSensitive), 0);
+        } else if (ta == QMetaType::LongLong && isNumericType(def.type)) {
+            return order(*static_cast<const qlonglong*>(a.constData()), *static_cast<const qlonglong*>(b.constData()));
+        } else if (ta == QMetaType::Double && isNumericType(def.type)) {
+            return order(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+        }
+    }
     switch (def.type) {
     case FieldType::Integer:
     case FieldType::Double:
@@ -436,7 +468,7 @@ void Field::reset(const FieldDef& def, int index)
     m_required = false;
 }
 
-const QVariant& Field::raw() const
+QVariant Field::raw() const
 {
     return m_ds->readValue(m_index);
 }
@@ -524,10 +556,10 @@ QVariant Field::oldValue() const
     if (!r || r->unposted || r->status == RowStatus::Inserted)
         return {};
     if (r->status == RowStatus::Modified)
-        return typedValue(m_def, r->old[size_t(m_index)]);
+        return typedValue(m_def, r->old[size_t(m_index)].toVariant());
     if (r == m_ds->curRow() && m_ds->m_state == DataSetState::Edit && !m_ds->m_backup.empty())
-        return typedValue(m_def, m_ds->m_backup[size_t(m_index)]);
-    return typedValue(m_def, r->cur[size_t(m_index)]);
+        return typedValue(m_def, m_ds->m_backup[size_t(m_index)].toVariant());
+    return typedValue(m_def, r->cur[size_t(m_index)].toVariant());
 }
 
 void Field::setValue(const QVariant& v)

@@ -113,7 +113,7 @@ private:
     friend class DataSet;
     Field(DataSet* ds, const FieldDef& def, int index);
     void reset(const FieldDef& def, int index);
-    const QVariant& raw() const;
+    QVariant raw() const;
 
     DataSet* m_ds;
     FieldDef m_def;

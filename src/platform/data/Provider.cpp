@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace zx::provider {
 
 namespace {
@@ -196,54 +198,18 @@ QVariant Statement::column(int i) const
     }
 }
 
-Fetched fetch(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named)
+QString withOrder(const QString& select, const QString& orderBy)
 {
-    const sql::Translated t = sql::translate(sqlText);
-    if (t.isExec)
-        throw DbError(QStringLiteral("过程调用不返回记录: %1").arg(sqlText));
-    Statement st(c, t.sql);
-    st.bindAll(params, named);
-
-    Fetched out;
-    const int n = st.columnCount();
-    std::vector<bool> known(size_t(n), false);
-    out.defs.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st.handle(), i));
-        const char* decl = sqlite3_column_decltype(st.handle(), i);
-        bool k = false;
-        out.defs.push_back(fieldDefFromDeclared(name, decl ? QString::fromUtf8(decl) : QString(), &k));
-        known[size_t(i)] = k;
-    }
-    int unknown = 0;
-    for (bool k : known)
-        unknown += k ? 0 : 1;
-
-    while (st.step()) {
-        auto row = std::make_unique<DataRow>();
-        row->cur.reserve(size_t(n));
-        for (int i = 0; i < n; ++i)
-            row->cur.push_back(st.column(i));
-        if (unknown > 0) {
-            // An expression column takes the type of its first value.
-            for (int i = 0; i < n; ++i) {
-                if (known[size_t(i)])
-                    continue;
-                const int ty = sqlite3_column_type(st.handle(), i);
-                if (ty == SQLITE_NULL)
-                    continue;
-                FieldDef& d = out.defs[size_t(i)];
-                d.type = ty == SQLITE_INTEGER ? FieldType::Integer
-                       : ty == SQLITE_FLOAT   ? FieldType::Double
-                       : ty == SQLITE_BLOB    ? FieldType::Blob
-                                              : FieldType::String;
-                known[size_t(i)] = true;
-                --unknown;
-            }
-        }
-        out.rows.push_back(std::move(row));
-    }
-    return out;
+    const auto clause = [](QStringView w) {
+        return w.compare(QLatin1String("order"), Qt::CaseInsensitive) == 0 ||
+               w.compare(QLatin1String("limit"), Qt::CaseInsensitive) == 0;
+    };
+    if (orderBy.isEmpty() || findOuterWord(select, clause) >= 0)
+        return {};
+    QString text = select;
+    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
+        text.chop(1);
+    return text + QStringLiteral("\norder by ") + orderBy;
 }
 
 QString quotedName(const QString& name)
@@ -265,7 +231,7 @@ std::vector<TableColumn> tableColumns(Connection& c, const QString& table)
     return cols;
 }
 
-QString tableFromSelect(const QString& sql)
+int findOuterWord(const QString& sql, const std::function<bool(QStringView)>& match)
 {
     const int n = int(sql.size());
     int depth = 0;
@@ -292,6 +258,9 @@ QString tableFromSelect(const QString& sql)
             skipQuoted(ch);
         } else if (ch == QLatin1Char('[')) {
             skipQuoted(QLatin1Char(']'));
+        } else if (ch == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
         } else if (ch == QLatin1Char('(')) {
             ++depth;
             ++i;
@@ -302,46 +271,59 @@ QString tableFromSelect(const QString& sql)
             const int start = i;
             while (i < n && isWordChar(sql[i]))
                 ++i;
-            if (depth != 0 || sql.mid(start, i - start).compare(QLatin1String("from"), Qt::CaseInsensitive) != 0)
-                continue;
-            // The name after FROM, possibly quoted and schema-qualified.
-            QString name;
-            for (;;) {
-                while (i < n && sql[i].isSpace())
-                    ++i;
-                if (i >= n)
-                    return {};
-                const QChar q = sql[i];
-                if (q == QLatin1Char('"') || q == QLatin1Char('`') || q == QLatin1Char('[')) {
-                    const QChar close = q == QLatin1Char('[') ? QLatin1Char(']') : q;
-                    const int s = i + 1;
-                    skipQuoted(close);
-                    name = sql.mid(s, i - s - 1);
-                } else if (isWordChar(q)) {
-                    const int s = i;
-                    while (i < n && isWordChar(sql[i]))
-                        ++i;
-                    name = sql.mid(s, i - s);
-                } else {
-                    return {};
-                }
-                if (i < n && sql[i] == QLatin1Char('.')) {
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            int j = i;
-            while (j < n && sql[j].isSpace())
-                ++j;
-            if (j < n && sql[j] == QLatin1Char('('))
-                return {};  // a table function
-            return name;
+            if (depth == 0 && match(QStringView(sql).mid(start, i - start)))
+                return i;
         } else {
             ++i;
         }
     }
-    return {};
+    return -1;
+}
+
+QString tableFromSelect(const QString& sql)
+{
+    int i = findOuterWord(sql, [](QStringView w) { return w.compare(QLatin1String("from"), Qt::CaseInsensitive) == 0; });
+    if (i < 0)
+        return {};
+    const int n = int(sql.size());
+    // The name after FROM, possibly quoted and schema-qualified.
+    QString name;
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (i >= n)
+            return {};
+        const QChar q = sql[i];
+        if (q == QLatin1Char('"') || q == QLatin1Char('`') || q == QLatin1Char('[')) {
+            const QChar close = q == QLatin1Char('[') ? QLatin1Char(']') : q;
+            const int s = i + 1;
+            int e = sql.indexOf(close, s);
+            while (e >= 0 && close != QLatin1Char(']') && e + 1 < n && sql[e + 1] == close)
+                e = sql.indexOf(close, e + 2);
+            if (e < 0)
+                return {};
+            name = sql.mid(s, e - s);
+            i = e + 1;
+        } else if (isWordChar(q)) {
+            const int s = i;
+            while (i < n && isWordChar(sql[i]))
+                ++i;
+            name = sql.mid(s, i - s);
+        } else {
+            return {};
+        }
+        if (i < n && sql[i] == QLatin1Char('.')) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    int j = i;
+    while (j < n && sql[j].isSpace())
+        ++j;
+    if (j < n && sql[j] == QLatin1Char('('))
+        return {};  // a table function
+    return name;
 }
 
 } // namespace zx::provider

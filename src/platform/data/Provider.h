@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,14 +53,8 @@ private:
     QString m_sql;
 };
 
-struct Fetched {
-    std::vector<FieldDef> defs;
-    std::vector<std::unique_ptr<DataRow>> rows;
-};
-
-// Runs the query text (through the dialect adapter) and reads every row.
-// Columns without a declared type take the type of their first non-null value.
-Fetched fetch(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named);
+// The SELECT with the order appended; "" when it has an order or limit of its own.
+QString withOrder(const QString& select, const QString& orderBy);
 
 struct TableColumn {
     QString name;
@@ -68,6 +63,10 @@ struct TableColumn {
 };
 // The table's (or view's) columns; none when it does not exist. The name is checked first.
 std::vector<TableColumn> tableColumns(Connection& c, const QString& table);
+
+// The end of the first word at the outer level of `sql` (outside quotes, comments and
+// parentheses) that `match` accepts; -1 when there is none.
+int findOuterWord(const QString& sql, const std::function<bool(QStringView)>& match);
 
 // The first table named after FROM at the outer level of a SELECT; "" when there is none
 // (a sub-query or a table function there).

@@ -16,7 +16,10 @@ QStringList DataSetPipeline::fieldNames() const
 
 int DataSetPipeline::rowCount() const
 {
-    return m_dataSet && m_dataSet->isActive() ? m_dataSet->rowCount() : 0;
+    if (!m_dataSet || !m_dataSet->isActive())
+        return 0;
+    m_dataSet->fetchAll();  // a report covers every row (cancelled: the rows read)
+    return m_dataSet->rowCount();
 }
 
 QVariant DataSetPipeline::value(int row, const QString& field) const

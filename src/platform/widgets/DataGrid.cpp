@@ -9,14 +9,52 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 
 namespace zx {
 
+namespace {
+
+// Reading the rest of a long list (for a sum, a sort, an export, ...) shows its progress
+// after half a second; Esc or the button cancels it.
+void installFetchProgress()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    DataSet::setFetchProgress([](const DataSet&, qint64 read, qint64 total) {
+        static QPointer<QProgressDialog> box;
+        if (total >= 0 && read >= total) {
+            delete box.data();
+            return true;
+        }
+        if (!box) {
+            box = new QProgressDialog(QStringLiteral("正在读取记录……"), QStringLiteral("取消"), 0, 0);
+            box->setWindowModality(Qt::ApplicationModal);
+            box->setMinimumDuration(500);
+            box->setAutoClose(false);
+            box->setAutoReset(false);
+        }
+        box->setMaximum(total > 0 && total < INT_MAX ? int(total) : 0);
+        box->setValue(int(std::min<qint64>(read, INT_MAX)));  // a modal box lets events through here
+        if (box && box->wasCanceled()) {
+            delete box.data();
+            return false;
+        }
+        return true;
+    });
+}
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
+    installFetchProgress();
     m_footer = new GridFooter(this);
     m_footer->hide();
     m_model = new GridModel(this);
@@ -562,6 +600,8 @@ void DataGrid::handleKey(QKeyEvent* e)
         }
         break;
     case Qt::Key_Down:
+        if (m_ds && m_ds->isActive() && m_ds->canFetchMore() && m_ds->currentRow() == m_ds->rowCount() - 1)
+            m_ds->fetchMore();  // the last row read is not the last row: the next packet, then down
         if (mods == Qt::NoModifier && m_ds && m_ds->isActive() &&
             (m_ds->isEmpty() || m_ds->currentRow() == m_ds->rowCount() - 1)) {
             if (!(m_ds->state() == DataSetState::Insert && m_newRowClean) && allows(OpAppend))
@@ -665,6 +705,8 @@ void DataGrid::moveToNextCell(bool forward)
     }
     if (forward) {
         const int first = qMax(0, visibleFrom(0, 1));
+        if (row + 1 >= m_model->rowCount() && m_ds && m_ds->canFetchMore())
+            m_ds->fetchMore();
         if (row + 1 < m_model->rowCount()) {
             setCurrentIndex(m_model->index(row + 1, first));
             return;

@@ -67,6 +67,10 @@ ListFrame::ListFrame()
     data_tablekey = metaDataSet(this, "data_tablekey");
     AQ_init = metaDataSet(this, "AQ_init");
     buildUi();
+    // Long lists open at once: the first rows paint, the rest follow between events.
+    client_hdtable->setPacketRecords(256);
+    client_hdtable->setFetchInBackground(true);
+    connect(client_hdtable, &zx::DataSet::rowsAppended, this, [this] { hdtable1AfterScroll(); });
 
     m_counterHandler =
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });
@@ -628,7 +632,11 @@ void ListFrame::hdtable1AfterScroll()
 {
     if (Ready != 1 || !client_hdtable || client_hdtable->recordCount() < 1)
         return;
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_hdtable->recNo()).arg(client_hdtable->recordCount()));
+    // "+": more rows follow (still being read)
+    Label1->setText(QStringLiteral("%1 / %2%3")
+                        .arg(client_hdtable->recNo())
+                        .arg(client_hdtable->recordCount())
+                        .arg(client_hdtable->canFetchMore() ? QStringLiteral("+") : QString()));
 }
 
 // ---------------------------------------------------------------- lookup group
@@ -900,7 +908,7 @@ void ListFrame::client_hdtableAfterInsert()
     if (data_gfield->locate(QStringLiteral("fieldid;headflag"), {QStringLiteral("docitem"), 0},
                             zx::CaseInsensitive)) {
         if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)
-            docitem->setAsInteger(client_hdtable->recordCount() + 1);
+            docitem->setAsInteger(client_hdtable->totalRecordCount() + 1);
     }
     zx::svc::DefaultValueOptions options;
     options.tokens = zx::svc::TokDay | zx::svc::TokUser;

@@ -1,0 +1,517 @@
+#include "platform/data/RowStore.h"
+
+#include "platform/data/DataRow.h"
+#include "platform/data/Format.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlDialect.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace zx {
+
+// ---------------------------------------------------------------- cells
+
+QVariant Cell::toVariant() const
+{
+    switch (m_kind) {
+    case Null: return {};
+    case Int: return QVariant(qlonglong(m_u.i));
+    case Real: return QVariant(m_u.d);
+    case Text: return QVariant(*m_u.s);
+    case Bytes: return QVariant(*m_u.b);
+    case Other: return *m_u.v;
+    }
+    return {};
+}
+
+namespace {
+
+template <typename T>
+int order(const T& x, const T& y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as stored: such texts of one length order as their dates.
+bool isStoredStamp(const QString& s)
+{
+    return (s.size() == 10 || s.size() == 19) && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+           (s.size() == 10 || (s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':')));
+}
+
+} // namespace
+
+int Cell::compare(const FieldDef& def, const Cell& a, const Cell& b)
+{
+    if (a.m_kind == Null || b.m_kind == Null)
+        return a.m_kind == b.m_kind ? 0 : (a.m_kind == Null ? -1 : 1);
+    const bool numeric = isNumericType(def.type);
+    if (a.m_kind == Text && b.m_kind == Text) {
+        if (a.m_u.s == b.m_u.s)
+            return 0;
+        const QString& x = *a.m_u.s;
+        const QString& y = *b.m_u.s;
+        const bool stamp = def.type == FieldType::Date || def.type == FieldType::DateTime;
+        if (!stamp || (x.size() == y.size() && isStoredStamp(x) && isStoredStamp(y)))
+            return order(QString::compare(x, y, Qt::CaseSensitive), 0);
+    } else if (numeric && a.m_kind == Int && b.m_kind == Int) {
+        return order(a.m_u.i, b.m_u.i);
+    } else if (numeric && (a.m_kind == Int || a.m_kind == Real) && (b.m_kind == Int || b.m_kind == Real)) {
+        return order(a.m_kind == Int ? double(a.m_u.i) : a.m_u.d, b.m_kind == Int ? double(b.m_u.i) : b.m_u.d);
+    }
+    return Field::compare(def, a.toVariant(), b.toVariant());
+}
+
+bool Cell::same(const Cell& a, const Cell& b)
+{
+    if (a.m_kind == Null || b.m_kind == Null)
+        return a.m_kind == b.m_kind;
+    if (a.m_kind == Int && b.m_kind == Int)
+        return a.m_u.i == b.m_u.i;
+    if (a.m_kind == Text && b.m_kind == Text)
+        return a.m_u.s == b.m_u.s || *a.m_u.s == *b.m_u.s;
+    return Field::same(a.toVariant(), b.toVariant());
+}
+
+Cell CellPool::integer(qint64 v)
+{
+    Cell c;
+    c.m_kind = Cell::Int;
+    c.m_u.i = v;
+    return c;
+}
+
+Cell CellPool::real(double v)
+{
+    Cell c;
+    c.m_kind = Cell::Real;
+    c.m_u.d = v;
+    return c;
+}
+
+Cell CellPool::text(const QString& s)
+{
+    m_texts.push_back(s);
+    Cell c;
+    c.m_kind = Cell::Text;
+    c.m_u.s = &m_texts.back();
+    return c;
+}
+
+Cell CellPool::textAt(const QString* pooled)
+{
+    Cell c;
+    c.m_kind = Cell::Text;
+    c.m_u.s = pooled;
+    return c;
+}
+
+Cell CellPool::bytes(const QByteArray& b)
+{
+    m_bytes.push_back(b);
+    Cell c;
+    c.m_kind = Cell::Bytes;
+    c.m_u.b = &m_bytes.back();
+    return c;
+}
+
+Cell CellPool::make(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (fmt::isIntegerValue(v))
+        return integer(v.toLongLong());
+    switch (v.typeId()) {
+    case QMetaType::Double: return real(v.toDouble());
+    case QMetaType::QString: return text(v.toString());
+    case QMetaType::QByteArray: return bytes(v.toByteArray());
+    default: break;
+    }
+    m_others.push_back(v);
+    Cell c;
+    c.m_kind = Cell::Other;
+    c.m_u.v = &m_others.back();
+    return c;
+}
+
+// ---------------------------------------------------------------- reading rows
+
+namespace {
+
+struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Keeps equal texts of one column once. Gives up on a column whose texts are mostly
+// distinct (codes, row ids), keeping only the repeat of the row before.
+class ColumnTexts {
+public:
+    const QString* find(std::string_view bytes) const
+    {
+        if (m_last && bytes == m_lastBytes)
+            return m_last;
+        if (m_givenUp)
+            return nullptr;
+        auto it = m_seen.find(bytes);
+        return it == m_seen.end() ? nullptr : it->second;
+    }
+    void add(std::string_view bytes, const QString* s)
+    {
+        m_last = s;
+        m_lastBytes.assign(bytes);
+        if (m_givenUp)
+            return;
+        m_seen.emplace(std::string(bytes), s);
+        if (m_seen.size() >= 4096 && m_seen.size() * 2 > m_reads) {
+            m_givenUp = true;
+            m_seen = {};
+        }
+    }
+    void hit(const QString* s, std::string_view bytes)
+    {
+        if (s != m_last) {
+            m_last = s;
+            m_lastBytes.assign(bytes);
+        }
+    }
+    void count() { ++m_reads; }
+
+private:
+    std::unordered_map<std::string, const QString*, BytesHash, std::equal_to<>> m_seen;
+    const QString* m_last = nullptr;
+    std::string m_lastBytes;
+    size_t m_reads = 0;
+    bool m_givenUp = false;
+};
+
+bool isWord(QStringView w, const char* word)
+{
+    return w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+struct RowReader::Impl {
+    Connection* conn = nullptr;
+    QString connName;
+    QString sql;                 // translated
+    QVariantList params;
+    QVariantMap named;
+    std::vector<SortTerm> order;
+    CellPoolPtr pool;
+    std::vector<ColumnTexts> texts;
+    std::vector<bool> known;
+    int columns = 0;             // the query's own columns (without the row id)
+
+    // Paging: "select <list>, <rid> from <table> where (<cond>)" pieces.
+    QString selectList;          // "select ... " up to FROM
+    QString fromTable;           // "from t"
+    QString where;               // the condition, or ""
+    QString orderText;           // the order with the row id
+    std::vector<QVariant> lastKey;  // the order's values and the row id of the last row read
+    bool started = false;
+
+    Connection& connection()
+    {
+        Connection* c = Connection::byName(connName);
+        if (!c)
+            throw DbError(QStringLiteral("数据集没有可用的数据库连接"));
+        return *c;
+    }
+
+    // The condition "after the last key" with its values in order.
+    QString afterLast(QVariantList& binds) const
+    {
+        std::vector<std::pair<QString, bool>> keys;
+        for (const SortTerm& t : order)
+            keys.emplace_back(provider::quotedName(t.name), t.desc);
+        keys.emplace_back(QStringLiteral("_rowid_"), false);
+        QStringList alternatives;
+        for (size_t j = 0; j < keys.size(); ++j) {
+            QStringList parts;
+            for (size_t k = 0; k < j; ++k) {
+                parts << keys[k].first + QStringLiteral(" is ?");
+                binds << lastKey[k];
+            }
+            const QVariant& v = lastKey[j];
+            const bool null = !v.isValid() || v.isNull();
+            if (keys[j].second) {  // descending: nulls come last
+                if (null)
+                    continue;
+                parts << QStringLiteral("(%1 < ? or %1 is null)").arg(keys[j].first);
+                binds << v;
+            } else if (null) {
+                parts << keys[j].first + QStringLiteral(" is not null");
+            } else {
+                parts << keys[j].first + QStringLiteral(" > ?");
+                binds << v;
+            }
+            alternatives << QStringLiteral("(") + parts.join(QStringLiteral(" and ")) + QStringLiteral(")");
+        }
+        QString cond = alternatives.isEmpty() ? QStringLiteral("0") : alternatives.join(QStringLiteral(" or "));
+        // A bound on the first key lets SQLite start its index there.
+        if (!order.empty() && !order.front().desc && lastKey[0].isValid() && !lastKey[0].isNull()) {
+            QVariantList lead{lastKey[0]};
+            lead << binds;
+            binds = lead;
+            cond = keys[0].first + QStringLiteral(" >= ? and (") + cond + QStringLiteral(")");
+        }
+        return cond;
+    }
+
+    QString pagedWhere(QVariantList& binds) const
+    {
+        QString w = where.isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral("\n)");
+        if (started) {
+            const QString after = afterLast(binds);
+            w = w.isEmpty() ? after : w + QStringLiteral(" and (") + after + QStringLiteral(")");
+        }
+        return w.isEmpty() ? QString() : QStringLiteral(" where ") + w;
+    }
+};
+
+RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named,
+                     std::vector<SortTerm> order, CellPoolPtr pool)
+    : d(std::make_unique<Impl>())
+{
+    const sql::Translated t = sql::translate(sqlText);
+    if (t.isExec)
+        throw DbError(QStringLiteral("过程调用不返回记录: %1").arg(sqlText));
+    d->connName = c.name();
+    d->sql = t.sql;
+    while (!d->sql.isEmpty() && (d->sql.back().isSpace() || d->sql.back() == QLatin1Char(';')))
+        d->sql.chop(1);
+    d->params = params;
+    d->named = named;
+    d->order = std::move(order);
+    d->pool = std::move(pool);
+
+    // Packets need a plain "select ... from <table> [where ...]" with positional or named
+    // parameters only in its condition.
+    const QString& s = d->sql;
+    const auto forbidden = [](QStringView w) {
+        for (const char* k : {"group", "having", "limit", "offset", "union", "except", "intersect", "distinct",
+                              "window", "order", "join", "values", "with"})
+            if (isWord(w, k))
+                return true;
+        return false;
+    };
+    const QString table = provider::tableFromSelect(s);
+    const int fromEnd = provider::findOuterWord(s, [](QStringView w) { return isWord(w, "from"); });
+    if (!table.isEmpty() && fromEnd > 0 && provider::findOuterWord(s, forbidden) < 0 &&
+        s.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+        const int whereEnd = provider::findOuterWord(s, [](QStringView w) { return isWord(w, "where"); });
+        const QString between = s.mid(fromEnd, (whereEnd < 0 ? int(s.size()) : whereEnd - 5) - fromEnd).trimmed();
+        // Only the table's name between FROM and WHERE: no alias, no second table.
+        bool plain = !between.contains(QLatin1Char(',')) && !between.contains(QLatin1Char(' '));
+        try {
+            plain = plain && provider::quotedName(table).size() > 2;
+        } catch (const Error&) {
+            plain = false;
+        }
+        if (plain) {
+            d->selectList = s.left(fromEnd - 4);
+            d->fromTable = QStringLiteral(" from ") + between;
+            d->where = whereEnd < 0 ? QString() : s.mid(whereEnd);
+            QStringList terms;
+            try {
+                for (const SortTerm& t : d->order)
+                    terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
+                terms << QStringLiteral("_rowid_");
+                d->orderText = terms.join(QStringLiteral(", "));
+                m_paged = true;
+            } catch (const Error&) {
+                m_paged = false;
+            }
+        }
+    }
+}
+
+RowReader::~RowReader() = default;
+
+std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit)
+{
+    std::vector<std::unique_ptr<DataRow>> rows;
+    if (m_atEnd)
+        return rows;
+    Connection& c = d->connection();
+    const bool first = !d->started;
+
+    // The statement: a packet from the last key, or the whole query (ordered when it can be).
+    std::unique_ptr<provider::Statement> st;
+    QVariantList keyBinds;
+    // After the first packet a paged reader goes on from the last key also for the rest.
+    bool paging = m_paged && (limit > 0 || d->started);
+    if (paging) {
+        const QString text = d->selectList + QStringLiteral(", _rowid_ as zx__rid") + d->fromTable +
+                             d->pagedWhere(keyBinds) + QStringLiteral("\norder by ") + d->orderText +
+                             (limit > 0 ? QStringLiteral(" limit %1").arg(limit) : QString());
+        try {
+            st = std::make_unique<provider::Statement>(c, text);
+        } catch (const DbError&) {
+            if (!first)
+                throw;
+            m_paged = false;  // a view, a table without row ids, a name SQL does not know
+            paging = false;
+        }
+    }
+    if (!st) {
+        QStringList terms;
+        try {
+            for (const SortTerm& t : d->order)
+                terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
+        } catch (const Error&) {
+            terms.clear();
+        }
+        const QString ordered = terms.isEmpty() ? QString() : provider::withOrder(d->sql, terms.join(QStringLiteral(", ")));
+        if (!ordered.isEmpty()) {
+            try {
+                st = std::make_unique<provider::Statement>(c, ordered);
+                m_ordered = true;
+            } catch (const DbError&) {
+                // not a plain SELECT of those columns: the rows come unordered and are sorted here
+            }
+        }
+        if (!st)
+            st = std::make_unique<provider::Statement>(c, d->sql);
+    } else {
+        m_ordered = true;
+    }
+    st->bindAll(d->params + keyBinds, d->named);  // the key's values follow the query's own
+    sqlite3_stmt* h = st->handle();
+
+    if (first) {
+        d->columns = st->columnCount() - (paging ? 1 : 0);
+        const int n = d->columns;
+        d->known.assign(size_t(n), false);
+        d->texts.assign(size_t(n), ColumnTexts());
+        m_defs.clear();
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(h, i));
+            const char* decl = sqlite3_column_decltype(h, i);
+            bool k = false;
+            m_defs.push_back(fieldDefFromDeclared(name, decl ? QString::fromUtf8(decl) : QString(), &k));
+            d->known[size_t(i)] = k;
+        }
+    }
+    const int n = d->columns;
+    int unknown = 0;
+    for (bool k : d->known)
+        unknown += k ? 0 : 1;
+    CellPool& pool = *d->pool;
+
+    int read = 0;
+    while (st->step()) {
+        auto row = std::make_unique<DataRow>();
+        row->cur.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            Cell& cell = row->cur[size_t(i)];
+            switch (sqlite3_column_type(h, i)) {
+            case SQLITE_INTEGER:
+                cell = pool.integer(sqlite3_column_int64(h, i));
+                break;
+            case SQLITE_FLOAT:
+                cell = pool.real(sqlite3_column_double(h, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
+                const std::string_view bytes(p, size_t(sqlite3_column_bytes(h, i)));
+                ColumnTexts& texts = d->texts[size_t(i)];
+                texts.count();
+                if (const QString* s = texts.find(bytes)) {
+                    cell = pool.textAt(s);
+                    texts.hit(s, bytes);
+                } else {
+                    cell = pool.text(QString::fromUtf8(p, qsizetype(bytes.size())));
+                    texts.add(bytes, &cell.text());
+                }
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(h, i));
+                cell = pool.bytes(QByteArray(p, sqlite3_column_bytes(h, i)));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (unknown > 0) {
+            // An expression column takes the type of its first value.
+            for (int i = 0; i < n; ++i) {
+                if (d->known[size_t(i)])
+                    continue;
+                const int ty = sqlite3_column_type(h, i);
+                if (ty == SQLITE_NULL)
+                    continue;
+                m_defs[size_t(i)].type = ty == SQLITE_INTEGER ? FieldType::Integer
+                                       : ty == SQLITE_FLOAT   ? FieldType::Double
+                                       : ty == SQLITE_BLOB    ? FieldType::Blob
+                                                              : FieldType::String;
+                d->known[size_t(i)] = true;
+                --unknown;
+            }
+        }
+        rows.push_back(std::move(row));
+        ++read;
+        if (paging && limit > 0 && read == limit) {
+            // the last key of the packet, for the next one
+            d->lastKey.clear();
+            for (const SortTerm& t : d->order) {
+                int col = -1;
+                for (int i = 0; i < n && col < 0; ++i)
+                    if (m_defs[size_t(i)].name.compare(t.name, Qt::CaseInsensitive) == 0)
+                        col = i;
+                d->lastKey.push_back(col < 0 ? QVariant() : st->column(col));
+            }
+            d->lastKey.push_back(st->column(n));
+            break;
+        }
+    }
+    d->started = true;
+    if (!(paging && limit > 0 && read == limit))
+        m_atEnd = true;
+    return rows;
+}
+
+bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* totals)
+{
+    totals->assign(size_t(fields.size()), 0.0);
+    if (m_atEnd || fields.isEmpty())
+        return true;
+    if (!m_paged || !d->started)
+        return false;
+    QStringList terms;
+    for (const QString& f : fields)
+        terms << QStringLiteral("total(") + provider::quotedName(f) + QStringLiteral(")");
+    QVariantList keyBinds;
+    const QString text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + d->fromTable + d->pagedWhere(keyBinds);
+    provider::Statement st(d->connection(), text);
+    st.bindAll(d->params + keyBinds, d->named);
+    if (st.step())
+        for (int i = 0; i < fields.size(); ++i)
+            (*totals)[size_t(i)] = st.column(i).toDouble();
+    return true;
+}
+
+qint64 RowReader::countOfRest()
+{
+    if (m_atEnd)
+        return 0;
+    if (!m_paged || !d->started)
+        return -1;
+    QVariantList keyBinds;
+    const QString text = QStringLiteral("select count(*)") + d->fromTable + d->pagedWhere(keyBinds);
+    provider::Statement st(d->connection(), text);
+    st.bindAll(d->params + keyBinds, d->named);
+    return st.step() ? st.column(0).toLongLong() : 0;
+}
+
+} // namespace zx

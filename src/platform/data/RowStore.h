@@ -1,0 +1,114 @@
+#pragma once
+// The row store of the client dataset (internal to the data layer): compact cells and
+// the reading of a query's rows into them, at once or in packets.
+//
+// A cell is 16 bytes: numbers are kept unboxed, texts and bytes point into the store's
+// pool, where equal texts read in one column are kept once. Cells stay valid while the
+// pool that made them lives; datasets that share rows share the pool.
+#include "platform/data/Field.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace zx {
+
+class Connection;
+struct DataRow;
+
+class Cell {
+public:
+    enum Kind : quint8 { Null, Int, Real, Text, Bytes, Other };
+
+    Cell() = default;
+    Kind kind() const { return m_kind; }
+    bool isNull() const { return m_kind == Null; }
+    qint64 integer() const { return m_u.i; }
+    double real() const { return m_u.d; }
+    const QString& text() const { return *m_u.s; }
+    QVariant toVariant() const;
+
+    // Orders two cells of a field as Field::compare orders their values (nulls first),
+    // reading numbers and texts in place.
+    static int compare(const FieldDef& def, const Cell& a, const Cell& b);
+    // The same value (as Field::same).
+    static bool same(const Cell& a, const Cell& b);
+
+private:
+    friend class CellPool;
+    union {
+        qint64 i;
+        double d;
+        const QString* s;
+        const QByteArray* b;
+        const QVariant* v;
+    } m_u{0};
+    Kind m_kind = Null;
+};
+
+using Cells = std::vector<Cell>;
+
+// Owns what cells point to; never frees a value before the pool goes.
+class CellPool {
+public:
+    Cell make(const QVariant& v);
+    Cell integer(qint64 v);
+    Cell real(double v);
+    Cell text(const QString& s);
+    Cell bytes(const QByteArray& b);
+    Cell textAt(const QString* pooled);  // a text this pool holds already
+
+private:
+    friend class RowReader;
+    std::deque<QString> m_texts;
+    std::deque<QByteArray> m_bytes;
+    std::deque<QVariant> m_others;
+};
+
+using CellPoolPtr = std::shared_ptr<CellPool>;
+
+// Reads the rows of one SELECT into rows of cells. With a sort order and a single-table
+// SELECT of the plain kind it reads in packets: each packet re-runs the statement from
+// the last key read (the order's fields and the table's row id), so no statement stays
+// open between packets. Anything else is read at once by the first packet.
+class RowReader {
+public:
+    struct SortTerm {
+        QString name;
+        bool desc = false;
+    };
+
+    RowReader(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named,
+              std::vector<SortTerm> order, CellPoolPtr pool);
+    ~RowReader();
+
+    const std::vector<FieldDef>& defs() const { return m_defs; }
+    // The next packet of at most `limit` rows (every row left when `limit` <= 0 or when
+    // the statement cannot be read in packets). The first call reads the fields too.
+    std::vector<std::unique_ptr<DataRow>> next(int limit);
+    bool atEnd() const { return m_atEnd; }
+    bool paged() const { return m_paged; }
+    // True when SQL gives the rows in the order asked for.
+    bool ordered() const { return m_ordered; }
+    // Sums of the fields over the rows not read yet, in one statement; false when the
+    // statement cannot say (then the caller reads the rest).
+    bool sumsOfRest(const QStringList& fields, std::vector<double>* totals);
+    // Rows not read yet, by one count(*); -1 when the statement cannot say.
+    qint64 countOfRest();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::vector<FieldDef> m_defs;
+    bool m_atEnd = false;
+    bool m_paged = false;
+    bool m_ordered = false;
+};
+
+} // namespace zx

@@ -1,0 +1,257 @@
+// A dataset read in packets: the first rows at open, the rest as they are asked for,
+// from the last key read. Whatever needs every row reads the rest first (cancellably);
+// sums and counts ask SQL for the rows not read; edits and saves work on the rows read.
+#include "platform/data/DataSet.h"
+#include "platform/db/Errors.h"
+#include "support/TestDb.h"
+
+#include <QSignalSpy>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace zx;
+
+namespace {
+
+constexpr int kRows = 1000;
+
+struct Packets : ::testing::Test {
+    test::TestDb db;
+    DataSet ds;
+    void SetUp() override
+    {
+        // codes with gaps and repeats, so that the order's ties go by the row id
+        db.run(QStringLiteral(
+            "create table t_big (rowid text primary key, code text, qty integer, amount real, note text);"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+            " insert into t_big select printf('R%05d', i), printf('C%04d', (i * 7) % 500), i % 13,"
+            " i * 0.5, case when i % 9 = 0 then null else 'n' || i end from n;")
+                   .arg(kRows));
+        open(ds, 100);
+    }
+    void open(DataSet& d, int packet, const QString& sort = QStringLiteral("code"))
+    {
+        d.setConnection(&db.conn());
+        d.setCommandText(QStringLiteral("select * from t_big where 1=1"));
+        d.setIndexFieldNames(sort);
+        d.setPacketRecords(packet);
+        d.open();
+    }
+    QStringList keys(DataSet& d)
+    {
+        QStringList out;
+        for (int r = 0; r < d.rowCount(); ++r)
+            out << d.text(r, d.fieldIndex(QStringLiteral("rowid")));
+        return out;
+    }
+    double sqlSum(const QString& where = QString())
+    {
+        return db.conn().scalar(QStringLiteral("select total(amount) from t_big") + where).toDouble();
+    }
+};
+
+// Cancels every fetchAll() from its first report on, while it lives.
+struct CancelFetches {
+    int asked = 0;
+    CancelFetches()
+    {
+        DataSet::setFetchProgress([this](const DataSet&, qint64, qint64) {
+            ++asked;
+            return false;
+        });
+    }
+    ~CancelFetches() { DataSet::setFetchProgress(nullptr); }
+};
+
+} // namespace
+
+TEST_F(Packets, RowsComeInPacketsInTheOrderOfTheWholeRead)
+{
+    EXPECT_EQ(ds.rowCount(), 100);
+    EXPECT_TRUE(ds.canFetchMore());
+    DataSet whole;
+    open(whole, -1);
+    EXPECT_FALSE(whole.canFetchMore());
+    ASSERT_EQ(whole.rowCount(), kRows);
+
+    QSignalSpy appended(&ds, &DataSet::aboutToAppendRows);
+    EXPECT_EQ(ds.fetchMore(), 100);
+    ASSERT_EQ(appended.count(), 1);
+    EXPECT_EQ(appended.at(0).at(0).toInt(), 100);
+    EXPECT_EQ(appended.at(0).at(1).toInt(), 199);
+
+    // walking past the rows read reads the next packet
+    ds.setRecNo(200);
+    ds.next();
+    EXPECT_EQ(ds.recNo(), 201);
+    EXPECT_FALSE(ds.eof());
+    ds.last();
+    EXPECT_FALSE(ds.canFetchMore());
+    EXPECT_EQ(ds.recordCount(), kRows);
+    EXPECT_EQ(keys(ds), keys(whole));
+
+    // the same with every row walked by next()
+    DataSet walked;
+    open(walked, 64, QStringLiteral("qty desc;code"));
+    int n = 0;
+    for (walked.first(); !walked.eof(); walked.next())
+        ++n;
+    EXPECT_EQ(n, kRows);
+    DataSet wholeDesc;
+    open(wholeDesc, -1, QStringLiteral("qty desc;code"));
+    EXPECT_EQ(keys(walked), keys(wholeDesc));
+}
+
+TEST_F(Packets, SumsAndCountsAskSqlForTheRowsNotRead)
+{
+    EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum());
+    EXPECT_EQ(ds.totalRecordCount(), kRows);
+    EXPECT_TRUE(ds.canFetchMore());
+
+    // edits on the rows read count with the rest from SQL
+    ds.setRecNo(3);
+    const double was = ds.fieldByName(QStringLiteral("amount"))->asFloat();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("amount"))->setAsFloat(was + 1000);
+    ds.post();
+    ds.setRecNo(10);
+    const double gone = ds.fieldByName(QStringLiteral("amount"))->asFloat();
+    ds.deleteRecord();
+    ds.append();
+    ds.fieldByName(QStringLiteral("rowid"))->setAsString(QStringLiteral("NEW1"));
+    ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("C9999"));
+    ds.fieldByName(QStringLiteral("amount"))->setAsFloat(7.25);
+    ds.post();
+    EXPECT_TRUE(ds.canFetchMore());
+    EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum() + 1000 - gone + 7.25);
+    EXPECT_EQ(ds.totalRecordCount(), kRows);  // one deleted, one new
+
+    // and stay right once every row is read
+    ASSERT_TRUE(ds.fetchAll());
+    EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum() + 1000 - gone + 7.25);
+    EXPECT_EQ(ds.recordCount(), kRows);
+}
+
+TEST_F(Packets, LocateFilterAndAnotherSortReadTheRestFirst)
+{
+    EXPECT_TRUE(ds.locate(QStringLiteral("rowid"), QStringLiteral("R00999")));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("rowid"))->asString(), QStringLiteral("R00999"));
+    EXPECT_FALSE(ds.canFetchMore());
+
+    DataSet filtered;
+    open(filtered, 100);
+    filtered.setFilter(QStringLiteral("qty = 12"));
+    filtered.setFiltered(true);
+    EXPECT_FALSE(filtered.canFetchMore());
+    EXPECT_EQ(filtered.recordCount(), db.conn().scalar(QStringLiteral("select count(*) from t_big where qty = 12")).toInt());
+
+    DataSet resorted;
+    open(resorted, 100);
+    resorted.setIndexFieldNames(QStringLiteral("amount desc"));
+    EXPECT_FALSE(resorted.canFetchMore());
+    ASSERT_EQ(resorted.rowCount(), kRows);
+    EXPECT_EQ(resorted.text(0, resorted.fieldIndex(QStringLiteral("rowid"))), QStringLiteral("R01000"));
+
+    // a sort on the first keys of the order read keeps reading in packets
+    DataSet prefix;
+    open(prefix, 100, QStringLiteral("code;qty"));
+    prefix.setIndexFieldNames(QStringLiteral("code"));
+    EXPECT_TRUE(prefix.canFetchMore());
+}
+
+TEST_F(Packets, SaveAndANewRowWhileRowsAreNotRead)
+{
+    ds.setKeyFields({QStringLiteral("rowid")});
+    ds.setRecNo(5);
+    const QString edited = ds.fieldByName(QStringLiteral("rowid"))->asString();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("changed"));
+    ds.post();
+    ds.setRecNo(6);
+    const QString deleted = ds.fieldByName(QStringLiteral("rowid"))->asString();
+    ds.deleteRecord();
+    // a new row whose key sorts among the rows not read yet
+    ds.append();
+    ds.fieldByName(QStringLiteral("rowid"))->setAsString(QStringLiteral("NEW1"));
+    ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("C0450"));
+    ds.post();
+    EXPECT_TRUE(ds.canFetchMore());
+    EXPECT_EQ(ds.changeCount(), 3);
+    EXPECT_EQ(ds.applyUpdates(0), 0);
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("select note from t_big where rowid=?"), {edited}).toString(),
+              QStringLiteral("changed"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("select count(*) from t_big where rowid=?"), {deleted}).toInt(), 0);
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("select code from t_big where rowid='NEW1'")).toString(),
+              QStringLiteral("C0450"));
+
+    // reading the rest brings every other row once, the new one in its place by code
+    ASSERT_TRUE(ds.fetchAll());
+    const QStringList all = keys(ds);
+    EXPECT_EQ(all.size(), kRows);
+    DataSet again;
+    open(again, -1);
+    const QStringList fresh = keys(again);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()), QSet<QString>(fresh.begin(), fresh.end()));
+    QStringList codes;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        codes << ds.text(r, ds.fieldIndex(QStringLiteral("code")));
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+}
+
+TEST_F(Packets, ACancelledFetchKeepsTheRowsReadAndChangesNothing)
+{
+    ds.setRecNo(50);
+    {
+        CancelFetches cancel;
+        EXPECT_FALSE(ds.fetchAll());
+        EXPECT_GE(cancel.asked, 1);
+        EXPECT_TRUE(ds.canFetchMore());
+        EXPECT_EQ(ds.rowCount(), 100);
+        EXPECT_FALSE(ds.locate(QStringLiteral("rowid"), QStringLiteral("R00999")));
+        EXPECT_EQ(ds.recNo(), 50);
+        EXPECT_THROW(ds.setIndexFieldNames(QStringLiteral("amount")), DbError);
+        EXPECT_EQ(ds.indexFieldNames(), QStringLiteral("code"));
+        ds.setFilter(QStringLiteral("qty = 1"));
+        EXPECT_THROW(ds.setFiltered(true), DbError);
+        EXPECT_FALSE(ds.filtered());
+        EXPECT_EQ(ds.rowCount(), 100);
+        // a sum still has its answer from SQL
+        EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum());
+    }
+    // progress is told between packets, with the count SQL gives
+    qint64 lastTotal = 0;
+    int reports = 0;
+    DataSet::setFetchProgress([&](const DataSet&, qint64, qint64 total) {
+        lastTotal = total;
+        ++reports;
+        return true;
+    });
+    EXPECT_TRUE(ds.fetchAll());
+    DataSet::setFetchProgress(nullptr);
+    EXPECT_GE(reports, 2);
+    EXPECT_EQ(lastTotal, kRows);
+    EXPECT_EQ(ds.rowCount(), kRows);
+    EXPECT_FALSE(ds.canFetchMore());
+}
+
+TEST_F(Packets, AQueryThatCannotBeReadInPacketsIsReadAtOnce)
+{
+    const char* texts[] = {
+        "select code, count(*) as n from t_big group by code",
+        "select a.* from t_big a where a.qty > 0",
+        "select * from t_big where qty > 0 order by amount",
+        "select * from t_big limit 500",
+    };
+    for (const char* text : texts) {
+        DataSet d;
+        d.setConnection(&db.conn());
+        d.setCommandText(QString::fromUtf8(text));
+        d.setPacketRecords(10);
+        d.open();
+        EXPECT_FALSE(d.canFetchMore()) << text;
+        EXPECT_GT(d.rowCount(), 10) << text;
+    }
+}
