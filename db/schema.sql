@@ -859,3 +859,24 @@ CREATE TABLE imatcheck (
   countstock REAL DEFAULT 0,
   memo       TEXT
 );
+
+-- Codes a user types are unique where a second one would be ambiguous: a duplicate is
+-- refused by the database and reported by the save.
+CREATE UNIQUE INDEX house_code ON house (housecode);
+CREATE UNIQUE INDEX feecategory_code ON feecategory (building, catcode);
+CREATE UNIQUE INDEX feestandard_item ON feestandard (monthid, building, itemcode);
+
+-- Fee standards by fee category: per billing month, the customers charged under a
+-- category with quantity, unit price and amount.
+CREATE TABLE catfeestandard (
+  rowid    TEXT NOT NULL PRIMARY KEY,
+  monthid  TEXT COLLATE NOCASE,
+  catcode  TEXT COLLATE NOCASE,
+  cltcode  TEXT COLLATE NOCASE,
+  cltname  TEXT,
+  quantity NUMERIC(12,2) DEFAULT 0,
+  price    NUMERIC(12,2) DEFAULT 0,
+  amount   NUMERIC(12,2) DEFAULT 0,
+  memo     TEXT
+);
+CREATE INDEX catfeestandard_month ON catfeestandard (monthid, catcode);

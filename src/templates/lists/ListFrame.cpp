@@ -396,12 +396,16 @@ void ListFrame::initDefinitions()
     openWith(*data_gfield, conn(), fieldQuery());
 }
 
+QString ListFrame::printMenuQuery() const
+{
+    return QStringLiteral("select reportname from _sysreport where showonmenu=1 and  formid=%1 and formtype= %2")
+        .arg(FormId)
+        .arg(FormType);
+}
+
 void ListFrame::initPrintMenu()
 {
-    openWith(*AQ_init, conn(),
-             QStringLiteral("select reportname from _sysreport where showonmenu=1 and  formid=%1 and formtype= %2")
-                 .arg(FormId)
-                 .arg(FormType));
+    openWith(*AQ_init, conn(), printMenuQuery());
     for (AQ_init->first(); !AQ_init->eof(); AQ_init->next()) {
         const QString name = AQ_init->fieldByName(QStringLiteral("reportname"))->asString();
         QAction* item = printmenu->addAction(menuCaption(name));
@@ -445,12 +449,16 @@ QAction* ListFrame::addKeyAction(int tag, const QString& caption, const QString&
     return a;
 }
 
+QString ListFrame::linkQuery() const
+{
+    return QStringLiteral("select * from _sysfunclink a where a.origformid='%1' and origformtype=%2")
+        .arg(FormId)
+        .arg(FormType);
+}
+
 void ListFrame::initLinks()
 {
-    openWith(*data_linktable, conn(),
-             QStringLiteral("select * from _sysfunclink a where a.origformid='%1' and origformtype=%2")
-                 .arg(FormId)
-                 .arg(FormType));
+    openWith(*data_linktable, conn(), linkQuery());
     BT_link->setVisible(!data_linktable->isEmpty());
     LinkActions.clear();
     for (data_linktable->first(); !data_linktable->eof(); data_linktable->next()) {

@@ -189,8 +189,12 @@ protected:
     void applyShowFlags();
     void applyQueryForm();
     void applyGridOperations();
+    // Step 5's query of the report names on the print menu.
+    virtual QString printMenuQuery() const;
     // Step 4's field query of the template.
     virtual QString fieldQuery() const;
+    // Step 8's query of the form's links.
+    virtual QString linkQuery() const;
     // Step 8: the built-in actions after the link actions; the tree templates add 1111.
     virtual void addBuiltInActions();
     // The action with its shortcut, unless an action of the window holds that key already:

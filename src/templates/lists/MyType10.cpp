@@ -26,77 +26,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
 
-const QString kAddRefused = QStringLiteral("主表录入数据不完整,不能增加");
-const QString kSaveRefused = QStringLiteral("主表录入数据不完整,不能保存");
-const QString kQueryRefused = QStringLiteral("主表录入数据不完整,不能查询");
-
-// The rows of the definitions with the given head flag, as (fieldid, column) texts,
-// read without moving the definitions' cursor.
-QList<QStringList> definitions(const zx::DataSet& defs, int headflag, const QStringList& columns)
-{
-    QList<QStringList> out;
-    const int hf = defs.fieldIndex(QStringLiteral("headflag"));
-    QList<int> idx;
-    for (const QString& c : columns)
-        idx << defs.fieldIndex(c);
-    for (int r = 0; r < defs.rowCount(); ++r) {
-        if (defs.text(r, hf).toInt() != headflag)
-            continue;
-        QStringList row;
-        for (int i : idx)
-            row << (i >= 0 ? defs.text(r, i) : QString());
-        out << row;
-    }
-    return out;
-}
-
-} // namespace
-
-Ttype10::Ttype10()
+Ttype10::Ttype10() : HeaderDetailFrame(ParamPanel::Variant::Type10)
 {
     setObjectName(QStringLiteral("Ttype10"));
-    client_dttable = new zx::DataSet(this);
-    client_dttable->setObjectName(QStringLiteral("client_dttable"));
-
-    Panel3 = new ParamPanel(ParamPanel::Variant::Type10, this);
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
-        box->insertWidget(1, Panel3);
-    Panel3->runGuarded = [this](const std::function<void()>& command) { run(command); };
-    Panel3->editable = [this] { return int(Editable); };
-
-    dbg1->setDataSet(client_dttable);
-    dbg1->onKeyPress = [this](QChar& c) {
-        if (Editable == 0)
-            c = QChar();
-    };
-    client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
-    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
-
-    // The print button has its own click; its arrow drops the print menu.
-    BT_print->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(BT_print, &QToolButton::clicked, this, [this] { run([this] { BT_printClick(); }); });
+    usePrintButtonClick();
 }
 
 // ---------------------------------------------------------------- Init
 
 void Ttype10::Init()
 {
-    initWindow();
-    if (FormId > MetaFormThreshold) {
-        close();
+    if (!initHeaderDetailWindow())
         return;
-    }
-    if (mainform) {
-        FooterColor = mainform->FooterColor;
-        KeyInputColor = mainform->KeyInputColor;
-        ReadOnlyColor = mainform->ReadOnlyColor;
-    }
-    HeadData = client_hdtable;
-    DetailData = client_dttable;
-    ThirdData = nullptr;
-
     initDefinitions();
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     initButtonRights();
@@ -110,17 +52,7 @@ void Ttype10::Init()
         + QStringLiteral(" where 1=1 ");
     client_dttable->setConnection(&conn());
 
-    // The panel takes the window's width now; later resizes lay it out again.
-    if (layout())
-        layout()->activate();
-    Panel3->FormId = FormId;
-    Panel3->HeadData = client_hdtable;
-    Panel3->DetailData = client_dttable;
-    Panel3->ThirdData = nullptr;
-    Panel3->FieldDefs = data_gfield;
-    Panel3->ReadOnlyColor = ReadOnlyColor;
-    Panel3->KeyInputColor = KeyInputColor;
-    Panel3->beginBuild();
+    beginHeaderPanel();
 
     LayoutLoaded = initgrid() ? 1 : 0;
     if (!LayoutLoaded)
@@ -137,11 +69,7 @@ void Ttype10::Init()
             buildDefaultColumn();
     }
 
-    Panel3->finishBuild();
-    for (const QString& f : Panel3->DataLinkFields)
-        if (client_hdtable->findField(f))
-            client_hdtable->onFieldChange(f, [this](zx::Field& field) { client_HDChange(field); });
-    client_hdtable->append();
+    openHeaderRecord();
 
     if (!PresetValues.isEmpty()) {
         for (int i = 0; i < PresetFieldList.size(); ++i)
@@ -182,36 +110,12 @@ void Ttype10::initButtonRights()
     applyGridOperations();
 }
 
-QString Ttype10::fieldQuery() const
-{
-    // Header definitions first, each side in its own order.
-    return QStringLiteral("select *  from gfield where formid=%1 order by headflag,statisid ").arg(FormId);
-}
-
-void Ttype10::initTableKey()
-{
-    data_tablekey->close();
-    data_tablekey->setConnection(&conn());
-    data_tablekey->setCommandText(QStringLiteral("select * from _systablekey where tablename=")
-                                  + zx::sql::quoted(gformText(QStringLiteral("dttable"))));
-    data_tablekey->open();
-}
-
 void Ttype10::addBuiltInActions()
 {
     if (mainform && mainform->FullRights == 1) {
         addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
         addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
     }
-}
-
-void Ttype10::initSavedQueries()
-{
-    Panelquery->FormId = FormId;
-    Panelquery->FormType = FormType;
-    Panelquery->HeadFlag = 1; // conditions on the detail fields
-    Panelquery->UserName = mainform ? mainform->UserName : QString();
-    Panelquery->start(conn());
 }
 
 bool Ttype10::initgrid()
@@ -224,19 +128,12 @@ bool Ttype10::initgrid()
     return true;
 }
 
-void Ttype10::initKeyFields()
-{
-    if (client_dttable && client_dttable->isActive())
-        client_dttable->setKeyFields(
-            zx::resolveKeyFields(conn(), gformText(QStringLiteral("dttable")), *client_dttable));
-}
-
 // ---------------------------------------------------------------- header and detail
 
 QString Ttype10::detailQuery() const
 {
     const QList<QStringList> details =
-        definitions(*data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("data_type")});
+        definitions(true, {QStringLiteral("fieldid"), QStringLiteral("data_type")});
     QString sql = BaseSQL;
     for (const QString& f : Panel3->DataLinkFields) {
         // A datalink definition that is not visible has no header value to filter by.
@@ -253,25 +150,6 @@ QString Ttype10::detailQuery() const
             + (isInt ? zx::sql::number(value) : zx::sql::quoted(value));
     }
     return sql;
-}
-
-void Ttype10::client_hdtableAfterInsert()
-{
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser;
-    options.skipOwnFieldNames = true;
-    const QString user = mainform ? mainform->UserName : QString();
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QStringList& d : definitions(*data_gfield, 0, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
-        if (d.at(1).isEmpty())
-            continue;
-        // A definition that is not visible has no header field to take its default.
-        zx::Field* target = client_hdtable->findField(d.at(0));
-        if (!target)
-            continue;
-        if (const std::optional<QString> v = zx::svc::DefaultValueToken(d.at(1), user, now, options, client_hdtable))
-            target->setAsString(*v);
-    }
 }
 
 void Ttype10::client_HDChange(zx::Field&)
@@ -307,35 +185,10 @@ void Ttype10::attachDetailHandlers()
         return;
     m_detailHandlers = true;
     for (const QStringList& d : definitions(
-             *data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("calcuField"), QStringLiteral("sumfield")})) {
+             true, {QStringLiteral("fieldid"), QStringLiteral("calcuField"), QStringLiteral("sumfield")})) {
         if (d.at(1).toInt() != 1 && d.at(2).toInt() != 1)
             continue;
         client_dttable->onFieldChange(d.at(0), [this](zx::Field& f) { client_DTChange(f); });
-    }
-}
-
-void Ttype10::client_dttableAfterInsert()
-{
-    Ready = 0;
-    struct Restore {
-        Ttype10* w;
-        ~Restore() { w->Ready = 1; }
-    } restore{this};
-    if (zx::Field* rowid = client_dttable->findField(QStringLiteral("rowid")))
-        rowid->setAsString(mainform->getrowid());
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
-    options.headForCopies = client_hdtable;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QStringList& d : definitions(*data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
-        if (d.at(1).isEmpty())
-            continue;
-        zx::Field* target = client_dttable->findField(d.at(0));
-        if (!target)
-            continue;
-        if (const std::optional<QString> v =
-                zx::svc::DefaultValueToken(d.at(1), mainform->UserName, now, options, client_dttable))
-            target->setAsString(*v);
     }
 }
 
@@ -346,7 +199,7 @@ void Ttype10::client_DTChange(zx::Field& field)
     const QString name = field.fieldName();
     mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
     bool summed = false;
-    for (const QStringList& d : definitions(*data_gfield, 1, {QStringLiteral("fieldid"), QStringLiteral("sumfield")}))
+    for (const QStringList& d : definitions(true, {QStringLiteral("fieldid"), QStringLiteral("sumfield")}))
         if (d.at(0).compare(name, Qt::CaseInsensitive) == 0 && d.at(1).toInt() == 1)
             summed = true;
     if (!summed)
@@ -362,25 +215,15 @@ void Ttype10::client_DTChange(zx::Field& field)
 
 void Ttype10::dtTableAfterScroll()
 {
-    if (Ready != 1 || !client_dttable || client_dttable->recordCount() < 1)
-        return;
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
-}
-
-bool Ttype10::headerChecked(const QString& message)
-{
-    Panel3->commitEditors();
-    if (Panel3->headerComplete())
-        return true;
-    zx::showMessage(message, this);
-    return false;
+    if (Ready == 1 && client_dttable && client_dttable->recordCount() >= 1)
+        HeaderDetailFrame::dtTableAfterScroll();
 }
 
 // ---------------------------------------------------------------- tool bar
 
 void Ttype10::BT_ADDClick()
 {
-    if (!headerChecked(kAddRefused))
+    if (!headerChecked(AddRefused))
         return;
     if (client_dttable && client_dttable->isActive())
         client_dttable->append();
@@ -388,7 +231,7 @@ void Ttype10::BT_ADDClick()
 
 void Ttype10::BT_DelClick()
 {
-    if (!headerChecked(kAddRefused))
+    if (!headerChecked(AddRefused))
         return;
     if (client_dttable && client_dttable->isActive() && shown(BT_Del) && client_dttable->rowCount() > 0)
         client_dttable->deleteRecord();
@@ -402,7 +245,7 @@ void Ttype10::BT_saveClick()
     client_dttable->checkBrowseMode();
     if (!client_dttable->hasPending())
         return;
-    if (!headerChecked(kSaveRefused))
+    if (!headerChecked(SaveRefused))
         return;
     QStringList reasons;
     try {
@@ -424,7 +267,7 @@ void Ttype10::BT_cancelClick()
 
 void Ttype10::BT_findClick()
 {
-    if (!headerChecked(kQueryRefused))
+    if (!headerChecked(QueryRefused))
         return;
     if (Panelquery->isHidden()) {
         Panelquery->show();
@@ -448,12 +291,6 @@ void Ttype10::BT_findClick()
     client_dttable->first();
     attachDetailHandlers();
     initKeyFields();
-}
-
-void Ttype10::BT_printClick()
-{
-    if (debugform)
-        debugform->showInFront();
 }
 
 void Ttype10::BT_returnClick()
@@ -495,64 +332,3 @@ void Ttype10::dbg1KeyDown()
     mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 0, dbg1);
 }
 
-// ---------------------------------------------------------------- menus
-
-void Ttype10::FrosenClick()
-{
-    if (headerChecked(kSaveRefused))
-        ListFrame::FrosenClick();
-}
-
-void Ttype10::GridshowchangeClick()
-{
-    if (headerChecked(kSaveRefused))
-        openColumnDialog(1);
-}
-
-void Ttype10::GridcontrolClick()
-{
-    if (headerChecked(kSaveRefused))
-        openLayoutDialog(1);
-}
-
-void Ttype10::printdesignClick()
-{
-    if (headerChecked(kSaveRefused))
-        ListFrame::printdesignClick();
-}
-
-void Ttype10::PrintMenuItemsClick(QAction* item)
-{
-    if (headerChecked(kSaveRefused))
-        ListFrame::PrintMenuItemsClick(item);
-}
-
-void Ttype10::PopupMenuItemsClick(QAction* item)
-{
-    if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
-        return;
-    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
-                        client_dttable, nullptr, dbg1);
-}
-
-void Ttype10::Action1Execute(int tag)
-{
-    if (tag == ActionDelete)
-        BT_DelClick();
-    if (tag == ActionMetaForm)
-        runMetaForm();
-    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
-                            client_dttable, nullptr, dbg1);
-}
-
-// ---------------------------------------------------------------- window group
-
-void Ttype10::closeEvent(QCloseEvent* event)
-{
-    dbg1->setDataSet(nullptr);
-    delete client_dttable;
-    client_dttable = nullptr;
-    DetailData = nullptr;
-    ListFrame::closeEvent(event);
-}

@@ -33,45 +33,15 @@
 
 namespace {
 
-const QString kAddRefused = QStringLiteral("主表录入数据不完整,不能增加");
-const QString kSaveRefused = QStringLiteral("主表录入数据不完整,不能保存");
-const QString kQueryRefused = QStringLiteral("主表录入数据不完整,不能查询");
 const QString kNewCode = QStringLiteral("新ID");
 const QString kNewName = QStringLiteral("新结点");
 
-QList<QStringList> definitions(const zx::DataSet& defs, bool detail, const QStringList& columns)
-{
-    QList<QStringList> out;
-    const int hf = defs.fieldIndex(QStringLiteral("headflag"));
-    QList<int> idx;
-    for (const QString& c : columns)
-        idx << defs.fieldIndex(c);
-    for (int r = 0; r < defs.rowCount(); ++r) {
-        if ((defs.text(r, hf).toInt() != 0) != detail)
-            continue;
-        QStringList row;
-        for (int i : idx)
-            row << (i >= 0 ? defs.text(r, i) : QString());
-        out << row;
-    }
-    return out;
-}
-
 } // namespace
 
-Ttype20::Ttype20()
+Ttype20::Ttype20() : HeaderDetailFrame(ParamPanel::Variant::Type20)
 {
     setObjectName(QStringLiteral("Ttype20"));
-    client_dttable = new zx::DataSet(this);
-    client_dttable->setObjectName(QStringLiteral("client_dttable"));
-
     BT_addchild = addChildButton([this] { BT_addchildClick(); });
-
-    Panel3 = new ParamPanel(ParamPanel::Variant::Type20, this);
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
-        box->insertWidget(1, Panel3);
-    Panel3->runGuarded = [this](const std::function<void()>& command) { run(command); };
-    Panel3->editable = [this] { return int(Editable); };
 
     // The grid's area becomes the tree, a splitter and the right-hand area.
     QWidget* middle = dbg1->parentWidget();
@@ -96,6 +66,8 @@ Ttype20::Ttype20()
     right->setContentsMargins(0, 0, 0, 0);
     dbg1->setParent(paneldbg);
     Panelquery->setParent(paneldbg);
+    Panelquery->setStacked(344, 8);
+    Panelquery->setOperators(QueryPanel::Operators::Fixed);
     panel_v = new QWidget(paneldbg);
     panel_v->setObjectName(QStringLiteral("panel_v"));
     right->addWidget(dbg1, 0, 0);
@@ -108,48 +80,29 @@ Ttype20::Ttype20()
     Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth});
     stack->addWidget(Splitter1, 0, 0);
 
-    dbg1->setDataSet(client_dttable);
     dbg1->setRowHighlight(false);
-    dbg1->onKeyPress = [this](QChar& c) {
-        if (Editable == 0)
-            c = QChar();
-    };
-    client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
-    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (shown(BT_return))
             BT_return->click();
     });
+    // The detail grid returns nothing on a double-click.
+    disconnect(dbg1, &QAbstractItemView::doubleClicked, this, nullptr);
 }
 
 // ---------------------------------------------------------------- Init
 
 void Ttype20::Init()
 {
-    // Meta-form ids above 9000 open here too: only the single-table list and the parameter
-    // panel refuse them.
-    initWindow();
-    if (mainform) {
-        KeyInputColor = mainform->KeyInputColor;
-        ReadOnlyColor = mainform->ReadOnlyColor;
-    }
-    HeadData = client_hdtable;
-    DetailData = client_dttable;
-    ThirdData = nullptr;
-
+    if (!initHeaderDetailWindow())
+        return;
     initButtonRights();
     initOpenerLists();
     initDefinitions();
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
-    if (gformInt(QStringLiteral("queryform")) == 1) {
-        BT_ADD->hide();
-        BT_Del->hide();
-        BT_cancel->hide();
-        BT_save->hide();
-        Editable = 0;
-        SavedEnabled = {};
-    }
+    applyQueryForm();
+    // Adding beneath is adding: the same rights as adding beside.
+    BT_addchild->setVisible(shown(BT_ADD));
     applyGridOperations();
     initPrintMenu();
     initTableKey();
@@ -172,18 +125,8 @@ void Ttype20::Init()
     client_dttable->setConnection(&conn());
     client_dttable->setCommandText(BaseSQL + QStringLiteral(" and 1=2"));
     client_dttable->open();
-    initAccessFilter();
-
-    if (layout())
-        layout()->activate();
-    Panel3->FormId = FormId;
-    Panel3->HeadData = client_hdtable;
-    Panel3->DetailData = client_dttable;
-    Panel3->ThirdData = nullptr;
-    Panel3->FieldDefs = data_gfield;
-    Panel3->ReadOnlyColor = ReadOnlyColor;
-    Panel3->KeyInputColor = KeyInputColor;
-    Panel3->beginBuild();
+    appendAccessFilter();
+    beginHeaderPanel();
 
     dbg1->clearColumns();
     for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
@@ -200,11 +143,7 @@ void Ttype20::Init()
             || id == ListField)
             client_dttable->onFieldChange(id, [this](zx::Field& f) { client_DTChange(f); });
     }
-    Panel3->finishBuild();
-    client_hdtable->append();
-    for (const QString& f : Panel3->DataLinkFields)
-        if (client_hdtable->findField(f))
-            client_hdtable->onFieldChange(f, [this](zx::Field& field) { client_HDChange(field); });
+    openHeaderRecord();
     if (mainform)
         mainform->gridvisible(dbg1, FormId);
 
@@ -224,6 +163,7 @@ void Ttype20::Init()
         initKeyFields();
         Ready = 1;
         client_dttable->first();
+        rebuildTree();
     }
 
     Ready = 1;
@@ -233,46 +173,7 @@ void Ttype20::Init()
 
 void Ttype20::initButtonRights()
 {
-    BT_addchild->show();
-    if (!mainform || mainform->FullRights == 1) {
-        BT_ADD->show();
-        BT_Del->show();
-        BT_save->show();
-        Editable = 1;
-        SavedEnabled = {true, true, true, true};
-        return;
-    }
-    // Without a row for the form the user holds none of its rights.
-    int add = 0, del = 0, modify = 0, save = 0;
-    if (zx::DataSet* rights = mainform->data_formright; rights && rights->isActive()
-        && rights->locate(QStringLiteral("formid"), FormId)) {
-        add = rights->fieldByName(QStringLiteral("adddata"))->asInteger();
-        del = rights->fieldByName(QStringLiteral("deldata"))->asInteger();
-        modify = rights->fieldByName(QStringLiteral("modifydata"))->asInteger();
-        save = rights->fieldByName(QStringLiteral("savedata"))->asInteger();
-    }
-    BT_ADD->setVisible(add != 0);
-    SavedEnabled.add = add != 0;
-    BT_Del->setVisible(del != 0);
-    SavedEnabled.del = del != 0;
-    Editable = modify != 0 ? 1 : 0;
-    BT_save->setVisible(save != 0);
-    BT_cancel->setVisible(save != 0);
-    SavedEnabled.save = SavedEnabled.cancel = save != 0;
-}
-
-QString Ttype20::fieldQuery() const
-{
-    return QStringLiteral("select * from gfield where formid=%1 order by headflag,statisid ").arg(FormId);
-}
-
-void Ttype20::initTableKey()
-{
-    data_tablekey->close();
-    data_tablekey->setConnection(&conn());
-    data_tablekey->setCommandText(QStringLiteral("select * from _systablekey where tablename=")
-                                  + zx::sql::quoted(gformText(QStringLiteral("dttable"))));
-    data_tablekey->open();
+    applyFormRights();
 }
 
 void Ttype20::addBuiltInActions()
@@ -281,30 +182,6 @@ void Ttype20::addBuiltInActions()
         addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
     addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
     addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
-}
-
-void Ttype20::initSavedQueries()
-{
-    Panelquery->FormId = FormId;
-    Panelquery->FormType = FormType;
-    Panelquery->HeadFlag = 1;
-    Panelquery->UserName = mainform ? mainform->UserName : QString();
-    Panelquery->start(conn());
-}
-
-void Ttype20::initKeyFields()
-{
-    if (client_dttable && client_dttable->isActive())
-        client_dttable->setKeyFields(
-            zx::resolveKeyFields(conn(), gformText(QStringLiteral("dttable")), *client_dttable));
-}
-
-void Ttype20::initAccessFilter()
-{
-    // Every user, full rights or not: each controlled field admits only the rows that
-    // begin with each of the user's values; an entry without values admits none.
-    BaseSQL += zx::svc::accessConditions(conn(), FormId, mainform ? mainform->UserCode : QString(), true,
-                                         zx::svc::AccessRule::EveryUser);
 }
 
 void Ttype20::addDetailEditor()
@@ -370,10 +247,12 @@ void Ttype20::addDetailEditor()
     case 6: {
         auto* b = new zx::DbCheckBox(panel_v);
         b->setValues(QStringLiteral("1"), QStringLiteral("0"));
-        b->setObjectName(fieldId);
-        b->setGeometry(ParamPanel::editorRect(unit, rowNo, colNo, lengthNum, hideLabel));
-        b->setDataSource(client_dttable, fieldId);
-        return;
+        // A tick is the check box's typing: a form that takes no typing takes no tick.
+        if (Editable == 0)
+            b->setReadOnly(true);
+        de = b;
+        editor = b;
+        break;
     }
     default:
         return;
@@ -423,24 +302,6 @@ QString Ttype20::detailQuery() const
     return sql + QStringLiteral(" order by treecontrol ");
 }
 
-void Ttype20::client_hdtableAfterInsert()
-{
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser;
-    options.skipOwnFieldNames = true;
-    const QString user = mainform ? mainform->UserName : QString();
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QStringList& d : definitions(*data_gfield, false, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
-        if (d.at(1).isEmpty())
-            continue;
-        zx::Field* target = client_hdtable->findField(d.at(0));
-        if (!target)
-            continue;
-        if (const std::optional<QString> v = zx::svc::DefaultValueToken(d.at(1), user, now, options, client_hdtable))
-            target->setAsString(*v);
-    }
-}
-
 void Ttype20::client_HDChange(zx::Field&)
 {
     if (!Panel3->headerComplete())
@@ -480,6 +341,16 @@ QString Ttype20::nodeText() const
     return current(NodeIdField) + QLatin1Char(' ') + current(ListField);
 }
 
+bool Ttype20::nodeInStep() const
+{
+    // The tree may lag the rows (a refused locate leaves the row where it was): acting on
+    // the node would act on another row.
+    if (TreeView1->topLevelItemCount() == 0)
+        return true;
+    const QTreeWidgetItem* node = TreeView1->currentItem();
+    return node && client_dttable->rowCount() > 0 && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol"));
+}
+
 bool Ttype20::locatePath(const QString& path)
 {
     return client_dttable->locate(QStringLiteral("treecontrol"), path, zx::CaseInsensitive);
@@ -509,29 +380,11 @@ void Ttype20::rebuildTree()
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
 }
 
-void Ttype20::client_dttableAfterInsert()
+QString Ttype20::newDetailRowId()
 {
-    Ready = 0;
-    struct Restore {
-        Ttype20* w;
-        ~Restore() { w->Ready = 1; }
-    } restore{this};
-    if (zx::Field* rowid = client_dttable->findField(QStringLiteral("rowid")))
-        rowid->setAsString(mainform->getrowid());
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
-    options.headForCopies = client_hdtable;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QStringList& d : definitions(*data_gfield, true, {QStringLiteral("fieldid"), QStringLiteral("initvalue")})) {
-        if (d.at(1).isEmpty())
-            continue;
-        zx::Field* target = client_dttable->findField(d.at(0));
-        if (!target)
-            continue;
-        if (const std::optional<QString> v =
-                zx::svc::DefaultValueToken(d.at(1), mainform->UserName, now, options, client_dttable))
-            target->setAsString(*v);
-    }
+    const QString id = mainform->getrowid();
+    zx::tree::requireSegmentId(*client_dttable, id);
+    return id;
 }
 
 void Ttype20::client_DTChange(zx::Field& field)
@@ -548,9 +401,7 @@ void Ttype20::dtTableAfterScroll()
 {
     if (!client_dttable || !client_dttable->isActive())
         return;
-    Label1->setText(client_dttable->recordCount() < 1
-                        ? QString()
-                        : QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+    HeaderDetailFrame::dtTableAfterScroll();
     if (Ready != 1 || client_dttable->state() != zx::DataSetState::Browse)
         return;
     if (QTreeWidgetItem* node = TreeView1->searchNode(current(QStringLiteral("treecontrol"))))
@@ -568,22 +419,13 @@ void Ttype20::TreeView1Change()
     locatePath(path);
 }
 
-bool Ttype20::headerChecked(const QString& message)
-{
-    Panel3->commitEditors();
-    if (Panel3->headerComplete())
-        return true;
-    zx::showMessage(message, this);
-    return false;
-}
-
 // ---------------------------------------------------------------- tree editing
 
 void Ttype20::BT_ADDClick()
 {
-    if (!headerChecked(kAddRefused))
+    if (!headerChecked(AddRefused))
         return;
-    if (!client_dttable->isActive() || !shown(BT_ADD))
+    if (!client_dttable->isActive() || !shown(BT_ADD) || !nodeInStep())
         return;
     const QString p = current(QStringLiteral("treecontrol"));
     const QString q = current(QStringLiteral("parentrowid"));
@@ -599,7 +441,7 @@ void Ttype20::BT_ADDClick()
 
 void Ttype20::BT_addchildClick()
 {
-    if (!client_dttable->isActive())
+    if (!client_dttable->isActive() || !shown(BT_ADD) || Editable != 1 || !nodeInStep())
         return;
     const QString p = current(QStringLiteral("treecontrol"));
     const QString q = current(QStringLiteral("rowid"));
@@ -622,7 +464,7 @@ void Ttype20::BT_DelClick()
         return;
     dbg1->commitEdit();
     client_dttable->checkBrowseMode();
-    if (client_dttable->recordCount() < 1)
+    if (client_dttable->recordCount() < 1 || !nodeInStep())
         return;
     QString parent;
     if (shown(BT_Del)) {
@@ -670,8 +512,19 @@ void Ttype20::updatetreecontrol(QTreeWidgetItem* node, const QString& path, cons
 void Ttype20::dropOn(QTreeWidgetItem* target)
 {
     QTreeWidgetItem* moved = TreeView1->currentItem();
-    if (!moved || !target)
+    if (!moved || !target || Editable != 1 || !nodeInStep())
         return;
+    // A target without a loaded row has no path to take the moved rows under.
+    {
+        const int old = Ready;
+        Ready = 0;
+        const qint64 back = client_dttable->bookmark();
+        const bool loaded = locatePath(zx::PathTree::pathOf(target));
+        client_dttable->gotoBookmark(back);
+        Ready = old;
+        if (!loaded)
+            return;
+    }
     TreeView1->beginUpdate();
     const bool ok = TreeView1->moveNode(moved, target);
     TreeView1->endUpdate();
@@ -732,7 +585,7 @@ void Ttype20::BT_saveClick()
     client_dttable->checkBrowseMode();
     if (!client_dttable->hasPending())
         return;
-    if (!headerChecked(kSaveRefused))
+    if (!headerChecked(SaveRefused))
         return;
     applyInTransaction(*client_dttable);
 }
@@ -744,12 +597,13 @@ void Ttype20::BT_cancelClick()
     client_dttable->cancelUpdates();
     client_dttable->refresh();
     client_dttable->first();
+    rebuildTree();
     dtTableAfterScroll();
 }
 
 void Ttype20::BT_findClick()
 {
-    if (!headerChecked(kQueryRefused))
+    if (!headerChecked(QueryRefused))
         return;
     if (Panelquery->isHidden()) {
         Panelquery->show();
@@ -773,6 +627,7 @@ void Ttype20::BT_findClick()
     mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
     client_dttable->first();
     initKeyFields();
+    rebuildTree();
     dtTableAfterScroll();
 }
 
@@ -786,66 +641,14 @@ void Ttype20::BT_returnClick()
 
 // ---------------------------------------------------------------- menus
 
-void Ttype20::FrosenClick()
-{
-    if (headerChecked(kSaveRefused))
-        ListFrame::FrosenClick();
-}
-
-void Ttype20::GridshowchangeClick()
-{
-    if (headerChecked(kSaveRefused))
-        openColumnDialog(1);
-}
-
-void Ttype20::GridcontrolClick()
-{
-    if (headerChecked(kSaveRefused))
-        openLayoutDialog(1);
-}
-
-void Ttype20::printdesignClick()
-{
-    if (headerChecked(kSaveRefused))
-        ListFrame::printdesignClick();
-}
-
-void Ttype20::PrintMenuItemsClick(QAction* item)
-{
-    if (headerChecked(kSaveRefused))
-        ListFrame::PrintMenuItemsClick(item);
-}
-
-void Ttype20::PopupMenuItemsClick(QAction* item)
-{
-    if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
-        return;
-    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
-                        client_dttable, nullptr, dbg1);
-}
-
 void Ttype20::Action1Execute(int tag)
 {
-    if (tag == ActionDelete)
-        BT_DelClick();
-    if (tag == ActionMetaForm)
-        runMetaForm();
     if (tag == ActionCardGrid) {
         const bool toCard = !dbg1->isHidden();
         panel_v->setVisible(toCard);
         dbg1->setVisible(!toCard);
         Panelquery->hide();
     }
-    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
-                            client_dttable, nullptr, dbg1);
+    HeaderDetailFrame::Action1Execute(tag);
 }
 
-void Ttype20::closeEvent(QCloseEvent* event)
-{
-    dbg1->setDataSet(nullptr);
-    delete client_dttable;
-    client_dttable = nullptr;
-    DetailData = nullptr;
-    ListFrame::closeEvent(event);
-}

@@ -3,11 +3,8 @@
 // datalink fields select the rows of the form's detail table; the rows are shown as a
 // tree by their paths (`treecontrol`) beside the detail grid, and are added beside or
 // beneath a node, deleted with their subtree, moved by drag and drop, and saved together.
-#include "templates/lists/ListFrame.h"
+#include "templates/lists/HeaderDetail.h"
 
-#include <QColor>
-
-class ParamPanel;
 class QTreeWidgetItem;
 class QSplitter;
 class QFrame;
@@ -16,27 +13,22 @@ namespace zx {
 class PathTree;
 }
 
-class Ttype20 : public ListFrame {
+class Ttype20 : public HeaderDetailFrame {
     Q_OBJECT
 public:
     static constexpr int TreeWidth = 393;
 
     Ttype20();
 
-    ParamPanel* Panel3 = nullptr;
     zx::PathTree* TreeView1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QWidget* paneldbg = nullptr;
     // The editor panel: one label and editor per visible detail field, on the current row.
     QWidget* panel_v = nullptr;
     QToolButton* BT_addchild = nullptr; // "增加下级"
-    zx::DataSet* client_dttable = nullptr;
     // The node columns named by the form's _systreeset row.
     QString NodeIdField;
     QString ListField;
-
-    QColor ReadOnlyColor;
-    QColor KeyInputColor;
 
     void Init() override;
 
@@ -63,40 +55,32 @@ public slots:
     void BT_cancelClick() override;
     void BT_findClick() override;
     void BT_returnClick() override;
-    void FrosenClick() override;
-    void GridshowchangeClick() override;
-    void GridcontrolClick() override;
-    void printdesignClick() override;
-    void PrintMenuItemsClick(QAction* item) override;
-    void PopupMenuItemsClick(QAction* item) override;
+    // The detail grid has no lookups of its own: the editor panel's editors have them.
+    void dbg1EditButtonClick() override {}
+    void dbg1KeyDown() override {}
     void Action1Execute(int tag) override;
-    void dtTableAfterScroll();
     void TreeView1Change();
     void DTpop(const QString& fieldId);
     void DTKeyDown(const QString& fieldId);
 
 protected:
     void initButtonRights() override;
-    QString fieldQuery() const override;
-    void initTableKey() override;
     void addBuiltInActions() override;
-    void initSavedQueries() override;
-    void initKeyFields() override;
 
-    void client_hdtableAfterInsert() override;
     void client_HDChange(zx::Field& field) override;
-    void client_dttableAfterInsert();
+    QString newDetailRowId() override;
     void client_DTChange(zx::Field& field);
+    void dtTableAfterScroll() override;
 
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool headerChecked(const QString& message);
     void reloadDetail();
-    void initAccessFilter();
     // Positions the rows on the row whose path equals `path`, ignoring case.
     bool locatePath(const QString& path);
+    // True while the selected node shows the current row (or the tree is empty): the
+    // only state in which add, delete and drop may act.
+    bool nodeInStep() const;
     QString current(const QString& field) const;
     void setCurrent(const QString& field, const QString& value);
     void addDetailEditor();

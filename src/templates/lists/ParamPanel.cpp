@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/main.h"
@@ -98,8 +99,14 @@ void ParamPanel::beginBuild()
         defs.setRecNo(r + 1);
         if (intOf(defs, "headflag") != 0)
             continue;
-        if (flag(defs, "datalink"))
+        if (flag(defs, "datalink")) {
+            // A link field without an editor could never be filled: every load would wait
+            // for it. The metadata is wrong, and the window says which field it is.
+            if (!flag(defs, "visible"))
+                throw zx::Error(QStringLiteral("关联字段\"%1\"(%2)不可见,窗体不能打开")
+                                    .arg(textOf(defs, "fieldid"), textOf(defs, "fieldname")));
             DataLinkFields << textOf(defs, "fieldid");
+        }
         if (flag(defs, "visible"))
             ++visibleHeads;
     }

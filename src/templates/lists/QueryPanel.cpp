@@ -1,6 +1,7 @@
 #include "templates/lists/QueryPanel.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
@@ -12,6 +13,17 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+
+// The operators of the condition grid's layout, offered whatever the field's type.
+QStringList fixedOperators()
+{
+    return {QStringLiteral("匹配"), QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"),
+            QStringLiteral("<="), QStringLiteral(">=")};
+}
+
+} // namespace
 
 QueryPanel::QueryPanel(QWidget* parent) : QFrame(parent)
 {
@@ -98,6 +110,25 @@ QueryPanel::QueryPanel(QWidget* parent) : QFrame(parent)
     client_querytable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { data_querytableAfterScroll(); });
 }
 
+void QueryPanel::setStacked(int conditionHeight, int handleWidth)
+{
+    Splitter1->setOrientation(Qt::Vertical);
+    Splitter1->setHandleWidth(handleWidth);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({conditionHeight, 200});
+    const int widths[] = {31, 31, 81, 31, 114};
+    for (int i = 0; i < 5; ++i)
+        dbgleft->column(i)->setWidth(widths[i]);
+}
+
+void QueryPanel::setOperators(Operators rule)
+{
+    m_operators = rule;
+    if (rule != Operators::PerRow)
+        dbgleft->column(3)->setPickList(fixedOperators());
+}
+
 void QueryPanel::start(zx::Connection& conn)
 {
     client_queryInit->close();
@@ -116,6 +147,9 @@ void QueryPanel::start(zx::Connection& conn)
 void QueryPanel::BT_queryaddClick()
 {
     client_querytable->append();
+    // The new row has no field yet, so no type to offer operators for.
+    if (m_operators == Operators::ByChooser)
+        dbgleft->column(3)->setPickList({});
     dbgleft->editNewRow();
 }
 
@@ -146,10 +180,16 @@ void QueryPanel::dbgleftColumns3EditButtonClick()
     d->Conditions = client_querytable;
     d->ConditionGrid = dbgleft;
     d->exec();
+    if (m_operators != Operators::ByChooser || client_querytable->currentRow() < 0)
+        return;
+    zx::Field* type = client_querytable->findField(QStringLiteral("data_type"));
+    dbgleft->column(3)->setPickList(zx::svc::operatorList(type ? type->asString() : QString()));
 }
 
 void QueryPanel::data_querytableAfterScroll()
 {
+    if (m_operators != Operators::PerRow)
+        return;
     zx::GridColumn* op = dbgleft->findColumn(QStringLiteral("conflag"));
     if (!op)
         return;

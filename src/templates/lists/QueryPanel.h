@@ -19,6 +19,18 @@ class QueryPanel : public QFrame {
 public:
     explicit QueryPanel(QWidget* parent = nullptr);
 
+    // Which operators the "条件" column offers.
+    enum class Operators {
+        PerRow,    // the list for the data type of the row under the cursor
+        Fixed,     // always "匹配", "=", ">", "<", "<=", ">="
+        ByChooser, // emptied for a new row, set by the field chooser for the field it fills
+    };
+    // The condition grid above the saved sets (`conditionHeight` pixels high) instead of
+    // beside them, with narrower columns; and the operator rule.
+    void setStacked(int conditionHeight, int handleWidth);
+    void setOperators(Operators rule);
+    Operators operators() const { return m_operators; }
+
     // Written by the window before start().
     int FormId = 0;
     int FormType = 0;
@@ -49,4 +61,7 @@ public slots:
     void data_querytableAfterScroll();
     // Loads the saved set under the cursor in place of the rows being edited.
     void dbgrightDblClick();
+
+private:
+    Operators m_operators = Operators::PerRow;
 };

@@ -1,5 +1,8 @@
 #include "templates/lists/TreePath.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/db/Errors.h"
+
 namespace zx::tree {
 
 QString parentPath(const QString& path)
@@ -29,6 +32,15 @@ bool inSubtree(const QString& path, const QString& root)
     if (root.isEmpty() || !path.startsWith(root))
         return false;
     return (path.size() - root.size()) % TreeSegmentLength == 0;
+}
+
+void requireSegmentId(zx::DataSet& data, const QString& id)
+{
+    if (id.size() == TreeSegmentLength)
+        return;
+    if (data.state() == zx::DataSetState::Insert)
+        data.cancel();
+    throw zx::Error(QStringLiteral("新行号\"%1\"不是%2位,不能增加").arg(id).arg(TreeSegmentLength));
 }
 
 } // namespace zx::tree

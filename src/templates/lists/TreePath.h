@@ -3,6 +3,10 @@
 // and itself, one fixed-length segment each. The path of a top row is its own row id.
 #include <QString>
 
+namespace zx {
+class DataSet;
+}
+
 namespace zx::tree {
 
 // Characters of one path segment (one row id).
@@ -26,5 +30,10 @@ QString siblingPath(const QString& path, const QString& rowid);
 // is made of whole segments. A shorter id that happens to be a prefix ("12" and "123")
 // does not make a row part of the other's subtree.
 bool inSubtree(const QString& path, const QString& root);
+
+// The new row that `data` is inserting takes `id` as its tree id. An id of another length
+// than one segment (a counter that was never seeded) would break every path below it: the
+// new row is dropped and the add refused with an error naming the id.
+void requireSegmentId(zx::DataSet& data, const QString& id);
 
 } // namespace zx::tree

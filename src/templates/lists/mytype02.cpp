@@ -138,6 +138,8 @@ void Ttype02::buildTreeUi()
     Panel3->setObjectName(QStringLiteral("Panel3"));
     dbg1->setParent(paneldbg);
     Panelquery->setParent(paneldbg);
+    Panelquery->setStacked(344, 8);
+    Panelquery->setOperators(QueryPanel::Operators::Fixed);
     right->addWidget(Panel3, 0, 0);
     right->addWidget(dbg1, 0, 0);
     right->addWidget(Panelquery, 0, 0);
@@ -238,12 +240,9 @@ void Ttype02::initColumns()
     LayoutLoaded = initgrid() ? 1 : 0;
     if (!LayoutLoaded)
         dbg1->clearColumns();
-    // The card is laid out once, for the width it has when the window opens.
-    const int cardWidth = DesignWidth - TreeWidth - Splitter1->handleWidth() - 98;
-    qDeleteAll(CardControls);
-    CardControls.clear();
+    // Until the window shows, the card takes the width it will have at the design size.
+    buildCard(DesignWidth - TreeWidth - Splitter1->handleWidth() - 98);
     for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
-        buildCardField(cardWidth);
         if (!LayoutLoaded
             && (gfieldInt(*data_gfield, "sumfield") == 1 || gfieldInt(*data_gfield, "showongrid") == 1))
             buildDefaultColumn();
@@ -270,6 +269,17 @@ void Ttype02::initChangeHandlers()
         client_hdtable->fieldByName(name); // a definition without its column stops Init
         m_changeHandlers << client_hdtable->onFieldChange(name, [this](zx::Field& f) { client_HDChange(f); });
     }
+}
+
+void Ttype02::buildCard(int cardWidth)
+{
+    qDeleteAll(CardControls);
+    CardControls.clear();
+    m_cardWidth = cardWidth;
+    const int at = data_gfield->recNo();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
+        buildCardField(cardWidth);
+    data_gfield->setRecNo(at);
 }
 
 void Ttype02::buildCardField(int cardWidth)
@@ -369,8 +379,15 @@ void Ttype02::initShow()
 void Ttype02::showEvent(QShowEvent* event)
 {
     ListFrame::showEvent(event);
-    if (!event->spontaneous() && Ready == 1)
-        run([this] { FormShow(); });
+    if (event->spontaneous() || Ready != 1)
+        return;
+    run([this] {
+        // The card is laid out once, for the width its panel has when the window opens.
+        if (!m_cardShown && Panel3->width() > 98 && Panel3->width() - 98 != m_cardWidth)
+            buildCard(Panel3->width() - 98);
+        m_cardShown = true;
+        FormShow();
+    });
 }
 
 // ---------------------------------------------------------------- the tree
@@ -405,6 +422,17 @@ QTreeWidgetItem* Ttype02::AddNode2(QTreeWidgetItem* sibling)
 QTreeWidgetItem* Ttype02::SearchNode(const QString& path) const
 {
     return TreeView1->searchNode(path);
+}
+
+bool Ttype02::nodeInStep() const
+{
+    // The tree may lag the rows (a refused locate leaves the row where it was): acting
+    // on the node would act on another row.
+    if (TreeView1->topLevelItemCount() == 0)
+        return true;
+    const QTreeWidgetItem* node = TreeView1->currentItem();
+    return node && client_hdtable && client_hdtable->rowCount() > 0
+        && zx::PathTree::pathOf(node) == rowText("treecontrol");
 }
 
 bool Ttype02::locatePath(const QString& path)
@@ -480,7 +508,9 @@ void Ttype02::client_HDChange(zx::Field& field)
 void Ttype02::client_hdtableAfterInsert()
 {
     Hold quiet(Ready, 0);
-    client_hdtable->fieldByName(kRowid)->setAsString(mainform->gettreeid());
+    const QString id = mainform->gettreeid();
+    zx::tree::requireSegmentId(*client_hdtable, id);
+    client_hdtable->fieldByName(kRowid)->setAsString(id);
     if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)
         docitem->setAsInteger(client_hdtable->recordCount() + 1);
     zx::svc::DefaultValueOptions options;
@@ -492,7 +522,7 @@ void Ttype02::client_hdtableAfterInsert()
 
 void Ttype02::BT_ADDClick()
 {
-    if (!shown(BT_ADD) || !client_hdtable)
+    if (!shown(BT_ADD) || !client_hdtable || !nodeInStep())
         return;
     const QString oldPath = rowText("treecontrol");
     const QString oldParent = rowText("parentrowid");
@@ -509,7 +539,7 @@ void Ttype02::BT_ADDClick()
 
 void Ttype02::BT_addchildClick()
 {
-    if (!shown(BT_ADD) || !client_hdtable)
+    if (!shown(BT_ADD) || !client_hdtable || !nodeInStep())
         return;
     const QString oldPath = rowText("treecontrol");
     const QString oldRowid = rowText("rowid");
@@ -527,6 +557,9 @@ void Ttype02::BT_addchildClick()
 void Ttype02::BT_DelClick()
 {
     if (!shown(BT_Del) || !client_hdtable || client_hdtable->rowCount() == 0)
+        return;
+    client_hdtable->checkBrowseMode();
+    if (!nodeInStep())
         return;
     zx::DataSet& ds = *client_hdtable;
     const QString path = rowText("treecontrol");
@@ -559,6 +592,17 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
 {
     if (!node || !target || !client_hdtable)
         return;
+    // Both ends must show loaded rows: a target without its row has no path to take the
+    // moved rows under, and a moved node without its row would move in the tree alone.
+    {
+        Hold quiet(Ready, 0);
+        client_hdtable->checkBrowseMode();
+        const qint64 back = client_hdtable->bookmark();
+        const bool loaded = locatePath(zx::PathTree::pathOf(target)) && locatePath(zx::PathTree::pathOf(node));
+        client_hdtable->gotoBookmark(back);
+        if (!loaded)
+            return;
+    }
     TreeView1->beginUpdate();
     const bool moved = TreeView1->moveNode(node, target);
     target->setExpanded(true);
@@ -608,8 +652,10 @@ void Ttype02::BT_saveClick()
 
     if (!applyInTransaction(*client_hdtable))
         return;
-    if (gformInt(QStringLiteral("refresh_aftersave")) == 1)
+    if (gformInt(QStringLiteral("refresh_aftersave")) == 1) {
         requery(false);
+        FormShow();
+    }
 }
 
 void Ttype02::BT_cancelClick()
@@ -640,6 +686,8 @@ void Ttype02::BT_findClick()
     Panel3->hide();
     dbg1->show();
     ListFrame::BT_findClick();
+    // The rows were read again: the tree shows them, and only them.
+    FormShow();
 }
 
 void Ttype02::Action1Execute(int tag)

@@ -82,12 +82,19 @@ protected:
 private:
     void buildTreeUi();
     void initTreeSettings();
+    // The record card for a column unit of `cardWidth` pixels.
+    void buildCard(int cardWidth);
     void buildCardField(int cardWidth);
     QString codeColumn() const;
     QString textColumn() const;
     QString rowText(const char* field) const;
     bool locatePath(const QString& path);
+    // True while the selected node shows the current row (or the tree is empty): the
+    // only state in which add, delete and drop may act.
+    bool nodeInStep() const;
     void showCard(bool card);
 
     QList<int> m_changeHandlers;
+    int m_cardWidth = 0;
+    bool m_cardShown = false;
 };

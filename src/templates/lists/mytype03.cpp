@@ -9,6 +9,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/main.h"
+#include "templates/lists/CategoryTree.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/TreePath.h"
 
@@ -29,15 +30,6 @@ zx::DataSet* metaDataSet(QObject* parent, const char* name)
     auto* ds = new zx::DataSet(parent);
     ds->setObjectName(QString::fromLatin1(name));
     return ds;
-}
-
-void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
-{
-    ds.close();
-    ds.setConnection(&conn);
-    ds.clearParams();
-    ds.setCommandText(sql);
-    ds.open();
 }
 
 QString textOf(const zx::DataSet& ds, const char* column)
@@ -95,6 +87,8 @@ void Ttype03::buildCategoryUi()
     right->setContentsMargins(0, 0, 0, 0);
     dbg1->setParent(Panel3);
     Panelquery->setParent(Panel3);
+    Panelquery->setStacked(248, 3);
+    Panelquery->setOperators(QueryPanel::Operators::ByChooser);
     right->addWidget(dbg1, 0, 0);
     right->addWidget(Panelquery, 0, 0);
     dbg1->show();
@@ -174,28 +168,17 @@ void Ttype03::initButtonRights()
 
 void Ttype03::initCategorySettings()
 {
-    openWith(*Data_treetable, conn(), QStringLiteral("select * from _systreeset where formid=%1").arg(FormId));
-    TreeFormId = 0;
-    if (!Data_treetable->isEmpty())
-        TreeFormId = Data_treetable->fieldByName(QStringLiteral("treeformid"))->asInteger();
-    Data_treetable->close();
-    openWith(*Data_treetable, conn(), QStringLiteral("select * from _systreeset where formid=%1").arg(TreeFormId));
-    openWith(*data_gformleft, conn(), QStringLiteral("select * from gform where formid=%1").arg(TreeFormId));
-    // A missing category form leaves no table and no column: identifier() refuses them,
-    // and the error stops Init.
-    openWith(*data_lefttree, conn(),
-             QStringLiteral("select * from ") + zx::sql::identifier(categoryTable())
-                 + QStringLiteral("  order by len(treecontrol), ") + zx::sql::identifier(categoryColumn()));
+    TreeFormId = zx::category::open(conn(), FormId, *Data_treetable, *data_gformleft, *data_lefttree);
 }
 
 QString Ttype03::categoryColumn() const
 {
-    return textOf(*Data_treetable, "nodeid");
+    return zx::category::codeColumn(*Data_treetable);
 }
 
 QString Ttype03::categoryTable() const
 {
-    return textOf(*data_gformleft, "hdtable");
+    return zx::category::table(*data_gformleft);
 }
 
 void Ttype03::addBuiltInActions()
@@ -215,8 +198,21 @@ void Ttype03::initBaseQuery()
 
 void Ttype03::initKeyFields()
 {
-    if (client_hdtable)
+    if (!client_hdtable)
+        return;
+    if (Ready != 1) {
         ListFrame::initKeyFields();
+        return;
+    }
+    // After a re-query: the table's key fields, else "autoid", else every field.
+    QStringList keys;
+    if (data_tablekey->isActive() && data_tablekey->rowCount() == 1)
+        for (const QString& k : data_tablekey->fieldByName(QStringLiteral("keyfields"))->asString().split(QLatin1Char(';')))
+            if (!k.trimmed().isEmpty())
+                keys << k.trimmed();
+    if (keys.isEmpty() && client_hdtable->findField(QStringLiteral("autoid")))
+        keys << client_hdtable->findField(QStringLiteral("autoid"))->fieldName();
+    client_hdtable->setKeyFields(keys.isEmpty() ? client_hdtable->fieldNames() : keys);
 }
 
 void Ttype03::initShow()
@@ -254,20 +250,7 @@ QTreeWidgetItem* Ttype03::SearchNode(const QString& path) const
 
 void Ttype03::FormShow()
 {
-    TreeView1->beginUpdate();
-    TreeView1->clear();
-    for (data_lefttree->first(); !data_lefttree->eof(); data_lefttree->next()) {
-        const QString path = textOf(*data_lefttree, "treecontrol");
-        if (textOf(*data_lefttree, "rowid") == path) {
-            AddNode(nullptr);
-            continue;
-        }
-        // A row whose parent is not in the tree is left out.
-        if (QTreeWidgetItem* parent = SearchNode(path.left(path.size() - zx::tree::TreeSegmentLength)))
-            AddNode(parent);
-    }
-    TreeView1->expandAll();
-    TreeView1->endUpdate();
+    zx::category::buildTree(*TreeView1, *data_lefttree, categoryColumn(), textOf(*Data_treetable, "listfield"));
     if (TreeView1->topLevelItemCount() > 0)
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
 }
@@ -280,7 +263,7 @@ void Ttype03::TreeView1Change()
     if (!node)
         return;
     ChosenPath = zx::PathTree::pathOf(node);
-    ChosenCode = node->text(0).section(QLatin1Char(' '), 0, 0);
+    ChosenCode = zx::category::codeOf(node);
     if (RB_all->isChecked() || RB_left->isChecked())
         RB_child->setChecked(true);
     BT_ADD->setEnabled(false);
@@ -295,23 +278,18 @@ void Ttype03::reopenWith(const QString& sql)
     client_hdtable->setCommandText(sql);
     client_hdtable->open();
     client_hdtable->first();
-    ListFrame::initKeyFields();
+    initKeyFields();
 }
 
 void Ttype03::TreeView1DblClick()
 {
     if (!client_hdtable)
         return;
-    const QString code = zx::sql::identifier(categoryColumn());
     QString sql = client_hdtable->commandText();
-    if (RB_child->isChecked()) {
-        sql = BaseSQL + QStringLiteral(" and ") + code + QStringLiteral(" in (select ") + code
-            + QStringLiteral(" from ") + zx::sql::identifier(categoryTable())
-            + QStringLiteral(" where left(treecontrol,") + zx::sql::number(QString::number(ChosenPath.size()))
-            + QStringLiteral(")=") + zx::sql::quoted(ChosenPath) + QStringLiteral(")");
-    } else if (RB_normal->isChecked()) {
-        sql = BaseSQL + QStringLiteral(" and ") + code + QStringLiteral("= ") + zx::sql::quoted(ChosenCode);
-    }
+    if (RB_child->isChecked())
+        sql = BaseSQL + zx::category::childCondition(categoryColumn(), categoryTable(), ChosenPath);
+    else if (RB_normal->isChecked())
+        sql = BaseSQL + zx::category::currentCondition(categoryColumn(), ChosenCode);
     reopenWith(sql);
     BT_ADD->setEnabled(true);
     BT_Del->setEnabled(true);
@@ -319,13 +297,7 @@ void Ttype03::TreeView1DblClick()
 
 void Ttype03::RB_leftClick()
 {
-    // A row without a category is unassigned too, and one category row without a code
-    // must not make "not in" match nothing at all.
-    const QString code = zx::sql::identifier(categoryColumn());
-    reopenWith(BaseSQL + QStringLiteral(" and (") + code + QStringLiteral(" is null or ") + code
-               + QStringLiteral(" not in (select ") + code + QStringLiteral(" from ")
-               + zx::sql::identifier(categoryTable()) + QStringLiteral(" where ") + code
-               + QStringLiteral(" is not null))"));
+    reopenWith(BaseSQL + zx::category::unassignedCondition(categoryColumn(), categoryTable()));
 }
 
 void Ttype03::RB_allClick()

@@ -123,7 +123,6 @@ TEST_F(CategoryList, OpensEmptyBesideTheCategoryTreeAndADoubleClickFilters)
     EXPECT_FALSE(w->BT_ADD->isEnabled());
     w->Action1Execute(ListFrame::ActionDelete);
     EXPECT_EQ(codes(*w), QStringList({"C2"}));
-    w->grab().save("/tmp/cat/category-list.png");
 }
 
 TEST_F(CategoryList, UnassignedAndAllApplyAtOnceAndAnotherCategoryReturnsToTheSubtree)

@@ -11,11 +11,13 @@
 #include "support/TestDb.h"
 #include "templates/lists/MyType20.h"
 #include "templates/lists/ParamPanel.h"
+#include "templates/lists/QueryPanel.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -160,13 +162,9 @@ TEST_F(MdTree, HeaderLoadsTheRowsAsATree)
     ASSERT_TRUE(code);
     EXPECT_EQ(code->text(), "F1");
     EXPECT_EQ(w->panel_v->findChild<DbEdit*>("building")->text(), "A座");
-    QPixmap card = w->grab();
-    card.save(QStringLiteral("/tmp/mdtree-card.png"));
     w->Action1Execute(ListFrame::ActionCardGrid);
     EXPECT_TRUE(w->panel_v->isHidden());
     EXPECT_FALSE(w->dbg1->isHidden());
-    QPixmap shot = w->grab();
-    shot.save(QStringLiteral("/tmp/mdtree.png"));
     w->Action1Execute(ListFrame::ActionCardGrid);
     EXPECT_FALSE(w->panel_v->isHidden());
 }
@@ -223,12 +221,12 @@ TEST_F(MdTree, PresetDefaultAndCancel)
     EXPECT_EQ(w->client_dttable->rowCount(), 4);
     EXPECT_EQ(w->TreeView1->topLevelItemCount(), 2);
 
-    // Cancel drops the new row; its node stays until the next load.
+    // Cancel drops the new row, and its node with it.
     w->BT_addchild->click();
     w->BT_cancel->click();
     EXPECT_FALSE(w->client_dttable->hasPending());
     EXPECT_EQ(w->client_dttable->rowCount(), 4);
-    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 5);
+    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 4);
     w->client_hdtable->fieldByName("building")->setAsString("A座 ");
     w->client_hdtable->fieldByName("building")->setAsString("A座");
     EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 4);
@@ -284,12 +282,12 @@ TEST_F(MdTree, LimitedUserGetsRightsAndTheAccessFilter)
     mainform->FullRights = 0;
     mainform->loadUserData();
     Ttype20* w = open();
-    // No add beside, no save or cancel; delete and add beneath stay.
+    // No add beside or beneath, no save or cancel; delete stays.
     EXPECT_TRUE(w->BT_ADD->isHidden());
+    EXPECT_TRUE(w->BT_addchild->isHidden());
     EXPECT_TRUE(w->BT_save->isHidden());
     EXPECT_TRUE(w->BT_cancel->isHidden());
     EXPECT_FALSE(w->BT_Del->isHidden());
-    EXPECT_FALSE(w->BT_addchild->isHidden());
 
     // "A" and "AB" both required: only regions beginning with "AB".
     w->client_hdtable->fieldByName("building")->setAsString("A座");
@@ -308,12 +306,97 @@ TEST_F(MdTree, LimitedUserGetsRightsAndTheAccessFilter)
     quoted->client_hdtable->fieldByName("building")->setAsString("A座");
     EXPECT_EQ(quoted->client_dttable->rowCount(), 0);
 
-    // A read-only form keeps only 增加下级 among the editing buttons.
+    // Adding beneath is refused like adding beside.
+    const int before = w->client_dttable->rowCount();
+    w->BT_addchildClick();
+    EXPECT_EQ(w->client_dttable->rowCount(), before);
+
+    // A read-only form keeps no editing button, and a drop moves nothing.
     db.run(QStringLiteral("update gform set queryform=1 where formid=701"));
+    mainform->UserCode = QStringLiteral("u1");
+    mainform->FullRights = 1;
     Ttype20* ro = open();
     EXPECT_TRUE(ro->BT_Del->isHidden());
-    EXPECT_FALSE(ro->BT_addchild->isHidden());
+    EXPECT_TRUE(ro->BT_addchild->isHidden());
     EXPECT_EQ(ro->Editable, 0);
+    ro->client_hdtable->fieldByName("building")->setAsString("A座");
+    ro->TreeView1->setCurrentItem(ro->TreeView1->searchNode("000004"));
+    ro->dropOn(ro->TreeView1->searchNode("000001"));
+    EXPECT_FALSE(ro->client_dttable->hasPending());
+    ASSERT_TRUE(ro->TreeView1->searchNode("000004"));
+    EXPECT_EQ(ro->TreeView1->searchNode("000004")->parent(), nullptr);
+}
+
+
+TEST_F(MdTree, TheTreeFollowsEveryReadAndANodeOutOfStepActsOnNothing)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    DataSet& rows = *w->client_dttable;
+
+    // Closing the query panel reads the rows again: the tree shows the rows kept.
+    w->BT_find->click();
+    w->Panelquery->BT_queryaddClick();
+    DataSet& c = *w->Panelquery->client_querytable;
+    c.fieldByName("fieldid")->setAsString("code");
+    c.fieldByName("conflag")->setAsString("=");
+    c.fieldByName("fieldvalue")->setAsString("G");
+    c.post();
+    w->BT_find->click();
+    EXPECT_EQ(treeLines(*w->TreeView1), QStringList({"000004:G 押金"}));
+
+    // A node without a loaded row: delete, add beside and beneath and a drop act on nothing.
+    QTreeWidgetItem* stray = w->TreeView1->addNode(nullptr, "F 费用", "000001");
+    w->TreeView1->setCurrentItem(stray);
+    EXPECT_EQ(rows.fieldByName("rowid")->asString(), "000004");
+    w->BT_Del->click();
+    w->BT_ADD->click();
+    w->BT_addchild->click();
+    EXPECT_FALSE(rows.hasPending());
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+    w->dropOn(stray);
+    EXPECT_FALSE(rows.hasPending());
+    EXPECT_EQ(stray->childCount(), 0);
+    EXPECT_EQ(rows.rowCount(), 1);
+
+    // The grid has no lookups and no return of its own; the tree's double-click returns.
+    ASSERT_FALSE(w->dbg1->isHidden());
+    w->BT_return->setVisible(true);
+    int returned = 0;
+    QObject::connect(w->BT_return, &QToolButton::clicked, [&returned] { ++returned; });
+    emit w->dbg1->editButtonClicked(nullptr);
+    w->dbg1KeyDown();
+    emit w->dbg1->doubleClicked(w->dbg1->model()->index(0, 0));
+    EXPECT_EQ(returned, 0);
+    emit w->TreeView1->itemDoubleClicked(w->TreeView1->searchNode("000004"), 0);
+    EXPECT_EQ(returned, 1);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(MdTree, ANewRowNeedsASixCharacterIdAndTheCheckBoxObeysReadOnly)
+{
+    db.run(QStringLiteral(R"(
+alter table cattree add column actived text;
+insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
+                    readonly, showongrid)
+values (701, 'actived', '启用', 1, 6, 1, 6, 6, 1, 1, 1, 1);
+update _sysParameters set nodeid=5 where nodename='rowid';
+)"));
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    w->BT_addchild->click();
+    EXPECT_EQ(messages.texts(), QStringList({"新行号\"6\"不是6位,不能增加"}));
+    EXPECT_FALSE(w->client_dttable->hasPending());
+    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 4);
+
+    // A read-only check box takes no tick and shows the read-only colour.
+    auto* box = w->panel_v->findChild<DbCheckBox*>("actived");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->readOnly());
+    EXPECT_EQ(box->color(), mainform->ReadOnlyColor);
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(w->client_dttable->hasPending());
 }
 
 } // namespace

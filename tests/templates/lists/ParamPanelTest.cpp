@@ -1,6 +1,7 @@
 // The parameter panel and the window of form type 10: layout arithmetic, the header
 // checks, datalink filters, defaults, and the detail rows added, saved and read again.
 #include "platform/data/DataSet.h"
+#include "platform/db/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
@@ -187,7 +188,6 @@ TEST_F(Param, PanelBuildsEditorsByControlTypeAndFollowsTheWidth)
     QCoreApplication::processEvents();
     setHead(w, "monthid", "2026-01");
     setHead(w, "building", "A座");
-    w->grab().save(QStringLiteral("/tmp/zorix_param10.png"));
 }
 
 TEST_F(Param, IncompleteHeaderRefusesWithTheCheckMessages)
@@ -381,6 +381,17 @@ TEST_F(Param, ThePrintButtonBringsTheOneDiagnosticsWindowToTheFront)
     delete diagnostics.data();
 }
 
+TEST_F(Param, AnInvisibleLinkFieldStopsInitNamingIt)
+{
+    db.run("update gfield set visible = 0 where formid = 602 and headflag = 0");
+    try {
+        open(602);
+        FAIL() << "Init went on";
+    } catch (const zx::Error& e) {
+        EXPECT_EQ(e.message(), "关联字段\"grade\"(等级)不可见,窗体不能打开");
+    }
+}
+
 TEST_F(Param, FormIdsAboveTheThresholdCloseInInit)
 {
     Ttype10* w = open(9001);
@@ -454,7 +465,6 @@ TEST(ParamDemo, FeeStandardsFollowMonthAndBuilding)
 
     w->resize(798, 570);
     QCoreApplication::processEvents();
-    w->grab().save(QStringLiteral("/tmp/zorix_param_demo.png"));
     delete w.data();
     flushDeletes();
     delete mainform.data();

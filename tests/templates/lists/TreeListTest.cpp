@@ -147,10 +147,8 @@ TEST_F(TreeList, ShowsTheRowsAsATreeWithTheCardBesideIt)
     w->Action1Execute(Ttype02::ActionCardGrid);
     EXPECT_TRUE(w->dbg1->isVisible());
     EXPECT_FALSE(w->Panel3->isVisible());
-    w->grab().save("/tmp/tree-grid.png");
     w->Action1Execute(Ttype02::ActionCardGrid);
     EXPECT_TRUE(w->Panel3->isVisible());
-    w->grab().save("/tmp/tree-card.png");
 
     // "取消" rebuilds the tree without the row whose parent is missing.
     w->BT_cancel->click();
@@ -412,4 +410,66 @@ TEST(TreeDemo, TheEstateOpensAsATreeThroughItsFormType)
     delete f.data();
     flushDeletes();
     delete mainform.data();
+}
+
+TEST_F(TreeList, TheTreeFollowsARequeryAndANodeOutOfStepActsOnNothing)
+{
+    Ttype02* w = openTree();
+    DataSet& rows = *w->client_hdtable;
+    // A query that keeps only A1: the tree shows that row alone, at the top.
+    w->BT_find->click();
+    w->Panelquery->BT_queryaddClick();
+    DataSet& c = *w->Panelquery->client_querytable;
+    c.fieldByName("fieldid")->setAsString("housecode");
+    c.fieldByName("conflag")->setAsString("=");
+    c.fieldByName("fieldvalue")->setAsString("A1");
+    c.post();
+    w->BT_find->click();
+    EXPECT_EQ(shape(*w->TreeView1), QStringList({"A1 1单元"}));
+    EXPECT_EQ(current(*w, "housecode"), "A1");
+
+    // A node whose row is not loaded (the tree lagging the rows): selecting it leaves the
+    // row where it was, and neither delete, add nor a drop touches any row.
+    QTreeWidgetItem* stray = w->TreeView1->addNode(nullptr, "A A栋", "100001");
+    w->TreeView1->setCurrentItem(stray);
+    EXPECT_EQ(current(*w, "housecode"), "A1");
+    w->BT_Del->click();
+    w->BT_ADD->click();
+    w->BT_addchild->click();
+    EXPECT_EQ(rows.changeCount(), 0);
+    EXPECT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 2);
+
+    // A drop onto the node without a row moves nothing.
+    select(*w, "100001100002");
+    w->TreeView1DragDrop(w->TreeView1->currentItem(), stray);
+    EXPECT_EQ(rows.changeCount(), 0);
+    EXPECT_EQ(stray->childCount(), 0);
+    w->BT_save->click();
+    EXPECT_EQ(stored("select count(*) from house"), QStringList({"6"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(TreeList, ANewNodeNeedsASixCharacterId)
+{
+    db.run("update _sysParameters set nodeid = 5 where nodename = 'treeid'");
+    Ttype02* w = openTree();
+    w->BT_addchild->click();
+    EXPECT_EQ(messages.texts(), QStringList({"新行号\"6\"不是6位,不能增加"}));
+    EXPECT_EQ(w->client_hdtable->changeCount(), 0);
+    EXPECT_EQ(w->client_hdtable->rowCount(), 6);
+    EXPECT_EQ(w->TreeView1->nodesInOrder().size(), 6);
+}
+
+TEST_F(TreeList, ASecondHouseCodeIsRefusedBySave)
+{
+    Ttype02* w = openTree();
+    select(*w, "100004");
+    w->BT_addchild->click();
+    w->client_hdtable->fieldByName("housecode")->setAsString("A1");
+    w->BT_save->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("更新失败\n")) << messages.texts().first().toStdString();
+    EXPECT_EQ(w->client_hdtable->changeCount(), 1);
+    EXPECT_EQ(stored("select count(*) from house where housecode='A1'"), QStringList({"1"}));
 }

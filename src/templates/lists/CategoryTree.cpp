@@ -1,0 +1,119 @@
+#include "templates/lists/CategoryTree.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/PathTree.h"
+#include "templates/lists/TreePath.h"
+
+#include <QHash>
+
+namespace zx::category {
+
+namespace {
+
+void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
+{
+    ds.close();
+    ds.setConnection(&conn);
+    ds.clearParams();
+    ds.setCommandText(sql);
+    ds.open();
+}
+
+QString textOf(const zx::DataSet& ds, const char* column)
+{
+    if (!ds.isActive() || ds.isEmpty())
+        return {};
+    const zx::Field* f = ds.findField(QString::fromLatin1(column));
+    return f ? f->asString() : QString();
+}
+
+} // namespace
+
+int open(zx::Connection& conn, int formId, zx::DataSet& treeset, zx::DataSet& gformLeft, zx::DataSet& leftTree)
+{
+    openWith(treeset, conn, QStringLiteral("select * from _systreeset where formid=%1").arg(formId));
+    int treeFormId = 0;
+    if (!treeset.isEmpty())
+        treeFormId = treeset.fieldByName(QStringLiteral("treeformid"))->asInteger();
+    treeset.close();
+    openWith(treeset, conn, QStringLiteral("select * from _systreeset where formid=%1 and 1=1 ").arg(treeFormId));
+    openWith(gformLeft, conn, QStringLiteral("select * from gform where formid=%1").arg(treeFormId));
+    openWith(leftTree, conn,
+             QStringLiteral("select * from ") + zx::sql::identifier(table(gformLeft))
+                 + QStringLiteral("  order by len(treecontrol), ") + zx::sql::identifier(codeColumn(treeset)));
+    return treeFormId;
+}
+
+QString codeColumn(const zx::DataSet& treeset)
+{
+    return textOf(treeset, "nodeid");
+}
+
+QString textColumn(const zx::DataSet& treeset)
+{
+    return textOf(treeset, "listfield");
+}
+
+QString table(const zx::DataSet& gformLeft)
+{
+    return textOf(gformLeft, "hdtable");
+}
+
+void buildTree(zx::PathTree& tree, zx::DataSet& leftTree, const QString& codeColumn, const QString& textColumn)
+{
+    tree.beginUpdate();
+    tree.clear();
+    const int rowidAt = leftTree.fieldIndex(QStringLiteral("rowid"));
+    const int pathAt = leftTree.fieldIndex(QStringLiteral("treecontrol"));
+    const int codeAt = leftTree.fieldIndex(codeColumn);
+    const int textAt = leftTree.fieldIndex(textColumn);
+    // The last node made for a path, as a search over the tree in node order finds it.
+    QHash<QString, QTreeWidgetItem*> byPath;
+    for (int r = 0; r < leftTree.rowCount() && pathAt >= 0; ++r) {
+        const QString path = leftTree.text(r, pathAt);
+        QTreeWidgetItem* parent = nullptr;
+        if (rowidAt < 0 || leftTree.text(r, rowidAt) != path) {
+            parent = byPath.value(zx::tree::parentPath(path));
+            if (!parent)
+                continue; // an orphan, and with it everything below it
+        }
+        const QString text = (codeAt >= 0 ? leftTree.text(r, codeAt) : QString()) + QLatin1Char(' ')
+            + (textAt >= 0 ? leftTree.text(r, textAt) : QString());
+        byPath.insert(path, tree.addNode(parent, text, path));
+    }
+    tree.expandAll();
+    tree.endUpdate();
+}
+
+QString codeOf(const QTreeWidgetItem* node)
+{
+    return node ? node->text(0).section(QLatin1Char(' '), 0, 0) : QString();
+}
+
+QString childCondition(const QString& codeColumn, const QString& table, const QString& path)
+{
+    const QString code = zx::sql::identifier(codeColumn);
+    return QStringLiteral(" and ") + code + QStringLiteral(" in (select ") + code + QStringLiteral(" from ")
+        + zx::sql::identifier(table) + QStringLiteral(" where left(treecontrol,") + QString::number(path.size())
+        + QStringLiteral(")=") + zx::sql::quoted(path) + QStringLiteral(")");
+}
+
+QString currentCondition(const QString& codeColumn, const QString& code)
+{
+    return QStringLiteral(" and ") + zx::sql::identifier(codeColumn) + QStringLiteral("= ") + zx::sql::quoted(code);
+}
+
+QString unassignedCondition(const QString& codeColumn, const QString& table)
+{
+    // A row without a category is unassigned too, and one category row without a code
+    // must not make "not in" match nothing at all.
+    const QString code = zx::sql::identifier(codeColumn);
+    return QStringLiteral(" and (") + code + QStringLiteral(" is null or ") + code + QStringLiteral(" not in (select ")
+        + code + QStringLiteral(" from ") + zx::sql::identifier(table) + QStringLiteral(" where ") + code
+        + QStringLiteral(" is not null))");
+}
+
+} // namespace zx::category

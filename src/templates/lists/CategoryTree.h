@@ -1,0 +1,43 @@
+#pragma once
+// The category tree of the category-filtered templates (form types 3 and 30): the rows
+// of another form's table (the category form named by the form's _systreeset row) shown
+// as a tree by their paths, and the conditions by which a chosen category filters rows.
+#include <QString>
+
+class QTreeWidgetItem;
+
+namespace zx {
+class Connection;
+class DataSet;
+class PathTree;
+} // namespace zx
+
+namespace zx::category {
+
+// The category set-up: the category form of `formId`; `treeset` left open on the category
+// form's _systreeset row, `gformLeft` on its gform row, `leftTree` holding the category
+// rows, shorter paths first, then by code. Returns the category form's id (0 without one).
+// A missing category form leaves no table or column to read: the error stops the caller.
+int open(zx::Connection& conn, int formId, zx::DataSet& treeset, zx::DataSet& gformLeft, zx::DataSet& leftTree);
+
+// The category code column (named alike in both tables), the text column and the table.
+QString codeColumn(const zx::DataSet& treeset);
+QString textColumn(const zx::DataSet& treeset);
+QString table(const zx::DataSet& gformLeft);
+
+// Builds the tree from the category rows: a row whose path is its id is a top node; any
+// other hangs under the last node holding its parent path, and without one it is left
+// out, with everything below it. Nothing is selected.
+void buildTree(zx::PathTree& tree, zx::DataSet& leftTree, const QString& codeColumn, const QString& textColumn);
+
+// The chosen node's code: its text up to the first blank.
+QString codeOf(const QTreeWidgetItem* node);
+
+// " and <code> in (...)": rows of the category at `path` or of any category below it.
+QString childCondition(const QString& codeColumn, const QString& table, const QString& path);
+// " and <code>= '<code>'": rows of exactly that category.
+QString currentCondition(const QString& codeColumn, const QString& code);
+// Rows filed under no known category, a row without a category among them.
+QString unassignedCondition(const QString& codeColumn, const QString& table);
+
+} // namespace zx::category
