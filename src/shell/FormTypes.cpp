@@ -7,6 +7,7 @@
 #include "templates/lists/mytype1.h"
 #include "templates/lists/MyType10.h"
 #include "templates/lists/MyType20.h"
+#include "templates/lists/MyType30.h"
 #include "templates/lists/mytype02.h"
 #include "templates/lists/mytype03.h"
 #include "templates/queries/MyType18.h"
@@ -80,7 +81,7 @@ void registerProgramForms()
     registerForm(20, [] { return new Ttype20; });
     registerForm(22, pending("操作执行模板", 22));       // Ttype22
     registerForm(24, pending("文件模板", 24));           // Ttype24
-    registerForm(30, pending("分类主从模板", 30));       // Ttype30
+    registerForm(30, [] { return new Ttype30; });
     registerForm(38, pending("汇总报表模板", 38));       // Ttype38
 }
 

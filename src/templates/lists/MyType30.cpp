@@ -1,0 +1,471 @@
+#include "templates/lists/MyType30.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/PathTree.h"
+#include "shell/Counters.h"
+#include "shell/main.h"
+#include "templates/lists/CategoryTree.h"
+#include "templates/lists/QueryPanel.h"
+#include "templates/lists/TreePath.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+const QString kHeaderIncomplete = QStringLiteral("主表录入数据不完整");
+
+zx::DataSet* metaDataSet(QObject* parent, const char* name)
+{
+    auto* ds = new zx::DataSet(parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    return ds;
+}
+
+} // namespace
+
+Ttype30::Ttype30() : HeaderDetailFrame(ParamPanel::Variant::Type30)
+{
+    setObjectName(QStringLiteral("Ttype30"));
+    Data_treetable = metaDataSet(this, "Data_treetable");
+    data_gformleft = metaDataSet(this, "data_gformleft");
+    data_lefttree = metaDataSet(this, "data_lefttree");
+    buildCategoryUi();
+    usePrintButtonClick();
+
+    // The grid: Enter stays in the cell, and neither Enter nor a double-click looks up
+    // or returns anything.
+    dbg1->setEnterAsTab(false);
+    disconnect(dbg1, &QAbstractItemView::doubleClicked, this, nullptr);
+
+    // A cancelled edit puts the row's values back without a change: they are what the
+    // next change compares with.
+    client_dttable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet& ds) {
+        if (ds.currentRow() >= 0)
+            m_seen.remove(ds.bookmark());
+    });
+}
+
+// ---------------------------------------------------------------- layout
+
+void Ttype30::buildCategoryUi()
+{
+    // The grid's area becomes the category tree on the left and the grid with the query
+    // panel over it on the right.
+    QWidget* middle = dbg1->parentWidget();
+    auto* stack = static_cast<QGridLayout*>(middle->layout());
+    stack->removeWidget(dbg1);
+    stack->removeWidget(Panelquery);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, middle);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(4);
+    TreeView1 = new zx::PathTree(Splitter1);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setExpandsOnDoubleClick(false);
+    TreeView1->setIndentation(19);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
+
+    Panel4 = new QWidget(Splitter1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    auto* right = new QGridLayout(Panel4);
+    right->setContentsMargins(0, 0, 0, 0);
+    dbg1->setParent(Panel4);
+    Panelquery->setParent(Panel4);
+    Panelquery->setStacked(288, 8);
+    Panelquery->setOperators(QueryPanel::Operators::Fixed);
+    right->addWidget(dbg1, 0, 0);
+    right->addWidget(Panelquery, 0, 0);
+    dbg1->show();
+    Panelquery->hide();
+
+    Splitter1->addWidget(TreeView1);
+    Splitter1->addWidget(Panel4);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth - Splitter1->handleWidth()});
+    stack->addWidget(Splitter1, 0, 0);
+
+    // Bottom panel: the four filters on the left; the navigator and the counter on the right.
+    Panel1->setFixedHeight(29);
+    auto* bottom = static_cast<QHBoxLayout*>(Panel1->layout());
+    Label1->setFixedWidth(49);
+    auto radio = [this, bottom](const char* name, const QString& caption, int at) {
+        auto* rb = new QRadioButton(caption, Panel1);
+        rb->setObjectName(QString::fromLatin1(name));
+        bottom->insertWidget(at, rb);
+        return rb;
+    };
+    RB_normal = radio("RB_normal", QStringLiteral("当前分类"), 0);
+    RB_child = radio("RB_child", QStringLiteral("包含子分类"), 1);
+    RB_left = radio("RB_left", QStringLiteral("未分配"), 2);
+    RB_all = radio("RB_all", QStringLiteral("所有"), 3);
+    RB_child->setChecked(true);
+    connect(RB_left, &QRadioButton::clicked, this, [this] { run([this] { RB_leftClick(); }); });
+    connect(RB_all, &QRadioButton::clicked, this, [this] { run([this] { RB_allClick(); }); });
+
+    auto* navigator = new QWidget(Panel1);
+    navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto* nav = new QHBoxLayout(navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    const struct {
+        const char* text;
+        void (zx::DataSet::*move)();
+    } moves[] = {{"|<", &zx::DataSet::first}, {"<", &zx::DataSet::prior}, {">", &zx::DataSet::next},
+                 {">|", &zx::DataSet::last}};
+    for (const auto& m : moves) {
+        auto* b = new QToolButton(navigator);
+        b->setText(QString::fromLatin1(m.text));
+        b->setFocusPolicy(Qt::NoFocus);
+        auto move = m.move;
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            run([this, move] {
+                if (client_dttable && client_dttable->isActive())
+                    (client_dttable->*move)();
+            });
+        });
+        nav->addWidget(b);
+    }
+    bottom->insertWidget(bottom->indexOf(Label1), navigator);
+}
+
+// ---------------------------------------------------------------- Init
+
+void Ttype30::Init()
+{
+    initHeaderDetailWindow();
+    initButtonRights();
+    initOpenerLists();
+    initDefinitions();
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    applyQueryForm();
+    applyGridOperations();
+    initSavedQueries();
+    initPrintMenu();
+    initTableKey();
+    TreeFormId = zx::category::open(conn(), FormId, *Data_treetable, *data_gformleft, *data_lefttree);
+    initCaption();
+    initLinks();
+
+    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("dttable")))
+        + QStringLiteral(" where 1=1 ");
+    appendAccessFilter();
+    client_dttable->setConnection(&conn());
+
+    beginHeaderPanel();
+    dbg1->clearColumns();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() == 0) {
+            Panel3->addDefinition(conn());
+            continue;
+        }
+        buildDefaultColumn();
+        // By name: the handler is in place for every load of the rows.
+        if (data_gfield->fieldByName(QStringLiteral("calcuField"))->asInteger() == 1
+            || data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1)
+            client_dttable->onFieldChange(data_gfield->fieldByName(QStringLiteral("fieldid"))->asString(),
+                                          [this](zx::Field& f) { client_DTChange(f); });
+    }
+    openHeaderRecord();
+    if (mainform)
+        mainform->gridvisible(dbg1, FormId);
+
+    if (!PresetValues.isEmpty()) {
+        QString conditions;
+        for (int i = 0; i < PresetFieldList.size(); ++i) {
+            const QString value = PresetValueList.value(i);
+            if (zx::Field* f = client_hdtable->findField(PresetFieldList.at(i)))
+                f->setAsString(value);
+            // A preset filters the rows whether or not the header shows its field.
+            conditions += presetCondition(PresetFieldList.at(i), value);
+        }
+        load(BaseSQL + conditions, true);
+        // A picker with a single row returns it at once, however the lookup began.
+        if (client_dttable->recordCount() == 1 && shown(BT_return) && TargetData) {
+            BT_returnClick();
+            return;
+        }
+    }
+
+    Ready = 1;
+    addTaskButton(gformText(QStringLiteral("formname")), QString());
+    show();
+}
+
+void Ttype30::initButtonRights()
+{
+    applyFormRights();
+}
+
+QString Ttype30::linkQuery() const
+{
+    if (!mainform || mainform->FullRights == 1)
+        return QStringLiteral("select * from _sysfunclink a where a.origformid=%1 and origformtype=%2")
+            .arg(FormId)
+            .arg(FormType);
+    // Without full rights only links to forms that the user's profiles open.
+    return QStringLiteral("select * from _sysfunclink a inner join (select distinct formid from vUserProfileformop "
+                          "where usercode=")
+        + zx::sql::quoted(mainform->UserCode)
+        + QStringLiteral(") b on a.linkformid=b.formid where a.origformid=%1 and origformtype=%2")
+              .arg(FormId)
+              .arg(FormType);
+}
+
+void Ttype30::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
+    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+}
+
+void Ttype30::showEvent(QShowEvent* event)
+{
+    HeaderDetailFrame::showEvent(event);
+    if (!event->spontaneous())
+        run([this] { FormShow(); });
+}
+
+// ---------------------------------------------------------------- the category tree
+
+QString Ttype30::categoryColumn() const
+{
+    return zx::category::codeColumn(*Data_treetable);
+}
+
+QString Ttype30::categoryTable() const
+{
+    return zx::category::table(*data_gformleft);
+}
+
+void Ttype30::FormShow()
+{
+    const QSignalBlocker quiet(TreeView1);
+    zx::category::buildTree(*TreeView1, *data_lefttree, categoryColumn(),
+                            zx::category::textColumn(*Data_treetable));
+    TreeView1->setCurrentItem(nullptr);
+}
+
+void Ttype30::TreeView1Change()
+{
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node)
+        return;
+    ChosenPath = zx::PathTree::pathOf(node);
+    ChosenCode = zx::category::codeOf(node);
+    if (RB_all->isChecked() || RB_left->isChecked())
+        RB_child->setChecked(true);
+}
+
+QString Ttype30::headerQuery() const
+{
+    return BaseSQL + linkConditions();
+}
+
+void Ttype30::load(const QString& sql, bool toFirst)
+{
+    m_seen.clear();
+    const int old = Ready;
+    Ready = 0;
+    struct Restore {
+        Ttype30* w;
+        int ready;
+        ~Restore() { w->Ready = ready; }
+    } restore{this, old};
+    client_dttable->close();
+    client_dttable->setCommandText(sql);
+    client_dttable->open();
+    if (toFirst)
+        client_dttable->first();
+    initKeyFields();
+    dtTableAfterScroll();
+}
+
+void Ttype30::TreeView1DblClick()
+{
+    if (!headerChecked(kHeaderIncomplete))
+        return;
+    QString sql = headerQuery();
+    if (RB_child->isChecked())
+        sql += zx::category::childCondition(categoryColumn(), categoryTable(), ChosenPath);
+    else if (RB_normal->isChecked())
+        sql += zx::category::currentCondition(categoryColumn(), ChosenCode);
+    load(sql, true);
+}
+
+void Ttype30::RB_leftClick()
+{
+    if (!headerChecked(kHeaderIncomplete))
+        return;
+    load(headerQuery() + zx::category::unassignedCondition(categoryColumn(), categoryTable()), true);
+}
+
+void Ttype30::RB_allClick()
+{
+    if (Ready != 1 || !headerChecked(kHeaderIncomplete))
+        return;
+    load(headerQuery(), true);
+}
+
+void Ttype30::client_HDChange(zx::Field&)
+{
+    if (Ready != 1)
+        return;
+    load(BaseSQL + QStringLiteral(" and 1=2 "), true);
+    RB_child->setChecked(true);
+}
+
+void Ttype30::client_hdtableAfterInsert()
+{
+    if (Ready == 1)
+        HeaderDetailFrame::client_hdtableAfterInsert();
+}
+
+// ---------------------------------------------------------------- detail rows
+
+QString Ttype30::newDetailRowId()
+{
+    const QString id = zx::svc::rowidFromProc(conn());
+    zx::tree::requireSegmentId(*client_dttable, id);
+    return id;
+}
+
+void Ttype30::client_dttableAfterInsert()
+{
+    HeaderDetailFrame::client_dttableAfterInsert();
+    const int old = Ready;
+    Ready = 0;
+    // In every mode, so that the row leaves "未分配" at the next load.
+    if (zx::Field* category = client_dttable->findField(categoryColumn()))
+        category->setAsString(ChosenCode);
+    Ready = old;
+}
+
+void Ttype30::client_DTChange(zx::Field& field)
+{
+    // Compared with the value the field held before this change: the value of the row's
+    // last change, else the value it was loaded with (null for a new row).
+    QHash<QString, QVariant>& seen = m_seen[client_dttable->bookmark()];
+    const QString key = field.fieldName().toLower();
+    const QVariant before = seen.contains(key) ? seen.value(key) : field.oldValue();
+    seen.insert(key, field.value());
+    if (Ready != 1)
+        return;
+    const zx::FieldType type = field.dataType();
+    if (type == zx::FieldType::Bcd) {
+        if (before.toDouble() == field.asFloat())
+            return;
+    } else if (zx::Field::text(field.def(), before) == field.asString()) {
+        return;
+    }
+    if (type == zx::FieldType::Bcd && field.isNull())
+        field.setAsFloat(0); // comes back here, finds nothing changed and returns
+    const int row = client_dttable->recNo();
+    client_dttable->checkBrowseMode();
+    mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    client_dttable->checkBrowseMode();
+    // The row stays where it was, wherever a local sort put it.
+    if (row >= 1 && client_dttable->recNo() != row && row <= client_dttable->recordCount())
+        client_dttable->setRecNo(row);
+    dbg1->refreshFooter();
+}
+
+void Ttype30::BT_ADDClick()
+{
+    if (!shown(BT_ADD) || !TreeView1->currentItem())
+        return;
+    if (!headerChecked(AddRefused))
+        return;
+    if (client_dttable->isActive())
+        client_dttable->append();
+}
+
+void Ttype30::BT_DelClick()
+{
+    // No question and no header check: the grid's own delete is the one that asks.
+    if (client_dttable->isActive() && client_dttable->rowCount() > 0)
+        client_dttable->deleteRecord();
+}
+
+void Ttype30::BT_cancelClick()
+{
+    if (client_dttable->isActive())
+        client_dttable->cancel();
+}
+
+void Ttype30::BT_saveClick()
+{
+    if (!client_dttable->isActive())
+        return;
+    dbg1->commitEdit();
+    if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
+        return;
+    client_dttable->checkBrowseMode();
+    if (!client_dttable->hasPending())
+        return;
+    if (!headerChecked(SaveRefused))
+        return;
+    applyInTransaction(*client_dttable);
+}
+
+// ---------------------------------------------------------------- query panel, lookups, return
+
+void Ttype30::BT_findClick()
+{
+    if (!headerChecked(QueryRefused))
+        return;
+    if (Panelquery->isHidden()) {
+        ListFrame::BT_findClick();
+        return;
+    }
+    Ready = 0;
+    struct Restore {
+        Ttype30* w;
+        ~Restore() { w->Ready = 1; }
+    } restore{this};
+    // Shows the mode without loading by it.
+    RB_all->setChecked(true);
+    BT_ADD->setEnabled(SavedEnabled.add);
+    BT_Del->setEnabled(SavedEnabled.del);
+    BT_save->setEnabled(SavedEnabled.save);
+    BT_cancel->setEnabled(SavedEnabled.cancel);
+    Panelquery->hide();
+    m_seen.clear();
+    if (client_dttable->isActive())
+        client_dttable->cancelUpdates();
+    mainform->queryclick(client_dttable, Panelquery->client_querytable, headerQuery());
+    initKeyFields();
+    dtTableAfterScroll();
+}
+
+void Ttype30::dbg1EditButtonClick()
+{
+    const QString field = dbg1->selectedField();
+    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 1, dbg1);
+}
+
+void Ttype30::BT_returnClick()
+{
+    if (!shown(BT_return) || !client_dttable->isActive())
+        return;
+    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
+                          CallerGrid);
+    close();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The category master–detail (form type 30): an in-memory header record at the top whose
+// link fields, with a category chosen in another form's tree on the left, select the rows
+// of the form's detail table shown in the grid. Rows are loaded only on request (a
+// double-click on a category, "未分配", "所有" or the query panel), in one of four modes:
+// the chosen category, it and every category below it, no known category, or all rows.
+// New rows take a row id, their defaults and the chosen category; a changed amount
+// recomputes the formula fields and the footer; "保存" writes every pending change.
+#include "templates/lists/HeaderDetail.h"
+
+#include <QHash>
+#include <QVariant>
+
+class QRadioButton;
+class QSplitter;
+class QTreeWidgetItem;
+
+namespace zx {
+class PathTree;
+}
+
+class Ttype30 : public HeaderDetailFrame {
+    Q_OBJECT
+public:
+    static constexpr int TreeWidth = 224;
+
+    Ttype30();
+
+    // --- Components
+    zx::PathTree* TreeView1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* Panel4 = nullptr;          // the grid and the query panel
+    QRadioButton* RB_normal = nullptr;  // "当前分类"
+    QRadioButton* RB_child = nullptr;   // "包含子分类"
+    QRadioButton* RB_left = nullptr;    // "未分配"
+    QRadioButton* RB_all = nullptr;     // "所有"
+    zx::DataSet* Data_treetable = nullptr; // the category form's _systreeset row
+    zx::DataSet* data_gformleft = nullptr; // the category form's gform row
+    zx::DataSet* data_lefttree = nullptr;  // the category rows, read once
+
+    // --- Category state
+    int TreeFormId = 0;
+    QString ChosenCode; // the selected node's code (its text up to the first blank)
+    QString ChosenPath; // the selected node's treecontrol
+
+    void Init() override;
+
+    // Builds the category tree from the rows read at Init (each time the window shows).
+    void FormShow();
+    QString categoryColumn() const;
+    QString categoryTable() const;
+
+public slots:
+    void TreeView1Change();
+    void TreeView1DblClick();
+    void RB_leftClick();
+    void RB_allClick();
+    void BT_ADDClick() override;
+    void BT_DelClick() override;
+    // Writes every pending detail change in one transaction; rejected rows are reported
+    // ("更新失败" with the reason) and everything stays pending.
+    void BT_saveClick() override;
+    // Undoes only the edit in progress; rows already posted stay pending.
+    void BT_cancelClick() override;
+    void BT_findClick() override;
+    void BT_returnClick() override;
+    void dbg1EditButtonClick() override;
+    // Enter in the grid opens no lookup.
+    void dbg1KeyDown() override {}
+
+protected:
+    void initButtonRights() override;
+    QString linkQuery() const override;
+    void addBuiltInActions() override;
+
+    // The header takes no defaults: the record is made before the window is ready.
+    void client_hdtableAfterInsert() override;
+    // A link field changed: the grid empties until the next load.
+    void client_HDChange(zx::Field& field) override;
+    QString newDetailRowId() override;
+    void client_dttableAfterInsert() override;
+    void client_DTChange(zx::Field& field);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildCategoryUi();
+    // Loads the detail rows by `sql`, dropping pending changes.
+    void load(const QString& sql, bool toFirst);
+    // BaseSQL with the header's link values.
+    QString headerQuery() const;
+
+    // The value each recomputing field of a row held after its last change, by row.
+    QHash<qint64, QHash<QString, QVariant>> m_seen;
+};
