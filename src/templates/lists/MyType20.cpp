@@ -14,7 +14,6 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
-#include "shell/RecordAccess.h"
 #include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/TreePath.h"
