@@ -99,6 +99,9 @@ public:
 
     using QTableView::edit;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // Typing edits a cell; it never moves the current row to a row whose text matches,
+    // where the next keys would change another record.
+    void keyboardSearch(const QString&) override {}
 
     // ---- Hooks ----
     // Before the grid's own handling of a key (also while a cell is being edited);

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
+#include <QApplication>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -450,6 +452,40 @@ TEST_F(CatMd, PresetsFilterAndASingleRowReturns)
     });
     EXPECT_EQ(ids(*b->client_dttable), QStringList({"000103"}));
     EXPECT_TRUE(b->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CatMd, TypingInTheGridNeverChangesAnotherRow)
+{
+    Ttype30* w = openOn("A");
+    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    w->resize(900, 600);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    w->BT_ADD->click();
+    DataGrid* g = w->dbg1;
+    DataSet& rows = *w->client_dttable;
+    // A cell finished with Enter, then digits typed in another cell of the new row: the
+    // digits never land in a row whose text happens to begin with them.
+    auto typeAt = [&](int row, const char* field, const char* text) {
+        const QModelIndex idx = g->model()->index(row, g->columns().indexOf(g->findColumn(field)));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(idx).center());
+        for (const char* k = text; *k; ++k) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+            QTest::keyClicks(to, QString(QLatin1Char(*k)));
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
+    };
+    typeAt(2, "region", "K3");
+    typeAt(2, "qty", "10");
+    EXPECT_EQ(rows.text(1, rows.fieldIndex("rowid")), "000102");
+    EXPECT_EQ(rows.text(1, rows.fieldIndex("qty")), "1");
+    EXPECT_EQ(rows.text(1, rows.fieldIndex("amount")), "3");
+    EXPECT_EQ(rows.text(0, rows.fieldIndex("qty")), "5");
 }
 
 } // namespace
