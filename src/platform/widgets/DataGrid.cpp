@@ -565,6 +565,10 @@ void DataGrid::handleKey(QKeyEvent* e)
 {
     QPointer<DataGrid> self(this);
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (editActionKey(e)) {
+        e->accept();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -27,6 +27,8 @@ class GridHeader;
 class GridDelegate;
 class GridFooter;
 class FrozenView;
+class GridFindDialog;
+struct GridFindOptions;
 
 class DataGrid : public QTableView {
     Q_OBJECT
@@ -97,6 +99,25 @@ public:
     // column and the keyboard to the grid.
     void editNewRow();
 
+    // ---- Edit actions and find (keys while no cell is edited: ctrl+C / ctrl+Ins copy,
+    // ctrl+X / shift+Del cut, ctrl+V / shift+Ins paste, Del delete, ctrl+A, ctrl+F) ----
+    // More than one selected row: those rows, top to bottom, their visible columns
+    // tab-separated; else the current cell's text.
+    QString selectionText() const;
+    void copySelection();
+    void cutSelection();
+    // Text into the cells from the current one: tabs move right, lines down, appending
+    // rows where allowed; read-only cells keep their values.
+    void paste();
+    void paste(const QString& text);
+    // More than one selected row: deleted after a question; else the current cell cleared.
+    void deleteSelection();
+    void selectAllRows();
+    // The grid's find dialog, modeless; the same one while it is open.
+    GridFindDialog* showFindDialog();
+    // Moves to the next cell (in reading order, round once) that shows the text.
+    bool findNext(const GridFindOptions& options);
+
     using QTableView::edit;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // Typing edits a cell; it never moves the current row to a row whose text matches,
@@ -145,6 +166,10 @@ private:
     void beginCellEdit(const QModelIndex& index);
     void toggleCheck(const QModelIndex& index);
     void pressEditButton(const QModelIndex& index);
+
+    // edit actions
+    bool editActionKey(QKeyEvent* e);
+    QList<int> visibleColumnIndexes(int from = 0) const;
 
     // keys and moves
     bool editorKey(QWidget* editor, QKeyEvent* e);
