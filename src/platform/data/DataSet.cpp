@@ -185,7 +185,7 @@ void DataSet::open()
 {
     if (isActive())
         return;
-    Connection& c = requireConnection();
+    requireConnection();
     if (m_commandText.trimmed().isEmpty())
         throw DbError(QStringLiteral("数据集没有查询语句"));
     ensureFilterParsed();
@@ -284,7 +284,7 @@ void DataSet::refresh()
     checkBrowseMode();
     if (changeCount() > 0)
         throw DbError(QStringLiteral("有未保存的修改，不能刷新"));
-    Connection& c = requireConnection();
+    requireConnection();
     if (m_commandText.trimmed().isEmpty())
         throw DbError(QStringLiteral("数据集没有查询语句"));
 
@@ -864,8 +864,10 @@ void DataSet::applySortText(const QString& text)
                       std::equal(keys.begin(), keys.end(), m_sort.begin(), [](const SortKey& a, const SortKey& b) {
                           return a.field == b.field && a.desc == b.desc;
                       });
-    if (same) {
-        m_sortText = text;  // the rows stand in that order already
+    // The order in force needs no second sort, unless rows entered since stand out of place.
+    const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
+    if (same && std::is_sorted(m_view.begin(), m_view.end(), less)) {
+        m_sortText = text;
         return;
     }
     checkBrowseMode();
