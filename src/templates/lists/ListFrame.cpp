@@ -74,6 +74,9 @@ ListFrame::ListFrame()
 
     m_counterHandler =
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });
+    // The count changes without a scroll when a row is posted, cancelled or deleted.
+    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
+        client_hdtable->on(e, [this](zx::DataSet&) { hdtable1AfterScroll(); });
     m_insertHandler =
         client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
 }

@@ -405,6 +405,18 @@ TEST_F(Lists, RecordCounterFollowsTheCursor)
     EXPECT_EQ(w->Label1->text(), "4 / 4");
     w->client_hdtable->prior();
     EXPECT_EQ(w->Label1->text(), "3 / 4");
+
+    // A row added, posted, cancelled or deleted changes the count without a scroll.
+    DataSet& rows = *w->client_hdtable;
+    w->BT_ADD->click();
+    setText(rows, "itemcode", QStringLiteral("F30"));
+    rows.post();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 5").arg(rows.recNo()));
+    w->BT_Del->click();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 4").arg(rows.recNo()));
+    w->BT_ADD->click();
+    rows.cancel();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 4").arg(rows.recNo()));
 }
 
 TEST_F(Lists, KeyFieldsComeFromTheTableKeyRow)
