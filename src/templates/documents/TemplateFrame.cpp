@@ -678,6 +678,13 @@ void TemplateFrame::hdtable1AfterScroll()
         ListFrame::hdtable1AfterScroll();
 }
 
+void TemplateFrame::rowCountChanged()
+{
+    // A document keeps its own status line; only the plain list counts rows.
+    if (!isDocument() && !traits().detailGrid)
+        ListFrame::rowCountChanged();
+}
+
 QString TemplateFrame::taskCaption() const
 {
     const QString name = gformText(QStringLiteral("formname"));

@@ -157,6 +157,7 @@ public:
     void dbg1EditButtonClick() override;
     void dbg1KeyDown() override;
     void hdtable1AfterScroll() override;
+    void rowCountChanged() override;
 
     // Runs the template's Init steps; when one fails the error is shown, no strip button
     // is made and the window is closed and freed. True when every step ran.

@@ -76,7 +76,7 @@ ListFrame::ListFrame()
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });
     // The count changes without a scroll when a row is posted, cancelled or deleted.
     for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
-        client_hdtable->on(e, [this](zx::DataSet&) { hdtable1AfterScroll(); });
+        client_hdtable->on(e, [this](zx::DataSet&) { rowCountChanged(); });
     m_insertHandler =
         client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
 }
@@ -637,6 +637,11 @@ void ListFrame::captionDoubleClick()
     resize(work.size() - (frameGeometry().size() - size()));
     FilledTop = y();
     FilledLeft = x();
+}
+
+void ListFrame::rowCountChanged()
+{
+    ListFrame::hdtable1AfterScroll();
 }
 
 void ListFrame::hdtable1AfterScroll()

@@ -130,6 +130,8 @@ public slots:
     // Fills the work area, or restores the design size when the window fills it already.
     void captionDoubleClick();
     virtual void hdtable1AfterScroll();
+    // a row posted, cancelled or deleted: the counter follows
+    virtual void rowCountChanged();
 
     // --- Lookup group
     virtual void dbg1EditButtonClick();
