@@ -399,6 +399,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     if (auto* cb = qobject_cast<QComboBox*>(editor)) {
         cb->setCurrentIndex(-1);
         cb->setEditText(text);
+        cb->lineEdit()->selectAll();  // typing replaces the value, as in a plain cell
     } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
         le->setText(text);
         le->selectAll();

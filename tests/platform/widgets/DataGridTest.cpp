@@ -223,7 +223,9 @@ TEST_F(GridFixture, PickListIsAnEditableComboThatKeepsOrderDuplicatesAndFreeText
     EXPECT_EQ(combo->itemText(1), "季");
     EXPECT_EQ(combo->itemText(3), "月");
     EXPECT_TRUE(combo->isEditable());
-    combo->lineEdit()->selectAll();
+    // The loaded value is selected, as in a plain cell, so typing replaces it.
+    EXPECT_FALSE(combo->currentText().isEmpty());
+    EXPECT_EQ(combo->lineEdit()->selectedText(), combo->currentText());
     typeText(combo, "半年");
     QTest::keyClick(combo, Qt::Key_Return);
     EXPECT_EQ(value("conflag"), "半年");
