@@ -4,6 +4,7 @@
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "templates/documents/MyType05.h"
+#include "templates/documents/mytype09.h"
 #include "templates/lists/mytype1.h"
 #include "templates/lists/MyType10.h"
 #include "templates/lists/MyType20.h"
@@ -72,9 +73,10 @@ void registerProgramForms()
     registerForm(5, [] { return new Ttype05; });
     registerForm(6, pending("查询列表模板", 6));         // Ttype06
     registerForm(8, pending("三表单据模板", 8));         // Ttype08
-    registerForm(9, pending("单据列表模板", 9));         // Ttype09
-    registerForm(15, pending("单据列表模板", 15));       // Ttype09
-    registerForm(17, pending("单据列表模板", 17));       // Ttype09
+    // The document list serves three list types; ListType says which documents it opens.
+    registerForm(9, [] { return new Ttype09; });
+    registerForm(15, [] { return new Ttype09; });
+    registerForm(17, [] { return new Ttype09; });
     registerForm(10, [] { return new Ttype10; });
     registerForm(16, pending("单表单据模板", 16));       // Ttype16
     registerForm(18, [] { return new Ttype18; });

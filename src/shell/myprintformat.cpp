@@ -169,6 +169,12 @@ void Tprintformat::init()
     bindDataLinks();
 }
 
+void Tprintformat::setHeadRecordOnly(bool on)
+{
+    if (zx::report::Pipeline* head = m_pipelines.find(QStringLiteral("hdtable")))
+        head->setMode(on ? zx::report::Pipeline::Mode::CurrentRecord : zx::report::Pipeline::Mode::AllRows);
+}
+
 void Tprintformat::design(std::unique_ptr<Tprintformat> dialog)
 {
     dialog->init();

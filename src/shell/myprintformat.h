@@ -75,6 +75,10 @@ public:
     // row or its template cannot be read.
     zx::report::Report loadTemplate(const QString& reportName);
 
+    // After init(): the "hdtable" pipeline prints only the caller's current header record
+    // (a batch printing one document per job), or all its rows again.
+    void setHeadRecordOnly(bool on);
+
     // The pipelines init() bound, by name.
     const zx::report::PipelineSet& pipelines() const { return m_pipelines; }
 

@@ -12,6 +12,7 @@
 #include "shell/main.h"
 #include "shell/myprintformat.h"
 #include "templates/documents/FieldPanel.h"
+#include "templates/lists/QueryPanel.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -658,6 +659,52 @@ void TemplateFrame::attachSubDetailGrid(zx::DataGrid* grid)
             run([this] { lookup(Trigger::ThirdEnter, dbg2->selectedField()); });
         return false;
     };
+}
+
+std::optional<QueryPanel::Host> TemplateFrame::conditionHost() const
+{
+    switch (m_kind) {
+    case Kind::Type09:
+        return QueryPanel::Host::DocumentList;
+    case Kind::Type06:
+        return QueryPanel::Host::QueryList;
+    case Kind::Type18:
+        return QueryPanel::Host::FunctionReport;
+    case Kind::Type38:
+        return QueryPanel::Host::Summary;
+    default:
+        return std::nullopt;
+    }
+}
+
+void TemplateFrame::initConditionPanel()
+{
+    const std::optional<QueryPanel::Host> host = conditionHost();
+    if (!host)
+        return;
+    Panelquery->setHost(*host);
+    Panelquery->FormId = FormId;
+    Panelquery->FormType = dialogFormType();
+    Panelquery->UserName = mainform ? mainform->UserName : QString();
+    Panelquery->start(conn());
+    Panelquery->setVisible(QueryPanel::hostTraits(*host).shownAtOpening);
+    if (!Panelquery->isHidden())
+        Panelquery->raise();
+}
+
+void TemplateFrame::BT_findClick()
+{
+    if (!conditionHost()) {
+        ListFrame::BT_findClick();
+        return;
+    }
+    if (Panelquery->isHidden()) {
+        Panelquery->show();
+        Panelquery->raise();
+        return;
+    }
+    Panelquery->hide();
+    conditionsClosed();
 }
 
 void TemplateFrame::dbg1EditButtonClick()

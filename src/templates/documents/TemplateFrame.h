@@ -8,12 +8,14 @@
 // the grids, and an Init that shows its error and frees the window when a step fails.
 #include "templates/documents/DocumentModel.h"
 #include "templates/lists/ListFrame.h"
+#include "templates/lists/QueryPanel.h"
 
 #include <QColor>
 #include <QHash>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class FieldPanel;
 class QLabel;
@@ -159,6 +161,18 @@ public:
     void hdtable1AfterScroll() override;
     void rowCountChanged() override;
 
+    // --- Condition panel (the document list and the query templates) ------------------
+    // The panel's row of its host table for this template; none for the documents, the
+    // operation and the file templates.
+    std::optional<QueryPanel::Host> conditionHost() const;
+    // Init's set-up of the panel: its host row, the user's saved sets of the form under
+    // the dialogs' form type, an empty condition list, shown at opening where the host
+    // says so.
+    void initConditionPanel();
+    // "查询": shows the panel; when it is shown, hides it and applies the conditions
+    // (conditionsClosed).
+    void BT_findClick() override;
+
     // Runs the template's Init steps; when one fails the error is shown, no strip button
     // is made and the window is closed and freed. True when every step ran.
     bool runInit(const std::function<void()>& steps);
@@ -167,6 +181,8 @@ public:
     void updateTaskCaption();
 
 protected:
+    // What closing the condition panel does in this template; nothing by default.
+    virtual void conditionsClosed() {}
     QString taskCaption() const override;
     void closeEvent(QCloseEvent* event) override;
     void client_hdtableAfterInsert() override {}

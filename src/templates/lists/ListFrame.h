@@ -139,7 +139,7 @@ public slots:
     virtual void dbg1Columns0UpdateData();
 
     // --- Return group
-    void dbg1DblClick();
+    virtual void dbg1DblClick();
     virtual void BT_returnClick();
 
     // --- Grid menu group

@@ -125,8 +125,30 @@ void QueryPanel::setStacked(int conditionHeight, int handleWidth)
 void QueryPanel::setOperators(Operators rule)
 {
     m_operators = rule;
-    if (rule != Operators::PerRow)
+    if (rule == Operators::FirstChosen)
+        dbgleft->column(3)->setPickList(zx::svc::conditionOperators()); // until the chooser narrows it
+    else if (rule != Operators::PerRow)
         dbgleft->column(3)->setPickList(fixedOperators());
+}
+
+const QueryPanel::HostTraits& QueryPanel::hostTraits(Host host)
+{
+    static const HostTraits rows[] = {
+        {false, 0, Operators::FirstChosen, false}, // DocumentList
+        {false, 0, Operators::FirstChosen, true},  // QueryList
+        {false, 1, Operators::PerRow, false},      // FunctionReport
+        {true, 1, Operators::PerRow, false},       // Summary
+    };
+    return rows[int(host)];
+}
+
+void QueryPanel::setHost(Host host)
+{
+    const HostTraits& t = hostTraits(host);
+    HeadFlag = t.headFlag;
+    setOperators(t.operators);
+    m_inert = t.inert;
+    dbgleft->column(2)->setEditButton(!t.inert);
 }
 
 void QueryPanel::start(zx::Connection& conn)
@@ -146,6 +168,8 @@ void QueryPanel::start(zx::Connection& conn)
 
 void QueryPanel::BT_queryaddClick()
 {
+    if (m_inert)
+        return;
     client_querytable->append();
     // The new row has no field yet, so no type to offer operators for.
     if (m_operators == Operators::ByChooser)
@@ -156,12 +180,14 @@ void QueryPanel::BT_queryaddClick()
 void QueryPanel::BT_querydelClick()
 {
     // A new row not yet posted counts as a row here too.
-    if (client_querytable->isActive() && client_querytable->rowCount() > 0)
+    if (!m_inert && client_querytable->isActive() && client_querytable->rowCount() > 0)
         client_querytable->deleteRecord();
 }
 
 void QueryPanel::BT_querysaveClick()
 {
+    if (m_inert)
+        return;
     dbgleft->dropBlankRow();
     auto* d = new Tsavequey;
     d->FormId = FormId;
@@ -174,6 +200,8 @@ void QueryPanel::BT_querysaveClick()
 
 void QueryPanel::dbgleftColumns3EditButtonClick()
 {
+    if (m_inert)
+        return;
     auto* d = new Tformquery;
     d->FormId = FormId;
     d->HeadFlag = HeadFlag;
@@ -199,7 +227,7 @@ void QueryPanel::data_querytableAfterScroll()
 
 void QueryPanel::dbgrightDblClick()
 {
-    if (!client_queryInit->isActive() || client_queryInit->isEmpty())
+    if (m_inert || !client_queryInit->isActive() || client_queryInit->isEmpty())
         return;
     const QString name = client_queryInit->fieldByName(QStringLiteral("queryname"))->asString();
     zx::svc::loadSavedQuery(*client_querytable, UserName, FormId, FormType, name);

@@ -21,10 +21,26 @@ public:
 
     // Which operators the "条件" column offers.
     enum class Operators {
-        PerRow,    // the list for the data type of the row under the cursor
-        Fixed,     // always "匹配", "=", ">", "<", "<=", ">="
-        ByChooser, // emptied for a new row, set by the field chooser for the field it fills
+        PerRow,      // the list for the data type of the row under the cursor
+        Fixed,       // always "匹配", "=", ">", "<", "<=", ">="
+        ByChooser,   // emptied for a new row, set by the field chooser for the field it fills
+        FirstChosen, // set by the field chooser for the first field it fills, then kept
     };
+
+    // The document list and the query templates carry the same panel; what differs
+    // between them is this table. Closing the panel is the host window's business.
+    enum class Host { DocumentList, QueryList, FunctionReport, Summary };
+    struct HostTraits {
+        bool shownAtOpening; // the panel covers the grid when the window opens
+        int headFlag;        // the field level the field chooser offers
+        Operators operators;
+        bool inert;          // only the host's "查询" works: the buttons, the chooser and
+                             // the saved sets do nothing, conditions are typed in
+    };
+    static const HostTraits& hostTraits(Host host);
+    // Applies the host's row of the table (head flag, operator rule, inertness). The
+    // panel's visibility is the host's to set from shownAtOpening.
+    void setHost(Host host);
     // The condition grid above the saved sets (`conditionHeight` pixels high) instead of
     // beside them, with narrower columns; and the operator rule.
     void setStacked(int conditionHeight, int handleWidth);
@@ -64,4 +80,5 @@ public slots:
 
 private:
     Operators m_operators = Operators::PerRow;
+    bool m_inert = false;
 };
