@@ -158,7 +158,7 @@ TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
     EXPECT_EQ(shown, 1); // the line without a quantity warns
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认")) << messages.texts().join('|').toStdString();
     const QString code = w->headText(QStringLiteral("doccode"));
-    EXPECT_EQ(code, QStringLiteral("SF00000003"));
+    EXPECT_EQ(code, QStringLiteral("SF00000007")); // after the demo's six
     const auto count = [&](const QString& sql) { return db.conn().scalar(sql, {code}).toInt(); };
     EXPECT_EQ(count(QStringLiteral("select count(*) from feeledger where doccode=?")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cltarrears where cltcode='K0001' and ?<>''")), 1);
