@@ -3,6 +3,8 @@
 #include "shell/login.h"
 #include "shell/myRap.h"
 
+#include "platform/report/Renderer.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -11,6 +13,9 @@ int main(int argc, char** argv)
     zx::loadQtTranslations(app);
     // Report functions are known before any report runs.
     registerReportFunctions();
+    // A machine without printers (a headless trial) can print every job into a folder.
+    if (qEnvironmentVariableIsSet("ZORIX_PRINT_PDF_DIR"))
+        zx::report::setPrintSink(std::make_unique<zx::report::PdfPrintSink>(qEnvironmentVariable("ZORIX_PRINT_PDF_DIR")));
 
     // The sign-in connects to the database below the program's folder at every attempt:
     // a missing file is shown then, and the window comes back.
