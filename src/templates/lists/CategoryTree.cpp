@@ -7,7 +7,9 @@
 #include "platform/widgets/PathTree.h"
 #include "templates/lists/TreePath.h"
 
+#include <QGridLayout>
 #include <QHash>
+#include <QSplitter>
 
 namespace zx::category {
 
@@ -114,6 +116,45 @@ QString unassignedCondition(const QString& codeColumn, const QString& table)
     return QStringLiteral(" and (") + code + QStringLiteral(" is null or ") + code + QStringLiteral(" not in (select ")
         + code + QStringLiteral(" from ") + zx::sql::identifier(table) + QStringLiteral(" where ") + code
         + QStringLiteral(" is not null))");
+}
+
+TreeSplit splitGridWithTree(QWidget* grid, QWidget* queryPanel, const QString& rightName, int handleWidth,
+                            int treeWidth, int totalWidth)
+{
+    QWidget* middle = grid->parentWidget();
+    auto* stack = static_cast<QGridLayout*>(middle->layout());
+    stack->removeWidget(grid);
+    stack->removeWidget(queryPanel);
+
+    TreeSplit out;
+    out.splitter = new QSplitter(Qt::Horizontal, middle);
+    out.splitter->setObjectName(QStringLiteral("Splitter1"));
+    out.splitter->setChildrenCollapsible(false);
+    out.splitter->setHandleWidth(handleWidth);
+    out.tree = new zx::PathTree(out.splitter);
+    out.tree->setObjectName(QStringLiteral("TreeView1"));
+    out.tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    out.tree->setExpandsOnDoubleClick(false);
+    out.tree->setIndentation(19);
+
+    out.right = new QWidget(out.splitter);
+    out.right->setObjectName(rightName);
+    auto* right = new QGridLayout(out.right);
+    right->setContentsMargins(0, 0, 0, 0);
+    grid->setParent(out.right);
+    queryPanel->setParent(out.right);
+    right->addWidget(grid, 0, 0);
+    right->addWidget(queryPanel, 0, 0);
+    grid->show();
+    queryPanel->hide();
+
+    out.splitter->addWidget(out.tree);
+    out.splitter->addWidget(out.right);
+    out.splitter->setStretchFactor(0, 0);
+    out.splitter->setStretchFactor(1, 1);
+    out.splitter->setSizes({treeWidth, totalWidth - treeWidth - out.splitter->handleWidth()});
+    stack->addWidget(out.splitter, 0, 0);
+    return out;
 }
 
 } // namespace zx::category

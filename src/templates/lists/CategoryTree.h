@@ -4,7 +4,9 @@
 // as a tree by their paths, and the conditions by which a chosen category filters rows.
 #include <QString>
 
+class QSplitter;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace zx {
 class Connection;
@@ -39,5 +41,17 @@ QString childCondition(const QString& codeColumn, const QString& table, const QS
 QString currentCondition(const QString& codeColumn, const QString& code);
 // Rows filed under no known category, a row without a category among them.
 QString unassignedCondition(const QString& codeColumn, const QString& table);
+
+// The layout of the category-filtered lists: the area holding `grid` and `queryPanel`
+// becomes a splitter with the category tree on the left (`treeWidth` of `totalWidth`) and,
+// on the right, a panel named `rightName` with the grid and the query panel over it (the
+// grid shown). The caller wires the tree's signals.
+struct TreeSplit {
+    QSplitter* splitter = nullptr;
+    zx::PathTree* tree = nullptr;
+    QWidget* right = nullptr;
+};
+TreeSplit splitGridWithTree(QWidget* grid, QWidget* queryPanel, const QString& rightName, int handleWidth,
+                            int treeWidth, int totalWidth);
 
 } // namespace zx::category

@@ -187,6 +187,21 @@ bool HeaderDetailFrame::headerChecked(const QString& message)
     return false;
 }
 
+void HeaderDetailFrame::saveDetailRows(const QString& refused)
+{
+    if (!client_dttable->isActive())
+        return;
+    dbg1->commitEdit();
+    if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
+        return;
+    client_dttable->checkBrowseMode();
+    if (!client_dttable->hasPending())
+        return;
+    if (!headerChecked(refused))
+        return;
+    applyInTransaction(*client_dttable);
+}
+
 QList<QStringList> HeaderDetailFrame::definitions(bool detail, const QStringList& columns) const
 {
     QList<QStringList> out;

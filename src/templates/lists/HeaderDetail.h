@@ -69,6 +69,9 @@ protected:
 
     // false (after showing `message`) when a link field of the header is empty.
     bool headerChecked(const QString& message);
+    // 保存 of the detail rows: their required fields, then the header's link fields
+    // (else `refused` is shown), then one transaction.
+    void saveDetailRows(const QString& refused);
 
     // Header defaults: "@date", "@datetime", "@user", else the text, unless it names a
     // header field.

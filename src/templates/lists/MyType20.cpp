@@ -576,17 +576,7 @@ bool Ttype20::eventFilter(QObject* watched, QEvent* event)
 
 void Ttype20::BT_saveClick()
 {
-    if (!client_dttable->isActive())
-        return;
-    dbg1->commitEdit();
-    if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
-        return;
-    client_dttable->checkBrowseMode();
-    if (!client_dttable->hasPending())
-        return;
-    if (!headerChecked(SaveRefused))
-        return;
-    applyInTransaction(*client_dttable);
+    saveDetailRows(SaveRefused);
 }
 
 void Ttype20::BT_cancelClick()

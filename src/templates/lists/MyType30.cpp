@@ -63,42 +63,15 @@ void Ttype30::buildCategoryUi()
 {
     // The grid's area becomes the category tree on the left and the grid with the query
     // panel over it on the right.
-    QWidget* middle = dbg1->parentWidget();
-    auto* stack = static_cast<QGridLayout*>(middle->layout());
-    stack->removeWidget(dbg1);
-    stack->removeWidget(Panelquery);
-
-    Splitter1 = new QSplitter(Qt::Horizontal, middle);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setHandleWidth(4);
-    TreeView1 = new zx::PathTree(Splitter1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setExpandsOnDoubleClick(false);
-    TreeView1->setIndentation(19);
+    const auto split = zx::category::splitGridWithTree(dbg1, Panelquery, QStringLiteral("Panel4"), 4, TreeWidth,
+                                                       DesignWidth);
+    Splitter1 = split.splitter;
+    TreeView1 = split.tree;
+    Panel4 = split.right;
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
-
-    Panel4 = new QWidget(Splitter1);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto* right = new QGridLayout(Panel4);
-    right->setContentsMargins(0, 0, 0, 0);
-    dbg1->setParent(Panel4);
-    Panelquery->setParent(Panel4);
     Panelquery->setStacked(288, 8);
     Panelquery->setOperators(QueryPanel::Operators::Fixed);
-    right->addWidget(dbg1, 0, 0);
-    right->addWidget(Panelquery, 0, 0);
-    dbg1->show();
-    Panelquery->hide();
-
-    Splitter1->addWidget(TreeView1);
-    Splitter1->addWidget(Panel4);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth - Splitter1->handleWidth()});
-    stack->addWidget(Splitter1, 0, 0);
 
     // Bottom panel: the four filters on the left; the navigator and the counter on the right.
     Panel1->setFixedHeight(29);
@@ -411,17 +384,7 @@ void Ttype30::BT_cancelClick()
 
 void Ttype30::BT_saveClick()
 {
-    if (!client_dttable->isActive())
-        return;
-    dbg1->commitEdit();
-    if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
-        return;
-    client_dttable->checkBrowseMode();
-    if (!client_dttable->hasPending())
-        return;
-    if (!headerChecked(SaveRefused))
-        return;
-    applyInTransaction(*client_dttable);
+    saveDetailRows(SaveRefused);
 }
 
 // ---------------------------------------------------------------- query panel, lookups, return

@@ -63,43 +63,16 @@ void Ttype03::buildCategoryUi()
 
     // The grid's area becomes the category tree on the left and, on the right, the grid
     // with the query panel over it.
-    QWidget* middle = dbg1->parentWidget();
-    auto* stack = static_cast<QGridLayout*>(middle->layout());
-    stack->removeWidget(dbg1);
-    stack->removeWidget(Panelquery);
-
-    Splitter1 = new QSplitter(Qt::Horizontal, middle);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setHandleWidth(5);
-    TreeView1 = new zx::PathTree(Splitter1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const auto split = zx::category::splitGridWithTree(dbg1, Panelquery, QStringLiteral("Panel3"), 5, TreeWidth,
+                                                       DesignWidth);
+    Splitter1 = split.splitter;
+    TreeView1 = split.tree;
+    Panel3 = split.right;
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TreeView1->setExpandsOnDoubleClick(false);
-    TreeView1->setIndentation(19);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
-
-    Panel3 = new QWidget(Splitter1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto* right = new QGridLayout(Panel3);
-    right->setContentsMargins(0, 0, 0, 0);
-    dbg1->setParent(Panel3);
-    Panelquery->setParent(Panel3);
     Panelquery->setStacked(248, 3);
     Panelquery->setOperators(QueryPanel::Operators::ByChooser);
-    right->addWidget(dbg1, 0, 0);
-    right->addWidget(Panelquery, 0, 0);
-    dbg1->show();
-    Panelquery->hide();
-
-    Splitter1->addWidget(TreeView1);
-    Splitter1->addWidget(Panel3);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({TreeWidth, DesignWidth - TreeWidth - Splitter1->handleWidth()});
-    stack->addWidget(Splitter1, 0, 0);
 
     // Bottom panel: the counter, then the four filters, left to right.
     Panel1->setFixedHeight(39);
