@@ -6,6 +6,7 @@
 #include "platform/db/Errors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
+#include "shell/QueryCondition.h"
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "templates/documents/FieldPanel.h"
@@ -18,8 +19,6 @@
 
 Ttype18::Ttype18() : TemplateFrame(Kind::Type18)
 {
-    // The condition editor's "查询" of this window is not built: no button offers it.
-    BT_find->hide();
     BT_cancel->hide();
     BT_open = addToolButton("BT_open", QStringLiteral("打开"), 15);
     auto* bar = static_cast<QBoxLayout*>(ToolBar1->layout());
@@ -70,7 +69,7 @@ void Ttype18::steps()
     initPrintMenu();
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     initLinks();
-    initSavedQueries();
+    initConditionPanel();
     LayoutLoaded = initgrid() ? 1 : 0;
     Panel3->build();
     if (!LayoutLoaded)
@@ -159,11 +158,32 @@ zx::query::StockReportParams Ttype18::readParameters(int formId) const
 
 bool Ttype18::BT_openClick()
 {
+    return runFunction(QString());
+}
+
+void Ttype18::conditionsClosed()
+{
+    if (FormId != 8009 && FormId != 3002 && FormId != 3003)
+        return; // a function without an extra condition: the grid keeps what it shows
+    // A condition names a column of the result.
+    QStringList resultFields;
+    const int id = data_gfield->fieldIndex(QStringLiteral("fieldid"));
+    const int level = data_gfield->fieldIndex(QStringLiteral("headflag"));
+    for (int r = 0; r < data_gfield->rowCount(); ++r)
+        if (data_gfield->value(r, level).toInt() == 1)
+            resultFields << data_gfield->text(r, id);
+    runFunction(zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable), resultFields));
+}
+
+bool Ttype18::runFunction(const QString& extraCondition)
+{
     if (client_hdtable->isActive())
         client_hdtable->checkBrowseMode();
     std::optional<zx::query::ResultTable> result;
     try {
-        result = zx::query::runReportFunction(conn(), FormId, readParameters(FormId));
+        zx::query::StockReportParams params = readParameters(FormId);
+        params.extraCondition = extraCondition;
+        result = zx::query::runReportFunction(conn(), FormId, params);
     } catch (const zx::query::QueryRefused& e) {
         zx::showMessage(e.message(), this);
         return false;

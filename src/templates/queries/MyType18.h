@@ -31,11 +31,16 @@ public:
     zx::query::StockReportParams readParameters(int formId) const;
 
 protected:
+    // Closing the condition editor runs the form's function with the conditions as its
+    // extra condition, where the function takes one (8009, 3002, 3003).
+    void conditionsClosed() override;
     QString fieldQuery() const override;
     void addBuiltInActions() override;
     bool initgrid() override;
 
 private:
+    // "打开"'s run with an extra condition behind "where 1=1 ".
+    bool runFunction(const QString& extraCondition);
     void steps();
     void buildResultColumns();
     void applyPresets();

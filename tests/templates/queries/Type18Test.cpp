@@ -416,3 +416,59 @@ TEST_F(Type18, EnterOnTheDemoListsLookupBringsBackTheKeysStockWithoutAWindow)
         if (auto* t = qobject_cast<Ttype18*>(top))
             EXPECT_FALSE(t->isVisible() && !t->isClosed()) << "the report window is never shown";
 }
+
+TEST_F(Type18, ConditionSearchRunsTheMovementsWithTheConditionsAsExtraCondition)
+{
+    Ttype18* w = open(8009);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->BT_find->isHidden());
+    EXPECT_EQ(w->Panelquery->HeadFlag, 1);
+    setDate(*w, "begindate", first);
+    setDate(*w, "enddate", last);
+    w->BT_open->click();
+    DataSet* rows = w->client_dttable;
+    QStringList all;
+    for (rows->first(); !rows->eof(); rows->next())
+        all << rows->fieldByName("MatCode")->asString();
+    ASSERT_TRUE(all.contains("M001"));
+    ASSERT_TRUE(std::any_of(all.begin(), all.end(), [](const QString& m) { return m != "M001"; }));
+
+    const auto condition = [&](const QString& field, const QString& op, const QString& value, const QString& type) {
+        DataSet* c = w->Panelquery->client_querytable;
+        c->append();
+        for (auto [name, text] : {std::pair{"joinflag", QStringLiteral("与")}, {"notflag", QStringLiteral("0")},
+                                  {"fieldid", field}, {"fieldname", field}, {"conflag", op}, {"fieldvalue", value},
+                                  {"data_type", type}})
+            c->fieldByName(QString::fromLatin1(name))->setAsString(text);
+        c->post();
+    };
+    const auto search = [&] {
+        w->BT_find->click();
+        ASSERT_FALSE(w->Panelquery->isHidden());
+        w->BT_find->click();
+        ASSERT_TRUE(w->Panelquery->isHidden());
+    };
+    // The conditions narrow the run, by any column of the result.
+    condition("MatCode", "=", "M001", "varchar");
+    search();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    QStringList found;
+    for (rows->first(); !rows->eof(); rows->next())
+        found << rows->fieldByName("MatCode")->asString();
+    EXPECT_EQ(found, QStringList(all.count("M001"), "M001"));
+    EXPECT_TRUE(numberedTables().isEmpty()) << numberedTables().join(',').toStdString();
+
+    // A parameter is no column of the result: refused, the grid keeps its rows.
+    condition("begindate", "=", "1", "int");
+    search();
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(rows->recordCount(), found.size());
+    EXPECT_TRUE(numberedTables().isEmpty());
+
+    // Without conditions the search runs as "打开" does.
+    w->Panelquery->client_querytable->first();
+    while (!w->Panelquery->client_querytable->isEmpty())
+        w->Panelquery->client_querytable->deleteRecord();
+    search();
+    EXPECT_EQ(rows->recordCount(), all.size());
+}
