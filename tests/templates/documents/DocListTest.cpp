@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -725,6 +727,97 @@ values (7030, 'cltcode', '客户', 1, 1, 1, 'varchar'), (7030, 'totalmoney', '�
         w->close();
         flushDeletes();
     }
+}
+
+} // namespace
+} // namespace zx::test
+
+namespace zx::test {
+namespace {
+
+QStringList demoScripts()
+{
+    QStringList out;
+    const QDir dir(sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        out << QStringLiteral("db/demo/") + f;
+    return out;
+}
+
+// The demo's lists as the main window's shortcut buttons open them.
+class DemoDocList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("admin");
+        mainform->UserName = QStringLiteral("系统管理员");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+    }
+    void TearDown() override
+    {
+        closeTemplateWindows();
+        delete mainform.data();
+    }
+    static Ttype09* lastList()
+    {
+        Ttype09* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<Ttype09*>(w); l && !l->isClosed())
+                found = l;
+        return found;
+    }
+    static QStringList codes(Ttype09* w)
+    {
+        QStringList out;
+        const int i = w->client_hdtable->fieldIndex(QStringLiteral("doccode"));
+        for (int r = 0; r < w->client_hdtable->rowCount(); ++r)
+            out << w->client_hdtable->text(r, i);
+        return out;
+    }
+    TestDb db{demoScripts(), QStringLiteral("demodoclist")};
+    ScriptedMessages messages;
+};
+
+TEST_F(DemoDocList, ShortcutButtonsOpenTheChargeAndReceiptLists)
+{
+    mainform->Button4->click();
+    Ttype09* charges = lastList();
+    ASSERT_NE(charges, nullptr) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(charges->isVisible());
+    EXPECT_EQ(charges->windowTitle(), QStringLiteral("2001_收费登记"));
+    EXPECT_EQ(charges->ListType, 9);
+    // The recent and the unconfirmed charges; the one processed further behind its filter.
+    // The first charge of the month is recent in the month's first week only.
+    QStringList recent{"SF00000002", "SF00000003", "SF00000004"};
+    if (QDate::currentDate().day() <= 8)
+        recent.prepend(QStringLiteral("SF00000001"));
+    EXPECT_EQ(codes(charges), recent);
+    charges->RB_left->click();
+    EXPECT_EQ(codes(charges), QStringList{"SF00000005"});
+    charges->RB_current->click();
+
+    // The demo's saved condition: the charges paid by WeChat.
+    QueryPanel* p = charges->Panelquery;
+    ASSERT_TRUE(p->client_queryInit->locate(QStringLiteral("queryname"), QStringLiteral("微信付款")));
+    p->dbgrightDblClick();
+    charges->BT_find->click();
+    charges->BT_find->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(codes(charges), (QStringList{"SF00000002", "SF00000004"}));
+
+    mainform->Button5->click();
+    Ttype09* receipts = lastList();
+    ASSERT_NE(receipts, charges);
+    EXPECT_EQ(receipts->windowTitle(), QStringLiteral("2003_票据管理"));
+    EXPECT_EQ(receipts->datebegin->date(), QDate::currentDate().addDays(-30));
+    QStringList batch;
+    for (QAction* a : receipts->printmenu->actions())
+        batch << a->text();
+    EXPECT_EQ(batch.mid(batch.indexOf(QStringLiteral("-以下是批量打印-"))),
+              (QStringList{"-以下是批量打印-", "收款票据"}));
 }
 
 } // namespace
