@@ -880,3 +880,128 @@ CREATE TABLE catfeestandard (
   memo     TEXT
 );
 CREATE INDEX catfeestandard_month ON catfeestandard (monthid, catcode);
+
+-- ---------------------------------------------------------------------------
+-- Meter readings (a three-table document): per document a company and a month, a row
+-- per room with its usage, under each room a row per meter with its two readings. The
+-- rooms and meters of a deleted document go with its header row.
+CREATE TABLE meterdoc_h (
+  doccode    TEXT NOT NULL PRIMARY KEY,
+  formid     INTEGER DEFAULT 0,
+  docdate    TEXT,
+  docstatus  INTEGER,
+  periodid   TEXT,
+  companyid  TEXT COLLATE NOCASE,
+  monthid    TEXT,
+  building   TEXT,
+  reader     TEXT,
+  roomcount  INTEGER DEFAULT 0,
+  totalusage REAL DEFAULT 0,
+  hdtext     TEXT,
+  entername  TEXT,
+  enterdate  TEXT,
+  modifyname TEXT,
+  modifydate TEXT,
+  postname   TEXT,
+  postdate   TEXT
+);
+CREATE INDEX meterdoc_h_date ON meterdoc_h (docdate);
+
+CREATE TABLE meterdoc_d (
+  rowid   TEXT NOT NULL PRIMARY KEY,
+  doccode TEXT NOT NULL,
+  docitem INTEGER DEFAULT 0,
+  cltcode TEXT COLLATE NOCASE,
+  cltname TEXT,
+  roomno  TEXT,
+  usage   REAL DEFAULT 0,
+  memo    TEXT
+);
+CREATE INDEX meterdoc_d_doc ON meterdoc_d (doccode);
+
+CREATE TABLE meterdoc_s (
+  detailrowid TEXT NOT NULL PRIMARY KEY,
+  rowid       TEXT NOT NULL,
+  doccode     TEXT NOT NULL,
+  docitem     INTEGER DEFAULT 0,
+  metertype   TEXT,
+  meterno     TEXT,
+  lastread    REAL DEFAULT 0,
+  thisread    REAL DEFAULT 0,
+  usage       REAL DEFAULT 0,
+  readtime    TEXT,
+  reader      TEXT
+);
+CREATE INDEX meterdoc_s_doc ON meterdoc_s (doccode);
+CREATE INDEX meterdoc_s_row ON meterdoc_s (rowid);
+
+CREATE TRIGGER meterdoc_h_delete AFTER DELETE ON meterdoc_h BEGIN
+  DELETE FROM meterdoc_s WHERE doccode = old.doccode;
+  DELETE FROM meterdoc_d WHERE doccode = old.doccode;
+END;
+
+CREATE TABLE log_meterdoc_h (
+  formid    INTEGER,
+  formname  TEXT,
+  doccode   TEXT,
+  docdate   TEXT,
+  docstatus INTEGER,
+  usercode  TEXT,
+  username  TEXT,
+  event     TEXT,
+  eventtime TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX log_meterdoc_h_doc ON log_meterdoc_h (doccode);
+
+-- Confirmed meter readings: the usage of each room in a document, dated.
+CREATE TABLE meterusage (
+  doccode  TEXT NOT NULL,
+  rowid    TEXT NOT NULL PRIMARY KEY,
+  roomno   TEXT,
+  usage    REAL DEFAULT 0,
+  readdate TEXT
+);
+
+-- Deposit receipts (a single-table document): a customer's deposit and its kind.
+CREATE TABLE depositdoc_h (
+  doccode     TEXT NOT NULL PRIMARY KEY,
+  formid      INTEGER DEFAULT 0,
+  docdate     TEXT,
+  docstatus   INTEGER,
+  periodid    TEXT,
+  cltcode     TEXT COLLATE NOCASE,
+  cltname     TEXT,
+  roomno      TEXT,
+  deposittype TEXT,
+  amount      REAL DEFAULT 0,
+  payway      TEXT,
+  hdtext      TEXT,
+  entername   TEXT,
+  enterdate   TEXT,
+  modifyname  TEXT,
+  modifydate  TEXT,
+  postname    TEXT,
+  postdate    TEXT
+);
+CREATE INDEX depositdoc_h_date ON depositdoc_h (docdate);
+
+CREATE TABLE log_depositdoc_h (
+  formid    INTEGER,
+  formname  TEXT,
+  doccode   TEXT,
+  docdate   TEXT,
+  docstatus INTEGER,
+  usercode  TEXT,
+  username  TEXT,
+  event     TEXT,
+  eventtime TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX log_depositdoc_h_doc ON log_depositdoc_h (doccode);
+
+-- Each customer's deposits held, as confirming a receipt books them.
+CREATE TABLE cltdeposit (
+  doccode     TEXT NOT NULL PRIMARY KEY,
+  cltcode     TEXT COLLATE NOCASE,
+  deposittype TEXT,
+  amount      REAL DEFAULT 0
+);

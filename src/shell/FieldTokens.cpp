@@ -7,6 +7,8 @@
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlText.h"
 
+#include <QRegularExpression>
+
 namespace zx::svc {
 
 FieldTokenError::FieldTokenError(const QString& token)
@@ -61,10 +63,17 @@ namespace {
 // Walks the text's &name& tokens; `render` gives what replaces each one, told the scanner
 // region the token stands in (nullptr: plain code). `regions` are the text's literals,
 // quoted names and comments (empty where the text is no SQL). A comment is no SQL: an '&'
-// in it opens no token. A token must end in the region it begins in.
+// in it opens no token. A token must end in the region it begins in. With
+// `emptyIsNothing`, "&&" stands for nothing; otherwise an empty name fails like any other
+// name no field has.
+struct TokenPlace {
+    std::optional<zx::sql::Region> region; // nullopt: plain code
+    bool betweenHashes = false;            // #&name&#
+};
+
 template <typename Render>
 QString substitute(const QString& text, const RecordSources& sources, const std::vector<zx::sql::TextRegion>& regions,
-                   Render render)
+                   Render render, bool emptyIsNothing = false)
 {
     const QChar amp(QLatin1Char('&'));
     std::size_t next = 0; // the first region that may still hold a position at or after `pos`
@@ -91,10 +100,18 @@ QString substitute(const QString& text, const RecordSources& sources, const std:
         const QString name = close < 0 ? QString() : text.mid(open + 1, close - open - 1);
         if (close >= 0 && regionAt(close) != where)
             throw FieldTokenError(name);
+        if (close >= 0 && name.isEmpty() && emptyIsNothing) {
+            pos = close + 1;
+            continue;
+        }
         const zx::Field* f = findSourceField(sources, name);
         if (!f)
             throw FieldTokenError(name);
-        result += render(tokenText(*f), where ? std::optional(where->region) : std::nullopt, name);
+        TokenPlace place;
+        place.region = where ? std::optional(where->region) : std::nullopt;
+        place.betweenHashes = open > 0 && text.at(open - 1) == QLatin1Char('#') && close + 1 < text.size()
+            && text.at(close + 1) == QLatin1Char('#');
+        result += render(tokenText(*f), place, name);
         pos = close + 1;
     }
 }
@@ -108,15 +125,35 @@ QString doubled(QString value, QChar quote)
 
 QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
 {
-    return substitute(text, sources, {}, [](const QString& value, auto, const QString&) { return value; });
+    return substitute(text, sources, {}, [](const QString& value, const TokenPlace&, const QString&) { return value; });
 }
 
-QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources)
+namespace {
+
+// A date, or a date and time, as the '#' signs of a date literal may enclose it.
+bool isDateText(const QString& value)
+{
+    static const QRegularExpression date(
+        QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}( \\d{1,2}:\\d{1,2}(:\\d{1,2})?)?$"));
+    return date.match(value.trimmed()).hasMatch();
+}
+
+// A number as plain code: a signed one in brackets, since after a '-' of the metadata
+// "--5" would begin a comment.
+QString bareNumber(const QString& value)
+{
+    const QString n = zx::sql::number(value);
+    return n.startsWith(QLatin1Char('-')) || n.startsWith(QLatin1Char('+')) ? QLatin1Char('(') + n + QLatin1Char(')') : n;
+}
+
+} // namespace
+
+QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources, const SqlTokenRules& rules)
 {
     using zx::sql::Region;
     return substitute(text, sources, zx::sql::textRegions(text),
-                      [](const QString& value, std::optional<Region> region, const QString& name) {
-        if (region) {
+                      [&rules](const QString& value, const TokenPlace& place, const QString& name) {
+        if (const std::optional<Region> region = place.region) {
             switch (*region) {
             case Region::Literal: return doubled(value, QLatin1Char('\''));
             case Region::QuotedName: return doubled(value, QLatin1Char('"'));
@@ -129,13 +166,19 @@ QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sourc
             case Region::Comment: break;
             }
         }
-        if (!zx::sql::isNumber(value))
+        if (place.betweenHashes) {
+            if (!isDateText(value))
+                throw zx::FieldError(QStringLiteral("字段 %1 的值不是日期：%2").arg(name, value));
+            return value.trimmed();
+        }
+        if (zx::sql::isNumber(value))
+            return bareNumber(value);
+        if (!rules.numbersOutsideQuotes)
             return zx::sql::quoted(value);
-        // A signed number in brackets: after a '-' of the metadata, "--5" would begin a comment.
-        const QString n = zx::sql::number(value);
-        return n.startsWith(QLatin1Char('-')) || n.startsWith(QLatin1Char('+')) ? QLatin1Char('(') + n + QLatin1Char(')')
-                                                                                  : n;
-    });
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("0");
+        throw zx::FieldError(QStringLiteral("字段 %1 的值不是数字：%2").arg(name, value));
+    }, rules.numbersOutsideQuotes);
 }
 
 QString dayText(const QDateTime& now)
@@ -154,9 +197,10 @@ std::optional<QString> DefaultValueToken(const QString& initvalue, const QString
         return zx::fmt::dateText(now.date());
     if ((options.tokens & TokUser) && initvalue == QLatin1String("@user"))
         return userName;
-    if (options.headForCopies)
-        if (const zx::Field* f = fieldNamed(*options.headForCopies, initvalue))
-            return f->asString();
+    for (const zx::DataSet* copies : {options.headForCopies, options.detailForCopies})
+        if (copies)
+            if (const zx::Field* f = fieldNamed(*copies, initvalue))
+                return f->asString();
     if (options.skipOwnFieldNames && target && fieldNamed(*target, initvalue))
         return std::nullopt;
     return initvalue;

@@ -56,7 +56,15 @@ QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
 // quotes are doubled, inside a quoted name likewise its name quotes (a bracketed name
 // refuses a value holding ']'); in plain code it goes in as a number (a signed one in
 // brackets), or else as a quoted text. An '&' inside a comment opens no token.
-QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources);
+//
+// A token between two '#' signs (#&docdate&#) is a date literal: it takes the date
+// bare, so that the '#' signs enclose it; a value that is no date is refused.
+struct SqlTokenRules {
+    // A token outside quotes takes a number only (an empty value is 0; other text is
+    // refused) and "&&" stands for nothing, as the three-table documents' steps read them.
+    bool numbersOutsideQuotes = false;
+};
+QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources, const SqlTokenRules& rules = {});
 
 // ---- default values of new records (gfield.initvalue) ----
 
@@ -70,6 +78,8 @@ struct DefaultValueOptions {
     // Detail handlers that copy header values: an initvalue naming a field of this
     // record gives that field's current text.
     const zx::DataSet* headForCopies = nullptr;
+    // ... and then of this record (the sub-detail rows copy the detail row's values).
+    const zx::DataSet* detailForCopies = nullptr;
     // Header handlers that skip names: an initvalue naming a field of the target
     // record assigns nothing.
     bool skipOwnFieldNames = false;

@@ -4,6 +4,8 @@
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "templates/documents/MyType05.h"
+#include "templates/documents/MyType08.h"
+#include "templates/documents/MyType16.h"
 #include "templates/documents/mytype09.h"
 #include "templates/lists/mytype1.h"
 #include "templates/lists/MyType10.h"
@@ -72,13 +74,13 @@ void registerProgramForms()
     registerForm(3, [] { return new Ttype03; });
     registerForm(5, [] { return new Ttype05; });
     registerForm(6, pending("查询列表模板", 6));         // Ttype06
-    registerForm(8, pending("三表单据模板", 8));         // Ttype08
+    registerForm(8, [] { return new Ttype08; });
     // The document list serves three list types; ListType says which documents it opens.
     registerForm(9, [] { return new Ttype09; });
     registerForm(15, [] { return new Ttype09; });
     registerForm(17, [] { return new Ttype09; });
     registerForm(10, [] { return new Ttype10; });
-    registerForm(16, pending("单表单据模板", 16));       // Ttype16
+    registerForm(16, [] { return new Ttype16; });
     registerForm(18, [] { return new Ttype18; });
     registerForm(20, [] { return new Ttype20; });
     registerForm(22, pending("操作执行模板", 22));       // Ttype22

@@ -64,6 +64,14 @@ void postIfEditing(zx::DataSet* ds)
         ds->checkBrowseMode();
 }
 
+// Whether the table's column has a default that an insert leaving it out stores.
+bool hasColumnDefault(zx::Connection& conn, const QString& table, const QString& column)
+{
+    QSqlQuery q = conn.query(QStringLiteral("select dflt_value from pragma_table_info(?) where name=? collate nocase"),
+                             {table, column});
+    return q.next() && !q.value(0).isNull();
+}
+
 bool isNumber(const QString& text)
 {
     bool ok = false;
@@ -103,17 +111,20 @@ QVariant numericArgument(const QString& procedure, const QString& value)
 
 const LifecycleTraits& lifecycleTraits(DocKind kind)
 {
-    //                                    CT     time   pre    proc   detail sub    filter delDetail
-    static const LifecycleTraits rows[] = {{DocKind::Type05, true, true, true, false, true, false, false, true},
-                                           {DocKind::Type08, false, false, false, true, true, true, true, false},
-                                           {DocKind::Type16, false, false, false, true, false, false, false, false}};
+    //                                    CT     time   pre    proc   detail sub    filter delDet numTok cancel asks
+    static const LifecycleTraits rows[] = {
+        {DocKind::Type05, true, true, true, false, true, false, false, true, false, false, false},
+        {DocKind::Type08, false, false, false, true, true, true, true, false, true, true, false},
+        {DocKind::Type16, false, false, false, true, false, false, false, false, false, true, true}};
     return rows[int(kind)];
 }
 
-void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited)
+void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited, DocKind kind)
 {
     if (!updatesql.contains(QLatin1Char('!'))) {
-        conn.exec(zx::svc::SubstituteFieldTokensSql(updatesql, {&visited}));
+        zx::svc::SqlTokenRules rules;
+        rules.numbersOutsideQuotes = lifecycleTraits(kind).numericTokens;
+        conn.exec(zx::svc::SubstituteFieldTokensSql(updatesql, {&visited}, rules));
         return;
     }
     const QStringList pieces = mainform->StrSplit2(updatesql);
@@ -159,7 +170,7 @@ void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode,
         transview.setParams({doccode});
         transview.open();
         for (transview.first(); !transview.eof(); transview.next())
-            runStep(conn, s.sql, transview);
+            runStep(conn, s.sql, transview, kind);
     }
 }
 
@@ -306,12 +317,16 @@ bool DocumentActions::checksave()
         for (d->first(); !d->eof(); d->next()) {
             if (mainform->keyinputcheck(d, w.data_gfield, 1))
                 return false;
-            if (t.savesSubDetail && w.client_detailtable && w.data_detailgfield && w.client_detailtable->isActive())
+            if (t.savesSubDetail && w.client_detailtable && w.data_detailgfield && w.client_detailtable->isActive()) {
+                // The sub-detail rows of this detail row, whatever row the grid shows.
+                w.followDetailRow();
                 for (w.client_detailtable->first(); !w.client_detailtable->eof(); w.client_detailtable->next())
                     if (mainform->keyinputcheck(w.client_detailtable, w.data_detailgfield, 0))
                         return false;
+            }
         }
         d->first();
+        w.followDetailRow();
     }
     QString period;
     const QString docdate = w.headText(QStringLiteral("docdate"));
@@ -330,7 +345,7 @@ bool DocumentActions::checksave()
         }
         return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
                                              "a.periodtype=b.periodtype where a.formid=? and date(?) between "
-                                             "date(begindate) and date(enddate) and state=1"),
+                                             "date(begindate) and date(enddate) and state in ('1','打开')"),
                               {w.FormId, docdate});
     }();
     if (!q.next()) {
@@ -392,6 +407,10 @@ void DocumentActions::saveproc()
         set(QStringLiteral("enterdate"), now());
         if (t.setsPreStatus)
             set(QStringLiteral("docstatus"), doc::statusNumber(w.gformText(QStringLiteral("predocstatus"))));
+        else if (zx::Field* status = h->findField(QStringLiteral("docstatus")); status && status->isNull()
+                 && !hasColumnDefault(w.conn(), w.gformText(QStringLiteral("hdtable")), QStringLiteral("docstatus")))
+            // Stored as it reads, so that the list's unconfirmed documents include it.
+            status->setValue(0);
         if (t.checksCT)
             set(QStringLiteral("CT"), 1);
     } else {
@@ -448,6 +467,7 @@ bool DocumentActions::checkAndSave(bool logModified)
     const Image before = capture();
     if (!checksave()) {
         restore(before);
+        w.followDetailRow();
         return false;
     }
     const bool first = w.headText(QStringLiteral("doccode")) == NewDocCode;
@@ -458,6 +478,7 @@ bool DocumentActions::checkAndSave(bool logModified)
             w.writeLog(LogEvent::Modified);
         saveproc();
     });
+    w.followDetailRow();
     if (!ok)
         return false;
     for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
@@ -565,6 +586,19 @@ bool DocumentActions::unconfirm()
     for (QToolButton* b : {w.BT_add, w.BT_DEL, w.BT_save, w.BT_deldoc, w.BT_cancel, w.BT_postdata})
         b->show();
     w.statusLable->setText(QStringLiteral("未确认"));
+    return true;
+}
+
+bool DocumentActions::cancelEdits()
+{
+    if (!hasHeader())
+        return false;
+    if (t.cancelAsks && !zx::askYesNo(QStringLiteral("是否取消单据"), QStringLiteral("取消提示"), &w))
+        return false;
+    for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
+        if (ds && ds->isActive() && (ds == w.client_hdtable || t.savesDetail))
+            ds->cancel();
+    w.followDetailRow();
     return true;
 }
 

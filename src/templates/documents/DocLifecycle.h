@@ -37,13 +37,17 @@ struct LifecycleTraits {
     bool savesSubDetail;    // sub-detail rows take the code and are applied first
     bool stepFilter;        // a posting step's filterstring narrows the rows it visits
     bool deletesDetail;     // "删单" deletes the detail rows itself
+    bool numericTokens;     // a step's token outside quotes is a number, "&&" nothing
+    bool cancelsEdits;      // "取消" drops the edits of the rows being edited (else un-confirms)
+    bool cancelAsks;        // ... after the question "是否取消单据"
 };
 const LifecycleTraits& lifecycleTraits(DocKind kind);
 
 // One posting step's text run for one visited row: with "!" the procedure named by the
 // second piece, its arguments typed from INFORMATION_SCHEMA.PARAMETERS; otherwise SQL
-// whose &field& tokens take the row's values as values.
-void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited);
+// whose &field& tokens take the row's values as values (as the kind's traits read them).
+void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited,
+             DocKind kind = DocKind::Type05);
 // Every step of the transaction group over the document's rows of each step's table.
 void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode, const QString& doccode);
 // gform.DealAfterDocSave over the header: a procedure and one argument per parameter
@@ -63,6 +67,9 @@ public:
     // "取消" of the two-table document: back to unconfirmed; a never-saved document
     // loses its edits and nothing is written.
     bool unconfirm();
+    // "取消" of the three-table and single-table documents: the rows being edited lose
+    // their edits; changes already posted stay until the next save or reload.
+    bool cancelEdits();
     // "删单".
     bool deleteDocument();
 

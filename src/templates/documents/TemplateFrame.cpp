@@ -9,12 +9,15 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"
+#include "shell/FieldTokens.h"
+#include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "shell/myprintformat.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/lists/QueryPanel.h"
 
 #include <QAction>
+#include <QDate>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
@@ -252,6 +255,31 @@ void TemplateFrame::buildDocumentParts()
     static_cast<QBoxLayout*>(Panel1->layout())->insertWidget(0, Label2, 1);
 }
 
+QFrame* TemplateFrame::addStepButtons(QToolButton*& previous, QToolButton*& next)
+{
+    auto* frame = new QFrame(Panel2);
+    frame->setObjectName(QStringLiteral("p_doc"));
+    frame->setFixedWidth(81);
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(1);
+    const auto stepButton = [frame, v](const char* name, const QString& caption, const QString& hint) {
+        auto* b = new QToolButton(frame);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setFixedHeight(20);
+        b->setCursor(Qt::PointingHandCursor);
+        v->addWidget(b);
+        return b;
+    };
+    previous = stepButton("bt_PREDOC", QStringLiteral("向前"), QStringLiteral("上一张"));
+    next = stepButton("bt_NEXTDOC", QStringLiteral("向后"), QStringLiteral("下一张"));
+    if (auto* box = qobject_cast<QBoxLayout*>(Panel2->layout()))
+        box->insertWidget(box->count() - 1, frame);
+    return frame;
+}
+
 QToolButton* TemplateFrame::button(const QString& name) const
 {
     if (name == QLatin1String("BT_add"))
@@ -381,9 +409,72 @@ void TemplateFrame::reloadDetails()
     if (m_kind != Kind::Type08 || !client_detailtable || DetailTableName.isEmpty())
         return;
     reload(client_detailtable, DetailTableName, QStringLiteral("detailrowid"));
-    const zx::Field* rowid = client_dttable->currentRow() >= 0 ? client_dttable->findField(QStringLiteral("rowid")) : nullptr;
-    client_detailtable->setFilter(QStringLiteral("rowid=") + zx::sql::quoted(rowid ? rowid->asString() : QString()));
+    followDetailRow();
+}
+
+void TemplateFrame::followDetailRow()
+{
+    if (m_kind != Kind::Type08 || !client_detailtable || !client_detailtable->isActive() || !client_dttable)
+        return;
+    const zx::Field* rowid = client_dttable->isActive() && client_dttable->currentRow() >= 0
+        ? client_dttable->findField(QStringLiteral("rowid"))
+        : nullptr;
+    const QString filter = QStringLiteral("rowid=") + zx::sql::quoted(rowid ? rowid->asString() : QString());
+    if (client_detailtable->filter() != filter)
+        client_detailtable->setFilter(filter);
     client_detailtable->setFiltered(true);
+    client_detailtable->first();
+}
+
+bool TemplateFrame::hasList() const
+{
+    return ListDataSetRef && ListForm && mainform && mainform->isLive(ListForm) && mainform->isLive(ListDataSetRef);
+}
+
+void TemplateFrame::showDocumentList(int listType)
+{
+    if (hasList()) {
+        ListForm->raise();
+        ListForm->activateWindow();
+        return;
+    }
+    zx::FormTemplate* list = zx::openForm(
+        listType,
+        [this, listType](zx::FormTemplate& w) {
+            w.FormId = FormId;
+            w.ListType = listType;
+        },
+        false);
+    if (!list)
+        return;
+    ListForm = list;
+    ListDataSetRef = list->findChild<zx::DataSet*>(QStringLiteral("client_hdtable"));
+    if (!list->isClosed())
+        list->show();
+}
+
+void TemplateFrame::applyHeaderDefaults()
+{
+    zx::DataSet* h = client_hdtable;
+    if (zx::Field* f = h->findField(QStringLiteral("docdate")))
+        f->setAsString(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    h->fieldByName(QStringLiteral("doccode"))->setAsString(doc::NewDocCode);
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser; // "@day" stays literal
+    options.skipOwnFieldNames = true;
+    zx::svc::applyInitValues(*h, *data_gfield, 0, mainform ? mainform->UserName : QString(), options);
+}
+
+void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
+{
+    QString id;
+    try {
+        id = mainform->getrowid();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+    ds->fieldByName(field)->setAsString(id);
 }
 
 void TemplateFrame::writeLog(doc::LogEvent event)
@@ -630,11 +721,12 @@ void TemplateFrame::printdesignClick()
     Tprintformat::design(std::move(d));
 }
 
-void TemplateFrame::runLink()
+void TemplateFrame::runLink(bool withDetail)
 {
     const Traits& t = traits();
     const bool canEdit = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable == 1);
-    mainform->linkClick(data_linktable, HeadData, t.linkDetail ? DetailData.data() : nullptr, nullptr, t.rowSource,
+    mainform->linkClick(data_linktable, HeadData, t.linkDetail && withDetail ? DetailData.data() : nullptr, nullptr,
+                        t.rowSource,
                         FormId, canEdit, client_hdtable, t.linkDetail ? client_dttable : nullptr,
                         t.linkThirdQuery ? client_detailtable : nullptr, t.linkGrid ? dbg1 : nullptr);
 }

@@ -114,10 +114,25 @@ public:
     // Reloads the detail rows (and sub-detail rows) of the current header row; a new
     // document has none.
     void reloadDetails();
+    // The sub-detail grid shows the rows of the current detail row (type 8).
+    void followDetailRow();
     // The current header row's text of a column ("" without a row or column).
     QString headText(const QString& column) const;
     // The log row of the current document.
     void writeLog(doc::LogEvent event);
+
+    // --- What the document windows share -----------------------------------------------
+    // The list the document belongs to, when it is still open.
+    bool hasList() const;
+    // "清单": the recorded list comes to the front; else a new list of `listType` for the
+    // form opens through the opener factory and is recorded.
+    void showDocumentList(int listType);
+    // The defaults of a new header row: today's date, "新单" and the form's initial values
+    // ("@date", "@datetime", "@user"; a value naming a header column assigns nothing).
+    void applyHeaderDefaults();
+    // A new row's key from GetXXXX into `field`; a row that cannot get one could never be
+    // saved or deleted again, so it is cancelled and the error goes on.
+    void issueRowId(zx::DataSet* ds, const QString& field);
 
     // --- Lookups and editor events -----------------------------------------------------
     enum class Trigger { HeadButton, HeadEnter, DetailButton, DetailEnter, ThirdButton, ThirdEnter };
@@ -187,10 +202,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void client_hdtableAfterInsert() override {}
 
+    // A frame at the tool bar's right end holding "向前" and "向后" (the two-table and
+    // three-table documents).
+    QFrame* addStepButtons(QToolButton*& previous, QToolButton*& next);
+
     // The form type the dialogs and the report dialog get (ListType for the document list).
     int dialogFormType() const;
-    // The link service for the row data_linktable is on.
-    void runLink();
+    // The link service for the row data_linktable is on; `withDetail` false leaves out
+    // the detail records (the three-table document's actions).
+    void runLink(bool withDetail = true);
     // Runs a grid dialog's opener with the form type the dialogs get.
     void withDialogFormType(const std::function<void()>& open);
 

@@ -98,17 +98,9 @@ void HeaderDetailFrame::initKeyFields()
 
 QString HeaderDetailFrame::printMenuQuery() const
 {
-    if (m_variant == ParamPanel::Variant::Type10 || !mainform || mainform->FullRights == 1)
+    if (m_variant == ParamPanel::Variant::Type10)
         return ListFrame::printMenuQuery();
-    // The report name qualified: both sides of the join have one.
-    return QStringLiteral("select a.reportname from _sysreport a inner join ( select distinct formid,formtype,reportname "
-                          " from _sysreportprofile where profileid in (select profileid from guserprofile where "
-                          "usercode=")
-        + zx::sql::quoted(mainform->UserCode)
-        + QStringLiteral(")) b on a.formid=b.formid and a.formtype=b.formtype and a.reportname=b.reportname "
-                         " where a.showonmenu=1 and a.formid=%1 and a.formtype=%2")
-              .arg(FormId)
-              .arg(FormType);
+    return profilePrintMenuQuery();
 }
 
 void HeaderDetailFrame::applyFormRights()

@@ -406,6 +406,36 @@ QString ListFrame::printMenuQuery() const
         .arg(FormType);
 }
 
+QString ListFrame::profilePrintMenuQuery() const
+{
+    if (!mainform || mainform->FullRights == 1)
+        return ListFrame::printMenuQuery();
+    // The report name qualified: both sides of the join have one.
+    return QStringLiteral("select a.reportname from _sysreport a inner join ( select distinct formid,formtype,reportname "
+                          " from _sysreportprofile where profileid in (select profileid from guserprofile where "
+                          "usercode=")
+        + zx::sql::quoted(mainform->UserCode)
+        + QStringLiteral(")) b on a.formid=b.formid and a.formtype=b.formtype and a.reportname=b.reportname "
+                         " where a.showonmenu=1 and a.formid=%1 and a.formtype=%2")
+              .arg(FormId)
+              .arg(FormType);
+}
+
+QString ListFrame::profileLinkQuery() const
+{
+    if (!mainform || mainform->FullRights == 1)
+        return QStringLiteral("select * from _sysfunclink a where a.origformid=%1 and origformtype=%2")
+            .arg(FormId)
+            .arg(FormType);
+    // Without full rights only links to forms that the user's profiles open.
+    return QStringLiteral("select * from _sysfunclink a inner join (select distinct formid from vUserProfileformop "
+                          "where usercode=")
+        + zx::sql::quoted(mainform->UserCode)
+        + QStringLiteral(") b on a.linkformid=b.formid where a.origformid=%1 and origformtype=%2")
+              .arg(FormId)
+              .arg(FormType);
+}
+
 void ListFrame::initPrintMenu()
 {
     openWith(*AQ_init, conn(), printMenuQuery());

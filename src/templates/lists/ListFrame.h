@@ -197,6 +197,11 @@ protected:
     virtual QString fieldQuery() const;
     // Step 8's query of the form's links.
     virtual QString linkQuery() const;
+    // The report and link queries of a template whose menus follow the user's profiles
+    // when the user has no full rights: the reports the profiles allow, of this form and
+    // form type; the links to forms the profiles open.
+    QString profilePrintMenuQuery() const;
+    QString profileLinkQuery() const;
     // Step 8: the built-in actions after the link actions; the tree templates add 1111.
     virtual void addBuiltInActions();
     // The action with its shortcut, unless an action of the window holds that key already:

@@ -187,17 +187,7 @@ void Ttype30::initButtonRights()
 
 QString Ttype30::linkQuery() const
 {
-    if (!mainform || mainform->FullRights == 1)
-        return QStringLiteral("select * from _sysfunclink a where a.origformid=%1 and origformtype=%2")
-            .arg(FormId)
-            .arg(FormType);
-    // Without full rights only links to forms that the user's profiles open.
-    return QStringLiteral("select * from _sysfunclink a inner join (select distinct formid from vUserProfileformop "
-                          "where usercode=")
-        + zx::sql::quoted(mainform->UserCode)
-        + QStringLiteral(") b on a.linkformid=b.formid where a.origformid=%1 and origformtype=%2")
-              .arg(FormId)
-              .arg(FormType);
+    return profileLinkQuery();
 }
 
 void Ttype30::addBuiltInActions()

@@ -1,0 +1,216 @@
+#include "templates/documents/DocumentFrame.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/report/Pipeline.h"
+#include "shell/main.h"
+#include "shell/myprintformat.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+
+#include <memory>
+
+const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
+{
+    static const Traits rows[] = {
+        {Kind::Type08, 15, QStringLiteral("statisid"), false, true,
+         {QStringLiteral("BT_add"), QStringLiteral("BT_DEL"), QStringLiteral("BT_save"), QStringLiteral("BT_cancel")}},
+        {Kind::Type16, 17, QStringLiteral("HeadFlag,rowno,colno,statisid"), true, false,
+         {QStringLiteral("BT_save"), QStringLiteral("BT_cancel")}},
+    };
+    return kind == Kind::Type16 ? rows[1] : rows[0];
+}
+
+DocumentFrame::DocumentFrame(Kind kind) : TemplateFrame(kind)
+{
+    data_check = new zx::DataSet(this);
+    data_check->setObjectName(QStringLiteral("data_check"));
+    connect(BT_postdata, &QToolButton::clicked, this, [this] { run([this] { BT_postdataClick(); }); });
+    connect(BT_adddoc, &QToolButton::clicked, this, [this] { run([this] { BT_adddocClick(); }); });
+    connect(BT_deldoc, &QToolButton::clicked, this, [this] { run([this] { BT_deldocClick(); }); });
+}
+
+QString DocumentFrame::fieldQuery() const
+{
+    return QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
+                          "case when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 "
+                          "from gfield where formid=%1 order by %2 ")
+        .arg(FormId)
+        .arg(docTraits().orderBy);
+}
+
+DocumentFrame::FormRights DocumentFrame::formRights() const
+{
+    FormRights r;
+    if (!mainform || mainform->FullRights == 1) {
+        r.add = r.del = r.modify = r.save = r.addDoc = r.delDoc = r.post = true;
+        return r;
+    }
+    zx::DataSet* rights = mainform->data_formright;
+    if (!rights || !rights->isActive() || !rights->locate(QStringLiteral("formid"), FormId))
+        return r;
+    const auto allowed = [rights](const char* column) {
+        const zx::Field* f = rights->findField(QString::fromLatin1(column));
+        return f && f->asInteger() != 0;
+    };
+    r.add = allowed("adddata");
+    r.del = allowed("deldata");
+    r.modify = allowed("modifydata");
+    r.save = allowed("savedata");
+    r.addDoc = allowed("adddoc");
+    r.delDoc = allowed("deldoc");
+    r.post = allowed("postdata");
+    return r;
+}
+
+void DocumentFrame::initDocumentCaption()
+{
+    setWindowTitle(gformText(QStringLiteral("formid")) + QLatin1Char('_') + gformText(QStringLiteral("formname"))
+                   + QLatin1Char(' ') + DocCode);
+}
+
+void DocumentFrame::openDocumentHeader()
+{
+    const QString table = gformText(QStringLiteral("hdtable"));
+    const auto byCode = [&] {
+        QVariantList binds{DocCode, FormId};
+        QString ids = QStringLiteral("?");
+        const QString shared = gformText(QStringLiteral("dataformid")).trimmed();
+        if (!shared.isEmpty()) {
+            ids += QStringLiteral(",?");
+            binds << shared;
+        }
+        client_hdtable->close();
+        client_hdtable->setConnection(&conn());
+        client_hdtable->setCommandText(QStringLiteral("select * from ") + zx::sql::identifier(table)
+                                       + QStringLiteral(" where doccode=? and formid in (") + ids + QLatin1Char(')'));
+        client_hdtable->setParams(binds);
+        client_hdtable->open();
+    };
+    if (ListSQL.trimmed().isEmpty()) {
+        byCode();
+    } else {
+        // The list's own query, with its filter: the window holds the list's documents.
+        client_hdtable->close();
+        client_hdtable->setConnection(&conn());
+        client_hdtable->setCommandText(ListSQL);
+        client_hdtable->setParams({});
+        client_hdtable->open();
+        if (!DocCode.isEmpty()
+            && !client_hdtable->locate(QStringLiteral("doccode"), QVariantList{DocCode}, zx::CaseInsensitive))
+            byCode();
+    }
+    client_hdtable->setTableName(table);
+    client_hdtable->setKeyFields({QStringLiteral("doccode")});
+    if (DocCode.isEmpty())
+        client_hdtable->append();
+    else if (client_hdtable->rowCount() > 0)
+        client_hdtable->locate(QStringLiteral("doccode"), QVariantList{DocCode}, zx::CaseInsensitive);
+}
+
+void DocumentFrame::leaveDocument()
+{
+    client_hdtable->cancel();
+    // What the document left did not save would otherwise ride along with the next save.
+    client_hdtable->cancelUpdates();
+}
+
+void DocumentFrame::client_hdtableAfterInsert()
+{
+    applyHeaderDefaults();
+}
+
+doc::DocumentActions DocumentFrame::actions()
+{
+    return doc::DocumentActions(*this, kind() == Kind::Type08 ? data_check : nullptr);
+}
+
+void DocumentFrame::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+}
+
+// ---------------------------------------------------------------- commands
+
+void DocumentFrame::BT_adddocClick()
+{
+    leaveDocument();
+    client_hdtable->append();
+    {
+        ReadyOff off(*this);
+        client_hdtable->fieldByName(QStringLiteral("doccode"))->setAsString(doc::NewDocCode);
+    }
+    statusLable->setText(QStringLiteral("未确认"));
+    for (const QString& name : docTraits().newDocButtons)
+        if (QToolButton* b = button(name))
+            b->setVisible(Rights.value(name));
+    Editable = RightModify ? 1 : 0;
+}
+
+void DocumentFrame::BT_saveClick()
+{
+    actions().save();
+}
+
+void DocumentFrame::BT_cancelClick()
+{
+    actions().cancelEdits();
+}
+
+void DocumentFrame::BT_postdataClick()
+{
+    actions().confirm();
+}
+
+void DocumentFrame::BT_deldocClick()
+{
+    if (actions().deleteDocument())
+        client_hdtableAfterScroll();
+}
+
+void DocumentFrame::BT_findClick()
+{
+    showDocumentList(docTraits().listType);
+}
+
+void DocumentFrame::PrintMenuItemsClick(QAction* item)
+{
+    const Traits& t = docTraits();
+    // Never shown, freed when the print is done.
+    auto d = std::make_unique<Tprintformat>(conn().name());
+    d->FormId = FormId;
+    d->FormType = FormType;
+    d->FormName = gformText(QStringLiteral("formname"));
+    d->HeadData = HeadData;
+    if (t.printDetail) {
+        d->DetailData = DetailData;
+        d->ThirdData = ThirdData;
+    }
+    d->init();
+    // The document shown, also where the window holds the list's documents.
+    if (zx::report::Pipeline* head = d->pipelines().find(QStringLiteral("hdtable")))
+        head->setMode(zx::report::Pipeline::Mode::CurrentRecord);
+    const QString name = item->data().toString();
+    if (t.printDialog)
+        d->printWithDialog(name);
+    else
+        d->printReport(name);
+}
+
+void DocumentFrame::Action1Execute(int tag)
+{
+    if (tag == ActionMetaForm) {
+        if (mainform && mainform->FullRights == 1)
+            runMetaForm();
+        return;
+    }
+    // The link of that sortid, 9803 (ctrl+D) among them; the actions hand on no detail rows.
+    if (mainform && data_linktable->locate(QStringLiteral("sortid"), tag))
+        runLink(false);
+}

@@ -1,0 +1,288 @@
+#include "templates/documents/MyType08.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/FieldTokens.h"
+#include "shell/main.h"
+#include "templates/documents/FieldPanel.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QToolButton>
+
+Ttype08::Ttype08() : DocumentFrame(Kind::Type08)
+{
+    setObjectName(QStringLiteral("Ttype08"));
+    p_doc = addStepButtons(bt_PREDOC, bt_NEXTDOC);
+    connect(bt_PREDOC, &QToolButton::clicked, this, [this] { run([this] { bt_PREDOCClick(); }); });
+    connect(bt_NEXTDOC, &QToolButton::clicked, this, [this] { run([this] { bt_NEXTDOCClick(); }); });
+
+    // The sub-detail grid below the detail grid, a splitter between them.
+    auto* grid2 = new zx::DataGrid(this);
+    grid2->setObjectName(QStringLiteral("dbg2"));
+    grid2->setMultiSelect(true);
+    grid2->setEnterAsTab(true);
+    grid2->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
+    attachSubDetailGrid(grid2);
+    QWidget* gridArea = dbg1->parentWidget();
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    layout()->replaceWidget(gridArea, Splitter1);
+    Splitter1->addWidget(gridArea);
+    Splitter1->addWidget(dbg2);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({200, 162});
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->setStretchFactor(Splitter1, 1);
+
+    // DBNavigator1 over the detail rows, left of the position.
+    auto* bottom = static_cast<QBoxLayout*>(Panel1->layout());
+    const auto navButton = [this, bottom](const char* name, const QString& caption, const QString& hint,
+                                         void (zx::DataSet::*move)()) {
+        auto* b = new QToolButton(Panel1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        bottom->insertWidget(bottom->indexOf(Label1), b);
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            run([this, move] {
+                if (client_dttable && client_dttable->isActive())
+                    (client_dttable->*move)();
+            });
+        });
+        return b;
+    };
+    NavFirst = navButton("NavFirst", QStringLiteral("|◀"), QStringLiteral("第一行"), &zx::DataSet::first);
+    NavPrior = navButton("NavPrior", QStringLiteral("◀"), QStringLiteral("上一行"), &zx::DataSet::prior);
+    NavNext = navButton("NavNext", QStringLiteral("▶"), QStringLiteral("下一行"), &zx::DataSet::next);
+    NavLast = navButton("NavLast", QStringLiteral("▶|"), QStringLiteral("最后一行"), &zx::DataSet::last);
+
+    client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
+    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+    client_detailtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_detailtableAfterInsert(); });
+}
+
+Ttype08::~Ttype08() = default;
+
+void Ttype08::Init()
+{
+    runInit([this] {
+        // 1-2: bounds and the data slots.
+        initWindow();
+        DetailData = client_dttable;
+        ThirdData = client_detailtable;
+        // 3: the form definition.
+        initDefinitions();
+        // 4-7: rights, a query-only form, the rights kept, the detail grid's operations.
+        initRights();
+        // 8-9: the sum pairs and the sub-detail form.
+        initSubDetailForm();
+        // 10-12: caption, links and the key actions, the report entries.
+        initDocumentCaption();
+        initLinks();
+        initPrintMenu();
+        // 13-17: the header rows, then the detail and sub-detail rows of the current one.
+        openDocumentHeader();
+        reloadDetails();
+        // 18: the range rules confirming reads.
+        data_check->close();
+        data_check->setConnection(&conn());
+        data_check->setCommandText(QStringLiteral("select * from _sysdata_range_check with (nolock) where actived=1 "
+                                                  "and formid=?"));
+        data_check->setParams({FormId});
+        data_check->open();
+        // 19-20: the header panel and the detail columns.
+        Panel3->build();
+        dbg1->clearColumns();
+        for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
+            if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 0)
+                mainform->buildColumn(dbg1, data_gfield);
+        data_gfield->first();
+        // 21: the detail columns hidden for the form.
+        mainform->gridvisible(dbg1, FormId);
+        // 22: a column for every definition of the sub-detail form.
+        dbg2->clearColumns();
+        for (data_detailgfield->first(); !data_detailgfield->eof(); data_detailgfield->next())
+            mainform->buildColumn(dbg2, data_detailgfield);
+        data_detailgfield->first();
+        // 24-25: the status of the document and the creator line.
+        applyOpeningStatus();
+        showCreatorLine();
+        // 26-27.
+        addTaskButton(taskCaption());
+        show();
+        Ready = 1;
+        dtTableAfterScroll();
+    });
+}
+
+void Ttype08::initRights()
+{
+    const FormRights r = formRights();
+    const bool full = !mainform || mainform->FullRights == 1;
+    BT_add->setVisible(r.add);
+    BT_DEL->setVisible(r.del);
+    BT_save->setVisible(r.save);
+    BT_postdata->setVisible(r.post);
+    BT_deldoc->setVisible(r.delDoc);
+    // With full rights a new document comes from the list.
+    BT_adddoc->setVisible(!full && r.addDoc);
+    Editable = r.modify ? 1 : 0;
+    if (gformInt(QStringLiteral("queryform")) == 1) {
+        for (QToolButton* b : {BT_add, BT_DEL, BT_cancel, BT_save})
+            b->hide();
+        Editable = 0;
+    }
+    recordRights();
+    applyGridOperations();
+}
+
+void Ttype08::initSubDetailForm()
+{
+    QSqlQuery sums = conn().query(QStringLiteral("select MasterSumFields, DetailSumFields, detailFormid, "
+                                                 "SUBMasterSumFields, SUBDetailSumFields from _sysmasterdetail "
+                                                 "where formid=?"),
+                                  {FormId});
+    if (sums.next()) {
+        MasterSumFields = mainform->StrSplit(sums.value(0).toString(), QStringLiteral(";"));
+        DetailSumText = sums.value(1).toString();
+        DetailSumFields = mainform->StrSplit(DetailSumText, QStringLiteral(";"));
+        DetailFormId = sums.value(2).toInt();
+        SUBMasterSumFields = mainform->StrSplit(sums.value(3).toString(), QStringLiteral(";"));
+        SUBDetailSumFields = mainform->StrSplit(sums.value(4).toString(), QStringLiteral(";"));
+    }
+    DetailTableName =
+        conn().scalar(QStringLiteral("select hdtable from gform where formid=?"), {DetailFormId}).toString().trimmed();
+    if (DetailFormId == 0 || DetailTableName.isEmpty())
+        throw zx::DbError(QStringLiteral("表单%1没有定义明细子表（_sysmasterdetail.detailFormid）").arg(FormId));
+    data_detailgfield->close();
+    data_detailgfield->setConnection(&conn());
+    data_detailgfield->setCommandText(
+        QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
+                       "case when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 "
+                       "from gfield where formid=%1 order by statisid ")
+            .arg(DetailFormId));
+    data_detailgfield->open();
+}
+
+// ---------------------------------------------------------------- rows
+
+void Ttype08::dtTableAfterScroll()
+{
+    if (Ready != 1)
+        return;
+    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+    followDetailRow();
+}
+
+void Ttype08::client_dttableAfterInsert()
+{
+    ReadyOff off(*this);
+    zx::DataSet* d = client_dttable;
+    issueRowId(d, QStringLiteral("rowid"));
+    if (zx::Field* item = d->findField(QStringLiteral("docitem")); item && item->asInteger() == 0)
+        item->setValue(d->recordCount() + 1);
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser; // "@day" stays literal
+    options.headForCopies = client_hdtable;
+    zx::svc::applyInitValues(*d, *data_gfield, 1, mainform->UserName, options);
+}
+
+void Ttype08::client_detailtableAfterInsert()
+{
+    ReadyOff off(*this);
+    zx::DataSet* s = client_detailtable;
+    issueRowId(s, QStringLiteral("detailrowid"));
+    const zx::Field* parent =
+        client_dttable->currentRow() >= 0 ? client_dttable->findField(QStringLiteral("rowid")) : nullptr;
+    s->fieldByName(QStringLiteral("rowid"))->setAsString(parent ? parent->asString() : QString());
+    if (zx::Field* item = s->findField(QStringLiteral("docitem")); item && item->asInteger() == 0)
+        item->setValue(s->recordCount() + 1);
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDay | zx::svc::TokUser; // "@date" and "@datetime" stay literal
+    options.headForCopies = client_hdtable;
+    options.detailForCopies = client_dttable;
+    zx::svc::applyInitValues(*s, *data_detailgfield, 0, mainform->UserName, options);
+}
+
+// ---------------------------------------------------------------- commands
+
+int Ttype08::focusedGrid() const
+{
+    const QWidget* f = QApplication::focusWidget();
+    if (!f)
+        return 0;
+    if (f == dbg2 || dbg2->isAncestorOf(f))
+        return 2;
+    if (f == dbg1 || dbg1->isAncestorOf(f))
+        return 1;
+    return 0;
+}
+
+void Ttype08::BT_ADDClick()
+{
+    switch (focusedGrid()) {
+    case 2:
+        // A sub-detail row belongs to a detail row: without one there is nothing to add to.
+        client_dttable->checkBrowseMode();
+        if (client_dttable->currentRow() >= 0)
+            client_detailtable->append();
+        break;
+    case 1:
+        client_dttable->append();
+        break;
+    default:
+        break;
+    }
+}
+
+void Ttype08::BT_DelClick()
+{
+    if (!shown(BT_DEL))
+        return;
+    switch (focusedGrid()) {
+    case 2:
+        if (client_detailtable->isActive() && !client_detailtable->isEmpty())
+            client_detailtable->deleteRecord();
+        break;
+    case 1:
+        if (!client_dttable->isActive() || client_dttable->isEmpty())
+            break;
+        // The detail row's sub-detail rows first, then the row itself.
+        followDetailRow();
+        for (int n = client_detailtable->recordCount(); n > 0 && !client_detailtable->isEmpty(); --n) {
+            client_detailtable->first();
+            client_detailtable->deleteRecord();
+        }
+        client_dttable->deleteRecord();
+        break;
+    default:
+        break;
+    }
+}
+
+void Ttype08::stepDocument(int direction)
+{
+    zx::DataSet* h = client_hdtable;
+    h->cancel();
+    const int to = h->currentRow() + direction;
+    if (h->currentRow() < 0 || to < 0 || to >= h->rowCount())
+        return;
+    const qint64 target = h->bookmarkAt(to);
+    {
+        ReadyOff off(*this);
+        leaveDocument();
+        h->gotoBookmark(target);
+    }
+    client_hdtableAfterScroll();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// "3表明细": the three-table document window. A header row of the form's hdtable keyed by
+// doccode, its detail rows of DTtable keyed by rowid, and under each detail row the
+// sub-detail rows of the sub-detail form's table keyed by detailrowid: a panel of header
+// editors over the detail grid, and below a splitter the grid of the sub-detail rows of
+// the current detail row. Sub-detail sums are carried into the detail row and detail
+// sums into the header.
+#include "templates/documents/DocumentFrame.h"
+
+class QFrame;
+class QSplitter;
+
+class Ttype08 : public DocumentFrame {
+    Q_OBJECT
+public:
+    Ttype08();
+    ~Ttype08() override;
+
+    QFrame* p_doc = nullptr;
+    QToolButton* bt_PREDOC = nullptr;  // "向前"
+    QToolButton* bt_NEXTDOC = nullptr; // "向后"
+    QSplitter* Splitter1 = nullptr;
+    // DBNavigator1: first, prior, next, last detail row.
+    QToolButton* NavFirst = nullptr;
+    QToolButton* NavPrior = nullptr;
+    QToolButton* NavNext = nullptr;
+    QToolButton* NavLast = nullptr;
+    // The sub-detail form (_sysmasterdetail.detailFormid).
+    int DetailFormId = 0;
+
+    void Init() override;
+
+    void bt_PREDOCClick() { stepDocument(-1); }
+    void bt_NEXTDOCClick() { stepDocument(+1); }
+    // "增加" and "删除" act on the grid that has the focus.
+    void BT_ADDClick() override;
+    void BT_DelClick() override;
+
+protected:
+    void client_dttableAfterInsert();
+    void client_detailtableAfterInsert();
+    void dtTableAfterScroll();
+
+private:
+    void initRights();
+    void initSubDetailForm();
+    // The grid holding the keyboard focus: 1 dbg1, 2 dbg2, 0 neither.
+    int focusedGrid() const;
+    void stepDocument(int direction);
+};
