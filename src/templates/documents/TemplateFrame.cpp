@@ -5,6 +5,7 @@
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/StoredProc.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
@@ -469,7 +470,13 @@ void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
 {
     QString id;
     try {
-        id = mainform->getrowid();
+        if (m_kind == Kind::Type08 && mainform->rowidproc) {
+            // The three-table document's keys come from the database procedure GetXXXX.
+            mainform->rowidproc->execProc();
+            id = mainform->rowidproc->param(QStringLiteral("@XXXX")).toString();
+        } else {
+            id = mainform->getrowid();
+        }
     } catch (...) {
         ds->cancel();
         throw;

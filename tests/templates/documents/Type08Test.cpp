@@ -1,0 +1,498 @@
+// The three-table document window: opening, rights, the sub-detail rows following the
+// detail row, the defaults of new rows at each level, the sums carried up, "增加" and
+// "删除" on the focused grid, stepping through the list's documents, saving and
+// confirming with the after-save procedure and the posting steps' token rules.
+#include "DocFixture.h"
+
+#include "platform/widgets/TaskButton.h"
+#include "shell/FormFactory.h"
+#include "templates/documents/DocLifecycle.h"
+#include "templates/documents/MyType08.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace zx::test {
+namespace {
+
+class Type08 : public Docs {
+protected:
+    void SetUp() override
+    {
+        Docs::SetUp();
+        db.run(QStringLiteral(R"(
+alter table tdoc_h add column periodid text;
+alter table tdoc_h add column modifyname text;
+alter table tdoc_h add column modifydate text;
+alter table tdoc_h add column companyid text;
+alter table tdoc_s add column docitem integer default 0;
+alter table tdoc_s add column note text;
+update tdoc_h set companyid = '01', totalmoney = 99 where doccode = 'T001';
+insert into tdoc_h (doccode, formid, docdate, docstatus, companyid, cltcode, entername, enterdate)
+values ('T002', 7002, '2026-12-06', 0, '01', 'K02', '李四', '2026-12-06'),
+       ('T003', 7002, '2026-12-07', 1, '01', 'K02', '李四', '2026-12-07');
+insert into tdoc_d (rowid, doccode, docitem, itemname, price, quantity) values ('r6', 'T002', 1, '电费', 1, 1);
+insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, showongrid, GridControlType,
+  gridlength) values (7003, 'note', '说明', 0, 5, 1, 0, 1, 1, 60), (7003, 'docitem', '序号', 0, 0, 1, 0, 1, 1, 30);
+update gform set transgroupcode = '8', DealAfterDocSave = 'aftersave doccode qtytotal 固定' where formid = 7002;
+insert into gdoctype (formid, codeflag, codelength, curcode, periodtype) values (7002, 'TB', 10, 0, '1');
+insert into gperiod (periodid, begindate, enddate, state, companyid, periodtype) values
+  ('2026-12', '2026-12-01', '2026-12-31', '打开', '01', '1'),
+  ('2027-01', '2027-01-01', '2027-01-31', '打开', '02', '1');
+create table tcalls (doccode text, total real, word text);
+insert into _sysprocedure values ('aftersave', 'procedure', 'insert into tcalls values (@doccode, @total, @word);');
+insert into _sysprocedureparam values
+ ('aftersave', 1, '@doccode', 'varchar', 20, null, null, 'IN'),
+ ('aftersave', 2, '@total', 'money', null, 19, 4, 'IN'),
+ ('aftersave', 3, '@word', 'varchar', 20, null, null, 'IN');
+create table tsteps (doccode text, rowid text, qty real, day text);
+insert into _systransgroupdetail (transgroupcode, sortid, datatable, updatesql, filterstring) values
+ ('8', 1, 'tdoc_s', 'insert into tsteps (doccode, rowid, qty) values (''&doccode&&&'', ''&rowid&'', &qty&)', 'qty>0'),
+ ('8', 2, 'tdoc_h', 'update tsteps set day=#&docdate&# where doccode=''&doccode&''', null);
+)"));
+    }
+
+    Ttype08* open08(const QString& code, const QString& listSql = QString())
+    {
+        FormTemplate* w = zx::openForm(
+            8,
+            [&](FormTemplate& f) {
+                f.FormId = 7002;
+                f.DocCode = code;
+                f.ListSQL = listSql;
+            },
+            false);
+        auto* t = qobject_cast<Ttype08*>(w);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+
+    static void setField(zx::DataSet* ds, const QString& field, const QVariant& v)
+    {
+        ds->edit();
+        ds->fieldByName(field)->setValue(v);
+        ds->post();
+    }
+
+    static void focusOn(Ttype08* w, QWidget* target)
+    {
+        w->activateWindow();
+        target->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+    }
+
+    static QStringList rowIds(zx::DataSet* ds, const QString& field)
+    {
+        QStringList out;
+        for (int r = 0; r < ds->rowCount(); ++r)
+            out << ds->text(r, ds->fieldIndex(field));
+        return out;
+    }
+};
+
+TEST_F(Type08, OpensWithTheSubDetailRowsOfTheCurrentDetailRow)
+{
+    Ttype08* w = open08(QStringLiteral("T001"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("7002_三级单 T001"));
+    EXPECT_EQ(w->taskButton() != nullptr, true);
+    EXPECT_EQ(rowIds(w->client_dttable, QStringLiteral("rowid")), (QStringList{QStringLiteral("r4"), QStringLiteral("r5")}));
+    EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("detailrowid")),
+              (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / 2"));
+    EXPECT_NE(w->dbg2->findColumn(QStringLiteral("qty")), nullptr);
+    EXPECT_NE(w->dbg2->findColumn(QStringLiteral("note")), nullptr);
+    // Full rights: everything but "新单", which the list offers.
+    EXPECT_TRUE(w->BT_adddoc->isHidden());
+    EXPECT_FALSE(w->BT_add->isHidden());
+
+    w->client_dttable->next();
+    EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("detailrowid")), QStringList{QStringLiteral("s3")});
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("2 / 2"));
+    w->NavFirst->click();
+    EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("detailrowid")).size(), 2);
+
+    // A new document: no rows at either level, rows stored under the placeholder code ignored.
+    Ttype08* fresh = open08(QString());
+    EXPECT_EQ(fresh->headText(QStringLiteral("doccode")), doc::NewDocCode);
+    EXPECT_EQ(fresh->client_dttable->recordCount(), 0);
+    EXPECT_EQ(fresh->client_detailtable->recordCount(), 0);
+    EXPECT_EQ(fresh->taskButton()->text(), QStringLiteral("三级单--新单"));
+
+    // Without a sub-detail form the window does not open.
+    db.run(QStringLiteral("update _sysmasterdetail set detailFormid = 0 where formid = 7002"));
+    Ttype08* broken = open08(QStringLiteral("T001"));
+    EXPECT_TRUE(!broken || broken->isClosed());
+    EXPECT_FALSE(messages.texts().isEmpty());
+}
+
+TEST_F(Type08, RightsWithoutFullRights)
+{
+    using Op = zx::DataGrid;
+    struct Case {
+        const char* rightsRow; // adddata, deldata, modifydata, savedata, adddoc, deldoc, postdata; or no row
+        bool add, del, save, adddoc;
+        zx::DataGrid::Operations ops;
+    } cases[] = {
+        {nullptr, false, false, false, false, {}},
+        {"1, 0, 1, 1, 1, 1, 1", true, false, true, true, Op::OpInsert | Op::OpUpdate | Op::OpAppend},
+        {"0, 1, 1, 0, 0, 0, 0", false, true, false, false, Op::OpUpdate | Op::OpDelete},
+        {"0, 0, 1, 1, 0, 0, 0", false, false, true, false, Op::OpUpdate},
+        {"1, 1, 0, 1, 0, 0, 0", true, true, true, false, {}}, // no modify right: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rightsRow ? c.rightsRow : "no row");
+        db.run(QStringLiteral("delete from _sysformright"));
+        if (c.rightsRow)
+            db.run(QStringLiteral("insert into _sysformright (usercode, formid, adddata, deldata, modifydata, savedata, "
+                                  "adddoc, deldoc, postdata) values ('u1', 7002, %1)")
+                       .arg(QString::fromUtf8(c.rightsRow)));
+        mainform->FullRights = 0;
+        mainform->loadUserData();
+        Ttype08* w = open08(QStringLiteral("T001"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_add")), c.add);
+        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_DEL")), c.del);
+        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_save")), c.save);
+        EXPECT_EQ(w->BT_adddoc->isHidden(), !c.adddoc);
+        // The opening status leaves the grid as the rights set it.
+        EXPECT_EQ(w->dbg1->allowedOperations(), c.ops);
+        // An unconfirmed document is editable whatever the rights.
+        EXPECT_EQ(w->Editable, 1);
+        w->close();
+    }
+    // A query-only form keeps "增加", "删除", "取消" and "保存" hidden.
+    mainform->FullRights = 1;
+    db.run(QStringLiteral("update gform set queryform = 1 where formid = 7002"));
+    Ttype08* q = open08(QStringLiteral("T001"));
+    for (QToolButton* b : {q->BT_add, q->BT_DEL, q->BT_cancel, q->BT_save})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(q->dbg1->allowedOperations(), zx::DataGrid::Operations{});
+}
+
+TEST_F(Type08, DefaultsOfNewRowsAtEachLevel)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString Today = QStringLiteral("<today>");
+    const QString Now = QStringLiteral("<now>");
+    struct Case {
+        const char* initvalue;
+        QString header, detail, sub;
+    } cases[] = {
+        {"@date", Today, Today, QStringLiteral("@date")},
+        {"@datetime", Now, Now, QStringLiteral("@datetime")},
+        {"@day", QStringLiteral("@day"), QStringLiteral("@day"), Now},
+        {"@user", QStringLiteral("张三"), QStringLiteral("张三"), QStringLiteral("张三")},
+        // A header column: nothing in the header itself, its value below.
+        {"cltcode", QString(), QStringLiteral("K01"), QStringLiteral("K01")},
+        // A detail column: literal above, the detail row's value in its sub-rows.
+        {"itemname", QStringLiteral("itemname"), QStringLiteral("itemname"), QStringLiteral("物业费")},
+        // A column of both: the header's value wins.
+        {"totalmoney", QString(), QStringLiteral("99"), QStringLiteral("99")},
+        {"字面", QStringLiteral("字面"), QStringLiteral("字面"), QStringLiteral("字面")},
+    };
+    const auto check = [&](const QString& got, const QString& want) {
+        if (want == Today)
+            EXPECT_EQ(got, today);
+        else if (want == Now)
+            EXPECT_TRUE(got.startsWith(today) && got.size() > today.size()) << got.toStdString();
+        else
+            EXPECT_EQ(got, want);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.initvalue);
+        const QString v = QString::fromUtf8(c.initvalue);
+        db.run(QStringLiteral("update gfield set initvalue='%1' where (formid=7002 and fieldid in ('cltname','itemname') "
+                              "and headflag in (0,1)) or (formid=7003 and fieldid='note')")
+                   .arg(v));
+        Ttype08* fresh = open08(QString());
+        check(fresh->headText(QStringLiteral("cltname")), c.header);
+
+        Ttype08* w = open08(QStringLiteral("T001"));
+        focusOn(w, w->dbg2);
+        w->BT_ADDClick();
+        check(w->client_detailtable->fieldByName(QStringLiteral("note"))->asString(), c.sub);
+        w->client_detailtable->cancel();
+        focusOn(w, w->dbg1);
+        w->BT_ADDClick();
+        check(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), c.detail);
+        fresh->close();
+        w->close();
+    }
+}
+
+TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
+{
+    Ttype08* w = open08(QStringLiteral("T001"));
+    focusOn(w, w->dbg2);
+    w->BT_ADDClick();
+    zx::DataSet* s = w->client_detailtable;
+    EXPECT_EQ(s->fieldByName(QStringLiteral("rowid"))->asString(), QStringLiteral("r4"));
+    EXPECT_EQ(s->fieldByName(QStringLiteral("docitem"))->asInteger(), 3);
+    EXPECT_EQ(s->fieldByName(QStringLiteral("detailrowid"))->asString().size(), 6);
+    s->post();
+
+    focusOn(w, w->dbg1);
+    w->BT_ADDClick();
+    zx::DataSet* d = w->client_dttable;
+    EXPECT_EQ(d->fieldByName(QStringLiteral("docitem"))->asInteger(), 3);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("rowid"))->asString().size(), 6);
+    EXPECT_NE(d->fieldByName(QStringLiteral("rowid"))->asString(), s->fieldByName(QStringLiteral("detailrowid"))->asString());
+    d->post();
+    // The new detail row has no sub-rows yet.
+    EXPECT_EQ(s->recordCount(), 0);
+
+    // With the focus in neither grid nothing is added.
+    w->Panel3->editorFor(QStringLiteral("cltcode"))->widget()->setFocus();
+    QCoreApplication::processEvents();
+    const int rows = d->recordCount();
+    w->BT_ADDClick();
+    EXPECT_EQ(d->recordCount(), rows);
+    EXPECT_EQ(d->state(), zx::DataSetState::Browse);
+
+    // A row that cannot get its key does not stay behind without one.
+    db.run(QStringLiteral("delete from _sysParameters where nodename='rowid'"));
+    focusOn(w, w->dbg1);
+    EXPECT_THROW(w->BT_ADDClick(), zx::Error);
+    EXPECT_EQ(d->state(), zx::DataSetState::Browse);
+    EXPECT_EQ(d->recordCount(), rows);
+}
+
+TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
+{
+    db.run(QStringLiteral("insert into tdoc_s (detailrowid, rowid, doccode, qty) values ('s4', 'r4', 'T001', 0)"));
+    Ttype08* w = open08(QStringLiteral("T001"));
+    ASSERT_EQ(w->client_detailtable->recordCount(), 3);
+    focusOn(w, w->dbg1);
+    w->BT_DelClick();
+    EXPECT_EQ(rowIds(w->client_dttable, QStringLiteral("rowid")), QStringList{QStringLiteral("r5")});
+    w->client_detailtable->setFiltered(false);
+    EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("detailrowid")), QStringList{QStringLiteral("s3")});
+    w->followDetailRow();
+
+    // In the sub-detail grid only the current sub-row goes.
+    focusOn(w, w->dbg2);
+    w->BT_DelClick();
+    EXPECT_EQ(w->client_detailtable->recordCount(), 0);
+    EXPECT_EQ(w->client_dttable->recordCount(), 1);
+
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select rowid from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("r5")});
+    EXPECT_TRUE(stored("select * from tdoc_s where doccode='T001'").isEmpty());
+
+    // Where the rights hide "删除", nothing is deleted.
+    w->BT_DEL->hide();
+    focusOn(w, w->dbg1);
+    w->BT_DelClick();
+    EXPECT_EQ(w->client_dttable->recordCount(), 1);
+}
+
+TEST_F(Type08, ASubDetailChangeCarriesItsSumsToTheDetailRowAndTheHeader)
+{
+    Ttype08* w = open08(QStringLiteral("T001"));
+    zx::DataSet* s = w->client_detailtable;
+    s->first();
+    s->edit();
+    s->fieldByName(QStringLiteral("qty"))->setAsFloat(4);
+    s->next();
+    s->edit();
+    s->fieldByName(QStringLiteral("qty"))->setAsFloat(1.5);
+    s->post();
+    // r4 (price 3): quantity 5.5, amount 16.5; the header sums every detail row.
+    EXPECT_DOUBLE_EQ(w->client_dttable->fieldByName(QStringLiteral("quantity"))->asFloat(), 5.5);
+    EXPECT_DOUBLE_EQ(w->client_dttable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 16.5);
+    EXPECT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("qtytotal"))->asFloat(), 5.5);
+    EXPECT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 16.5);
+}
+
+TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
+{
+    Ttype08* w = open08(QString());
+    setField(w->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+    setField(w->client_hdtable, QStringLiteral("companyid"), QStringLiteral("01"));
+    setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K01"));
+    focusOn(w, w->dbg1);
+    w->BT_ADDClick();
+    w->client_dttable->fieldByName(QStringLiteral("price"))->setValue(2);
+    w->client_dttable->post();
+    focusOn(w, w->dbg2);
+    for (double q : {3.0, 0.0}) {
+        w->BT_ADDClick();
+        w->client_detailtable->fieldByName(QStringLiteral("qty"))->setAsFloat(q);
+        w->client_detailtable->post();
+    }
+    ASSERT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("qtytotal"))->asFloat(), 3);
+
+    w->BT_saveClick();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->DocCode, QStringLiteral("TB00000001"));
+    EXPECT_EQ(stored("select docstatus, periodid, totalmoney, qtytotal from tdoc_h where doccode='TB00000001'"),
+              QStringList{QStringLiteral("0|2026-12|6|3")});
+    EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(stored("select count(*) from tdoc_s where doccode='TB00000001'"), QStringList{QStringLiteral("2")});
+    // A header field's value, typed by the parameter, and a piece naming no field.
+    EXPECT_EQ(stored("select doccode, total, word from tcalls"), QStringList{QStringLiteral("TB00000001|3|固定")});
+    // The sub-detail grid still shows the rows of the detail row under the cursor.
+    EXPECT_EQ(w->client_detailtable->recordCount(), 2);
+
+    messages.answer(true);
+    w->BT_postdataClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否确认单据")});
+    // Step 1 visited the sub-row with a quantity only; "&&" added nothing to the code, the
+    // quantity went in as a number; step 2 put the date between '#' signs.
+    EXPECT_EQ(stored("select doccode, qty, day from tsteps"), QStringList{QStringLiteral("TB00000001|3|2026-12-10")});
+    EXPECT_EQ(stored("select docstatus from tdoc_h where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='TB00000001' order by rowid"),
+              (QStringList{QStringLiteral("创建"), QStringLiteral("确认")}));
+    for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_cancel, w->BT_postdata, w->BT_deldoc})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
+}
+
+TEST_F(Type08, StepTokensOutsideQuotesAreNumbers)
+{
+    zx::DataSet row;
+    for (const char* f : {"doccode", "qty", "docdate", "note"})
+        row.addFieldDef(QString::fromLatin1(f), FieldType::String, 40);
+    row.createDataSet();
+    row.append();
+    row.fieldByName(QStringLiteral("doccode"))->setValue(QStringLiteral("A'1"));
+    row.fieldByName(QStringLiteral("qty"))->setValue(QStringLiteral("-2.5"));
+    row.fieldByName(QStringLiteral("docdate"))->setValue(QStringLiteral("2026-12-10"));
+    row.post();
+    struct Case {
+        const char* step;
+        const char* stored; // the row tsteps holds afterwards, or nullptr when the step is refused
+    } cases[] = {
+        {"insert into tsteps (doccode, qty) values ('&doccode&', &qty&)", "A'1|-2.5|"},
+        {"insert into tsteps (doccode, qty) values ('&doccode&&&', 1-&qty&)", "A'1|3.5|"},
+        {"insert into tsteps (doccode, day) values ('x', #&docdate&#)", "x||2026-12-10"},
+        {"insert into tsteps (doccode, qty) values ('x', &note&)", "x|0|"},        // empty: 0
+        {"insert into tsteps (doccode, qty) values ('x', &doccode&)", nullptr},   // text outside quotes
+        {"insert into tsteps (doccode, day) values ('x', #&doccode&#)", nullptr}, // no date between '#'
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        db.run(QStringLiteral("delete from tsteps"));
+        if (!c.stored) {
+            EXPECT_THROW(doc::runStep(db.conn(), QString::fromUtf8(c.step), row, doc::DocKind::Type08), zx::Error);
+            EXPECT_TRUE(stored("select * from tsteps").isEmpty());
+            continue;
+        }
+        doc::runStep(db.conn(), QString::fromUtf8(c.step), row, doc::DocKind::Type08);
+        EXPECT_EQ(stored("select doccode, ifnull(qty,''), ifnull(day,'') from tsteps"),
+                  QStringList{QString::fromUtf8(c.stored)});
+    }
+    // The other documents insert a text token outside quotes as a quoted text.
+    db.run(QStringLiteral("delete from tsteps"));
+    doc::runStep(db.conn(), QStringLiteral("insert into tsteps (doccode) values (&doccode&)"), row, doc::DocKind::Type16);
+    EXPECT_EQ(stored("select doccode from tsteps"), QStringList{QStringLiteral("A'1")});
+}
+
+TEST_F(Type08, SaveChecksEverySubRowAndTheCompanysPeriod)
+{
+    db.run(QStringLiteral("update gfield set keyinput = 1 where formid = 7003 and fieldid = 'note'"));
+    // Only r5's sub-row lacks its note; the grid shows r4's.
+    db.run(QStringLiteral("update tdoc_s set note = 'x' where rowid = 'r4'"));
+    Ttype08* w = open08(QStringLiteral("T001"));
+    ASSERT_EQ(w->client_detailtable->recordCount(), 2);
+    w->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("说明是必录数据，没有录入")});
+    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    // The sub-detail grid shows the sub-rows of the detail row under the cursor.
+    const QString current = w->client_dttable->fieldByName(QStringLiteral("rowid"))->asString();
+    for (const QString& parent : rowIds(w->client_detailtable, QStringLiteral("rowid")))
+        EXPECT_EQ(parent, current);
+
+    messages.clear();
+    db.run(QStringLiteral("update tdoc_s set note = 'y'"));
+    Ttype08* other = open08(QStringLiteral("T001"));
+    setField(other->client_hdtable, QStringLiteral("companyid"), QStringLiteral("02"));
+    other->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("当前期间未打开")});
+    messages.clear();
+    setField(other->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2027-01-05"));
+    other->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select periodid from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("2027-01")});
+}
+
+TEST_F(Type08, StepsThroughTheListsDocumentsLeavingTheUnsavedEditsBehind)
+{
+    // The list's query, written in both dialects.
+    const QString listSql = QStringLiteral("select * from tdoc_h with (nolock) where formid=7002 and "
+                                           "docdate between #2026-12-01# and #2026-12-31# and isnull(note,'')='' "
+                                           "and ( 1=1 ) order by doccode");
+    Ttype08* w = open08(QStringLiteral("T002"), listSql);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->client_hdtable->recordCount(), 3);
+    EXPECT_EQ(rowIds(w->client_dttable, QStringLiteral("rowid")), QStringList{QStringLiteral("r6")});
+
+    // Edits of header, detail and sub-detail rows that were never saved.
+    setField(w->client_hdtable, QStringLiteral("cltname"), QStringLiteral("未存"));
+    setField(w->client_dttable, QStringLiteral("itemname"), QStringLiteral("未存"));
+    w->bt_NEXTDOCClick();
+    EXPECT_EQ(w->headText(QStringLiteral("doccode")), QStringLiteral("T003"));
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
+    EXPECT_TRUE(w->BT_save->isHidden());
+    w->bt_NEXTDOCClick(); // the last: stays
+    EXPECT_EQ(w->headText(QStringLiteral("doccode")), QStringLiteral("T003"));
+    w->bt_PREDOCClick();
+    w->bt_PREDOCClick();
+    EXPECT_EQ(w->headText(QStringLiteral("doccode")), QStringLiteral("T001"));
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_FALSE(w->BT_save->isHidden());
+    w->bt_NEXTDOCClick();
+    EXPECT_EQ(w->headText(QStringLiteral("cltname")), QString());
+    EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), QStringLiteral("电费"));
+    // "新单" appends behind the list's documents; saving it stores nothing of T002's edits.
+    setField(w->client_hdtable, QStringLiteral("cltname"), QStringLiteral("又没存"));
+    w->BT_adddocClick();
+    setField(w->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2026-12-11"));
+    setField(w->client_hdtable, QStringLiteral("companyid"), QStringLiteral("01"));
+    setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K02"));
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select ifnull(cltname,'') from tdoc_h where doccode='T002'"), QStringList{QString()});
+    EXPECT_EQ(stored("select itemname from tdoc_d where rowid='r6'"), QStringList{QStringLiteral("电费")});
+
+    // A code the list no longer returns: nothing shown, nothing written.
+    messages.clear();
+    Ttype08* gone = open08(QStringLiteral("T404"), listSql);
+    EXPECT_EQ(gone->client_hdtable->recordCount(), 0);
+    EXPECT_EQ(gone->client_dttable->recordCount(), 0);
+    messages.answer(true);
+    gone->BT_saveClick();
+    gone->BT_postdataClick();
+    gone->BT_deldocClick();
+    gone->BT_cancelClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(Type08, CancelDropsTheRowsBeingEditedAndDeleteTakesTheHeader)
+{
+    Ttype08* w = open08(QStringLiteral("T001"));
+    setField(w->client_dttable, QStringLiteral("price"), 77);
+    w->client_dttable->edit();
+    w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("编辑中"));
+    w->client_detailtable->edit();
+    w->client_detailtable->fieldByName(QStringLiteral("note"))->setValue(QStringLiteral("编辑中"));
+    w->BT_cancelClick();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(w->client_detailtable->fieldByName(QStringLiteral("note"))->asString(), QString());
+    EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), QStringLiteral("物业费"));
+    // What was posted before stays until the next save or reload.
+    EXPECT_DOUBLE_EQ(w->client_dttable->fieldByName(QStringLiteral("price"))->asFloat(), 77);
+
+    messages.answer(true);
+    w->BT_deldocClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否删除掉该单据,删除后不可恢复")});
+    EXPECT_TRUE(stored("select * from tdoc_h where doccode='T001'").isEmpty());
+    // The lower rows are the database's affair: this one keeps them.
+    EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("2")});
+}
+
+} // namespace
+} // namespace zx::test
