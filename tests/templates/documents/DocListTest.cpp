@@ -761,11 +761,12 @@ protected:
         closeTemplateWindows();
         delete mainform.data();
     }
-    static Ttype09* lastList()
+    // An open list other than `other` (the top-level widgets come in no particular order).
+    static Ttype09* lastList(const Ttype09* other = nullptr)
     {
         Ttype09* found = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* l = qobject_cast<Ttype09*>(w); l && !l->isClosed())
+            if (auto* l = qobject_cast<Ttype09*>(w); l && !l->isClosed() && l != other)
                 found = l;
         return found;
     }
@@ -809,8 +810,8 @@ TEST_F(DemoDocList, ShortcutButtonsOpenTheChargeAndReceiptLists)
     EXPECT_EQ(codes(charges), (QStringList{"SF00000002", "SF00000004"}));
 
     mainform->Button5->click();
-    Ttype09* receipts = lastList();
-    ASSERT_NE(receipts, charges);
+    Ttype09* receipts = lastList(charges);
+    ASSERT_NE(receipts, nullptr);
     EXPECT_EQ(receipts->windowTitle(), QStringLiteral("2003_票据管理"));
     EXPECT_EQ(receipts->datebegin->date(), QDate::currentDate().addDays(-30));
     QStringList batch;
