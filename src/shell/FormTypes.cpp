@@ -14,6 +14,7 @@
 #include "templates/lists/mytype02.h"
 #include "templates/lists/mytype03.h"
 #include "templates/queries/MyType18.h"
+#include "templates/queries/mytype38.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -86,7 +87,7 @@ void registerProgramForms()
     registerForm(22, pending("操作执行模板", 22));       // Ttype22
     registerForm(24, pending("文件模板", 24));           // Ttype24
     registerForm(30, [] { return new Ttype30; });
-    registerForm(38, pending("汇总报表模板", 38));       // Ttype38
+    registerForm(38, [] { return new Ttype38; });
 }
 
 } // namespace zx

@@ -1,0 +1,85 @@
+-- The fee summary 收费汇总 (form 3007, type 38, menu id 3007): the charge lines as the
+-- table-valued function feesum returns them, summed per area (building) and, in the
+-- second definition, per area with one column per billing month.
+--
+-- feesum(@begindate datetime, @flag int): the charge lines of documents dated from
+-- @begindate; @flag 1 counts confirmed documents only, 0 all of them.
+
+DELETE FROM _sysprocedure WHERE name = 'feesum';
+DELETE FROM _sysprocedureparam WHERE procname = 'feesum';
+INSERT INTO _sysprocedure (name, kind, body) VALUES ('feesum', 'function',
+ 'select ifnull(c.building, '''') as area, h.monthid as month, h.cltcode as cltcode, h.cltname as cltname,
+         d.itemname as itemname, d.quantity as qty, d.totalmoney as amount
+  from chargedoc_h h join chargedoc_d d on d.doccode = h.doccode
+  left join customer c on c.cltcode = h.cltcode
+  where h.docdate >= @begindate and (@flag = 0 or h.docstatus = 1)');
+INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxlength, numprecision, numscale, mode) VALUES
+  ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
+  ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
+
+-- Charges of the two months before this one (confirmed), so that the months spread out.
+-- Customers whose current documents the demo works with are left alone.
+INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno,
+                         payway, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
+                         postname, postdate, CT)
+SELECT code, 2001, d, 1, strftime('%Y-%m', d), strftime('%Y-%m', d), clt, name, room, '现金', total, NULL,
+       '管理员', d || ' 10:00:00', '管理员', d || ' 10:00:00', '管理员', d || ' 10:05:00', 2
+FROM (SELECT 'SF00000091' AS code, date('now', 'localtime', 'start of month', '-2 months', '+4 days') AS d,
+             'K0002' AS clt, '李秀英' AS name, '1栋1单元202' AS room, 202.14 AS total
+      UNION ALL SELECT 'SF00000092', date('now', 'localtime', 'start of month', '-2 months', '+6 days'),
+             'K0004', '刘芳', '3栋1单元1203', 393.00
+      UNION ALL SELECT 'SF00000093', date('now', 'localtime', 'start of month', '-1 months', '+3 days'),
+             'K0002', '李秀英', '1栋1单元202', 202.14
+      UNION ALL SELECT 'SF00000094', date('now', 'localtime', 'start of month', '-1 months', '+8 days'),
+             'K0005', '陈静', '3栋2单元803', 177.48);
+
+INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
+  ('000391', 'SF00000091', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
+  ('000392', 'SF00000092', 1, 'F01', '物业管理费', '平方米', 1.80, 135.00, 243.00, NULL),
+  ('000393', 'SF00000092', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
+  ('000394', 'SF00000093', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
+  ('000395', 'SF00000094', 1, 'F01', '物业管理费', '平方米', 1.80, 98.60, 177.48, NULL);
+
+DELETE FROM gform WHERE formid = 3007;
+INSERT INTO gform (formid, formname, hdtable, index1) VALUES (3007, '收费汇总', 'feesum', 'area');
+
+DELETE FROM gfield WHERE formid = 3007;
+-- Parameters (headflag 0): named as feesum's parameters without "@".
+INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
+                    showongrid, gridlength, keyinput, initvalue)
+VALUES
+  (3007, 'begindate', '开始日期', 0, 1, 1, 5, 1, 1, 1, 0, 0, 1, NULL),
+  (3007, 'flag',      '只计已确认(1/0)', 0, 2, 1, 1, 1, 2, 1, 0, 0, 1, NULL);
+-- The function's result columns (headflag 1): conditions and footers.
+INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, showongrid, gridlength,
+                    StatisFlag, data_type, sumfield, displayformat)
+VALUES
+  (3007, 'area',     '区域',     1, 10, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
+  (3007, 'month',    '月份',     1, 11, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
+  (3007, 'cltcode',  '客户编码', 1, 12, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
+  (3007, 'cltname',  '客户',     1, 13, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
+  (3007, 'itemname', '收费项目', 1, 14, 1, 1, 1, 10, 1, 'varchar', 0, NULL),
+  (3007, 'qty',      '数量',     1, 15, 1, 1, 1, 8,  1, 'float',   1, '#,##0.00'),
+  (3007, 'amount',   '金额',     1, 16, 1, 1, 1, 10, 1, 'money',   1, '#,##0.00');
+
+DELETE FROM _sysStatis WHERE formid = 3007;
+INSERT INTO _sysStatis (formid, StatisID, StatisName, CrossField) VALUES
+  (3007, '1', '按区域汇总', NULL),
+  (3007, '2', '按区域分月汇总', 'month'),
+  (3007, '3', '按收费项目汇总', NULL);
+
+DELETE FROM _sysStatisdetail WHERE formid = 3007;
+INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, FieldCaption, DisplayWidth) VALUES
+  (3007, '1', 1, 'area',     '分组', '区域',     80),
+  (3007, '1', 2, 'cltcode',  '个数', '笔数',     60),
+  (3007, '1', 3, 'amount',   '汇总', '金额',     100),
+  (3007, '2', 1, 'area',     '分组', '区域',     80),
+  (3007, '2', 2, 'amount',   '汇总', '金额',     100),
+  (3007, '3', 1, 'itemname', '分组', '收费项目', 100),
+  (3007, '3', 2, 'qty',      '汇总', '数量',     80),
+  (3007, '3', 3, 'amount',   '汇总', '金额',     100);
+
+-- On the menu beside the other queries; the menu-id box opens it (type 3007).
+DELETE FROM _sysmenu WHERE rowid = '000035';
+INSERT INTO _sysmenu (rowid, menuid, menuname, formid, formtype, parentmenu, treecontrol, actived) VALUES
+  ('000035', '3007', '收费汇总', 3007, 38, '000030', '000030000035', 1);

@@ -1,0 +1,285 @@
+#include "templates/queries/mytype38.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/Messages.h"
+#include "shell/QueryCondition.h"
+#include "shell/RecordAccess.h"
+#include "shell/main.h"
+#include "templates/documents/FieldPanel.h"
+#include "templates/lists/QueryPanel.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+zx::DataSet* newDataSet(QObject* parent, const char* name)
+{
+    auto* ds = new zx::DataSet(parent);
+    ds->setObjectName(QString::fromLatin1(name));
+    return ds;
+}
+
+void reopen(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
+{
+    ds.close();
+    ds.setConnection(&conn);
+    ds.setCommandText(sql);
+    ds.open();
+}
+
+} // namespace
+
+Ttype38::Ttype38() : TemplateFrame(Kind::Type38)
+{
+    setObjectName(QStringLiteral("Ttype38"));
+    BT_cancel->hide();
+    BT_open = addToolButton("BT_open", QStringLiteral("打开"), 15);
+    auto* bar = static_cast<QBoxLayout*>(ToolBar1->layout());
+    bar->removeWidget(BT_open);
+    bar->insertWidget(bar->indexOf(BT_find) + 1, BT_open);
+    connect(BT_open, &QToolButton::clicked, this, [this] { run([this] { BT_openClick(); }); });
+
+    data_procpara = newDataSet(this, "data_procpara");
+    data_reportlist = newDataSet(this, "data_reportlist");
+    data_reportdetail = newDataSet(this, "data_reportdetail");
+    data_groupvalue = newDataSet(this, "data_groupvalue");
+
+    // The summary definitions above the condition editor, the whole forming the condition view.
+    Panel5 = new QFrame(Panelquery);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFixedHeight(192);
+    auto* p5 = new QVBoxLayout(Panel5);
+    p5->setContentsMargins(0, 0, 0, 0);
+    dbgformat = new zx::DataGrid(Panel5);
+    dbgformat->setObjectName(QStringLiteral("dbgformat"));
+    dbgformat->setDataSet(data_reportlist);
+    dbgformat->setAllowedOperations({});
+    dbgformat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    p5->addWidget(dbgformat);
+    static_cast<QBoxLayout*>(Panelquery->layout())->insertWidget(0, Panel5);
+    Panelquery->BT_queryadd->setObjectName(QStringLiteral("Button1"));
+
+    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+    client_dttable->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { dtTableAfterScroll(); });
+}
+
+QString Ttype38::fieldQuery() const
+{
+    return QStringLiteral(
+               "select formid,headflag, fieldid, statisid, fieldname, datatype, displayformat, "
+               "showongrid,gridcaption, gridcontroltype, gridlength, ft, ftformtype, emptyrefdata, fk, seekgroupid,"
+               "spremissfield, dpremissfield, efilter, return_one_record, visible, hidelabel,controltype, rowno, "
+               "colno, lengthnum, heightnum, detailrowno, detailcolno,detaillength, detailheight, statisflag, "
+               "blcheckauth, indexfld, readonly, datalink,keyinput, secretfld, calcufield, formula, sumfield, "
+               "initvalue, checkauthmode,funclinkname, numfieldid, PreLike, EnterToNextRow, tabsheetname, "
+               "passwordchar,uppercase, LinkFormDisplayFields, copyfromlastrow, dyfieldview, "
+               "ftlockconditionflag,datafilterfield, colcount, Groupsumfield, GroupFilterStr, HideDuplicates, "
+               "SpaceToNull,LocateKeys, AdjustDigitFields, SelfReceiveFields, SelfSourceFields, GroupEditID,"
+               "dyfieldunPooled, RefCalcuField, rowid, data_type, character_maximum_length,numeric_precision, "
+               "numeric_scale,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, case "
+               "when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 from gfield where formid=%1"
+               " order by headflag,statisid ")
+        .arg(FormId);
+}
+
+QString Ttype38::linkQuery() const
+{
+    return profileLinkQuery();
+}
+
+void Ttype38::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+}
+
+void Ttype38::Init()
+{
+    runInit([this] { steps(); });
+}
+
+void Ttype38::steps()
+{
+    initWindow();
+    DetailData = client_dttable;
+    ThirdData = nullptr;
+    Editable = 1;
+    initDefinitions();
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+
+    FunctionName = gformText(QStringLiteral("HDtable"));
+    reopen(*data_procpara, conn(),
+           QStringLiteral("select replace(parameter_name,'@','') as parameter_name,data_type,character_maximum_length,"
+                          "numeric_precision,numeric_scale,parameter_mode from INFORMATION_SCHEMA.PARAMETERS where "
+                          "specific_name=")
+               + zx::sql::quoted(FunctionName) + QStringLiteral("  order by ordinal_position "));
+    initCaption();
+    initLinks();
+
+    initSavedQueries();
+    Panelquery->HeadFlag = 1; // conditions name the function's result columns
+    Panelquery->setOperators(QueryPanel::Operators::PerRow);
+
+    reopen(*data_reportlist, conn(),
+           QStringLiteral("select * from _sysStatis where formid = %1 order by StatisName ").arg(FormId));
+    data_reportlist->first();
+    reopen(*data_reportdetail, conn(),
+           QStringLiteral("select * from _sysStatisdetail where formid = %1 order by Sequence ").arg(FormId));
+
+    AccessFilter = QStringLiteral(" where 1=1 ")
+        + zx::svc::accessConditions(conn(), FormId, mainform ? mainform->UserCode : QString(),
+                                    mainform && mainform->FullRights == 1, zx::svc::AccessRule::ExceptFullRights);
+
+    Panel3->build();
+    mainform->gridvisible(dbg1, FormId);
+
+    Ready = 1;
+    addTaskButton(taskCaption());
+    // The condition view first: the result grid comes with the first run.
+    dbg1->hide();
+    Panelquery->show();
+    Panelquery->raise();
+    show();
+}
+
+void Ttype38::BT_findClick()
+{
+    if (Panelquery->isHidden()) {
+        Panelquery->show();
+        Panelquery->raise();
+        return;
+    }
+    Panelquery->dbgleft->dropBlankRow();
+    Panelquery->hide();
+}
+
+zx::query::SummaryRun Ttype38::currentRun()
+{
+    zx::query::SummaryRun run;
+    run.call = zx::query::summaryCall(FunctionName, zx::query::summaryArguments(*data_procpara, *client_hdtable));
+    run.accessFilter = AccessFilter;
+    Panelquery->dbgleft->dropBlankRow();
+    run.conditions = zx::svc::conditionRows(*Panelquery->client_querytable);
+
+    const QString statisId = data_reportlist->isActive() && data_reportlist->currentRow() >= 0
+        ? data_reportlist->fieldByName(QStringLiteral("StatisID"))->asString()
+        : QString();
+    run.crossField = data_reportlist->isActive() && data_reportlist->currentRow() >= 0
+        ? data_reportlist->fieldByName(QStringLiteral("CrossField"))->asString().trimmed()
+        : QString();
+
+    // The result columns of the function: what a condition may name, and their footer flags.
+    QHash<QString, bool> sumOf;
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
+        if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 1)
+            continue;
+        const QString id = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
+        run.conditionFields << id;
+        sumOf.insert(id.toLower(), data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1);
+    }
+
+    data_reportdetail->setFilter(QStringLiteral("StatisID =") + zx::sql::quoted(statisId));
+    data_reportdetail->setFiltered(true);
+    for (data_reportdetail->first(); !data_reportdetail->eof(); data_reportdetail->next()) {
+        zx::query::SummaryColumnDef c;
+        c.fieldid = data_reportdetail->fieldByName(QStringLiteral("fieldid"))->asString().trimmed();
+        c.statisType = data_reportdetail->fieldByName(QStringLiteral("StatisType"))->asString();
+        c.caption = data_reportdetail->fieldByName(QStringLiteral("FieldCaption"))->asString();
+        c.width = data_reportdetail->fieldByName(QStringLiteral("DisplayWidth"))->asInteger();
+        c.sumfield = sumOf.value(c.fieldid.toLower(), false);
+        run.columns << c;
+    }
+    return run;
+}
+
+void Ttype38::resetGrid()
+{
+    // Closed, the result has no fields the grid would show by themselves.
+    client_dttable->close();
+    dbg1->clearColumns();
+    dbg1->setEnabled(false);
+}
+
+void Ttype38::BT_openClick()
+{
+    if (client_hdtable->isActive())
+        client_hdtable->checkBrowseMode();
+    resetGrid();
+
+    zx::query::SummaryStatement statement;
+    try {
+        const zx::query::SummaryRun run = currentRun();
+        QStringList crossValues;
+        data_groupvalue->close();
+        if (!run.crossField.isEmpty()) {
+            const QString sql = zx::query::crossValuesQuery(run);
+            reopen(*data_groupvalue, conn(), sql);
+            for (data_groupvalue->first(); !data_groupvalue->eof(); data_groupvalue->next())
+                crossValues << data_groupvalue->field(0)->asString(); // a NULL reads as ''
+        }
+        statement = zx::query::summaryStatement(run, crossValues);
+    } catch (const zx::FieldError& e) {
+        // Refused before anything was sent: the argument, condition or definition is named.
+        zx::showMessage(e.message(), this);
+        return;
+    }
+
+    client_dttable->close();
+    client_dttable->setConnection(&conn());
+    client_dttable->setCommandText(statement.sql);
+    client_dttable->open();
+    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    client_dttable->first();
+    showResult(statement);
+}
+
+void Ttype38::showResult(const zx::query::SummaryStatement& statement)
+{
+    bool footer = false;
+    for (const zx::query::SummaryColumn& c : statement.columns) {
+        zx::GridColumn* col = dbg1->addColumn(c.fieldName);
+        col->setTitle(c.title);
+        col->setWidth(c.width);
+        col->setTitleButton(true);
+        if (c.footer) {
+            col->setFooterSum(true);
+            footer = true;
+        }
+    }
+    if (footer)
+        dbg1->setFooterColor(FooterColor);
+    // Hidden columns of the form apply to the columns this run made.
+    mainform->gridvisible(dbg1, FormId);
+    dbg1->setEnabled(true);
+    Panelquery->hide();
+    dbg1->show();
+    dtTableAfterScroll();
+}
+
+void Ttype38::Action1Execute(int tag)
+{
+    if (tag == ActionMetaForm) {
+        runMetaForm();
+        return;
+    }
+    // The actions hand over the parameter record only; the link menu also the result row.
+    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+                            client_dttable, nullptr, dbg1);
+}
+
+void Ttype38::dtTableAfterScroll()
+{
+    if (!client_dttable || !client_dttable->isActive())
+        return;
+    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The summary window (form type 38): a parameter panel, the form's summary definitions
+// and the condition editor; "打开" has the database group or cross-tabulate the rows of
+// the form's table-valued function for the chosen definition and shows the figures.
+// Opened only by the menu-id box; nothing reads anything back from it.
+#include "templates/documents/TemplateFrame.h"
+
+#include "templates/queries/SummaryQuery.h"
+
+class QToolButton;
+
+class Ttype38 : public TemplateFrame {
+    Q_OBJECT
+public:
+    Ttype38();
+
+    QToolButton* BT_open = nullptr;     // "打开"
+    QFrame* Panel5 = nullptr;           // above the condition editor
+    zx::DataGrid* dbgformat = nullptr;  // the summary definitions; its current row is run
+
+    zx::DataSet* data_procpara = nullptr;     // the function's parameters, declaration order
+    zx::DataSet* data_reportlist = nullptr;   // _sysStatis of the form, by StatisName
+    zx::DataSet* data_reportdetail = nullptr; // _sysStatisdetail of the form, by Sequence
+    zx::DataSet* data_groupvalue = nullptr;   // distinct values of the cross field
+
+    QString FunctionName;
+    QString AccessFilter;
+
+    void Init() override;
+
+    // "打开": builds the statement of the current definition and shows its result. A run
+    // that cannot build its statement (an argument or condition refused, a definition
+    // without columns) says why in a plain box and sends nothing; the grid stays reset.
+    void BT_openClick();
+    // "查询": shows the condition view, or hides it over the result.
+    void BT_findClick() override;
+    void Action1Execute(int tag) override;
+
+    // What the current definition, parameters and conditions make of a run: the call,
+    // the filters and the output columns (the cross values are read separately).
+    zx::query::SummaryRun currentRun();
+
+protected:
+    QString fieldQuery() const override;
+    QString linkQuery() const override;
+    void addBuiltInActions() override;
+
+private:
+    void steps();
+    void resetGrid();
+    void showResult(const zx::query::SummaryStatement& statement);
+    void dtTableAfterScroll();
+};

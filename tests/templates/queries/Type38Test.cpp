@@ -1,0 +1,378 @@
+// The summary window over the demo fee summary 收费汇总 (form 3007): the menu-id box opens
+// it in the condition view, "打开" groups or cross-tabulates the function's rows for the
+// chosen definition, conditions and record access narrow them, and a run that cannot be
+// built says so and sends nothing.
+#include "templates/queries/mytype38.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/TaskButton.h"
+#include "shell/FormFactory.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+#include "support/XlsReadBack.h"
+#include "templates/documents/FieldPanel.h"
+#include "templates/lists/QueryPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace zx;
+
+namespace {
+
+class Type38 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("u1");
+        mainform->UserName = QStringLiteral("张三");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+        const QDate today = QDate::currentDate();
+        const QDate thisMonth = today.addDays(1 - today.day());
+        for (int i = 2; i >= 0; --i)
+            months << thisMonth.addMonths(-i).toString("yyyy-MM");
+        begin = thisMonth.addMonths(-2);
+    }
+
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<FormTemplate*>(w))
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete mainform.data();
+    }
+
+    Ttype38* open(int formId = 3007)
+    {
+        QPointer<FormTemplate> w = openForm(38, [formId](FormTemplate& f) { f.FormId = formId; f.FormType = 38; }, false);
+        return qobject_cast<Ttype38*>(w.data());
+    }
+
+    // The parameters and the definition of a run.
+    void prepare(Ttype38& w, const QString& flag, const QString& definition)
+    {
+        w.client_hdtable->edit();
+        w.client_hdtable->fieldByName("begindate")->setAsDateTime(QDateTime(begin, QTime()));
+        w.client_hdtable->fieldByName("flag")->setAsString(flag);
+        ASSERT_TRUE(w.data_reportlist->locate("StatisName", definition)) << definition.toStdString();
+    }
+
+    static void addCondition(Ttype38& w, const char* join, const char* field, const char* op, const char* value)
+    {
+        DataSet& c = *w.Panelquery->client_querytable;
+        c.append();
+        c.fieldByName("joinflag")->setAsString(QString::fromUtf8(join));
+        c.fieldByName("notflag")->setAsInteger(0);
+        c.fieldByName("fieldid")->setAsString(QString::fromUtf8(field));
+        c.fieldByName("conflag")->setAsString(QString::fromUtf8(op));
+        c.fieldByName("fieldvalue")->setAsString(QString::fromUtf8(value));
+        c.post();
+    }
+
+    static QStringList titles(const DataGrid& g)
+    {
+        QStringList t;
+        for (GridColumn* c : g.columns())
+            t << c->title();
+        return t;
+    }
+
+    // The result rows as "field=value|..." over the given fields, in the grid's order.
+    static QStringList rows(DataSet& ds, const QStringList& fields)
+    {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << ds.fieldByName(f)->asString();
+            out << cells.join('|');
+        }
+        return out;
+    }
+
+    test::TestDb db{{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                     QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                     QStringLiteral("db/demo/41_reports.sql"), QStringLiteral("db/demo/50_summary.sql")}};
+    ScriptedMessages messages;
+    QStringList months; // two months ago, last month, this month
+    QDate begin;
+};
+
+// Whether a vertical line crosses row y at x: some pixel right at x differs from the
+// plain background a little to its left.
+bool edgeAt(const QImage& img, int x, int y)
+{
+    const QRgb background = img.pixel(x - 12, y);
+    for (int dx = -2; dx <= 1; ++dx)
+        if (img.pixel(x + dx, y) != background)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheBand)
+{
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(w->windowTitle(), "3007_收费汇总");
+    ASSERT_TRUE(w->taskButton());
+    EXPECT_EQ(w->taskButton()->text(), "收费汇总");
+    EXPECT_EQ(w->geometry().size(), QSize(721, 524));
+    EXPECT_EQ(w->FunctionName, "feesum");
+    EXPECT_EQ(w->AccessFilter, " where 1=1 ");
+    // The condition view: definitions by name, the first current; no result grid yet.
+    EXPECT_FALSE(w->Panelquery->isHidden());
+    EXPECT_TRUE(w->dbg1->isHidden());
+    QStringList names;
+    QSqlQuery q = db.conn().rawQuery("select StatisName from _sysStatis where formid=3007 order by StatisName");
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(rows(*w->data_reportlist, {"StatisName"}), names);
+    w->data_reportlist->first();
+    EXPECT_EQ(w->dbgformat->dataSet(), w->data_reportlist);
+    EXPECT_EQ(rows(*w->data_procpara, {"parameter_name", "data_type"}), (QStringList{"begindate|datetime", "flag|int"}));
+    // The parameter record: a date for the date editor, text otherwise, empty and new.
+    EXPECT_EQ(w->client_hdtable->fieldByName("begindate")->dataType(), FieldType::DateTime);
+    EXPECT_EQ(w->client_hdtable->fieldByName("flag")->size(), 1000);
+    EXPECT_EQ(w->client_hdtable->state(), DataSetState::Insert);
+    EXPECT_EQ(w->Panel3->height(), 26 + 20);
+    // No links on the demo form; 9802 for full rights; the print menu has no reports.
+    EXPECT_TRUE(w->BT_link->isHidden());
+    ASSERT_EQ(w->LinkActions.size(), 1);
+    EXPECT_EQ(w->LinkActions.first()->data().toInt(), 9802);
+    QStringList entries;
+    for (QAction* a : w->printmenu->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"打印设计", "转excle"}));
+
+    // Confirmed documents from two months ago, per area and month.
+    prepare(*w, "1", "按区域分月汇总");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(w->Panelquery->isHidden());
+    EXPECT_FALSE(w->dbg1->isHidden());
+    EXPECT_TRUE(w->dbg1->isEnabled());
+    EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "金额|汇总", "金额|" + months[0], "金额|" + months[1],
+                                              "金额|" + months[2]}));
+    QStringList widths;
+    for (GridColumn* c : w->dbg1->columns())
+        widths << QString::number(c->width()) + (c->footerSum() ? "Σ" : "") + (c->titleButton() ? "^" : "");
+    EXPECT_EQ(widths, (QStringList{"80^", "100Σ^", "100Σ^", "100Σ^", "100Σ^"}));
+    EXPECT_EQ(rows(*w->client_dttable, {"area", "amount", "amount0", "amount1", "amount2"}),
+              (QStringList{"1栋|617.38|202.14|202.14|213.1", "3栋|570.48|393|177.48|0"}));
+    EXPECT_NEAR(w->dbg1->footerValue("amount"), 1187.86, 1e-9);
+    EXPECT_NEAR(w->dbg1->footerValue("amount2"), 213.10, 1e-9);
+    EXPECT_EQ(w->dbg1->footerColor(), QColor(0xD4, 0xD0, 0xC8));
+    w->client_dttable->first();
+    EXPECT_EQ(w->Label1->text(), "1 / 2");
+    w->client_dttable->next();
+    EXPECT_EQ(w->Label1->text(), "2 / 2");
+
+    // "查询" lays the condition view over the result; a prefix of the area narrows the run.
+    w->BT_find->click();
+    EXPECT_FALSE(w->Panelquery->isHidden());
+    addCondition(*w, "与", "area", "匹配", "3");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(rows(*w->client_dttable, {"area", "amount"}), QStringList{"3栋|570.48"});
+    EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "金额|汇总", "金额|" + months[0], "金额|" + months[1]}));
+    EXPECT_EQ(w->Label1->text(), "1 / 1");
+
+    // Another definition, every document: the columns and rows are replaced.
+    w->Panelquery->client_querytable->first();
+    w->Panelquery->client_querytable->deleteRecord();
+    prepare(*w, "0", "按区域汇总");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "笔数", "金额"}));
+    EXPECT_EQ(rows(*w->client_dttable, {"area", "cltcode", "amount"}),
+              (QStringList{"1栋|5|617.38", "2栋|2|288.24", "3栋|3|570.48"}));
+}
+
+TEST_F(Type38, TheBandTitleSpansItsTotalAndValueColumnsOnScreen)
+{
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    prepare(*w, "1", "按区域分月汇总");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    QHeaderView* header = w->dbg1->horizontalHeader();
+    QApplication::processEvents();
+    const QImage shot = header->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const int top = shot.height() / 4;         // the band's row
+    const int bottom = shot.height() * 3 / 4;  // the columns' own titles
+    ASSERT_GT(shot.height(), 2 * header->fontMetrics().height()) << "two title rows";
+    // Between 金额|汇总 and the first month: one band above, two titles below.
+    const int inside = header->sectionViewportPosition(2);
+    EXPECT_FALSE(edgeAt(shot, inside, top));
+    EXPECT_TRUE(edgeAt(shot, inside, bottom));
+    // Where the band ends, both rows are divided.
+    const int end = header->sectionViewportPosition(4) + header->sectionSize(4);
+    EXPECT_TRUE(edgeAt(shot, end, top));
+    EXPECT_TRUE(edgeAt(shot, end, bottom));
+}
+
+TEST_F(Type38, ARunThatCannotBeBuiltSaysWhyAndLeavesTheGridReset)
+{
+    db.run(R"(
+insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, '9', '空定义', null);
+)");
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    struct Case {
+        const char* name;
+        const char* flag;
+        const char* definition;
+        const char* conditionField; // none when null
+        const char* op;
+        const char* value;
+        const char* message;        // part of the plain message
+    } cases[] = {
+        {"not a number", "1 or 1=1", "按区域汇总", nullptr, nullptr, nullptr, "flag"},
+        {"empty number", "", "按区域汇总", nullptr, nullptr, nullptr, "flag"},
+        {"date text bare", "2024-01-01", "按区域汇总", nullptr, nullptr, nullptr, "flag"},
+        {"unknown field", "1", "按区域汇总", "nosuch", "匹配", "x", ""},
+        {"unknown operator", "1", "按区域汇总", "area", "like", "x", ""},
+        {"no value", "1", "按区域汇总", "area", "=", "", ""},
+        {"no output column", "1", "空定义", nullptr, nullptr, nullptr, "输出列"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A good run first, so that the reset is seen.
+        w->Panelquery->client_querytable->close();
+        w->Panelquery->client_querytable->open();
+        prepare(*w, "1", "按区域汇总");
+        w->BT_open->click();
+        ASSERT_GT(w->dbg1->columnCount(), 0);
+        messages.clear();
+
+        prepare(*w, QString::fromUtf8(c.flag), QString::fromUtf8(c.definition));
+        if (c.conditionField)
+            addCondition(*w, "与", c.conditionField, c.op, c.value);
+        w->BT_open->click();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.shown().first().kind, MessageKind::Plain);
+        EXPECT_TRUE(messages.shown().first().text.contains(QString::fromUtf8(c.message)))
+            << messages.shown().first().text.toStdString();
+        EXPECT_EQ(w->dbg1->columnCount(), 0);
+        EXPECT_FALSE(w->dbg1->isEnabled());
+    }
+
+    // A cross field that is no result column: the database refuses, the grid stays reset.
+    db.run("update _sysStatis set CrossField='nosuch' where formid=3007 and StatisID='2'");
+    Ttype38* other = open();
+    messages.clear();
+    prepare(*other, "1", "按区域分月汇总");
+    other->BT_open->click();
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().first().kind, MessageKind::Error);
+    EXPECT_EQ(other->dbg1->columnCount(), 0);
+    EXPECT_FALSE(other->dbg1->isEnabled());
+    EXPECT_FALSE(other->Panelquery->isHidden()) << "still the condition view";
+}
+
+TEST_F(Type38, WithoutFullRightsRecordAccessAndProfilesNarrowWhatTheUserSees)
+{
+    db.run(R"(
+update gfield set blcheckauth=1 where formid=3007 and fieldid='area' and headflag=1;
+insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u1', 3007, 'area', '3');
+insert into gform (formid, formname, hdtable) values (3091, '允许', 'customer'), (3092, '不允许', 'customer');
+insert into _sysfunclink (origformid, origformtype, sortid, linkdescribe, linkformid, linkformtype, hotkey)
+values ('3007', 38, 1, '允许的', '3091', 1, 'ctrl+K'), ('3007', 38, 2, '不允许的', '3092', 1, 'ctrl+L');
+insert into guserprofile (usercode, profileid) values ('u1', 'P1');
+insert into _sysprofileform (profileid, formid) values ('P1', 3091);
+)");
+    mainform->FullRights = 0;
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(w->AccessFilter, " where 1=1  and area like '3%'");
+    QList<int> tags;
+    for (const QPointer<QAction>& a : w->LinkActions)
+        tags << a->data().toInt();
+    EXPECT_EQ(tags, QList<int>{1}) << "only the profile's form, and no 9802";
+    EXPECT_FALSE(w->BT_link->isHidden());
+
+    // A first condition joined with "或" stays inside the access filter.
+    addCondition(*w, "或", "area", "匹配", "1");
+    prepare(*w, "1", "按区域分月汇总");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(w->client_dttable->recordCount(), 0);
+    EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "金额|汇总"}));
+
+    w->Panelquery->client_querytable->first();
+    w->Panelquery->client_querytable->deleteRecord();
+    w->BT_open->click();
+    EXPECT_EQ(rows(*w->client_dttable, {"area", "amount"}), QStringList{"3栋|570.48"});
+
+    // An empty list of values lets nothing through.
+    db.run("update _sysuseraccess set modfvalues='' where usercode='u1'");
+    Ttype38* none = open();
+    EXPECT_EQ(none->AccessFilter, " where 1=1  and 1=2 ");
+    prepare(*none, "1", "按区域汇总");
+    none->BT_open->click();
+    EXPECT_EQ(none->client_dttable->recordCount(), 0);
+}
+
+TEST_F(Type38, HiddenColumnsOfTheFormApplyToEachRun)
+{
+    db.run("insert into _syshidefield (usercode, formid, hidefields) values ('u1', 3007, 'amount0;nosuch')");
+    mainform->loadUserData();
+    Ttype38* w = open();
+    prepare(*w, "1", "按区域分月汇总");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(w->dbg1->findColumn("amount0"));
+    EXPECT_FALSE(w->dbg1->findColumn("amount0")->visible());
+    EXPECT_TRUE(w->dbg1->findColumn("amount1")->visible());
+}
+
+TEST_F(Type38, TheResultExportsToXls)
+{
+    QTemporaryDir out;
+    const QString path = out.filePath("收费汇总.xls");
+    Tmainform::setSaveFileDialog([&](QWidget*, const QString&, const QString&) { return path; });
+    Ttype38* w = open();
+    prepare(*w, "1", "按区域分月汇总");
+    w->BT_open->click();
+    w->N_excel->trigger();
+    Tmainform::setSaveFileDialog({});
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const test::XlsReadBack xls = test::readXls(path);
+    const QJsonArray rowsOut = xls.sheet(0).value("rows").toArray();
+    ASSERT_GE(rowsOut.size(), 3);
+    const QString all = QString::fromUtf8(QJsonDocument(rowsOut).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(all.contains("1栋")) << all.toStdString();
+    EXPECT_TRUE(all.contains("617.38")) << all.toStdString();
+    EXPECT_TRUE(all.contains(months[0])) << all.toStdString();
+}
