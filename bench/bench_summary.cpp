@@ -1,17 +1,21 @@
 // A cross-tab summary over a table-valued function returning 100,000 rows (1,000 groups,
-// 12 cross values): the statements built by the summary builder, sent through the
-// connection (dialect adapter, function as a virtual table) and read into client
-// datasets, against the same two statements in plain SQLite over the function's body as
-// an ordinary sub-select, read with QSqlQuery, in the same run. The grid is not part of
-// it. Prints the ratio at the end.
+// 12 cross values): the summary window's "打开" end to end (statements built, sent through
+// the connection with the function as a virtual table, read into the result dataset, the
+// banded columns and footers laid out), and the statements alone read into client
+// datasets, each against the same two statements in plain SQLite over the function's body
+// as an ordinary sub-select, read with QSqlQuery, in the same run. Prints the ratios.
 #include "RatioMain.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/TableFunctions.h"
+#include "platform/widgets/DataGrid.h"
+#include "shell/main.h"
 #include "support/TestDb.h"
 #include "templates/queries/SummaryQuery.h"
+#include "templates/queries/mytype38.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,7 +46,17 @@ test::TestDb& bench()
         "insert into _sysprocedure values ('feebenchsum', 'function',"
         " 'select area, month, amount from feebench where feedate >= @begindate and flag = @flag');"
         "insert into _sysprocedureparam values ('feebenchsum', 1, '@begindate', 'datetime', null, null, null, 'IN'),"
-        " ('feebenchsum', 2, '@flag', 'int', null, 10, 0, 'IN');")
+        " ('feebenchsum', 2, '@flag', 'int', null, 10, 0, 'IN');"
+        // The summary form over it: two parameters, three result columns, one cross-tab definition.
+        "insert into gform (formid, formname, hdtable) values (9380, '汇总', 'feebenchsum');"
+        "insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo,"
+        " lengthnum, StatisFlag, data_type, sumfield) values"
+        " (9380, 'begindate', '开始', 0, 1, 1, 5, 1, 1, 1, 0, null, 0), (9380, 'flag', '标志', 0, 2, 1, 1, 1, 2, 1, 0, null, 0),"
+        " (9380, 'area', '区域', 1, 3, 1, 1, 0, 0, 0, 1, 'varchar', 0), (9380, 'month', '月份', 1, 4, 1, 1, 0, 0, 0, 1,"
+        " 'varchar', 0), (9380, 'amount', '金额', 1, 5, 1, 1, 0, 0, 0, 1, 'money', 1);"
+        "insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (9380, '1', '分月', 'month');"
+        "insert into _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, FieldCaption, DisplayWidth)"
+        " values (9380, '1', 1, 'area', '分组', '区域', 80), (9380, '1', 2, 'amount', '汇总', '金额', 100);")
                 .arg(kRows));
     reloadRoutines(db->conn());
     return *db;
@@ -85,6 +99,30 @@ void BM_SummaryBuilderIntoDataSets(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+Ttype38* window = nullptr;
+
+void BM_SummaryWindowOpen(benchmark::State& state)
+{
+    bench();
+    if (!window) {
+        window = new Ttype38;
+        window->FormId = 9380;
+        window->FormType = 38;
+        window->Init();
+        window->client_hdtable->fieldByName(QStringLiteral("begindate"))
+            ->setAsDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        window->client_hdtable->fieldByName(QStringLiteral("flag"))->setAsString(QStringLiteral("1"));
+    }
+    int rows = 0;
+    for (auto _ : state) {
+        window->BT_openClick();
+        rows = window->client_dttable->recordCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+    state.counters["columns"] = window->dbg1->columnCount();
+}
+
 void BM_PlainSubSelect(benchmark::State& state)
 {
     test::TestDb& d = bench();
@@ -110,6 +148,7 @@ void BM_PlainSubSelect(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+BENCHMARK(BM_SummaryWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SummaryBuilderIntoDataSets)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainSubSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -117,9 +156,29 @@ BENCHMARK(BM_PlainSubSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    return zx::perf::runRatioBenchmarks(
-        argc, argv, [] { bench(); }, [] { db.reset(); }, "BM_SummaryBuilderIntoDataSets", "BM_PlainSubSelect",
-        "cross-tab summary over a function of " + std::to_string(kRows) +
-            " rows (1,000 groups, 12 values), statements into datasets / plain SQLite over the body as a sub-select",
-        2);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    mainform = new Tmainform;
+    mainform->UserCode = QStringLiteral("bench");
+    mainform->UserName = QStringLiteral("bench");
+    mainform->FullRights = 1;
+    mainform->CN_main = &bench().conn();
+    mainform->init();
+
+    zx::perf::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string what = "cross-tab summary over a function of " + std::to_string(kRows) +
+                             " rows (1,000 groups, 12 values)";
+    std::printf("%s, \"打开\" end to end / plain SQLite over the body as a sub-select = %.2f (target <= 2)\n",
+                what.c_str(), reporter.ratio("BM_SummaryWindowOpen", "BM_PlainSubSelect"));
+    std::printf("%s, statements into datasets / plain SQLite over the body as a sub-select = %.2f (target <= 2)\n",
+                what.c_str(), reporter.ratio("BM_SummaryBuilderIntoDataSets", "BM_PlainSubSelect"));
+    std::fflush(stdout);
+    delete window;
+    delete mainform.data();
+    db.reset();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -49,7 +49,7 @@ INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, Con
                     showongrid, gridlength, keyinput, initvalue)
 VALUES
   (3007, 'begindate', '开始日期', 0, 1, 1, 5, 1, 1, 1, 0, 0, 1, NULL),
-  (3007, 'flag',      '只计已确认(1/0)', 0, 2, 1, 1, 1, 2, 1, 0, 0, 1, NULL);
+  (3007, 'flag',      '已确认(1/0)', 0, 2, 1, 1, 1, 2, 1, 0, 0, 1, NULL);
 -- The function's result columns (headflag 1): conditions and footers.
 INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, showongrid, gridlength,
                     StatisFlag, data_type, sumfield, displayformat)

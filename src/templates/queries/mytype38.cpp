@@ -126,8 +126,7 @@ void Ttype38::steps()
     initLinks();
 
     initSavedQueries();
-    Panelquery->HeadFlag = 1; // conditions name the function's result columns
-    Panelquery->setOperators(QueryPanel::Operators::PerRow);
+    Panelquery->setHost(QueryPanel::Host::Summary); // conditions name the function's result columns
 
     reopen(*data_reportlist, conn(),
            QStringLiteral("select * from _sysStatis where formid = %1 order by StatisName ").arg(FormId));
@@ -146,7 +145,7 @@ void Ttype38::steps()
     addTaskButton(taskCaption());
     // The condition view first: the result grid comes with the first run.
     dbg1->hide();
-    Panelquery->show();
+    Panelquery->setVisible(QueryPanel::hostTraits(QueryPanel::Host::Summary).shownAtOpening);
     Panelquery->raise();
     show();
 }
