@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/StoredProc.h"
 #include "platform/widgets/CommandGuard.h"
@@ -415,16 +416,26 @@ void TemplateFrame::reloadDetails()
 
 void TemplateFrame::followDetailRow()
 {
-    if (m_kind != Kind::Type08 || !client_detailtable || !client_detailtable->isActive() || !client_dttable)
+    zx::DataSet* sub = client_detailtable;
+    if (m_kind != Kind::Type08 || !sub || !sub->isActive() || !client_dttable)
         return;
     const zx::Field* rowid = client_dttable->isActive() && client_dttable->currentRow() >= 0
         ? client_dttable->findField(QStringLiteral("rowid"))
         : nullptr;
-    const QString filter = QStringLiteral("rowid=") + zx::sql::quoted(rowid ? rowid->asString() : QString());
-    if (client_detailtable->filter() != filter)
-        client_detailtable->setFilter(filter);
-    client_detailtable->setFiltered(true);
-    client_detailtable->first();
+    const QString parent = rowid ? rowid->asString() : QString();
+    const int column = sub->fieldIndex(QStringLiteral("rowid"));
+    if (column < 0)
+        throw zx::FieldError(QStringLiteral("字段 'rowid' 不存在"));
+    // The rows whose rowid is the detail row's (rowid='<rowid>'), compared on the stored
+    // text: every move of the detail row filters the document's sub-rows again.
+    if (!sub->filter().isEmpty())
+        sub->setFilter(QString());
+    QPointer<zx::DataSet> guard(sub);
+    const auto belongs = [guard, column, parent] { return guard && guard->field(column)->asString() == parent; };
+    sub->setFilterPredicate(belongs);
+    if (!sub->filtered())
+        sub->setFiltered(true);
+    sub->first();
 }
 
 bool TemplateFrame::hasList() const
