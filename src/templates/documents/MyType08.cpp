@@ -122,6 +122,8 @@ void Ttype08::Init()
         addTaskButton(taskCaption());
         show();
         Ready = 1;
+        // The panel took its width when shown: its editors follow it now.
+        Panel3->Panel3Resize();
         dtTableAfterScroll();
     });
 }
