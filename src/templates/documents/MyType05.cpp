@@ -27,26 +27,7 @@ Ttype05::Ttype05() : TemplateFrame(Kind::Type05)
     data_check = new zx::DataSet(this);
     data_check->setObjectName(QStringLiteral("data_check"));
 
-    p_doc = new QFrame(Panel2);
-    p_doc->setObjectName(QStringLiteral("p_doc"));
-    p_doc->setFixedWidth(81);
-    auto* v = new QVBoxLayout(p_doc);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(1);
-    const auto stepButton = [this, v](const char* name, const QString& caption, const QString& hint) {
-        auto* b = new QToolButton(p_doc);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setFixedHeight(20);
-        b->setCursor(Qt::PointingHandCursor);
-        v->addWidget(b);
-        return b;
-    };
-    bt_PREDOC = stepButton("bt_PREDOC", QStringLiteral("向前"), QStringLiteral("上一张"));
-    bt_NEXTDOC = stepButton("bt_NEXTDOC", QStringLiteral("向后"), QStringLiteral("下一张"));
-    if (auto* box = qobject_cast<QBoxLayout*>(Panel2->layout()))
-        box->insertWidget(box->count() - 1, p_doc);
+    p_doc = addStepButtons(bt_PREDOC, bt_NEXTDOC);
 
     connect(bt_PREDOC, &QToolButton::clicked, this, [this] { run([this] { bt_PREDOCClick(); }); });
     connect(bt_NEXTDOC, &QToolButton::clicked, this, [this] { run([this] { bt_NEXTDOCClick(); }); });
@@ -195,38 +176,23 @@ void Ttype05::openHeader()
 
 bool Ttype05::hasList() const
 {
-    return ListDataSetRef && ListForm && mainform->isLive(ListForm) && mainform->isLive(ListDataSetRef);
+    return TemplateFrame::hasList();
 }
 
 // ---------------------------------------------------------------- new rows
 
 void Ttype05::client_hdtableAfterInsert()
 {
-    zx::DataSet* h = client_hdtable;
-    if (zx::Field* f = h->findField(QStringLiteral("docdate")))
-        f->setAsString(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    h->fieldByName(QStringLiteral("doccode"))->setAsString(doc::NewDocCode);
-    if (h->hasField(QStringLiteral("rowid")))
-        h->fieldByName(QStringLiteral("rowid"))->setAsString(mainform->getrowid());
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser; // "@day" stays literal
-    options.skipOwnFieldNames = true;
-    zx::svc::applyInitValues(*h, *data_gfield, 0, mainform->UserName, options);
+    applyHeaderDefaults();
+    if (client_hdtable->hasField(QStringLiteral("rowid")))
+        client_hdtable->fieldByName(QStringLiteral("rowid"))->setAsString(mainform->getrowid());
 }
 
 void Ttype05::client_dttableAfterInsert()
 {
     ReadyOff off(*this);
     zx::DataSet* d = client_dttable;
-    // A row that gets no key could never be saved or deleted again: it goes.
-    QString rowid;
-    try {
-        rowid = mainform->getrowid();
-    } catch (...) {
-        d->cancel();
-        throw;
-    }
-    d->fieldByName(QStringLiteral("rowid"))->setAsString(rowid);
+    issueRowId(d, QStringLiteral("rowid"));
     if (zx::Field* item = d->findField(QStringLiteral("docitem")); item && item->asInteger() == 0)
         item->setValue(d->recordCount() + 1);
     zx::svc::DefaultValueOptions options;
@@ -286,24 +252,7 @@ void Ttype05::stepDocument(int direction)
 
 void Ttype05::BT_findClick()
 {
-    if (hasList()) {
-        ListForm->raise();
-        ListForm->activateWindow();
-        return;
-    }
-    zx::FormTemplate* list = zx::openForm(
-        9,
-        [this](zx::FormTemplate& w) {
-            w.FormId = FormId;
-            w.ListType = 9;
-        },
-        false);
-    if (!list)
-        return;
-    ListForm = list;
-    ListDataSetRef = list->findChild<zx::DataSet*>(QStringLiteral("client_hdtable"));
-    if (!list->isClosed())
-        list->show();
+    showDocumentList(9);
 }
 
 void Ttype05::BT_ADDClick()
