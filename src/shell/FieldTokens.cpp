@@ -259,6 +259,8 @@ void applyInitValues(zx::DataSet& target, zx::DataSet& fieldDefs, int headflag, 
         const std::optional<QString> v = DefaultValueToken(d.at(1), userName, now, options, &target);
         if (!v)
             continue;
+        if (options.skipMissingFields && !target.findField(d.at(0)))
+            continue;
         target.edit();
         target.fieldByName(d.at(0))->setAsString(*v);
     }

@@ -83,6 +83,9 @@ struct DefaultValueOptions {
     // Header handlers that skip names: an initvalue naming a field of the target
     // record assigns nothing.
     bool skipOwnFieldNames = false;
+    // Parameter records that hold only some of the defined fields: an initvalue of a
+    // field the target does not have is passed over (else a field error).
+    bool skipMissingFields = false;
 };
 
 // The value an initvalue gives for a field of `target`, with the options' rules;

@@ -14,6 +14,7 @@
 #include "templates/lists/mytype02.h"
 #include "templates/lists/mytype03.h"
 #include "templates/queries/MyType18.h"
+#include "templates/queries/MyType22.h"
 #include "templates/queries/mytype38.h"
 
 #include <QLabel>
@@ -84,7 +85,7 @@ void registerProgramForms()
     registerForm(16, [] { return new Ttype16; });
     registerForm(18, [] { return new Ttype18; });
     registerForm(20, [] { return new Ttype20; });
-    registerForm(22, pending("操作执行模板", 22));       // Ttype22
+    registerForm(22, [] { return new Ttype22; });
     registerForm(24, pending("文件模板", 24));           // Ttype24
     registerForm(30, [] { return new Ttype30; });
     registerForm(38, [] { return new Ttype38; });

@@ -169,7 +169,7 @@ void FieldPanel::defineRecordField(const QString& fieldId, int controlType)
             record->addFieldDef(fieldId, zx::FieldType::String, 1000);
         return;
     case Record::Text20:
-        record->addFieldDef(fieldId, zx::FieldType::String, 20);
+        record->addFieldDef(fieldId, zx::FieldType::String, 20, true); // GBK bytes, as stored
         return;
     }
 }

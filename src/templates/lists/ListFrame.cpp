@@ -944,6 +944,13 @@ void ListFrame::queryPanelClosed()
 
 void ListFrame::client_hdtableAfterInsert()
 {
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
+    applyNewRowDefaults(options);
+}
+
+void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
+{
     Ready = 0;
     struct Restore {
         ListFrame* w;
@@ -956,8 +963,6 @@ void ListFrame::client_hdtableAfterInsert()
         if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)
             docitem->setAsInteger(client_hdtable->totalRecordCount() + 1);
     }
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDay | zx::svc::TokUser;
     zx::svc::applyInitValues(*client_hdtable, *data_gfield, -1, mainform->UserName, options);
 }
 

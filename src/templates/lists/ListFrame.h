@@ -31,6 +31,10 @@ class Field;
 class GridColumn;
 } // namespace zx
 
+namespace zx::svc {
+struct DefaultValueOptions;
+}
+
 class ListFrame : public zx::FormTemplate {
     Q_OBJECT
 public:
@@ -241,6 +245,9 @@ protected:
 
     // The new-row handler and the change handler of the fields chosen by step 13.
     virtual void client_hdtableAfterInsert();
+    // The new record's defaults: a rowid from GetXXXX, the next docitem, the initvalues
+    // of every field definition with the tokens the options honour.
+    void applyNewRowDefaults(const zx::svc::DefaultValueOptions& options);
     virtual void client_HDChange(zx::Field& field);
 
     void closeEvent(QCloseEvent* event) override;

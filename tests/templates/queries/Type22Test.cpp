@@ -1,0 +1,472 @@
+// The operation window over the demo database: the period open and close as a user runs
+// them (from the menu, and from the period list's link that refreshes the list), the
+// run's endings with scripted boxes (a produced document opened or declined, LinkMode 1,
+// malformed results), the parameter record's defaults and presets, and a failing run.
+#include "templates/queries/MyType22.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/widgets/Messages.h"
+#include "platform/widgets/TaskButton.h"
+#include "shell/FormFactory.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+#include "templates/documents/FieldPanel.h"
+#include "templates/documents/MyType05.h"
+#include "templates/lists/mytype1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace zx;
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList demoScripts()
+{
+    QStringList out;
+    const QDir dir(test::sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        out << QStringLiteral("db/demo/") + f;
+    return out;
+}
+
+template <class T>
+QList<T*> openWindows()
+{
+    QList<T*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && !t->isClosed())
+            out << t;
+    return out;
+}
+
+QString month(int offset)
+{
+    const QDate today = QDate::currentDate();
+    return today.addDays(1 - today.day()).addMonths(offset).toString(QStringLiteral("yyyy-MM"));
+}
+
+// An operation whose last document step produces what the test says, and which counts
+// its steps: the seam where form id 1's steps would produce a document.
+class ProducingOp : public Ttype22 {
+public:
+    explicit ProducingOp(QString produced) : m_produced(std::move(produced)) {}
+    QStringList calls;
+
+protected:
+    void sp_generateaccperoid(const QString& user, const QString& year) override
+    {
+        calls << QStringLiteral("generate:%1:%2").arg(user, year);
+    }
+    void copyimatdoc(const QString&, const QString& doccode, QString& result) override
+    {
+        calls << QStringLiteral("copyimatdoc:%1:%2").arg(doccode, result);
+    }
+    void buildPaYdoc(const QString&, const QString& doccode, QString& result) override
+    {
+        calls << QStringLiteral("buildPaYdoc:%1:%2").arg(doccode, result);
+        result = m_produced;
+    }
+
+private:
+    QString m_produced;
+};
+
+class Type22 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("admin");
+        mainform->UserName = QStringLiteral("管理员");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+        // Form id 1: the document steps read year, doccode and user.
+        db.run("insert into gform (formid, formname) values (1, '生成单据');"
+               "insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo,"
+               " lengthnum, initvalue) values"
+               " (1, 'year', '年度', 0, 1, 1, 1, 1, 1, 1, '2026'),"
+               " (1, 'doccode', '单据号', 0, 2, 1, 1, 2, 1, 1, 'D9'),"
+               " (1, 'user', '操作员', 0, 3, 1, 1, 3, 1, 1, '@user');");
+    }
+
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<FormTemplate*>(w))
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        flushDeletes();
+        delete mainform.data();
+    }
+
+    Ttype22* openOp(int formId)
+    {
+        QPointer<FormTemplate> w = openForm(22, [formId](FormTemplate& f) { f.FormId = formId; f.FormType = 22; }, false);
+        return qobject_cast<Ttype22*>(w.data());
+    }
+
+    static void setParam(Ttype22* w, const char* field, const QString& value)
+    {
+        w->client_hdtable->edit();
+        w->client_hdtable->fieldByName(QString::fromLatin1(field))->setAsString(value);
+    }
+
+    static QAction* action(QWidget* w, int tag)
+    {
+        for (QAction* a : w->actions())
+            if (a->data().toInt() == tag)
+                return a;
+        return nullptr;
+    }
+
+    QString stateOf(const QString& period)
+    {
+        return db.conn().scalar("select state from gperiod where periodid=?", {period}).toString();
+    }
+
+    QStringList log()
+    {
+        QStringList rows;
+        QSqlQuery q = db.conn().rawQuery("select username, doctype, periodid from log_gperiod");
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join('|');
+        return rows;
+    }
+
+    test::TestDb db{demoScripts(), QStringLiteral("type22")};
+    ScriptedMessages messages;
+};
+
+} // namespace
+
+TEST_F(Type22, OpeningAPeriodFromTheMenuRunsOnF2AndRefusesASecondTime)
+{
+    const QString later = month(2);
+    ASSERT_EQ(stateOf(later), QStringLiteral("未启用"));
+
+    QPointer<Ttype22> w = openOp(75);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("75_期间开启"));
+    ASSERT_TRUE(w->taskButton());
+    EXPECT_EQ(w->taskButton()->text(), QStringLiteral("期间开启"));
+    EXPECT_FALSE(w->BT_Post->isHidden());
+    EXPECT_EQ(w->BT_Post->text(), QStringLiteral("执行(F2)"));
+    for (QToolButton* b : {w->BT_ADD, w->BT_Del, w->BT_find, w->BT_save, w->BT_cancel, w->BT_print, w->BT_link})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(w->client_hdtable->fieldByName("user")->asString(), QStringLiteral("管理员"));
+
+    // The typed user is kept on screen, but the log names who is signed in.
+    setParam(w, "periodid", later);
+    setParam(w, "user", QStringLiteral("别人"));
+    QAction* f2 = action(w, Ttype22::ActionRun);
+    ASSERT_TRUE(f2);
+    EXPECT_EQ(f2->shortcut(), QKeySequence(Qt::Key_F2));
+    f2->trigger();
+    EXPECT_EQ(messages.texts(), QStringList{"期间开启 执行完毕"});
+    EXPECT_EQ(messages.shown().at(0).kind, MessageKind::Plain);
+    EXPECT_TRUE(w.isNull() || w->isClosed());
+    EXPECT_EQ(stateOf(later), QStringLiteral("打开"));
+    EXPECT_EQ(log(), QStringList{"管理员|打开|" + later});
+
+    // Again: the warning, then the run goes on to its completion; nothing written.
+    messages.clear();
+    w = openOp(75);
+    ASSERT_TRUE(w);
+    setParam(w, "periodid", later);
+    w->BT_Post->click();
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown().at(0).kind, MessageKind::Warning);
+    EXPECT_EQ(messages.shown().at(0).text, QStringLiteral("该期间不处于未未启用状态！"));
+    EXPECT_EQ(messages.shown().at(1).text, QStringLiteral("期间开启 执行完毕"));
+    EXPECT_EQ(stateOf(later), QStringLiteral("打开"));
+    EXPECT_EQ(log().size(), 1);
+}
+
+TEST_F(Type22, ClosingFromThePeriodListCarriesTheBalancesAndRefreshesTheList)
+{
+    const QString now = month(0);
+    const QString next = month(1);
+    const double closing = db.conn()
+                               .scalar("select stock from imatstbalance where periodid=? and stcode='WH1' and "
+                                       "matcode='M001'",
+                                       {now})
+                               .toDouble();
+    ASSERT_NE(closing, 0);
+
+    QPointer<FormTemplate> opened = openForm(1, [](FormTemplate& f) { f.FormId = 1009; f.FormType = 1; }, false);
+    auto* list = qobject_cast<Ttype01*>(opened.data());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->client_hdtable->locate("periodid", now));
+    ASSERT_EQ(list->linkmenu->actions().size(), 1);
+    // Someone else closes another month meanwhile: the list shows it after the refresh.
+    db.run(QStringLiteral("update gperiod set state='已结账' where periodid='%1'").arg(month(3)));
+    list->linkmenu->actions().at(0)->trigger();
+
+    const QList<Ttype22*> ops = openWindows<Ttype22>();
+    ASSERT_EQ(ops.size(), 1);
+    QPointer<Ttype22> op = ops.first();
+    EXPECT_TRUE(op->isVisible());
+    EXPECT_EQ(op->client_hdtable->fieldByName("periodid")->asString(), now);
+    EXPECT_EQ(op->client_hdtable->fieldByName("user")->asString(), QStringLiteral("管理员"));
+    op->BT_Post->click();
+    EXPECT_EQ(messages.texts(), QStringList{"期间结账 执行完毕"});
+    EXPECT_TRUE(op.isNull() || op->isClosed());
+
+    EXPECT_EQ(stateOf(now), QStringLiteral("已结账"));
+    const QVariant pre = db.conn().scalar(
+        "select prestock from imatstbalance where periodid=? and stcode='WH1' and matcode='M001'", {next});
+    EXPECT_EQ(pre.toDouble(), closing);
+    ASSERT_TRUE(list->client_hdtable->locate("periodid", now));
+    EXPECT_EQ(list->client_hdtable->fieldByName("state")->asString(), QStringLiteral("已结账"));
+    ASSERT_TRUE(list->client_hdtable->locate("periodid", month(3)));
+    EXPECT_EQ(list->client_hdtable->fieldByName("state")->asString(), QStringLiteral("已结账"));
+}
+
+TEST_F(Type22, TheEndingsOfARun)
+{
+    struct Case {
+        const char* name;
+        const char* produced;
+        int linkMode;
+        bool yes;
+        bool documentOpens;  // the Ttype05 of SF00000001
+        bool staysOpen;
+        QStringList texts;   // every box shown, in order
+    };
+    const QString ask = QStringLiteral("是否打开生成的单据");
+    const QString done = QStringLiteral("生成单据 执行完毕");
+    const Case cases[] = {
+        {"opened", "2001;5;SF00000001", 0, true, true, false, {ask}},
+        {"declined", "2001;5;SF00000001", 0, false, false, true, {ask}},
+        {"declined, linked", "2001;5;SF00000001", 1, false, false, false, {ask}},
+        {"nothing produced, linked", "", 1, true, false, false, {done}},
+        {"nothing produced", "", 0, true, false, false, {done}},
+        {"two pieces", "2001;5", 0, true, false, false, {ask}},
+        {"form id not a number", "x;5;SF00000001", 0, true, false, false, {ask}},
+        {"unknown form type", "2001;9;SF00000001", 0, true, false, false, {ask}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        messages.answer(c.yes);
+        QPointer<ProducingOp> w = new ProducingOp(QString::fromUtf8(c.produced));
+        w->FormId = 1;
+        w->FormType = 22;
+        w->LinkMode = c.linkMode;
+        w->Init();
+        if (c.linkMode == 0) {
+            ASSERT_TRUE(w && w->isVisible());
+            w->BT_Post->click();
+        }
+        EXPECT_EQ(messages.texts(), c.texts);
+        if (!c.texts.isEmpty() && c.texts.first() == ask) {
+            EXPECT_EQ(messages.shown().at(0).caption, QStringLiteral("确认提示"));
+        }
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->calls, QStringList({"generate:管理员:2026", "copyimatdoc:D9:", "buildPaYdoc:D9:"}));
+        EXPECT_EQ(!w->isClosed(), c.staysOpen);
+        if (c.linkMode == 1) {
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(w->taskButton(), nullptr);
+        }
+        const QList<Ttype05*> docs = openWindows<Ttype05>();
+        EXPECT_EQ(docs.size(), c.documentOpens ? 1 : 0);
+        if (!docs.isEmpty()) {
+            EXPECT_EQ(docs.first()->FormId, 2001);
+            EXPECT_EQ(docs.first()->headText("doccode"), QStringLiteral("SF00000001"));
+        }
+        if (c.staysOpen) {
+            // Declined: the values stay and the run may go again.
+            messages.answer(true);
+            w->calls.clear();
+            w->BT_Post->click();
+            EXPECT_EQ(openWindows<Ttype05>().size(), 1);
+            EXPECT_TRUE(w->isClosed());
+        }
+        for (Ttype05* d : openWindows<Ttype05>())
+            d->close();
+        flushDeletes();
+        EXPECT_TRUE(w.isNull()) << "closed exactly once and freed";
+    }
+}
+
+TEST_F(Type22, TheParameterRecordsDefaultsAndPresets)
+{
+    db.run("insert into gform (formid, formname) values (7022, '参数');"
+           "insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo,"
+           " lengthnum, initvalue) values"
+           " (7022, 'rowid', '行', 0, 1, 1, 0, 1, 1, 1, NULL),"
+           " (7022, 'docitem', '序', 0, 2, 1, 4, 1, 2, 1, NULL),"
+           " (7022, 'day', '日', 0, 3, 1, 5, 2, 1, 1, '@day'),"
+           " (7022, 'date', '日期', 0, 4, 1, 1, 2, 2, 1, '@date'),"
+           " (7022, 'memo', '说明', 0, 5, 1, 1, 3, 1, 1, 'abc'),"
+           " (7022, 'user', '操作员', 0, 6, 1, 1, 3, 2, 1, '@user'),"
+           " (7022, 'hidden', '隐', 0, 7, 0, 1, 4, 1, 1, 'x'),"
+           " (7022, 'line', '明细', 1, 8, 1, 1, 4, 2, 1, 'y'),"
+           " (7022, 'long', '长', 0, 9, 1, 1, 5, 1, 1, NULL);");
+    QPointer<FormTemplate> opened = openForm(
+        22,
+        [](FormTemplate& f) {
+            f.FormId = 7022;
+            f.PresetFields = QStringLiteral("long;nosuch;memo;user");
+            f.PresetValues = {QStringLiteral("一二三四五六七八九十壹"), QStringLiteral("?"), QStringLiteral("preset")};
+        },
+        false);
+    auto* w = qobject_cast<Ttype22*>(opened.data());
+    ASSERT_TRUE(w) << messages.texts().join('\n').toStdString();
+    DataSet& r = *w->client_hdtable;
+    EXPECT_EQ(r.fieldNames(), QStringList({"rowid", "docitem", "day", "date", "memo", "user", "long"}));
+    EXPECT_EQ(r.recordCount(), 1);
+    EXPECT_EQ(r.state(), DataSetState::Browse);
+    EXPECT_FALSE(r.fieldByName("rowid")->asString().isEmpty());
+    EXPECT_LE(r.fieldByName("rowid")->asString().size(), 6);
+    EXPECT_GE(r.fieldByName("docitem")->asInteger(), 1);
+    EXPECT_TRUE(r.fieldByName("day")->asString().startsWith(QDate::currentDate().toString("yyyy-MM-dd")))
+        << r.fieldByName("day")->asString().toStdString();
+    EXPECT_EQ(r.fieldByName("date")->asString(), QStringLiteral("@date"));
+    EXPECT_EQ(r.fieldByName("memo")->asString(), QStringLiteral("preset"));
+    EXPECT_EQ(r.fieldByName("user")->asString(), QString()) << "a preset without its value is empty";
+    EXPECT_EQ(r.fieldByName("long")->asString(), QStringLiteral("一二三四五六七八九十")) << "20 GBK bytes";
+    // Control types without an editor keep their field, shown by a label only.
+    EXPECT_TRUE(w->Panel3->field("rowid")->label);
+    EXPECT_FALSE(w->Panel3->field("rowid")->editor);
+    EXPECT_TRUE(w->Panel3->field("day")->editor);
+}
+
+TEST_F(Type22, RightsDecideTheMetaFormActionOnly)
+{
+    for (int rights : {1, 0}) {
+        mainform->FullRights = rights;
+        QPointer<Ttype22> w = openOp(75);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(action(w, ListFrame::ActionMetaForm) != nullptr, rights == 1);
+        EXPECT_NE(action(w, Ttype22::ActionRun), nullptr);
+        w->close();
+        flushDeletes();
+    }
+}
+
+TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
+{
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* error;
+    } cases[] = {
+        // The close's table is gone: the database's error, nothing of the close written.
+        {"database error", "drop table tempfsubbalance", "tempfsubbalance"},
+        // The run reads a parameter the form does not define.
+        {"missing parameter", "delete from gfield where formid=77 and fieldid='user'", "user"},
+    };
+    const QString now = month(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestDb fresh{demoScripts(), QStringLiteral("type22_fail")};
+        mainform->CN_main = &fresh.conn();
+        fresh.run(QString::fromUtf8(c.setup));
+        messages.clear();
+
+        QPointer<QWidget> origin = new QWidget;
+        auto* originData = new DataSet(origin);
+        originData->setConnection(&fresh.conn());
+        originData->setCommandText("select * from gperiod");
+        originData->open();
+        originData->first();
+        originData->edit();
+        originData->fieldByName("state")->setAsString("pending");
+        originData->post();
+
+        QPointer<FormTemplate> opened = openForm(
+            22,
+            [&](FormTemplate& f) {
+                f.FormId = 77;
+                f.PresetFields = QStringLiteral("periodid");
+                f.PresetValues = {now};
+                f.RefreshOrigin = 1;
+                f.OriginFormType = 1;
+                f.OriginHeadData = originData;
+                f.OriginHeadQuery = originData;
+            },
+            false);
+        auto* w = qobject_cast<Ttype22*>(opened.data());
+        ASSERT_TRUE(w);
+        w->BT_Post->click();
+        ASSERT_EQ(messages.texts(MessageKind::Error).size(), 1) << messages.texts().join('\n').toStdString();
+        EXPECT_TRUE(messages.texts(MessageKind::Error).first().contains(QLatin1String(c.error)))
+            << messages.texts(MessageKind::Error).first().toStdString();
+        EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList()) << "no completion message";
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_EQ(fresh.conn().scalar("select state from gperiod where periodid=?", {now}).toString(),
+                  QStringLiteral("打开"));
+        EXPECT_EQ(originData->changeCount(), 1) << "no refresh after a failure";
+        delete origin.data();
+        w->close();
+        flushDeletes();
+        mainform->CN_main = &db.conn();
+    }
+}
+
+TEST_F(Type22, TheRefreshReadsTheOriginsTablesByItsFormType)
+{
+    struct Case {
+        int originType;
+        bool head;
+        bool detail;
+    } cases[] = {{1, true, true}, {10, false, true}, {18, false, false}, {5, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.originType);
+        messages.clear();
+        QPointer<QWidget> origin = new QWidget;
+        const auto pending = [&](const char* sql) {
+            auto* ds = new DataSet(origin);
+            ds->setConnection(&db.conn());
+            ds->setCommandText(QString::fromLatin1(sql));
+            ds->open();
+            ds->first();
+            ds->edit();
+            ds->field(0)->setAsString(QStringLiteral("zz"));
+            ds->post();
+            return ds;
+        };
+        DataSet* head = pending("select periodid from gperiod");
+        DataSet* detail = pending("select username from _sysuser");
+        QPointer<FormTemplate> opened = openForm(
+            22,
+            [&](FormTemplate& f) {
+                f.FormId = 4711; // no steps
+                f.LinkMode = 1;
+                f.RefreshOrigin = 1;
+                f.OriginFormType = c.originType;
+                f.OriginHeadData = head;
+                f.OriginHeadQuery = head;
+                f.OriginDetailData = detail;
+                f.OriginDetailQuery = detail;
+            },
+            false);
+        EXPECT_EQ(messages.texts(), QStringList{" 执行完毕"}) << "no gform row: no name";
+        EXPECT_EQ(head->changeCount(), c.head ? 0 : 1);
+        EXPECT_EQ(detail->changeCount(), c.detail ? 0 : 1);
+        delete origin.data();
+        flushDeletes();
+    }
+}
