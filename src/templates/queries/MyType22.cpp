@@ -30,7 +30,7 @@ Ttype22::Ttype22() : TemplateFrame(Kind::Type22)
         b->hide();
     BT_Post = addToolButton("BT_Post", QStringLiteral("执行(F2)"), 15);
     connect(BT_Post, &QToolButton::clicked, this, [this] { run([this] { returnClick(); }); });
-    Label1->clear();
+    Label1->hide(); // the bottom panel stays empty: there are no rows to count
 }
 
 QString Ttype22::fieldQuery() const
@@ -66,6 +66,9 @@ void Ttype22::Init()
 void Ttype22::steps()
 {
     initWindow();
+    // The panel's column unit is taken once, from the width the panel has now: the
+    // layout gives it the window's width before the window is ever shown.
+    layout()->activate();
     initOpenerLists();
     initDefinitions();
     initCaption();

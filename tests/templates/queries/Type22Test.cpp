@@ -350,7 +350,10 @@ TEST_F(Type22, TheParameterRecordsDefaultsAndPresets)
     // Control types without an editor keep their field, shown by a label only.
     EXPECT_TRUE(w->Panel3->field("rowid")->label);
     EXPECT_FALSE(w->Panel3->field("rowid")->editor);
-    EXPECT_TRUE(w->Panel3->field("day")->editor);
+    ASSERT_TRUE(w->Panel3->field("day")->editor);
+    // Laid out for the window's width before it was shown: the editors can be seen.
+    EXPECT_GT(w->Panel3->unit(), 50);
+    EXPECT_GT(w->Panel3->field("day")->editor->width(), 50);
 }
 
 TEST_F(Type22, RightsDecideTheMetaFormActionOnly)
