@@ -42,5 +42,5 @@ VALUES (1009, 1, '77', 22, '期间结账', 1, 'ctrl+J', 'periodid;@user', 'perio
 UPDATE _sysmenu SET formid = 77 WHERE rowid = '000041';
 DELETE FROM _sysmenu WHERE rowid IN ('000043', '000044');
 INSERT INTO _sysmenu (rowid, menuid, menuname, formid, formtype, parentmenu, treecontrol, actived) VALUES
-  ('000043', '3007', '期间开启', 75,   22, '000040', '000040000043', 1),
-  ('000044', '3008', '会计期间', 1009, 1,  '000040', '000040000044', 1);
+  ('000043', '3009', '期间开启', 75,   22, '000040', '000040000043', 1),
+  ('000044', '3010', '会计期间', 1009, 1,  '000040', '000040000044', 1);
