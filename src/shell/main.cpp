@@ -120,10 +120,10 @@ void Tmainform::init()
         QStringList names;
         while (q.next())
             names << q.value(QStringLiteral("sysname")).toString();
-        if (names.size() == 1) {
+        if (names.size() == 1)
             setWindowTitle(names.first());
-            zx::setMessageCaption(names.first());
-        }
+        // The boxes follow this database's name; without one, the program's own.
+        zx::setMessageCaption(names.size() == 1 ? names.first() : QString());
     }
     move(0, 0);
     if (CN_main)

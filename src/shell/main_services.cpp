@@ -130,14 +130,32 @@ bool Tmainform::keyinputcheck(zx::DataSet* Data, zx::DataSet* FieldDefs, int Hea
 {
     if (!Data || !FieldDefs || !Data->isActive() || Data->isEmpty())
         return false;
-    FieldDefs->setFilter(QStringLiteral("(keyinput=1) and (headflag=") + QString::number(HeadFlag)
-                         + QStringLiteral(")"));
-    FilterOff off(*FieldDefs);
-    FieldDefs->setFiltered(true);
-    for (FieldDefs->first(); !FieldDefs->eof(); FieldDefs->next()) {
-        if (Data->fieldByName(textOf(*FieldDefs, "fieldid"))->asString().isEmpty()) {
-            zx::showMessage(textOf(*FieldDefs, "fieldname") + QStringLiteral("是必录数据，没有录入"));
+    QList<QPair<QString, QString>> required;  // fieldid, fieldname
+    {
+        FieldDefs->setFilter(QStringLiteral("(keyinput=1) and (headflag=") + QString::number(HeadFlag)
+                             + QStringLiteral(")"));
+        FilterOff off(*FieldDefs);
+        FieldDefs->setFiltered(true);
+        for (FieldDefs->first(); !FieldDefs->eof(); FieldDefs->next())
+            required.append({textOf(*FieldDefs, "fieldid"), textOf(*FieldDefs, "fieldname")});
+    }
+    for (const auto& [id, name] : required) {
+        if (Data->fieldByName(id)->asString().isEmpty()) {
+            zx::showMessage(name + QStringLiteral("是必录数据，没有录入"));
             return true;
+        }
+    }
+    // The save writes every new or changed row, not only the current one: the first of
+    // them that lacks a required value becomes current, so that the clerk sees which.
+    for (int row = 0; row < Data->rowCount(); ++row) {
+        if (row == Data->currentRow() || Data->rowStatusAt(row) == zx::RowStatus::Unchanged)
+            continue;
+        for (const auto& [id, name] : required) {
+            if (Data->text(row, Data->fieldIndex(id)).isEmpty()) {
+                Data->gotoBookmark(Data->bookmarkAt(row));
+                zx::showMessage(name + QStringLiteral("是必录数据，没有录入"));
+                return true;
+            }
         }
     }
     return false;

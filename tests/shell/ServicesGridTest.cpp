@@ -161,6 +161,43 @@ TEST_F(GridServices, KeyinputcheckReportsTheFirstEmptyRequiredFieldOfTheSide)
     EXPECT_FALSE(d->filtered());
 }
 
+TEST_F(GridServices, KeyinputcheckLooksAtEveryRowTheSaveWouldWrite)
+{
+    field(500, "name", 1, {"fieldname='名称'", "keyinput=1"});
+    field(500, "code", 2, {"fieldname='编码'", "keyinput=1"});
+    DataSet* d = defs(500);
+    const std::vector<std::pair<QString, FieldType>> cols{{"name", FieldType::String}, {"code", FieldType::String}};
+    // A stored row that already lacks a code is no part of the save.
+    DataSet* data = caller->table(cols, {{"旧", QString()}, {"甲", "01"}});
+    auto add = [&](const QString& name, const QString& code) {
+        data->append();
+        data->fieldByName("name")->setAsString(name);
+        data->fieldByName("code")->setAsString(code);
+        data->post();
+    };
+    add("乙", QString());  // left blank by the clerk, then another row added after it
+    add("丙", "03");
+    ASSERT_EQ(data->currentRow(), 3);
+
+    EXPECT_TRUE(mainform->keyinputcheck(data, d, 0));
+    EXPECT_EQ(messages.texts(), QStringList{"编码是必录数据，没有录入"});
+    EXPECT_EQ(data->currentRow(), 2);  // the row that lacks it, shown to the clerk
+
+    // Filled in, the rows pass; so does a changed stored row that is complete.
+    messages.clear();
+    data->edit();
+    data->fieldByName("code")->setAsString("02");
+    data->post();
+    data->first();
+    data->next();
+    data->edit();
+    data->fieldByName("name")->setAsString("甲甲");
+    data->post();
+    EXPECT_FALSE(mainform->keyinputcheck(data, d, 0));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(data->currentRow(), 1);
+}
+
 TEST_F(GridServices, CountersProceduresAndRightsAreThereAfterInit)
 {
     db.run("insert into gdoctype (formid, codeflag, curcode) values (2001, 'SF', 6)");

@@ -120,14 +120,25 @@ TEST_F(Shell, TheCaptionComesFromExactlyOneSysinfoRow)
     struct Case {
         const char* rows;
         const char* caption;
+        const char* boxCaption;  // of the plain and error boxes; empty: the application's name
     };
-    const Case cases[] = {{"", "主窗体"}, {"('甲'), ('乙')", "主窗体"}, {"('')", ""}, {"('物业')", "物业"}};
+    // The named database comes last but one, so that the next sign-in shows its name is not kept.
+    const Case cases[] = {{"", "主窗体", ""},        {"('甲'), ('乙')", "主窗体", ""}, {"('')", "", ""},
+                          {"('物业')", "物业", "物业"}, {"", "主窗体", ""}};
     for (const Case& c : cases) {
         db.run("delete from _sysinfo");
         if (*c.rows)
             db.run(QStringLiteral("insert into _sysinfo (sysname) values ") + QString::fromUtf8(c.rows));
         signIn();
         EXPECT_EQ(mainform->windowTitle(), QString::fromUtf8(c.caption)) << c.rows;
+        messages.clear();
+        zx::showMessage(QStringLiteral("提示"));
+        zx::showError(QStringLiteral("错误"));
+        const QString box = *c.boxCaption ? QString::fromUtf8(c.boxCaption) : QCoreApplication::applicationName();
+        ASSERT_EQ(messages.shown().size(), 2);
+        EXPECT_EQ(messages.shown()[0].caption, box) << c.rows;
+        EXPECT_EQ(messages.shown()[1].caption, box) << c.rows;
+        EXPECT_FALSE(box.isEmpty());
         zx::closeShell();
     }
 }

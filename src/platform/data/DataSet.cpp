@@ -1186,6 +1186,11 @@ RowStatus DataSet::rowStatus() const
     return r ? r->status : RowStatus::Unchanged;
 }
 
+RowStatus DataSet::rowStatusAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_view[size_t(row)]->status : RowStatus::Unchanged;
+}
+
 int DataSet::changeCount() const
 {
     int n = int(m_deleted.size());

@@ -150,6 +150,7 @@ public:
     void cancelUpdates(); // every pending change since open or the last merge
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
+    RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range
     int changeCount() const;
     bool hasPending() const { return changeCount() > 0; }
 

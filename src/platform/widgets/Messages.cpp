@@ -106,7 +106,7 @@ ScriptedMessages::~ScriptedMessages()
 
 void ScriptedMessages::plain(QWidget*, const QString& text)
 {
-    m_shown.append({MessageKind::Plain, text, QString()});
+    m_shown.append({MessageKind::Plain, text, messageCaption()});
 }
 
 bool ScriptedMessages::question(QWidget*, const QString& text, const QString& caption)
@@ -126,7 +126,7 @@ void ScriptedMessages::warning(QWidget*, const QString& text)
 
 void ScriptedMessages::error(QWidget*, const QString& text)
 {
-    m_shown.append({MessageKind::Error, text, QString()});
+    m_shown.append({MessageKind::Error, text, messageCaption()});
 }
 
 QStringList ScriptedMessages::texts() const

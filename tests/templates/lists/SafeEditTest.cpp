@@ -10,11 +10,14 @@
 #include "shell/login.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
+#include "templates/lists/HeaderDetail.h"
+#include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDate>
 #include <QInputMethodEvent>
 #include <QDir>
 #include <QLineEdit>
@@ -243,3 +246,76 @@ TEST_F(SafeEdit, ABlankConditionRowIsNoPartOfTheQuery)
     EXPECT_EQ(w->client_hdtable->rowCount(), rows);
 }
 
+
+TEST_F(SafeEdit, AddInTheParameterPanelTakesTheKeyboardFromTheHeaderToTheNewRow)
+{
+    ListFrame* w = runList(1005);
+    ASSERT_TRUE(w);
+    auto* rows = dynamic_cast<HeaderDetailFrame*>(w);
+    ASSERT_TRUE(rows);
+    DataSet& header = *w->client_hdtable;
+    header.fieldByName(QStringLiteral("monthid"))->setAsString(QString::number(QDate::currentDate().year()) + "-01");
+    header.fieldByName(QStringLiteral("building"))->setAsString(QStringLiteral("2栋"));
+    DataSet& detail = *rows->client_dttable;
+    ASSERT_TRUE(detail.isActive());
+    const int before = detail.rowCount();
+
+    // The clerk has just picked the building in the header's combo and presses 增加.
+    QWidget* building = rows->Panel3->HeadEditors[3].data();
+    ASSERT_TRUE(building);
+    building->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), building);
+    w->dbg1->setSelectedField(QStringLiteral("itemname"));
+    w->BT_ADD->click();
+
+    ASSERT_EQ(detail.state(), DataSetState::Insert);
+    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->dbg1->selectedField(), QStringLiteral("itemcode"));  // monthid, building: read-only here
+    EXPECT_EQ(w->dbg1->currentIndex().row(), detail.currentRow());
+    EXPECT_EQ(detail.rowCount(), before + 1);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(SafeEdit, KeysTypedAfterEnterMovedOnInANewRowReachTheNextCell)
+{
+    Ttype01* w = run(1001);
+    ASSERT_TRUE(w);
+    DataSet& ds = *w->client_hdtable;
+    // Each key goes where the keyboard is: the first one of a cell opens its editor.
+    auto typeKeys = [&](const QString& text) {
+        for (const QChar ch : text) {
+            QWidget* to = QApplication::focusWidget();
+            ASSERT_TRUE(to && (to == w->dbg1 || w->dbg1->isAncestorOf(to)));
+            QTest::keyClick(to, ch.toLatin1());
+        }
+    };
+    auto enter = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+
+    for (const bool added : {true, false}) {
+        SCOPED_TRACE(added ? "增加" : "Down past the end");
+        if (added) {
+            w->BT_ADD->click();
+        } else {
+            ds.last();
+            w->dbg1->setSelectedField(QStringLiteral("itemcode"));
+            w->dbg1->setFocus();
+            key(w->dbg1, Qt::Key_Down);
+        }
+        ASSERT_EQ(ds.state(), DataSetState::Insert);
+        typeKeys(added ? QStringLiteral("Z1") : QStringLiteral("Z2"));
+        enter();
+        EXPECT_EQ(w->dbg1->selectedField(), QStringLiteral("itemname"));
+        typeKeys(QStringLiteral("abc"));
+        enter();
+        EXPECT_EQ(w->dbg1->selectedField(), QStringLiteral("unit"));
+        typeKeys(QStringLiteral("m"));
+        enter();
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("itemcode"))->asString(), added ? "Z1" : "Z2");
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("itemname"))->asString(), QStringLiteral("abc"));
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("unit"))->asString(), QStringLiteral("m"));
+    }
+    w->BT_save->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select itemcode||'/'||itemname||'/'||unit from feeitem where itemcode like 'Z%' order by 1"),
+              (QStringList{"Z1/abc/m", "Z2/abc/m"}));
+}
