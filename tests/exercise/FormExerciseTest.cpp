@@ -241,12 +241,14 @@ protected:
     // A picker or other window a step opened: return from it, or close it.
     void settleOtherWindows(FormTemplate* w)
     {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* t = qobject_cast<FormTemplate*>(top);
-            if (!t || t == w || t->isClosed() || !t->isVisible())
+        QList<QPointer<FormTemplate>> others;  // closing one may free another
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<FormTemplate*>(top); t && t != w && !t->isClosed() && t->isVisible())
+                others << t;
+        for (const QPointer<FormTemplate>& other : others) {
+            if (!other || other->isClosed())
                 continue;
-            QPointer<FormTemplate> other(t);
-            if (QAbstractButton* ret = button(t, QStringLiteral("返回")); ret && rng() % 2 == 0)
+            if (QAbstractButton* ret = button(other, QStringLiteral("返回")); ret && rng() % 2 == 0)
                 ret->click();
             if (other && !other->isClosed())
                 other->close();
