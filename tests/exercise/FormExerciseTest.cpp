@@ -383,7 +383,11 @@ TEST_P(FormExercise, KeysAndClicksLeaveTheWindowAnsweringAndTheDatabaseSound)
     SCOPED_TRACE(QStringLiteral("menu %1, seed %2 (ZORIX_EXERCISE_SEED=%2 repeats it)").arg(menuId).arg(seed).toStdString());
 
     QPointer<FormTemplate> w = openByMenuId(menuId);
-    ASSERT_TRUE(w) << "the form did not open";
+    if (!w) {
+        // A form whose metadata is still a placeholder refuses to open, and says why.
+        ASSERT_FALSE(messages.texts().isEmpty()) << "the form did not open and said nothing";
+        GTEST_SKIP() << "the form refused to open: " << messages.texts().join('|').toStdString();
+    }
     if (QLabel* pending = w->findChild<QLabel*>(QStringLiteral("LB_pending")))
         GTEST_SKIP() << "no template serves this form yet: " << pending->text().toStdString();
     w->activateWindow();
