@@ -422,6 +422,8 @@ void DbComboBox::keyPressEvent(QKeyEvent* e)
 DbDateEdit::DbDateEdit(QWidget* parent) : QLineEdit(parent), DataEditor(this)
 {
     m_button = addAction(arrowIcon(this), QLineEdit::TrailingPosition);
+    // The text may run under the button's spare margin, so a date fits the panel's editors.
+    setTextMargins(-2, 0, -8, 0);
     connect(m_button, &QAction::triggered, this, &DbDateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, [this] { userChanged(); });
     reload();
@@ -435,6 +437,9 @@ QDate DbDateEdit::date() const
 void DbDateEdit::showText(const QString& text)
 {
     setText(text);
+    // A narrow editor shows the year, not the scrolled-to end, once the cursor has left.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void DbDateEdit::setEditable(bool on)
