@@ -54,9 +54,11 @@ insert into cats select printf('%06d', 10000 + i * 100 + j), '000001' || printf(
                         || printf('%06d', 10000 + i * 100 + j), printf('%06d', 100 + i), 'C' || i || '-' || j,
                         '类别' || i || '-' || j
 from c, g;
+create temp table ck (k integer primary key, code text);
+insert into ck select row_number() over (order by rowid) - 1, code from cats where rowid <> '000001';
 with recursive n(i) as (select 1 union all select i + 1 from n where i < %3)
 insert into std select printf('%07d', i), '2025-01',
-                       (select code from cats where rowid <> '000001' limit 1 offset (i % 2000)),
+                       (select code from ck where k = n.i % (select count(*) from ck)),
                        i % 17, 1.5, (i % 17) * 1.5, '备注' || i
 from n;
 insert into _sysParameters (nodename, nodeid) values ('rowid', 100000);
