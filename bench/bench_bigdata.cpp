@@ -43,19 +43,26 @@ QString bigDbPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/db/data2000_big.db");
 }
 
-// Builds the database the way bench/make_bigdb.sh does, when it is not there yet.
+// Builds the database the way bench/make_bigdb.sh does, when it is not there yet or is
+// older than one of its scripts.
 void ensureBigDb()
 {
     const QString path = bigDbPath();
-    if (QFileInfo::exists(path))
-        return;
-    std::printf("building %s (about half a minute) ...\n", qPrintable(path));
-    std::fflush(stdout);
     const QString src = QStringLiteral(ZORIX_SOURCE_DIR);
     QStringList scripts{src + QStringLiteral("/db/schema.sql")};
     for (const QFileInfo& f : QDir(src + QStringLiteral("/db/demo")).entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
         scripts << f.absoluteFilePath();
     scripts << src + QStringLiteral("/bench/bigdb.sql");
+    const QFileInfo db(path);
+    bool stale = !db.exists();
+    for (const QString& s : scripts)
+        stale = stale || QFileInfo(s).lastModified() > db.lastModified();
+    if (!stale)
+        return;
+    for (const char* suffix : {"", "-wal", "-shm", ".tmp"})
+        QFile::remove(path + QLatin1String(suffix));
+    std::printf("building %s (about half a minute) ...\n", qPrintable(path));
+    std::fflush(stdout);
     buildDatabase(path + QStringLiteral(".tmp"), scripts);
     QFile::rename(path + QStringLiteral(".tmp"), path);
 }
@@ -72,7 +79,7 @@ void ensureSmallTable()
     ddl.replace(QStringLiteral("chargedoc_d"), QStringLiteral("chargedoc_d100k"));
     cn->rawExec(ddl);
     cn->rawExec(QStringLiteral("insert into chargedoc_d100k select * from chargedoc_d where rowid <= 'D00100000'"));
-    cn->rawExec(QStringLiteral("create index chargedoc_d100k_doc on chargedoc_d100k (doccode)"));
+    cn->rawExec(QStringLiteral("create index chargedoc_d100k_doc on chargedoc_d100k (doccode, docitem)"));
 }
 
 // Heap bytes in use (malloc arenas and mapped blocks).

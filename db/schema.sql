@@ -715,7 +715,7 @@ CREATE TABLE chargedoc_d (
   totalmoney REAL DEFAULT 0,
   memo       TEXT
 );
-CREATE INDEX chargedoc_d_doc ON chargedoc_d (doccode);
+CREATE INDEX chargedoc_d_doc ON chargedoc_d (doccode, docitem);  -- also the charge-line list's order
 
 -- Created, modified and confirmed charge documents.
 CREATE TABLE log_chargedoc_h (

@@ -10,6 +10,7 @@
 #include "platform/db/SqlText.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,6 +74,9 @@ private:
 };
 
 namespace {
+
+constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
+constexpr int kFirstPaintMs = 50;         // after open, the views paint the first rows before more are read
 
 DataSet::FetchProgress& fetchProgress()
 {
@@ -231,6 +235,8 @@ void DataSet::close()
 void DataSet::clearRows()
 {
     m_reader.reset();
+    m_sumsAsked = false;  // the reader took its request along
+    m_sumsApartFailed = false;
     m_written.clear();
     m_view.clear();
     m_all.clear();
@@ -275,7 +281,7 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_p
     fire(DataSetEvent::AfterOpen);
     if (isActive() && !m_view.empty())
         fire(DataSetEvent::AfterScroll);
-    fetchInBackground();
+    fetchInBackground(kFirstPaintMs);
 }
 
 void DataSet::refresh()
@@ -345,17 +351,10 @@ void DataSet::refresh()
     m_eof = m_view.empty();
     vc.done();
     notifyCurrent();
-    fetchInBackground();
+    fetchInBackground(kFirstPaintMs);
 }
 
 // ---------------------------------------------------------------- rows on demand
-
-namespace {
-
-constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
-constexpr int kProgressPacket = 50000;    // rows per packet while fetchAll() shows progress
-
-} // namespace
 
 void DataSet::setFetchProgress(FetchProgress handler)
 {
@@ -382,6 +381,52 @@ void DataSet::numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double fro
         r->ord = from;
         from += 1;
     }
+}
+
+void DataSet::readerDone()
+{
+    m_reader.reset();
+    if (m_sumsAsked) {
+        // The reader took the request along; the views ask again and get every row's sums.
+        m_sumsAsked = false;
+        QTimer::singleShot(0, this, [this] { emit sumsReady(); });
+    }
+}
+
+std::optional<double> DataSet::sumIfReady(const QString& fieldName) const
+{
+    const int i = fieldByName(fieldName)->index();
+    if (!m_reader || m_sums.contains(i) || m_restSums.contains(i))
+        return sum(fieldName);
+    if (m_sumsAsked || m_reading)
+        return std::nullopt;  // the views hear sumsReady() (or rowsAppended) when to ask again
+    if (!m_written.isEmpty() || m_sumsApartFailed)
+        return sum(fieldName);
+    // Every numeric field at once, as sum() does; the rows read are summed now, as they stand.
+    QStringList names;
+    std::vector<int> indexes;
+    std::vector<long double> read;
+    for (Field* f : m_fields)
+        if (isNumericType(f->dataType()) || f->index() == i) {
+            names << f->fieldName();
+            indexes.push_back(f->index());
+            read.push_back(sumOfView(f->index()));
+        }
+    auto* self = const_cast<DataSet*>(this);
+    const quint64 gen = m_sumsGen;
+    const bool apart = m_reader->sumsOfRestLater(names, [self, gen, indexes, read](std::optional<std::vector<double>> rest) {
+        self->m_sumsAsked = false;
+        if (!rest)
+            self->m_sumsApartFailed = true;  // asked on this connection from now on
+        else if (gen == self->m_sumsGen)     // else edited since: asked again
+            for (size_t k = 0; k < indexes.size(); ++k)
+                self->m_sums.insert(indexes[k], double(read[k] + (*rest)[k]));
+        emit self->sumsReady();
+    });
+    if (!apart)
+        return sum(fieldName);
+    m_sumsAsked = true;
+    return std::nullopt;
 }
 
 bool DataSet::canFetchMore() const
@@ -461,11 +506,11 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
 
 int DataSet::fetchMore()
 {
-    if (!m_reader || !isActive())
+    if (!m_reader || !isActive() || m_reading)
         return 0;
     std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(std::max(m_packetRecords, 1));
     if (m_reader->atEnd())
-        m_reader.reset();
+        readerDone();
     const int n = appendPacket(std::move(rows));
     fetchInBackground();
     return n;
@@ -473,10 +518,10 @@ int DataSet::fetchMore()
 
 bool DataSet::fetchRest()
 {
-    if (!m_reader)
+    if (!m_reader || m_reading)
         return false;
     std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(-1);
-    m_reader.reset();
+    readerDone();
     dropWritten(rows);
     double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
     for (const auto& d : m_deleted)
@@ -494,23 +539,33 @@ bool DataSet::fetchAll()
         return true;
     const FetchProgress progress = fetchProgress();
     if (!progress) {
-        appendPacket(m_reader->next(-1));
-        m_reader.reset();
+        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(-1);
+        readerDone();
+        appendPacket(std::move(rows));
         return true;
     }
+    if (m_reading)
+        return false;  // asked while the progress box lets events through: the reading goes on
     const qint64 rest = m_reader->countOfRest();
-    const qint64 total = rest < 0 ? -1 : qint64(m_all.size()) + rest;
-    if (!progress(*this, qint64(m_all.size()), total))
+    const qint64 before = qint64(m_all.size());
+    const qint64 total = rest < 0 ? -1 : before + rest;
+    if (!progress(*this, before, total))
         return false;
-    while (m_reader) {
-        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(kProgressPacket);
-        if (m_reader->atEnd())
-            m_reader.reset();
-        appendPacket(std::move(rows));
-        const qint64 read = qint64(m_all.size());
-        if (!progress(*this, read, m_reader ? total : read))
-            return !m_reader;
+    // One statement for the rest (a single sort where no index gives the order), asking
+    // between its rows; a cancel keeps the rows read and the next packet goes on after them.
+    std::vector<std::unique_ptr<DataRow>> rows;
+    {
+        m_reading = true;
+        const auto done = qScopeGuard([this] { m_reading = false; });
+        rows = m_reader->next(-1, [&](qint64 read) { return progress(*this, before + read, total); });
     }
+    if (m_reader->atEnd())
+        readerDone();
+    appendPacket(std::move(rows));
+    if (m_reader)
+        return false;
+    const qint64 read = qint64(m_all.size());
+    progress(*this, read, read);
     return true;
 }
 
@@ -526,24 +581,24 @@ void DataSet::setFetchInBackground(bool on)
     fetchInBackground();
 }
 
-void DataSet::fetchInBackground()
+void DataSet::fetchInBackground(int delayMs)
 {
     if (!m_background || !m_reader || m_backgroundQueued)
         return;
     m_backgroundQueued = true;
     // Between events; while a row is being edited the packets wait.
-    const bool busy = m_state != DataSetState::Browse || m_disabled > 0;
-    QTimer::singleShot(busy ? 200 : 0, this, [this] {
+    const bool busy = m_state != DataSetState::Browse || m_disabled > 0 || m_reading;
+    QTimer::singleShot(busy ? 200 : delayMs, this, [this] {
         m_backgroundQueued = false;
         if (!m_reader || !m_background)
             return;
-        if (m_state != DataSetState::Browse || m_disabled > 0) {
+        if (m_state != DataSetState::Browse || m_disabled > 0 || m_reading) {
             fetchInBackground();
             return;
         }
         std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(kBackgroundPacket);
         if (m_reader->atEnd())
-            m_reader.reset();
+            readerDone();
         appendPacket(std::move(rows));
         fetchInBackground();
     });
@@ -1647,7 +1702,6 @@ double DataSet::sum(const QString& fieldName) const
     auto it = m_sums.constFind(i);
     if (it != m_sums.constEnd())
         return it.value();
-    const FieldDef& d = m_defs[size_t(i)];
     long double total = 0;
     if (m_reader && !m_written.isEmpty())
         const_cast<DataSet*>(this)->requireAllRows();  // rows written beyond the rows read count once
@@ -1677,6 +1731,16 @@ double DataSet::sum(const QString& fieldName) const
             const_cast<DataSet*>(this)->requireAllRows();
         }
     }
+    total += sumOfView(i);
+    const double s = double(total);
+    m_sums.insert(i, s);
+    return s;
+}
+
+long double DataSet::sumOfView(int i) const
+{
+    const FieldDef& d = m_defs[size_t(i)];
+    long double total = 0;
     for (const DataRow* r : m_view) {
         const Cell& c = r->cur[size_t(i)];
         if (c.kind() == Cell::Int) {
@@ -1693,9 +1757,7 @@ double DataSet::sum(const QString& fieldName) const
             // text that is no number adds nothing to a footer
         }
     }
-    const double s = double(total);
-    m_sums.insert(i, s);
-    return s;
+    return total;
 }
 
 DataSet* DataSet::snapshot(QObject* parent) const

@@ -20,6 +20,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -197,6 +198,9 @@ public:
 
     // Sum of a field over the rows of the current view (cached until the data changes).
     double sum(const QString& fieldName) const;
+    // The sum when it is at hand without waiting. Otherwise nothing: the sums of the rows
+    // not read yet are read apart (in another thread), and sumsReady() says when they are in.
+    std::optional<double> sumIfReady(const QString& fieldName) const;
 
     // A new, independent dataset with the same fields and the rows of the current view.
     DataSet* snapshot(QObject* parent = nullptr) const;
@@ -243,6 +247,7 @@ signals:
     void aboutToAppendRows(int first, int last);  // a packet of rows at the end of the view
     void rowsAppended();
     void currentChanged(int row);  // the cursor moved (-1: no row)
+    void sumsReady();              // sums asked of sumIfReady() are in (or must be asked again)
     void stateChanged();
 
 private:
@@ -268,7 +273,8 @@ private:
     QString rowSignature(const DataRow* r) const;  // its key fields' values
     void dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const;
     bool fetchRest();          // before a view rebuild: every row, without telling views
-    void fetchInBackground();
+    void fetchInBackground(int delayMs = 0);
+    void readerDone();         // every row read
     void requireAllRows();     // fetchAll(), throwing when cancelled
     std::unique_ptr<DataRow> newRow();
     void renumber();
@@ -299,7 +305,13 @@ private:
     void notifyCurrent();
     void notifyState();
     bool viewsMuted();
-    void invalidateSums() { m_sums.clear(); m_restSums.clear(); }
+    void invalidateSums()
+    {
+        m_sums.clear();
+        m_restSums.clear();
+        ++m_sumsGen;
+    }
+    long double sumOfView(int fieldIndex) const;
 
     void requireActive() const;
     void requireSettled() const;
@@ -336,6 +348,7 @@ private:
     std::vector<int> m_writtenKeys;  // key fields of the rows below
     QSet<QString> m_written;         // rows this dataset wrote while rows were still to read
     bool m_background = false;
+    bool m_reading = false;  // fetchAll() is in its statement, its progress box letting events through
     bool m_backgroundQueued = false;
     const DataRow* m_evalRow = nullptr;  // the row a filter predicate is testing
 
@@ -360,6 +373,9 @@ private:
 
     mutable QHash<int, double> m_sums;
     mutable QHash<int, double> m_restSums;  // of the rows not read yet, when m_sums was made
+    quint64 m_sumsGen = 0;           // bumped whenever the sums go stale
+    mutable bool m_sumsAsked = false;  // sums of the rows not read yet are being read apart
+    mutable bool m_sumsApartFailed = false;
 
     std::vector<ApplyError> m_lastErrors;
     std::vector<Applied> m_applied;

@@ -21,6 +21,14 @@ DbError refusedBy(sqlite3* db, const QString& sql)
     return DbError::refused(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
+sqlite3* handleOf(Connection& c)
+{
+    sqlite3* h = c.handle();
+    if (!h)
+        throw DbError(QStringLiteral("数据库连接不可用: %1").arg(c.name()));
+    return h;
+}
+
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -28,11 +36,14 @@ bool isWordChar(QChar c)
 
 } // namespace
 
-Statement::Statement(Connection& c, const QString& sql) : m_sql(sql)
+Statement::Statement(Connection& c, const QString& sql) : Statement(handleOf(c), sql)
 {
-    m_db = c.handle();
+}
+
+Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql)
+{
     if (!m_db)
-        throw DbError(QStringLiteral("数据库连接不可用: %1").arg(c.name()));
+        throw DbError(QStringLiteral("数据库连接不可用"), sql);
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK) {

@@ -31,6 +31,8 @@ class Statement {
 public:
     // Prepares SQLite text as given (no dialect rewriting); throws DbError.
     Statement(Connection& c, const QString& sql);
+    // The same on a handle of its own (a reading connection in another thread).
+    Statement(sqlite3* db, const QString& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;

@@ -7,8 +7,14 @@
 #include "platform/db/Errors.h"
 #include "platform/db/SqlDialect.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QThreadPool>
+
 #include <sqlite3.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -144,23 +150,29 @@ Cell CellPool::make(const QVariant& v)
 
 namespace {
 
+constexpr int kGoingRows = 4096;  // rows between two questions whether to go on
+
 struct BytesHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 // Keeps equal texts of one column once. Gives up on a column whose texts are mostly
-// distinct (codes, row ids), keeping only the repeat of the row before.
+// distinct (codes, row ids) or repeat only in runs (a document's lines), keeping only
+// the repeat of the row before.
 class ColumnTexts {
 public:
-    const QString* find(std::string_view bytes) const
+    const QString* find(std::string_view bytes)
     {
         if (m_last && bytes == m_lastBytes)
             return m_last;
         if (m_givenUp)
             return nullptr;
         auto it = m_seen.find(bytes);
-        return it == m_seen.end() ? nullptr : it->second;
+        if (it == m_seen.end())
+            return nullptr;
+        ++m_found;
+        return it->second;
     }
     void add(std::string_view bytes, const QString* s)
     {
@@ -169,7 +181,7 @@ public:
         if (m_givenUp)
             return;
         m_seen.emplace(std::string(bytes), s);
-        if (m_seen.size() >= 4096 && m_seen.size() * 2 > m_reads) {
+        if (m_seen.size() >= 4096 && (m_seen.size() * 2 > m_reads || m_found * 4 < m_seen.size())) {
             m_givenUp = true;
             m_seen = {};
         }
@@ -188,6 +200,7 @@ private:
     const QString* m_last = nullptr;
     std::string m_lastBytes;
     size_t m_reads = 0;
+    size_t m_found = 0;  // texts found in the map (not the row before's)
     bool m_givenUp = false;
 };
 
@@ -198,7 +211,37 @@ bool isWord(QStringView w, const char* word)
 
 } // namespace
 
+using LaterSums = std::optional<std::vector<double>>;
+
+// One aggregate row read on a read-only connection of its own (in a worker thread);
+// nothing when that connection cannot read it (a function or temporary table only the
+// program's connection knows, a busy file). `stop` interrupts it.
+LaterSums readSumsApart(const QByteArray& file, const QString& text, const QVariantList& binds,
+                        const QVariantMap& named, int count, const std::shared_ptr<std::atomic<bool>>& stop)
+{
+    sqlite3* db = nullptr;
+    const auto closeDb = qScopeGuard([&db] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return {};
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_progress_handler(
+        db, 10000, [](void* p) { return static_cast<std::atomic<bool>*>(p)->load() ? 1 : 0; }, stop.get());
+    try {
+        provider::Statement st(db, text);
+        st.bindAll(binds, named);
+        std::vector<double> totals(size_t(count), 0.0);
+        if (st.step())
+            for (int i = 0; i < count; ++i)
+                totals[size_t(i)] = st.column(i).toDouble();
+        return totals;
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 struct RowReader::Impl {
+    ~Impl() { stopSums(); }
+
     Connection* conn = nullptr;
     QString connName;
     QString sql;                 // translated
@@ -217,6 +260,30 @@ struct RowReader::Impl {
     QString orderText;           // the order with the row id
     std::vector<QVariant> lastKey;  // the order's values and the row id of the last row read
     bool started = false;
+
+    // sums read apart: the request in flight
+    std::unique_ptr<QFutureWatcher<LaterSums>> sumsWatcher;
+    std::shared_ptr<std::atomic<bool>> sumsStop;
+
+    void stopSums()
+    {
+        if (sumsStop)
+            sumsStop->store(true);
+        sumsStop.reset();
+        sumsWatcher.reset();  // its result is never delivered
+    }
+
+    // "select total(a), ... from t where <the rows not read yet>" with its values.
+    QString sumsText(const QStringList& fields, QVariantList& binds) const
+    {
+        QStringList terms;
+        for (const QString& f : fields)
+            terms << QStringLiteral("total(") + provider::quotedName(f) + QStringLiteral(")");
+        QVariantList keyBinds;
+        const QString text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + fromTable + pagedWhere(keyBinds);
+        binds = params + keyBinds;
+        return text;
+    }
 
     Connection& connection()
     {
@@ -336,7 +403,7 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
 
 RowReader::~RowReader() = default;
 
-std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit)
+std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& going)
 {
     std::vector<std::unique_ptr<DataRow>> rows;
     if (m_atEnd)
@@ -408,6 +475,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit)
     CellPool& pool = *d->pool;
 
     int read = 0;
+    bool stopped = false;
     while (st->step()) {
         auto row = std::make_unique<DataRow>();
         row->cur.resize(size_t(n));
@@ -461,8 +529,9 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit)
         }
         rows.push_back(std::move(row));
         ++read;
-        if (paging && limit > 0 && read == limit) {
-            // the last key of the packet, for the next one
+        const bool full = limit > 0 && read == limit;
+        if (paging && (full || (going && read % kGoingRows == 0 && !going(read)))) {
+            // the last key read, for the next packet
             d->lastKey.clear();
             for (const SortTerm& t : d->order) {
                 int col = -1;
@@ -472,11 +541,12 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit)
                 d->lastKey.push_back(col < 0 ? QVariant() : st->column(col));
             }
             d->lastKey.push_back(st->column(n));
+            stopped = true;
             break;
         }
     }
     d->started = true;
-    if (!(paging && limit > 0 && read == limit))
+    if (!stopped)
         m_atEnd = true;
     return rows;
 }
@@ -488,16 +558,54 @@ bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* total
         return true;
     if (!m_paged || !d->started)
         return false;
-    QStringList terms;
-    for (const QString& f : fields)
-        terms << QStringLiteral("total(") + provider::quotedName(f) + QStringLiteral(")");
-    QVariantList keyBinds;
-    const QString text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + d->fromTable + d->pagedWhere(keyBinds);
+    QVariantList binds;
+    const QString text = d->sumsText(fields, binds);
     provider::Statement st(d->connection(), text);
-    st.bindAll(d->params + keyBinds, d->named);
+    st.bindAll(binds, d->named);
     if (st.step())
         for (int i = 0; i < fields.size(); ++i)
             (*totals)[size_t(i)] = st.column(i).toDouble();
+    return true;
+}
+
+bool RowReader::sumsOfRestLater(const QStringList& fields, SumsDone done)
+{
+    if (m_atEnd || fields.isEmpty() || !m_paged || !d->started)
+        return false;
+    sqlite3* h = d->connection().handle();
+    // Rows this connection has written but not committed are seen by it alone.
+    if (!h || !sqlite3_get_autocommit(h))
+        return false;
+    const char* file = sqlite3_db_filename(h, "main");
+    if (!file || !*file)
+        return false;  // in memory or temporary
+    QVariantList binds;
+    QString text;
+    try {
+        text = d->sumsText(fields, binds);
+    } catch (const Error&) {
+        return false;
+    }
+    d->stopSums();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto promise = std::make_shared<QPromise<LaterSums>>();
+    d->sumsStop = stop;
+    d->sumsWatcher = std::make_unique<QFutureWatcher<LaterSums>>();
+    QFutureWatcher<LaterSums>* watcher = d->sumsWatcher.get();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, done = std::move(done)] {
+        const QFuture<LaterSums> f = watcher->future();
+        const LaterSums sums = f.resultCount() > 0 ? f.result() : LaterSums();
+        d->sumsStop.reset();
+        d->sumsWatcher.release()->deleteLater();
+        done(sums);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, stop, file = QByteArray(file), text, binds, named = d->named,
+                                          count = int(fields.size())] {
+        promise->addResult(readSumsApart(file, text, binds, named, count, stop));
+        promise->finish();
+    });
     return true;
 }
 

@@ -14,7 +14,9 @@
 #include <QVariantMap>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zx {
@@ -91,7 +93,10 @@ public:
     const std::vector<FieldDef>& defs() const { return m_defs; }
     // The next packet of at most `limit` rows (every row left when `limit` <= 0 or when
     // the statement cannot be read in packets). The first call reads the fields too.
-    std::vector<std::unique_ptr<DataRow>> next(int limit);
+    // `going`, asked now and then with the rows read so far, may stop a paged reader early
+    // (the next packet goes on from there); it must not use this reader.
+    using Going = std::function<bool(qint64 read)>;
+    std::vector<std::unique_ptr<DataRow>> next(int limit, const Going& going = {});
     bool atEnd() const { return m_atEnd; }
     bool paged() const { return m_paged; }
     // True when SQL gives the rows in the order asked for.
@@ -99,6 +104,13 @@ public:
     // Sums of the fields over the rows not read yet, in one statement; false when the
     // statement cannot say (then the caller reads the rest).
     bool sumsOfRest(const QStringList& fields, std::vector<double>* totals);
+    // The same sums read in another thread on a reading connection of its own, so that a
+    // window paints before they come. `done` runs later in this thread with the sums, or
+    // with nothing when the other connection could not read them; never once the reader
+    // is gone or has been asked again. False (and no call) when the sums cannot be read so:
+    // a database only this connection sees, or a transaction open on it.
+    using SumsDone = std::function<void(std::optional<std::vector<double>> totals)>;
+    bool sumsOfRestLater(const QStringList& fields, SumsDone done);
     // Rows not read yet, by one count(*); -1 when the statement cannot say.
     qint64 countOfRest();
 

@@ -142,6 +142,7 @@ void DataGrid::setDataSet(DataSet* ds)
     });
     connect(ds, &DataSet::rowInserted, m_footer, qOverload<>(&QWidget::update));
     connect(ds, &DataSet::rowRemoved, m_footer, qOverload<>(&QWidget::update));
+    connect(ds, &DataSet::sumsReady, m_footer, qOverload<>(&QWidget::update));
     m_wasInserting = ds->state() == DataSetState::Insert;
     syncFromDataSet();
 }
@@ -921,6 +922,15 @@ QString DataGrid::footerText(int col) const
     if (!c || !c->footerSum() || !m_ds || !m_ds->isActive() || c->fieldIndex() < 0)
         return {};
     return fmt::formatNumber(footerValue(col), c->footerFormat());
+}
+
+QString DataGrid::footerTextAtHand(int col) const
+{
+    const GridColumn* c = column(col);
+    if (!c || !c->footerSum() || !m_ds || !m_ds->isActive() || c->fieldIndex() < 0)
+        return {};
+    const std::optional<double> v = m_ds->sumIfReady(c->fieldName());
+    return v ? fmt::formatNumber(*v, c->footerFormat()) : QStringLiteral("…");
 }
 
 void DataGrid::refreshFooter()

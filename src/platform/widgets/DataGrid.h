@@ -152,6 +152,8 @@ private:
     friend class GridHeader;
     friend class GridDelegate;
     friend class GridFooter;
+    // The footer's text without waiting: "…" while the sum of rows not read yet is read apart.
+    QString footerTextAtHand(int column) const;
     friend class FrozenView;
 
     // columns

@@ -510,7 +510,7 @@ void GridFooter::paintEvent(QPaintEvent*)
             p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
         p.setPen(line);
         p.drawLine(cell.right(), 0, cell.right(), height());
-        const QString text = m_grid->footerText(i);
+        const QString text = m_grid->footerTextAtHand(i);
         if (!text.isEmpty()) {
             p.setPen(palette().color(QPalette::WindowText));
             const GridColumn* c = m_grid->column(i);

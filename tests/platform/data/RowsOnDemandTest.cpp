@@ -255,3 +255,88 @@ TEST_F(Packets, AQueryThatCannotBeReadInPacketsIsReadAtOnce)
         EXPECT_GT(d.rowCount(), 10) << text;
     }
 }
+
+TEST_F(Packets, ACancelInTheMiddleOfTheReadGoesOnAfterTheLastRowRead)
+{
+    // enough rows for the reading to ask whether to go on while its statement runs;
+    // few codes, so that the order's ties go by the row id across the stop
+    db.run(QStringLiteral("create table t_long (rowid text primary key, code text, amount real);"
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+                          " insert into t_long select printf('L%06d', i), printf('K%02d', i % 37), i from n;"));
+    const auto openLong = [&](DataSet& d, int packet) {
+        d.setConnection(&db.conn());
+        d.setCommandText(QStringLiteral("select * from t_long"));
+        d.setIndexFieldNames(QStringLiteral("code"));
+        d.setPacketRecords(packet);
+        d.open();
+    };
+    DataSet whole, d;
+    openLong(whole, -1);
+    openLong(d, 100);
+    int reports = 0;
+    qint64 lastRead = 0;
+    DataSet::setFetchProgress([&](const DataSet&, qint64 read, qint64 total) {
+        EXPECT_EQ(total, 40000);
+        lastRead = read;
+        return ++reports < 3;  // the box's cancel, pressed while rows are coming
+    });
+    EXPECT_FALSE(d.fetchAll());
+    DataSet::setFetchProgress(nullptr);
+    EXPECT_EQ(reports, 3);
+    EXPECT_GT(d.rowCount(), 100);
+    EXPECT_LT(d.rowCount(), 40000);
+    EXPECT_EQ(d.rowCount(), lastRead) << "the rows read before the cancel stay";
+    EXPECT_TRUE(d.canFetchMore());
+    EXPECT_TRUE(d.fetchAll());
+    EXPECT_EQ(keys(d), keys(whole)) << "no row twice, none left out";
+}
+
+TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
+{
+    // asked without waiting: the rows not read are summed apart and the sum comes later
+    QSignalSpy ready(&ds, &DataSet::sumsReady);
+    EXPECT_FALSE(ds.sumIfReady(QStringLiteral("amount")).has_value());
+    EXPECT_FALSE(ds.sumIfReady(QStringLiteral("qty")).has_value()) << "one request for every numeric field";
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_DOUBLE_EQ(ds.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
+    EXPECT_DOUBLE_EQ(ds.sumIfReady(QStringLiteral("qty")).value_or(-1),
+                     db.conn().scalar(QStringLiteral("select total(qty) from t_big")).toDouble());
+
+    // an edit while the sums are on their way: the late answer is dropped and asked again
+    ds.refresh();
+    ready.clear();
+    EXPECT_FALSE(ds.sumIfReady(QStringLiteral("amount")).has_value());
+    ds.setRecNo(5);
+    const double was = ds.fieldByName(QStringLiteral("amount"))->asFloat();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("amount"))->setAsFloat(was + 500);
+    ds.post();
+    std::optional<double> got;
+    for (int i = 0; i < 5 && !got; ++i) {
+        if (!ds.sumIfReady(QStringLiteral("amount")).has_value())
+            ASSERT_TRUE(ready.wait(10000));
+        got = ds.sumIfReady(QStringLiteral("amount"));
+    }
+    EXPECT_DOUBLE_EQ(got.value_or(-1), sqlSum() + 500);
+    ds.cancelUpdates();
+
+    // the same answer at once where another connection cannot see the rows: a table of
+    // this connection only, or changes not yet committed
+    db.run(QStringLiteral("create temp table t_mine as select * from t_big"));
+    DataSet mine;
+    mine.setConnection(&db.conn());
+    mine.setCommandText(QStringLiteral("select * from t_mine"));
+    mine.setIndexFieldNames(QStringLiteral("code"));
+    mine.setPacketRecords(100);
+    mine.open();
+    QSignalSpy mineReady(&mine, &DataSet::sumsReady);
+    if (!mine.sumIfReady(QStringLiteral("amount")).has_value())
+        ASSERT_TRUE(mineReady.wait(10000));
+    EXPECT_DOUBLE_EQ(mine.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
+
+    DataSet inTx;
+    open(inTx, 100);
+    Transaction tx(db.conn());
+    db.conn().exec(QStringLiteral("update t_big set amount = amount + 1 where rowid = 'R00999'"));
+    EXPECT_DOUBLE_EQ(inTx.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
+}
