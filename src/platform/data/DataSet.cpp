@@ -10,6 +10,7 @@
 #include "platform/db/SqlText.h"
 
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -76,6 +77,7 @@ private:
 namespace {
 
 constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
+constexpr int kCountAfterMs = 200;       // a reading of every row this long counts the rows for its progress
 constexpr int kFirstPaintMs = 50;         // after open, the views paint the first rows before more are read
 
 DataSet::FetchProgress& fetchProgress()
@@ -546,18 +548,29 @@ bool DataSet::fetchAll()
     }
     if (m_reading)
         return false;  // asked while the progress box lets events through: the reading goes on
-    const qint64 rest = m_reader->countOfRest();
     const qint64 before = qint64(m_all.size());
-    const qint64 total = rest < 0 ? -1 : before + rest;
-    if (!progress(*this, before, total))
+    if (!progress(*this, before, -1))
         return false;
     // One statement for the rest (a single sort where no index gives the order), asking
     // between its rows; a cancel keeps the rows read and the next packet goes on after them.
+    // A reading that takes a while counts the rows in all for the progress box; a short
+    // one is spared the count.
     std::vector<std::unique_ptr<DataRow>> rows;
     {
         m_reading = true;
         const auto done = qScopeGuard([this] { m_reading = false; });
-        rows = m_reader->next(-1, [&](qint64 read) { return progress(*this, before + read, total); });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 total = -1;
+        bool counted = false;
+        rows = m_reader->next(-1, [&](qint64 read) {
+            if (!counted && clock.elapsed() >= kCountAfterMs) {
+                counted = true;
+                const qint64 rest = m_reader->countOfRest();  // from where this statement began
+                total = rest < 0 ? -1 : before + rest;
+            }
+            return progress(*this, before + read, total);
+        });
     }
     if (m_reader->atEnd())
         readerDone();

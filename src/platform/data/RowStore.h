@@ -94,7 +94,8 @@ public:
     // The next packet of at most `limit` rows (every row left when `limit` <= 0 or when
     // the statement cannot be read in packets). The first call reads the fields too.
     // `going`, asked now and then with the rows read so far, may stop a paged reader early
-    // (the next packet goes on from there); it must not use this reader.
+    // (the next packet goes on from there); of this reader it may use only countOfRest()
+    // (which then counts from where this call began).
     using Going = std::function<bool(qint64 read)>;
     std::vector<std::unique_ptr<DataRow>> next(int limit, const Going& going = {});
     bool atEnd() const { return m_atEnd; }

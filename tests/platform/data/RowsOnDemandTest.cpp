@@ -221,7 +221,7 @@ TEST_F(Packets, ACancelledFetchKeepsTheRowsReadAndChangesNothing)
         // a sum still has its answer from SQL
         EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum());
     }
-    // progress is told between packets, with the count SQL gives
+    // progress is told as the rows come; the last report has every row
     qint64 lastTotal = 0;
     int reports = 0;
     DataSet::setFetchProgress([&](const DataSet&, qint64, qint64 total) {
@@ -276,7 +276,7 @@ TEST_F(Packets, ACancelInTheMiddleOfTheReadGoesOnAfterTheLastRowRead)
     int reports = 0;
     qint64 lastRead = 0;
     DataSet::setFetchProgress([&](const DataSet&, qint64 read, qint64 total) {
-        EXPECT_EQ(total, 40000);
+        EXPECT_TRUE(total == -1 || total == 40000) << total;  // counted only when the reading takes a while
         lastRead = read;
         return ++reports < 3;  // the box's cancel, pressed while rows are coming
     });
