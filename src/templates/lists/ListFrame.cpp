@@ -424,9 +424,7 @@ QString ListFrame::profilePrintMenuQuery() const
 QString ListFrame::profileLinkQuery() const
 {
     if (!mainform || mainform->FullRights == 1)
-        return QStringLiteral("select * from _sysfunclink a where a.origformid=%1 and origformtype=%2")
-            .arg(FormId)
-            .arg(FormType);
+        return ListFrame::linkQuery();
     // Without full rights only links to forms that the user's profiles open.
     return QStringLiteral("select * from _sysfunclink a inner join (select distinct formid from vUserProfileformop "
                           "where usercode=")
