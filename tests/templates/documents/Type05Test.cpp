@@ -7,7 +7,15 @@
 #include "templates/documents/MyType05.h"
 #include "templates/documents/Tcheckpost.h"
 
+#include "platform/report/Renderer.h"
+#include "platform/report/Report.h"
+#include "platform/report/field/FieldItem.h"
+#include "support/PdfReadBack.h"
+
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace zx::test {
 namespace {
@@ -384,6 +392,66 @@ TEST_F(Type05, DeletingRemovesHeaderAndLinesAndANewDocumentIsDiscardedWithoutAQu
     n->BT_cancelClick();
     EXPECT_EQ(head(n, QStringLiteral("cltcode")), QString());
     EXPECT_TRUE(stored("select * from tdoc_h where doccode like 'SF%'").isEmpty());
+}
+
+TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLines)
+{
+    Ttype05* w = newDocument();
+    db.run(QStringLiteral("delete from _sysParameters where nodename='rowid'"));
+    w->BT_add->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("rowid"))) << messages.texts().front().toStdString();
+    EXPECT_EQ(w->client_dttable->state(), zx::DataSetState::Browse);
+    EXPECT_EQ(w->client_dttable->recordCount(), 1);
+
+    messages.clear();
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select count(*), min(length(rowid)) > 0 from tdoc_d where doccode='SF00000003'"),
+              QStringList{QStringLiteral("1|1")});
+
+    // With the counter back the next line gets its key.
+    db.run(QStringLiteral("insert into _sysParameters (nodename, nodeid) values ('rowid', 500)"));
+    w->BT_add->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("rowid"))->asString(), QStringLiteral("501"));
+}
+
+TEST_F(Type05, APrintEntryPrintsTheDocumentShownOnTheDefaultPrinterWithoutADialog)
+{
+    using namespace zx::report;
+    Report r;
+    r.ensureBand(BandType::Title, 10)
+        .addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("doccode")))
+        ->geometry = QRectF(0, 0, 60, 8);
+    Band& lines = r.ensureBand(BandType::Detail, 8);
+    lines.pipeline = QStringLiteral("DTtable");
+    lines.addItem(std::make_unique<FieldItem>(QStringLiteral("DTtable"), QStringLiteral("itemname")))->geometry =
+        QRectF(0, 0, 40, 6);
+    db.conn().query(QStringLiteral("insert into _sysreport (formid, formtype, reportname, template, showonmenu) "
+                                   "values (7001, 5, '收据', ?, 1)"),
+                    {r.toXml()});
+    QTemporaryDir out;
+    auto sink = std::make_unique<PdfPrintSink>(out.path());
+    PdfPrintSink* pdf = sink.get();
+    setPrintSink(std::move(sink));
+    pdf->cancelDialogs = true; // a dialog, were one asked, would stop the print
+
+    Ttype05* w = open05(QStringLiteral("D001"));
+    QAction* entry = nullptr;
+    for (QAction* a : w->printmenu->actions())
+        if (a->text() == QStringLiteral("收据"))
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    ASSERT_EQ(pdf->jobs().size(), 1u);
+    EXPECT_EQ(pdf->jobs().front().printerName, QStringLiteral("default"));
+    const QString text = pdfText(pdf->jobs().front().filePath);
+    EXPECT_TRUE(text.contains(QStringLiteral("D001"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("物业费")) && text.contains(QStringLiteral("水费"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("电费"))) << text.toStdString();
+    setPrintSink(nullptr);
 }
 
 } // namespace

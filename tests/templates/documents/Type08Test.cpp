@@ -257,6 +257,14 @@ TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
     EXPECT_THROW(w->BT_ADDClick(), zx::Error);
     EXPECT_EQ(d->state(), zx::DataSetState::Browse);
     EXPECT_EQ(d->recordCount(), rows);
+    // Nor a sub-row.
+    d->first();
+    const int subRows = s->recordCount();
+    ASSERT_GT(subRows, 0);
+    focusOn(w, w->dbg2);
+    EXPECT_THROW(w->BT_ADDClick(), zx::Error);
+    EXPECT_EQ(s->state(), zx::DataSetState::Browse);
+    EXPECT_EQ(s->recordCount(), subRows);
 }
 
 TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
