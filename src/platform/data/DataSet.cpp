@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include "platform/data/DataRow.h"
+#include "platform/data/DataSetParts.h"
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Format.h"
 #include "platform/data/Provider.h"
@@ -10,9 +11,6 @@
 #include "platform/db/SqlText.h"
 
 #include <QRegularExpression>
-#include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -41,50 +39,7 @@ struct DataSet::ParsedFilter {
     FilterExpr expr;
 };
 
-// Spans a change of the view's rows from its about-to signal to its done signal; the
-// dataset refuses moves and edits asked for in between (see changingView()). A reset
-// change tells the views aboutToReset at once and reset at done(), also when the change
-// throws half-way, so that no view is left waiting for the end of a reset.
-class DataSet::ViewChange {
-public:
-    ViewChange(DataSet& ds, bool reset) : m_ds(&ds)
-    {
-        ++ds.m_viewChange;
-        if (reset && !ds.viewsMuted()) {
-            m_told = true;
-            emit ds.aboutToReset();
-        }
-    }
-    ~ViewChange() { done(); }
-    ViewChange(const ViewChange&) = delete;
-    ViewChange& operator=(const ViewChange&) = delete;
-    void done()
-    {
-        DataSet* ds = m_ds;
-        if (!ds)
-            return;
-        m_ds = nullptr;
-        if (m_told)
-            emit ds->reset();
-        --ds->m_viewChange;
-    }
-
-private:
-    DataSet* m_ds;
-    bool m_told = false;
-};
-
 namespace {
-
-constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
-constexpr int kCountAfterMs = 200;       // a reading of every row this long counts the rows for its progress
-constexpr int kFirstPaintMs = 50;         // after open, the views paint the first rows before more are read
-
-DataSet::FetchProgress& fetchProgress()
-{
-    static DataSet::FetchProgress handler;
-    return handler;
-}
 
 // Restores the row a filter predicate reads, also when the predicate throws.
 class EvalGuard {
@@ -108,13 +63,8 @@ QStringList splitNames(const QString& text)
     return out;
 }
 
+} // namespace
 
-struct SortTerm {
-    QString name;
-    bool desc;
-};
-
-// "a;b desc" (also with commas) as names with their direction.
 std::vector<SortTerm> sortTerms(const QString& text)
 {
     std::vector<SortTerm> terms;
@@ -131,8 +81,6 @@ std::vector<SortTerm> sortTerms(const QString& text)
     }
     return terms;
 }
-
-} // namespace
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
@@ -354,267 +302,6 @@ void DataSet::refresh()
     vc.done();
     notifyCurrent();
     fetchInBackground(kFirstPaintMs);
-}
-
-// ---------------------------------------------------------------- rows on demand
-
-void DataSet::setFetchProgress(FetchProgress handler)
-{
-    fetchProgress() = std::move(handler);
-}
-
-std::unique_ptr<RowReader> DataSet::startReading(std::vector<std::unique_ptr<DataRow>>& rows)
-{
-    std::vector<RowReader::SortTerm> order;
-    for (const SortTerm& t : sortTerms(m_sortText))
-        order.push_back({t.name, t.desc});
-    auto pool = std::make_shared<CellPool>();
-    auto reader = std::make_unique<RowReader>(requireConnection(), m_commandText, m_params, m_namedParams,
-                                              std::move(order), pool);
-    rows = reader->next(m_packetRecords);
-    m_pool = pool;
-    return reader;
-}
-
-void DataSet::numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double from)
-{
-    for (auto& r : rows) {
-        r->id = m_nextId++;
-        r->ord = from;
-        from += 1;
-    }
-}
-
-void DataSet::readerDone()
-{
-    m_reader.reset();
-    if (m_sumsAsked) {
-        // The reader took the request along; the views ask again and get every row's sums.
-        m_sumsAsked = false;
-        QTimer::singleShot(0, this, [this] { emit sumsReady(); });
-    }
-}
-
-std::optional<double> DataSet::sumIfReady(const QString& fieldName) const
-{
-    const int i = fieldByName(fieldName)->index();
-    if (!m_reader || m_sums.contains(i) || m_restSums.contains(i))
-        return sum(fieldName);
-    if (m_sumsAsked || m_reading)
-        return std::nullopt;  // the views hear sumsReady() (or rowsAppended) when to ask again
-    if (!m_written.isEmpty() || m_sumsApartFailed)
-        return sum(fieldName);
-    // Every numeric field at once, as sum() does; the rows read are summed now, as they stand.
-    QStringList names;
-    std::vector<int> indexes;
-    std::vector<long double> read;
-    for (Field* f : m_fields)
-        if (isNumericType(f->dataType()) || f->index() == i) {
-            names << f->fieldName();
-            indexes.push_back(f->index());
-            read.push_back(sumOfView(f->index()));
-        }
-    auto* self = const_cast<DataSet*>(this);
-    const quint64 gen = m_sumsGen;
-    const bool apart = m_reader->sumsOfRestLater(names, [self, gen, indexes, read](std::optional<std::vector<double>> rest) {
-        self->m_sumsAsked = false;
-        if (!rest)
-            self->m_sumsApartFailed = true;  // asked on this connection from now on
-        else if (gen == self->m_sumsGen)     // else edited since: asked again
-            for (size_t k = 0; k < indexes.size(); ++k)
-                self->m_sums.insert(indexes[k], double(read[k] + (*rest)[k]));
-        emit self->sumsReady();
-    });
-    if (!apart)
-        return sum(fieldName);
-    m_sumsAsked = true;
-    return std::nullopt;
-}
-
-bool DataSet::canFetchMore() const
-{
-    return m_reader != nullptr;
-}
-
-QString DataSet::rowSignature(const DataRow* r) const
-{
-    QString sig;
-    for (int k : m_writtenKeys)
-        sig += Field::text(m_defs[size_t(k)], r->cur[size_t(k)].toVariant()) + QChar(0x1f);
-    return sig;
-}
-
-void DataSet::dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const
-{
-    if (m_written.isEmpty())
-        return;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [this](const std::unique_ptr<DataRow>& r) { return m_written.contains(rowSignature(r.get())); }),
-               rows.end());
-}
-
-int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
-{
-    dropWritten(rows);
-    if (rows.empty())
-        return 0;
-    double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
-    for (const auto& d : m_deleted)
-        from = std::max(from, d->ord + 1);
-    numberRows(rows, from);
-    const int n = int(rows.size());
-    std::vector<DataRow*> shown;
-    shown.reserve(rows.size());
-    for (auto& r : rows) {
-        if (passes(r.get()))
-            shown.push_back(r.get());
-        m_all.push_back(std::move(r));
-    }
-    // A packet moves rows from the rest (summed by SQL) into the view: the sums stand.
-    m_restSums.clear();
-    if (int(shown.size()) != n)
-        invalidateSums();
-    if (shown.empty())
-        return n;
-    const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
-    const bool inPlace = m_sort.empty() ||
-                         ((m_view.empty() || !less(shown.front(), m_view.back())) &&
-                          std::is_sorted(shown.begin(), shown.end(), less));
-    if (inPlace) {
-        ViewChange vc(*this, false);
-        const bool tell = !viewsMuted();
-        const int first = int(m_view.size());
-        if (tell)
-            emit aboutToAppendRows(first, first + int(shown.size()) - 1);
-        m_view.insert(m_view.end(), shown.begin(), shown.end());
-        if (tell)
-            emit rowsAppended();
-        return n;
-    }
-    // Rows that belong before ones shown already (rows posted beyond the rows read, or
-    // texts SQL collates otherwise): the view is sorted afresh.
-    DataRow* keep = curRow();
-    ViewChange vc(*this, true);
-    m_view.insert(m_view.end(), shown.begin(), shown.end());
-    std::sort(m_view.begin(), m_view.end(), less);
-    m_cur = -1;
-    for (size_t i = 0; i < m_view.size() && keep; ++i)
-        if (m_view[i] == keep)
-            m_cur = int(i);
-    vc.done();
-    notifyCurrent();
-    return n;
-}
-
-int DataSet::fetchMore()
-{
-    if (!m_reader || !isActive() || m_reading)
-        return 0;
-    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(std::max(m_packetRecords, 1));
-    if (m_reader->atEnd())
-        readerDone();
-    const int n = appendPacket(std::move(rows));
-    fetchInBackground();
-    return n;
-}
-
-bool DataSet::fetchRest()
-{
-    if (!m_reader || m_reading)
-        return false;
-    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(-1);
-    readerDone();
-    dropWritten(rows);
-    double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
-    for (const auto& d : m_deleted)
-        from = std::max(from, d->ord + 1);
-    numberRows(rows, from);
-    for (auto& r : rows)
-        m_all.push_back(std::move(r));
-    invalidateSums();
-    return true;
-}
-
-bool DataSet::fetchAll()
-{
-    if (!m_reader || !isActive())
-        return true;
-    const FetchProgress progress = fetchProgress();
-    if (!progress) {
-        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(-1);
-        readerDone();
-        appendPacket(std::move(rows));
-        return true;
-    }
-    if (m_reading)
-        return false;  // asked while the progress box lets events through: the reading goes on
-    const qint64 before = qint64(m_all.size());
-    if (!progress(*this, before, -1))
-        return false;
-    // One statement for the rest (a single sort where no index gives the order), asking
-    // between its rows; a cancel keeps the rows read and the next packet goes on after them.
-    // A reading that takes a while counts the rows in all for the progress box; a short
-    // one is spared the count.
-    std::vector<std::unique_ptr<DataRow>> rows;
-    {
-        m_reading = true;
-        const auto done = qScopeGuard([this] { m_reading = false; });
-        QElapsedTimer clock;
-        clock.start();
-        qint64 total = -1;
-        bool counted = false;
-        rows = m_reader->next(-1, [&](qint64 read) {
-            if (!counted && clock.elapsed() >= kCountAfterMs) {
-                counted = true;
-                const qint64 rest = m_reader->countOfRest();  // from where this statement began
-                total = rest < 0 ? -1 : before + rest;
-            }
-            return progress(*this, before + read, total);
-        });
-    }
-    if (m_reader->atEnd())
-        readerDone();
-    appendPacket(std::move(rows));
-    if (m_reader)
-        return false;
-    const qint64 read = qint64(m_all.size());
-    progress(*this, read, read);
-    return true;
-}
-
-void DataSet::requireAllRows()
-{
-    if (!fetchAll())
-        throw DbError(QStringLiteral("已取消读取其余的记录"));
-}
-
-void DataSet::setFetchInBackground(bool on)
-{
-    m_background = on;
-    fetchInBackground();
-}
-
-void DataSet::fetchInBackground(int delayMs)
-{
-    if (!m_background || !m_reader || m_backgroundQueued)
-        return;
-    m_backgroundQueued = true;
-    // Between events; while a row is being edited the packets wait.
-    const bool busy = m_state != DataSetState::Browse || m_disabled > 0 || m_reading;
-    QTimer::singleShot(busy ? 200 : delayMs, this, [this] {
-        m_backgroundQueued = false;
-        if (!m_reader || !m_background)
-            return;
-        if (m_state != DataSetState::Browse || m_disabled > 0 || m_reading) {
-            fetchInBackground();
-            return;
-        }
-        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(kBackgroundPacket);
-        if (m_reader->atEnd())
-            readerDone();
-        appendPacket(std::move(rows));
-        fetchInBackground();
-    });
 }
 
 // ---------------------------------------------------------------- structure
