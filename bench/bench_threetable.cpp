@@ -4,6 +4,7 @@
 // an indexed SQLite query per detail row reading the same sub-rows and their sum, in the
 // same run. Prints the ratio at the end.
 #include "RatioMain.h"
+#include "app/FormTypes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    zx::registerProgramForms();
     mainform = new Tmainform;
     mainform->UserCode = QStringLiteral("bench");
     mainform->UserName = QStringLiteral("bench");

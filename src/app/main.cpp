@@ -1,4 +1,5 @@
 // The program entry: sign-in, then the shell until the main window closes.
+#include "app/FormTypes.h"
 #include "shell/StartUp.h"
 #include "shell/login.h"
 #include "shell/myRap.h"
@@ -11,7 +12,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     zx::loadQtTranslations(app);
-    // Report functions are known before any report runs.
+    // Form types and report functions are known before any window opens or report runs.
+    zx::registerProgramForms();
     registerReportFunctions();
     // A machine without printers (a headless trial) can print every job into a folder.
     if (qEnvironmentVariableIsSet("ZORIX_PRINT_PDF_DIR"))

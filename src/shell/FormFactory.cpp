@@ -9,11 +9,6 @@ namespace {
 QHash<int, FormCreator>& table()
 {
     static QHash<int, FormCreator> t;
-    static bool filled = false;
-    if (!filled) {
-        filled = true;
-        registerProgramForms();
-    }
     return t;
 }
 

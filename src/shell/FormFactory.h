@@ -12,7 +12,7 @@ namespace zx {
 using FormCreator = std::function<FormTemplate*()>;
 
 // Puts `creator` in place for `formType` and returns the creator it replaces (empty
-// when none served the type). The program's own table is in FormTypes.cpp.
+// when none served the type). The program fills the table at start-up (src/app).
 FormCreator registerForm(int formType, FormCreator creator);
 
 // A new, parentless window of the template that serves `formType`, or nullptr when no
@@ -26,8 +26,5 @@ FormTemplate* createForm(int formType);
 // serves the type. An error thrown by Init reaches the caller; a window that was not
 // shown by then is freed.
 FormTemplate* openForm(int formType, const std::function<void(FormTemplate&)>& write, bool showAfterInit);
-
-// The program's table of form types (FormTypes.cpp); run once, before the first lookup.
-void registerProgramForms();
 
 } // namespace zx

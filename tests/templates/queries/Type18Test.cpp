@@ -3,6 +3,8 @@
 // its parameters, runs at once and returns a single row without ever showing.
 #include "templates/queries/MyType18.h"
 
+#include "app/FormTypes.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/Renderer.h"

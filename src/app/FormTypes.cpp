@@ -1,5 +1,7 @@
 // The program's table of form types: which template class serves which `formtype`.
 // A type whose template is not in the program yet opens a window that says so.
+#include "app/FormTypes.h"
+
 #include "platform/db/Connection.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
