@@ -1005,3 +1005,19 @@ CREATE TABLE cltdeposit (
   deposittype TEXT,
   amount      REAL DEFAULT 0
 );
+
+-- ---------------------------------------------------------------------------
+-- Arrears per customer for the query list 欠费查询: the monthly fee of every billing
+-- month begun so far (duefee), the confirmed charges of those months (paidfee), and
+-- what remains (arrears).
+CREATE VIEW varrears AS
+  SELECT rowid, cltcode, cltname, building, roomno, phone, monthfee, duefee, paidfee,
+         round(duefee - paidfee, 2) AS arrears
+  FROM (SELECT c.rowid AS rowid, c.cltcode AS cltcode, c.cltname AS cltname, c.building AS building,
+               c.roomno AS roomno, c.phone AS phone, c.monthfee AS monthfee,
+               round(ifnull(c.monthfee, 0) * (SELECT count(*) FROM feemonth m
+                                              WHERE m.begindate <= date('now', 'localtime')), 2) AS duefee,
+               round(ifnull((SELECT sum(h.totalmoney) FROM chargedoc_h h
+                             WHERE h.cltcode = c.cltcode AND h.docstatus >= 1
+                               AND h.docdate >= (SELECT min(begindate) FROM feemonth)), 0), 2) AS paidfee
+        FROM customer c);

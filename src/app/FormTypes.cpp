@@ -17,6 +17,8 @@
 #include "templates/lists/mytype03.h"
 #include "templates/queries/MyType18.h"
 #include "templates/queries/MyType22.h"
+#include "templates/queries/mytype06.h"
+#include "templates/queries/mytype24.h"
 #include "templates/queries/mytype38.h"
 
 #include <QLabel>
@@ -61,7 +63,8 @@ private:
     }
 };
 
-FormCreator pending(const char* title, int formType)
+// Every form type has its template now; kept for a type that is added before its template.
+[[maybe_unused]] FormCreator pending(const char* title, int formType)
 {
     const QString t = QString::fromUtf8(title);
     return [t, formType]() -> FormTemplate* { return new PendingTemplate(t, formType); };
@@ -77,7 +80,7 @@ void registerProgramForms()
     registerForm(2, [] { return new Ttype02; });
     registerForm(3, [] { return new Ttype03; });
     registerForm(5, [] { return new Ttype05; });
-    registerForm(6, pending("查询列表模板", 6));         // Ttype06
+    registerForm(6, [] { return new Ttype06; });
     registerForm(8, [] { return new Ttype08; });
     // The document list serves three list types; ListType says which documents it opens.
     registerForm(9, [] { return new Ttype09; });
@@ -88,7 +91,7 @@ void registerProgramForms()
     registerForm(18, [] { return new Ttype18; });
     registerForm(20, [] { return new Ttype20; });
     registerForm(22, [] { return new Ttype22; });
-    registerForm(24, pending("文件模板", 24));           // Ttype24
+    registerForm(24, [] { return new Ttype24; });
     registerForm(30, [] { return new Ttype30; });
     registerForm(38, [] { return new Ttype38; });
 }

@@ -520,7 +520,7 @@ void ListFrame::addBuiltInActions()
 void ListFrame::initBaseQuery()
 {
     BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
-        + QStringLiteral(" where 1=1 ");
+        + QStringLiteral(" where 1=1 ") + recordAccess();
     QString sql = BaseSQL;
     for (int i = 0; i < PresetFieldList.size(); ++i)
         sql += presetCondition(PresetFieldList.at(i), PresetValueList.value(i));

@@ -208,6 +208,8 @@ protected:
     QString profileLinkQuery() const;
     // Step 8: the built-in actions after the link actions; the tree templates add 1111.
     virtual void addBuiltInActions();
+    // Step 9: the record-access conditions that BaseSQL carries (none here).
+    virtual QString recordAccess() const { return {}; }
     // The action with its shortcut, unless an action of the window holds that key already:
     // one action per key, first come first served (the links in their order, then the
     // built-in actions).

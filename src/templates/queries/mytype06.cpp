@@ -1,0 +1,171 @@
+#include "templates/queries/mytype06.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Messages.h"
+#include "shell/RecordAccess.h"
+#include "shell/debug.h"
+#include "shell/main.h"
+#include "templates/lists/QueryPanel.h"
+
+#include <QBoxLayout>
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QToolButton>
+
+Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
+{
+    setObjectName(QStringLiteral("Ttype06"));
+    BT_cancel->hide();
+    // "打印" opens the diagnostics window rather than a menu.
+    BT_print->setMenu(nullptr);
+    BT_print->setPopupMode(QToolButton::DelayedPopup);
+    connect(BT_print, &QToolButton::clicked, this, [this] { run([this] { BT_printClick(); }); });
+
+    Panel_time = new QFrame(this);
+    Panel_time->setObjectName(QStringLiteral("Panel_time"));
+    Panel_time->setFixedHeight(40);
+    auto* row = new QHBoxLayout(Panel_time);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto* from = new QLabel(QStringLiteral("查询日期 ： 从 "), Panel_time);
+    from->setObjectName(QStringLiteral("Label3"));
+    auto* to = new QLabel(QStringLiteral("到"), Panel_time);
+    to->setObjectName(QStringLiteral("Label4"));
+    auto dateEditor = [this](const char* name) {
+        auto* d = new QDateEdit(QDate::currentDate(), Panel_time);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setFixedWidth(121);
+        return d;
+    };
+    datebegin = dateEditor("datebegin");
+    dateend = dateEditor("dateend");
+    row->addWidget(from);
+    row->addWidget(datebegin);
+    row->addWidget(to);
+    row->addWidget(dateend);
+    row->addStretch();
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, Panel_time);
+
+    Label1->setText(QStringLiteral("0/0"));
+}
+
+QString Ttype06::fieldQuery() const
+{
+    return QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
+                          "case when isnull(gridlength,0)=0 then 100 else gridlength*5 end as gridlength2 from gfield "
+                          "where headflag=0 and formid=%1 order by statisid ")
+        .arg(FormId);
+}
+
+QString Ttype06::linkQuery() const
+{
+    return profileLinkQuery();
+}
+
+QString Ttype06::recordAccess() const
+{
+    return zx::svc::accessConditions(conn(), FormId, mainform ? mainform->UserCode : QString(),
+                                     mainform && mainform->FullRights == 1, zx::svc::AccessRule::ExceptFullRights);
+}
+
+void Ttype06::addBuiltInActions()
+{
+    if (mainform && mainform->FullRights == 1)
+        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+}
+
+void Ttype06::Init()
+{
+    runInit([this] { steps(); });
+}
+
+void Ttype06::steps()
+{
+    initWindow();
+    initOpenerLists();
+    initDefinitions();
+    initCaption();
+    client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    initLinks();
+    initBaseQuery();
+    client_hdtable->open();
+    initConditionPanel();
+
+    dbg1->clearColumns();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
+        if (data_gfield->fieldByName(QStringLiteral("showongrid"))->asInteger() == 1)
+            mainform->buildColumn(dbg1, data_gfield);
+    mainform->gridvisible(dbg1, FormId);
+
+    addTaskButton(taskCaption());
+    show();
+    Ready = 1;
+}
+
+void Ttype06::BT_printClick()
+{
+    if (debugform)
+        debugform->showInFront();
+}
+
+bool Ttype06::resolveConditionFields()
+{
+    zx::DataSet& rows = *Panelquery->client_querytable;
+    rows.checkBrowseMode();
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString typed = rows.fieldByName(QStringLiteral("fieldname"))->asString().trimmed();
+        const QString named = typed.isEmpty() ? rows.fieldByName(QStringLiteral("fieldid"))->asString().trimmed() : typed;
+        bool found = false;
+        for (data_gfield->first(); !data_gfield->eof() && !found; data_gfield->next()) {
+            if (data_gfield->fieldByName(QStringLiteral("StatisFlag"))->asInteger() != 1)
+                continue;
+            const QString id = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
+            const QString caption = data_gfield->fieldByName(QStringLiteral("fieldname"))->asString();
+            if (named.isEmpty()
+                || (named.compare(id, Qt::CaseInsensitive) != 0 && named.compare(caption, Qt::CaseInsensitive) != 0))
+                continue;
+            found = true;
+            rows.edit();
+            rows.fieldByName(QStringLiteral("fieldid"))->setAsString(id);
+            rows.fieldByName(QStringLiteral("data_type"))
+                ->setAsString(data_gfield->fieldByName(QStringLiteral("data_type"))->asString());
+            rows.post();
+        }
+        if (!found) {
+            zx::showMessage(QStringLiteral("查询条件的字段“%1”不是本查询的条件字段").arg(named), this);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Ttype06::conditionsClosed()
+{
+    if (!client_hdtable || !mainform)
+        return;
+    Panelquery->dbgleft->dropBlankRow();
+    if (!resolveConditionFields())
+        return;
+    // Refused conditions throw before the list closes: it keeps its rows then.
+    mainform->queryclick(client_hdtable, Panelquery->client_querytable, BaseSQL);
+    // Values typed into the grid are never saved; a new query drops them.
+    client_hdtable->cancelUpdates();
+    client_hdtable->first();
+}
+
+void Ttype06::Action1Execute(int tag)
+{
+    if (tag == ActionMetaForm) {
+        runMetaForm();
+        return;
+    }
+    // A list that edits nothing hands no right to edit on.
+    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, false, client_hdtable, nullptr,
+                            nullptr, dbg1);
+}

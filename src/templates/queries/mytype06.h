@@ -1,0 +1,40 @@
+#pragma once
+// The query list (form type 6): the rows of the form's table that the user may see, in
+// columns from the form's field definitions, narrowed by typed conditions ("查询"), with
+// drill-through links and the diagnostics window on "打印". Opened by the menu-id box;
+// it saves nothing: values typed into the grid live until the window closes.
+#include "templates/documents/TemplateFrame.h"
+
+class QDateEdit;
+
+class Ttype06 : public TemplateFrame {
+    Q_OBJECT
+public:
+    Ttype06();
+
+    QFrame* Panel_time = nullptr;   // "查询日期 ： 从 " … "到": shown, read by no query
+    QDateEdit* datebegin = nullptr;
+    QDateEdit* dateend = nullptr;
+
+    void Init() override;
+
+    // "打印": the diagnostics window.
+    void BT_printClick();
+    void Action1Execute(int tag) override;
+
+protected:
+    // Closing the condition panel lists the rows that the typed conditions select. A
+    // condition whose field names no condition field of the form says so in a plain box,
+    // and the list keeps its rows.
+    void conditionsClosed() override;
+    QString fieldQuery() const override;
+    QString linkQuery() const override;
+    QString recordAccess() const override;
+    void addBuiltInActions() override;
+
+private:
+    void steps();
+    // The typed field of each condition row as the form's condition field (fieldid and
+    // data_type written into the row); false, after a message, when a row names none.
+    bool resolveConditionFields();
+};
