@@ -473,12 +473,17 @@ Result call(Connection& c, const QString& name, const QList<std::pair<QString, Q
     const std::optional<Definition> def = find(c, name);
     if (!def)
         throw DbError(QStringLiteral("未知的过程: %1").arg(canonicalName(name)));
-    Args a(def->params);
+    return call(c, *def, inputs, wantRows);
+}
+
+Result call(Connection& c, const Definition& def, const QList<std::pair<QString, QVariant>>& inputs, bool wantRows)
+{
+    Args a(def.params);
     QVector<bool> given(a.size(), false);
     for (const auto& [pname, value] : inputs) {
         const int i = a.indexOf(pname);
         if (i < 0)
-            throw DbError(QStringLiteral("过程 %1 没有参数 %2").arg(def->name, pname));
+            throw DbError(QStringLiteral("过程 %1 没有参数 %2").arg(def.name, pname));
         if (a.params().at(i).isInput()) {
             a.setValue(i, value);
             given[i] = true;
@@ -486,8 +491,8 @@ Result call(Connection& c, const QString& name, const QList<std::pair<QString, Q
     }
     for (int i = 0; i < a.size(); ++i)
         if (a.params().at(i).mode == Mode::In && !a.params().at(i).optional && !given.at(i))
-            throw DbError(QStringLiteral("过程 %1 缺少参数 %2").arg(def->name, a.params().at(i).name));
-    return run(c, *def, a, wantRows);
+            throw DbError(QStringLiteral("过程 %1 缺少参数 %2").arg(def.name, a.params().at(i).name));
+    return run(c, def, a, wantRows);
 }
 
 Result callText(Connection& c, const QString& name, const QStringList& args, bool wantRows)

@@ -109,6 +109,9 @@ Result run(Connection& c, const Definition& def, Args args, bool wantRows = fals
 // lacks, or an input parameter not given, throws DbError.
 Result call(Connection& c, const QString& name, const QList<std::pair<QString, QVariant>>& inputs,
             bool wantRows = false);
+// The same with a definition found once for many calls.
+Result call(Connection& c, const Definition& def, const QList<std::pair<QString, QVariant>>& inputs,
+            bool wantRows = false);
 
 // The "exec name a, b" form: arguments in order, matched to the IN and INOUT
 // parameters, converted to their types. Too many arguments, or a missing IN

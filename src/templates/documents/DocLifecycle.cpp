@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -119,32 +120,65 @@ const LifecycleTraits& lifecycleTraits(DocKind kind)
     return rows[int(kind)];
 }
 
-void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited, DocKind kind)
+namespace {
+
+// A posting step made ready once for every row it visits: a procedure step's name, pieces,
+// parameters and definition are read at its first row, not again for each.
+struct StepPlan {
+    QString updatesql;
+    bool procedure = false;
+    QStringList pieces;
+    std::vector<ParamRow> params;
+    std::optional<zx::proc::Definition> definition;
+};
+
+StepPlan planStep(zx::Connection& conn, const QString& updatesql)
 {
-    if (!updatesql.contains(QLatin1Char('!'))) {
+    StepPlan plan;
+    plan.updatesql = updatesql;
+    plan.procedure = updatesql.contains(QLatin1Char('!'));
+    if (!plan.procedure)
+        return plan;
+    plan.pieces = mainform->StrSplit2(updatesql);
+    if (plan.pieces.size() < 2)
+        throw zx::DbError(QStringLiteral("过帐步骤没有过程名：") + updatesql);
+    const QString procedure = plan.pieces.at(1);
+    plan.params = parameters(conn, procedure);
+    if (int(plan.params.size()) < plan.pieces.size() - 2)
+        throw zx::DbError(QStringLiteral("过程%1的参数多于它的定义").arg(procedure));
+    plan.definition = zx::proc::find(conn, procedure);
+    if (!plan.definition)
+        throw zx::DbError(QStringLiteral("未知的过程: %1").arg(zx::proc::canonicalName(procedure)));
+    return plan;
+}
+
+void runPlanned(zx::Connection& conn, const StepPlan& plan, const zx::DataSet& visited, DocKind kind)
+{
+    if (!plan.procedure) {
         zx::svc::SqlTokenRules rules;
         rules.numbersOutsideQuotes = lifecycleTraits(kind).numericTokens;
-        conn.exec(zx::svc::SubstituteFieldTokensSql(updatesql, {&visited}, rules));
+        conn.exec(zx::svc::SubstituteFieldTokensSql(plan.updatesql, {&visited}, rules));
         return;
     }
-    const QStringList pieces = mainform->StrSplit2(updatesql);
-    if (pieces.size() < 2)
-        throw zx::DbError(QStringLiteral("过帐步骤没有过程名：") + updatesql);
-    const QString procedure = pieces.at(1);
-    const std::vector<ParamRow> params = parameters(conn, procedure);
+    const QString& procedure = plan.pieces.at(1);
+    static const QStringList numericTypes{QStringLiteral("int"), QStringLiteral("money"), QStringLiteral("float"),
+                                          QStringLiteral("numeric"), QStringLiteral("decimal")};
     QList<std::pair<QString, QVariant>> inputs;
-    for (int k = 2; k < pieces.size(); ++k) {
-        const int p = k - 2;
-        if (p >= int(params.size()))
-            throw zx::DbError(QStringLiteral("过程%1的参数多于它的定义").arg(procedure));
-        const zx::Field* f = visited.findField(pieces.at(k));
-        const QString value = f ? f->asString() : pieces.at(k);
-        const bool numeric = QStringList{QStringLiteral("int"), QStringLiteral("money"), QStringLiteral("float"),
-                                         QStringLiteral("numeric"), QStringLiteral("decimal")}
-                                 .contains(params[size_t(p)].dataType);
-        inputs.append({params[size_t(p)].name, numeric ? numericArgument(procedure, value) : QVariant(value)});
+    for (int k = 2; k < plan.pieces.size(); ++k) {
+        const ParamRow& param = plan.params[size_t(k - 2)];
+        const zx::Field* f = visited.findField(plan.pieces.at(k));
+        const QString value = f ? f->asString() : plan.pieces.at(k);
+        inputs.append({param.name, numericTypes.contains(param.dataType) ? numericArgument(procedure, value)
+                                                                         : QVariant(value)});
     }
-    zx::proc::call(conn, procedure, inputs);
+    zx::proc::call(conn, *plan.definition, inputs);
+}
+
+} // namespace
+
+void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited, DocKind kind)
+{
+    runPlanned(conn, planStep(conn, updatesql), visited, kind);
 }
 
 void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode, const QString& doccode)
@@ -169,8 +203,12 @@ void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode,
         transview.setCommandText(sql);
         transview.setParams({doccode});
         transview.open();
-        for (transview.first(); !transview.eof(); transview.next())
-            runStep(conn, s.sql, transview, kind);
+        std::optional<StepPlan> plan;
+        for (transview.first(); !transview.eof(); transview.next()) {
+            if (!plan)
+                plan = planStep(conn, s.sql);
+            runPlanned(conn, *plan, transview, kind);
+        }
     }
 }
 
@@ -314,19 +352,20 @@ bool DocumentActions::checksave()
         return false;
     zx::DataSet* d = w.client_dttable;
     if (t.savesDetail && d && d->isActive()) {
-        for (d->first(); !d->eof(); d->next()) {
-            if (mainform->keyinputcheck(d, w.data_gfield, 1))
-                return false;
-            if (t.savesSubDetail && w.client_detailtable && w.data_detailgfield && w.client_detailtable->isActive()) {
+        // One check covers the current row and every row the save writes.
+        if (mainform->keyinputcheck(d, w.data_gfield, 1))
+            return false;
+        if (t.savesSubDetail && w.client_detailtable && w.data_detailgfield && w.client_detailtable->isActive()) {
+            for (d->first(); !d->eof(); d->next()) {
                 // The sub-detail rows of this detail row, whatever row the grid shows.
                 w.followDetailRow();
                 for (w.client_detailtable->first(); !w.client_detailtable->eof(); w.client_detailtable->next())
                     if (mainform->keyinputcheck(w.client_detailtable, w.data_detailgfield, 0))
                         return false;
             }
+            d->first();
+            w.followDetailRow();
         }
-        d->first();
-        w.followDetailRow();
     }
     QString period;
     const QString docdate = w.headText(QStringLiteral("docdate"));
@@ -434,8 +473,16 @@ void DocumentActions::saveproc()
             return;
         const bool filtered = ds->filtered();
         ds->setFiltered(false);
-        for (ds->first(); !ds->eof(); ds->next())
-            if (ds->fieldByName(QStringLiteral("doccode"))->asString() != w.DocCode) {
+        // Only the rows that lack the code are visited, and the grids hear of it once.
+        ds->disableControls();
+        const auto enable = qScopeGuard([ds] { ds->enableControls(); });
+        const int col = ds->fieldIndex(QStringLiteral("doccode"));
+        std::vector<qint64> lacking;
+        for (int r = 0; r < ds->rowCount(); ++r)
+            if (ds->text(r, col) != w.DocCode)
+                lacking.push_back(ds->bookmarkAt(r));
+        for (const qint64 bm : lacking)
+            if (ds->gotoBookmark(bm)) {
                 ds->edit();
                 ds->fieldByName(QStringLiteral("doccode"))->setValue(w.DocCode);
                 ds->post();
