@@ -12,15 +12,15 @@ DELETE FROM gfield WHERE formid = 3004;
 INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, showongrid, gridlength, StatisFlag,
                     data_type, sumfield, displayformat)
 VALUES
-  (3004, 'cltcode',  '客户编码', 0, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
-  (3004, 'cltname',  '客户名称', 0, 2, 1, 1, 10, 1, 'varchar', 0, NULL),
-  (3004, 'building', '楼栋',     0, 3, 1, 1, 6,  1, 'varchar', 0, NULL),
-  (3004, 'roomno',   '房号',     0, 4, 1, 1, 6,  1, 'varchar', 0, NULL),
-  (3004, 'phone',    '电话',     0, 5, 1, 0, 11, 0, 'varchar', 0, NULL),
-  (3004, 'monthfee', '月费',     0, 6, 1, 1, 8,  1, 'float',   0, '#,##0.00'),
-  (3004, 'duefee',   '应收',     0, 7, 1, 1, 9,  1, 'float',   1, '#,##0.00'),
-  (3004, 'paidfee',  '已收',     0, 8, 1, 1, 9,  1, 'float',   1, '#,##0.00'),
-  (3004, 'arrears',  '欠费',     0, 9, 1, 1, 9,  1, 'float',   1, '#,##0.00');
+  (3004, 'cltcode',  '客户编码', 0, 1, 1, 1, 80,  1, 'varchar', 0, NULL),
+  (3004, 'cltname',  '客户名称', 0, 2, 1, 1, 100, 1, 'varchar', 0, NULL),
+  (3004, 'building', '楼栋',     0, 3, 1, 1, 60,  1, 'varchar', 0, NULL),
+  (3004, 'roomno',   '房号',     0, 4, 1, 1, 60,  1, 'varchar', 0, NULL),
+  (3004, 'phone',    '电话',     0, 5, 1, 0, 110, 0, 'varchar', 0, NULL),
+  (3004, 'monthfee', '月费',     0, 6, 1, 1, 80,  1, 'float',   0, '#,##0.00'),
+  (3004, 'duefee',   '应收',     0, 7, 1, 1, 90,  1, 'float',   1, '#,##0.00'),
+  (3004, 'paidfee',  '已收',     0, 8, 1, 1, 90,  1, 'float',   1, '#,##0.00'),
+  (3004, 'arrears',  '欠费',     0, 9, 1, 1, 90,  1, 'float',   1, '#,##0.00');
 
 DELETE FROM _sysfunclink WHERE origformid = 3004 AND origformtype = 6;
 INSERT INTO _sysfunclink (origformid, origformtype, linkformid, linkformtype, linkdescribe, sortid, hotkey,

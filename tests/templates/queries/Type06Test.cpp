@@ -129,9 +129,14 @@ TEST_F(Type06, TheMenuIdOpensTheArrearsSortedWithCounterLinksAndDiagnostics)
               scalar("select round(duefee - paidfee, 2) from varrears where cltcode='K0001'"));
     EXPECT_NE(scalar("select paidfee from varrears where cltcode='K0001'"), "0");
     // Columns of the showongrid rows, as stored; the date panel is shown.
+    // Widths are gridlength as stored (not the ×5 of gridlength2), wide enough for the titles.
     QStringList titles;
-    for (GridColumn* c : w->dbg1->columns())
+    for (GridColumn* c : w->dbg1->columns()) {
         titles << c->title();
+        EXPECT_EQ(QString::number(c->width()),
+                  scalar("select gridlength from gfield where formid=3004 and fieldid='" + c->fieldName() + "'"));
+        EXPECT_GE(c->width(), w->dbg1->fontMetrics().horizontalAdvance(c->title())) << c->title().toStdString();
+    }
     EXPECT_EQ(titles, (QStringList{"客户编码", "客户名称", "楼栋", "房号", "月费", "应收", "已收", "欠费"}));
     EXPECT_FALSE(w->Panel_time->isHidden());
     EXPECT_EQ(w->Panel_time->findChild<QLabel*>("Label3")->text(), "查询日期 ： 从 ");
