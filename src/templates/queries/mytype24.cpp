@@ -90,6 +90,8 @@ Ttype24::Ttype24() : TemplateFrame(Kind::Type24)
     BT_print->hide();
     BT_link->hide();
     BT_save->show();
+    // One record: no row counter.
+    Label1->hide();
     BT_save->setToolTip(BT_save->text());
     BT_open = addToolButton("BT_open", QStringLiteral("打开文件"), 15);
     connect(BT_open, &QToolButton::clicked, this, [this] { run([this] { BT_openClick(); }); });

@@ -145,6 +145,7 @@ TEST_F(Type24, ImportSaveReopenAndASecondSaveUpdatesTheSameRow)
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(stored(3006), QStringList{"说明.pdf|第一版|14"});
     EXPECT_EQ(w->DBText1->text(), "说明.pdf");
+    EXPECT_TRUE(w->Label1->isHidden()) << "one record, no row counter";
 
     // The record holds the issued key: a second save updates that row.
     EXPECT_FALSE(w->client_hdtable->fieldByName("autoid")->isNull());
