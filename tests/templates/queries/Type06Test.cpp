@@ -13,9 +13,9 @@
 #include "shell/FormFactory.h"
 #include "shell/debug.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
+#include "templates/queries/SignedInFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,31 +31,26 @@ using namespace zx;
 
 namespace {
 
-class Type06 : public ::testing::Test {
+class Type06 : public SignedInFixture {
 protected:
+    Type06()
+        : SignedInFixture({QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                           QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                           QStringLiteral("db/demo/30_lists.sql"), QStringLiteral("db/demo/51_querylist.sql")})
+    {
+    }
+
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        SignedInFixture::SetUp();
         if (!debugform)
             debugform = new Tdebugform;
     }
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SignedInFixture::TearDown();
         delete debugform.data();
-        delete mainform.data();
     }
 
     Ttype06* open(int formId = 3004)
@@ -101,10 +96,6 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
 
-    test::TestDb db{{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
-                     QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
-                     QStringLiteral("db/demo/30_lists.sql"), QStringLiteral("db/demo/51_querylist.sql")}};
-    ScriptedMessages messages;
 };
 
 } // namespace

@@ -15,9 +15,9 @@
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "support/PdfReadBack.h"
-#include "support/TestDb.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/lists/mytype1.h"
+#include "templates/queries/SignedInFixture.h"
 
 #include <QApplication>
 #include <QDate>
@@ -35,11 +35,6 @@
 using namespace zx;
 
 namespace {
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // A calling window with one record that the picker returns into.
 class Caller : public FormTemplate {
@@ -59,32 +54,19 @@ public:
     DataSet* record = nullptr;
 };
 
-class Type18 : public ::testing::Test {
+class Type18 : public SignedInFixture {
 protected:
+    Type18() : SignedInFixture({QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                              QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                              QStringLiteral("db/demo/40_stock.sql"), QStringLiteral("db/demo/41_reports.sql")}) {}
+
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        SignedInFixture::SetUp();
         const QDate today = QDate::currentDate();
         thisMonth = today.addDays(1 - today.day());
         first = thisMonth.addMonths(-1);
         last = thisMonth.addDays(-1);
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        flushDeletes();
-        delete mainform.data();
     }
 
     Ttype18* open(int formId, const std::function<void(Ttype18&)>& before = {})
@@ -145,10 +127,6 @@ protected:
         return names;
     }
 
-    test::TestDb db{{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
-                     QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
-                     QStringLiteral("db/demo/40_stock.sql"), QStringLiteral("db/demo/41_reports.sql")}};
-    ScriptedMessages messages;
     QDate thisMonth, first, last;
 };
 

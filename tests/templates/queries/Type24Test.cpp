@@ -10,7 +10,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
+#include "templates/queries/SignedInFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,16 +28,11 @@ using namespace zx;
 
 namespace {
 
-class Type24 : public ::testing::Test {
+class Type24 : public SignedInFixture {
 protected:
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        SignedInFixture::SetUp();
         ASSERT_TRUE(QDir(tmp.path()).mkpath("file"));
         Ttype24::setFileFolder(folder());
         previousDialog = Ttype24::setOpenFileDialog([this](QWidget*) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
@@ -52,14 +47,7 @@ protected:
         Ttype24::setOpenFileDialog(previousDialog);
         Ttype24::setOpenHook(previousHook);
         Ttype24::setFileFolder({});
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete mainform.data();
+        SignedInFixture::TearDown();
     }
 
     QString folder() const { return QDir(tmp.path()).filePath("file"); }
@@ -112,8 +100,6 @@ protected:
         return q.next() ? q.value(0).toByteArray() : QByteArray();
     }
 
-    test::TestDb db;
-    ScriptedMessages messages;
     QTemporaryDir tmp;
     QStringList chosen;   // answers of the file chooser, in order
     QStringList opened;   // paths given to the open verb

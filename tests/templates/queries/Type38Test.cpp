@@ -12,10 +12,10 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
 #include "support/XlsReadBack.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/lists/QueryPanel.h"
+#include "templates/queries/SignedInFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,33 +38,20 @@ using namespace zx;
 
 namespace {
 
-class Type38 : public ::testing::Test {
+class Type38 : public SignedInFixture {
 protected:
+    Type38() : SignedInFixture({QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                              QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                              QStringLiteral("db/demo/41_reports.sql"), QStringLiteral("db/demo/50_summary.sql")}) {}
+
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        SignedInFixture::SetUp();
         const QDate today = QDate::currentDate();
         const QDate thisMonth = today.addDays(1 - today.day());
         for (int i = 2; i >= 0; --i)
             months << thisMonth.addMonths(-i).toString("yyyy-MM");
         begin = thisMonth.addMonths(-2);
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete mainform.data();
     }
 
     Ttype38* open(int formId = 3007)
@@ -115,10 +102,6 @@ protected:
         return out;
     }
 
-    test::TestDb db{{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
-                     QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
-                     QStringLiteral("db/demo/41_reports.sql"), QStringLiteral("db/demo/50_summary.sql")}};
-    ScriptedMessages messages;
     QStringList months; // two months ago, last month, this month
     QDate begin;
 };

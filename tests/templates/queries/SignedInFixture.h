@@ -1,0 +1,42 @@
+#pragma once
+// A test signed in as user u1 (张三) with full rights over its own database, with the
+// message boxes scripted; the template windows a test leaves open are freed after it.
+#include "platform/widgets/FormTemplate.h"
+#include "platform/widgets/Messages.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+class SignedInFixture : public ::testing::Test {
+protected:
+    explicit SignedInFixture(const QStringList& fixtures = {}) : db(fixtures) {}
+
+    void SetUp() override
+    {
+        mainform = new Tmainform;
+        mainform->UserCode = QStringLiteral("u1");
+        mainform->UserName = QStringLiteral("张三");
+        mainform->FullRights = 1;
+        mainform->CN_main = &db.conn();
+        mainform->init();
+    }
+
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<zx::FormTemplate*>(w))
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete mainform.data();
+    }
+
+    zx::test::TestDb db;
+    zx::ScriptedMessages messages;
+};
