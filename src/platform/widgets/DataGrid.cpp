@@ -101,6 +101,11 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 
 DataGrid::~DataGrid()
 {
+    // An open cell editor still signals while the grid goes away (its focus leaves as the
+    // grid hides); by then this object would be only a QWidget, so cut the editors off first.
+    const auto parts = findChildren<QObject*>();
+    for (QObject* part : parts)
+        disconnect(part, nullptr, this, nullptr);
     if (m_ds) {
         for (int id : m_handlerIds)
             m_ds->removeHandler(id);

@@ -35,7 +35,7 @@ Ttype08::Ttype08() : DocumentFrame(Kind::Type08)
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
-    layout()->replaceWidget(gridArea, Splitter1);
+    delete layout()->replaceWidget(gridArea, Splitter1);  // the old item is ours to free
     Splitter1->addWidget(gridArea);
     Splitter1->addWidget(dbg2);
     Splitter1->setStretchFactor(0, 1);
