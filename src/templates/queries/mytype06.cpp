@@ -52,6 +52,16 @@ Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
     static_cast<QBoxLayout*>(layout())->insertWidget(1, Panel_time);
 
     Label1->setText(QStringLiteral("0/0"));
+    // Rows read in the background count only once the cursor has moved.
+    disconnect(client_hdtable, &zx::DataSet::rowsAppended, this, nullptr);
+    connect(client_hdtable, &zx::DataSet::rowsAppended, this, [this] { rowCountChanged(); });
+    client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { m_moved = m_moved || Ready == 1; });
+}
+
+void Ttype06::rowCountChanged()
+{
+    if (m_moved)
+        TemplateFrame::rowCountChanged();
 }
 
 QString Ttype06::fieldQuery() const

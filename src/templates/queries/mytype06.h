@@ -27,6 +27,9 @@ protected:
     // condition whose field names no condition field of the form says so in a plain box,
     // and the list keeps its rows.
     void conditionsClosed() override;
+    // The counter keeps its design text "0/0" until the cursor first moves: rows that
+    // arrive or change before that leave it alone.
+    void rowCountChanged() override;
     QString fieldQuery() const override;
     QString linkQuery() const override;
     QString recordAccess() const override;
@@ -37,4 +40,6 @@ private:
     // The typed field of each condition row as the form's condition field (fieldid and
     // data_type written into the row); false, after a message, when a row names none.
     bool resolveConditionFields();
+
+    bool m_moved = false;   // the cursor has moved since the window opened
 };

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -265,4 +266,25 @@ values (3090, 'cltcode', '编码', 0, 1, 1, 1, 'varchar'), (3090, 'cltname', '�
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(scalar("select cltname from customer where cltcode='K0001'"), "王建国");
     EXPECT_EQ(scalar("select count(*) from customer"), "5");
+}
+
+TEST_F(Type06, ALongListKeepsTheCounterTextWhileItsRowsArriveUntilTheCursorMoves)
+{
+    db.run(R"(
+create table bigq (rowid integer primary key, code text);
+insert into bigq (code) with recursive n(i) as (select 1 union all select i + 1 from n where i < 700)
+  select printf('C%04d', i) from n;
+insert into gform (formid, formname, hdtable, index1) values (3091, '长列表', 'bigq', 'code');
+insert into gfield (formid, fieldid, fieldname, headflag, statisid, showongrid, gridlength, StatisFlag, data_type)
+values (3091, 'code', '编码', 0, 1, 1, 80, 1, 'varchar');
+)");
+    Ttype06* w = open(3091);
+    ASSERT_TRUE(w) << messages.texts().join('\n').toStdString();
+    // The rows after the first packet come between events.
+    for (int i = 0; i < 200 && w->client_hdtable->canFetchMore(); ++i)
+        QTest::qWait(10);
+    ASSERT_FALSE(w->client_hdtable->canFetchMore());
+    EXPECT_EQ(w->Label1->text(), "0/0");
+    w->client_hdtable->next();
+    EXPECT_EQ(w->Label1->text(), "2 / 700");
 }
