@@ -119,7 +119,15 @@ Connection* Connection::open(const QString& name, const QString& path)
     const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile())
         throw DbError(QStringLiteral("数据库文件不存在: %1").arg(path));
-    checkIsDatabase(fi.absoluteFilePath());
+    // Closing any descriptor of a file drops every lock this process holds on it, those of
+    // SQLite too: a file the program has open already (the sign-in's connection beside the
+    // main window's) is not read again, or another program would take the file for unused,
+    // checkpoint and delete the journal this program still writes into.
+    bool openHere = false;
+    for (const Connection* c : std::as_const(registry()))
+        openHere = openHere || c->path() == fi.absoluteFilePath();
+    if (!openHere)
+        checkIsDatabase(fi.absoluteFilePath());
     // A file marked read-only stays unchanged, also for a user the system would let write.
     const bool readOnly =
         !fi.isWritable()

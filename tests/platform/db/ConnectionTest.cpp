@@ -3,12 +3,16 @@
 #include "platform/db/SqlText.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sqlite3.h>
 #include <thread>
 
@@ -217,4 +221,65 @@ TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
     EXPECT_FALSE(c.inTransaction());
     EXPECT_NO_THROW(c.begin());
     c.rollback();
+}
+
+namespace {
+
+const char* const kPeekDb = "ZX_PEEK_DB";
+
+// Another program on the same file: counts the rows of t and closes, as the command-line
+// shell or another copy of this program does. -1 when the file cannot be read.
+int peekRows(const QString& path)
+{
+    sqlite3* h = nullptr;
+    int rows = -1;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &h) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "select count(*) from t", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return rows;
+}
+
+int rowsSeenByAnotherProgram(const QString& path)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kPeekDb), path);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=Connection.TheSameFileOpenedTwiceStaysInUseForOtherPrograms")});
+    if (!p.waitForFinished(30000))
+        return -2;
+    return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char('|'), 1, 1).toInt() : -3;
+}
+
+} // namespace
+
+// The sign-in's connection and the main window's are open on one file at once. Another
+// program that reads and closes must still find the file in use: when it took it for
+// unused, it deleted the journal this program kept writing into, and the rows saved
+// afterwards were seen by no other program.
+TEST(Connection, TheSameFileOpenedTwiceStaysInUseForOtherPrograms)
+{
+    if (qEnvironmentVariableIsSet(kPeekDb)) {
+        std::printf("rows|%d|\n", peekRows(qEnvironmentVariable(kPeekDb)));
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    test::TestDb db({}, QStringLiteral("signin"));
+    db.run("create table t (a text); insert into t values ('甲');");
+    Connection& first = db.conn();
+    EXPECT_EQ(first.scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
+    Connection* second = Connection::open(QStringLiteral("CN_main"), db.path());
+    const auto closeSecond = qScopeGuard([] { Connection::close(QStringLiteral("CN_main")); });
+    EXPECT_EQ(second->scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
+
+    ASSERT_EQ(rowsSeenByAnotherProgram(db.path()), 1);
+    EXPECT_TRUE(QFile::exists(db.path() + QStringLiteral("-wal"))) << "the journal in use was deleted";
+    second->exec(QStringLiteral("insert into t values ('乙')"));
+    first.exec(QStringLiteral("insert into t values ('丙')"));
+    EXPECT_EQ(rowsSeenByAnotherProgram(db.path()), 3);
 }
