@@ -136,9 +136,6 @@ QString Ttype10::detailQuery() const
         definitions(true, {QStringLiteral("fieldid"), QStringLiteral("data_type")});
     QString sql = BaseSQL;
     for (const QString& f : Panel3->DataLinkFields) {
-        // A datalink definition that is not visible has no header value to filter by.
-        if (!client_hdtable->findField(f))
-            continue;
         bool isInt = false;
         for (const QStringList& d : details)
             if (d.at(0).compare(f, Qt::CaseInsensitive) == 0) {

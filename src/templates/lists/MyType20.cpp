@@ -87,6 +87,10 @@ Ttype20::Ttype20() : HeaderDetailFrame(ParamPanel::Variant::Type20)
     });
     // The detail grid returns nothing on a double-click.
     disconnect(dbg1, &QAbstractItemView::doubleClicked, this, nullptr);
+    client_dttable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet&) {
+        zx::tree::dropNodesWithoutRow(*TreeView1, *client_dttable, QStringLiteral("treecontrol"));
+        dtTableAfterScroll();
+    });
 }
 
 // ---------------------------------------------------------------- Init

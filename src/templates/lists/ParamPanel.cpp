@@ -266,14 +266,10 @@ void ParamPanel::commitEditors()
 
 bool ParamPanel::headerComplete() const
 {
-    for (const QString& f : DataLinkFields) {
-        // A datalink definition that is not visible has no field to hold a value: it
-        // takes no part in the checks.
-        if (!HeadData || !HeadData->findField(f))
-            continue;
+    // Every link field has its editor: the build refuses one that is not visible.
+    for (const QString& f : DataLinkFields)
         if (headerText(f).isEmpty())
             return false;
-    }
     return true;
 }
 

@@ -68,7 +68,7 @@ public:
 
     // Writes what the user has typed and not yet left: the tool buttons take no focus.
     void commitEditors();
-    // True when every datalink field the header record holds has a text.
+    // True when every datalink field has a text.
     bool headerComplete() const;
     // The header field's text ("" when the header has no such field).
     QString headerText(const QString& fieldId) const;

@@ -2,6 +2,9 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Errors.h"
+#include "platform/widgets/PathTree.h"
+
+#include <QSet>
 
 namespace zx::tree {
 
@@ -41,6 +44,21 @@ void requireSegmentId(zx::DataSet& data, const QString& id)
     if (data.state() == zx::DataSetState::Insert)
         data.cancel();
     throw zx::Error(QStringLiteral("新行号\"%1\"不是%2位,不能增加").arg(id).arg(TreeSegmentLength));
+}
+
+void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QString& pathField)
+{
+    const int at = rows.fieldIndex(pathField);
+    if (at < 0)
+        return;
+    QSet<QString> held;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        held.insert(rows.text(r, at));
+    // Children before their parents, so that a parent is looked at without them.
+    const QList<QTreeWidgetItem*> nodes = tree.nodesInOrder();
+    for (auto it = nodes.crbegin(); it != nodes.crend(); ++it)
+        if ((*it)->childCount() == 0 && !held.contains(zx::PathTree::pathOf(*it)))
+            tree.removeNode(*it);
 }
 
 } // namespace zx::tree

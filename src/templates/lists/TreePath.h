@@ -5,7 +5,8 @@
 
 namespace zx {
 class DataSet;
-}
+class PathTree;
+} // namespace zx
 
 namespace zx::tree {
 
@@ -35,5 +36,10 @@ bool inSubtree(const QString& path, const QString& root);
 // than one segment (a counter that was never seeded) would break every path below it: the
 // new row is dropped and the add refused with an error naming the id.
 void requireSegmentId(zx::DataSet& data, const QString& id);
+
+// A new row cancelled in the grid (Esc) leaves, but its node would stay behind and stand
+// for no row: every node whose path no row of `rows` holds in `pathField` is removed (one
+// that still has children with rows is kept).
+void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QString& pathField);
 
 } // namespace zx::tree

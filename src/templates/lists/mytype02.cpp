@@ -95,6 +95,10 @@ Ttype02::Ttype02()
     Data_treetable->setObjectName(QStringLiteral("Data_treetable"));
     buildTreeUi();
     client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { HDTable(); });
+    client_hdtable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet&) {
+        zx::tree::dropNodesWithoutRow(*TreeView1, *client_hdtable, kPath);
+        HDTable();
+    });
 }
 
 // ---------------------------------------------------------------- layout

@@ -3,6 +3,7 @@
 // category; a changed quantity recomputes the amount and the footer; rights and presets.
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/db/Errors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
@@ -180,6 +181,19 @@ TEST_F(CatMd, OpensWithTheTreeAndNothingLoaded)
     EXPECT_TRUE(w->RB_left->isChecked());
     EXPECT_EQ(messages.texts(), QStringList({"主表录入数据不完整", "主表录入数据不完整"}));
     EXPECT_FALSE(w->client_dttable->isActive());
+}
+
+// A link field the header cannot show could never be filled: the window does not open
+// and says which field it is.
+TEST_F(CatMd, AnInvisibleLinkFieldStopsInitNamingIt)
+{
+    db.run("update gfield set visible = 0 where formid = 801 and headflag = 0");
+    try {
+        open();
+        FAIL() << "Init went on";
+    } catch (const zx::Error& e) {
+        EXPECT_EQ(e.message(), "关联字段\"month\"(月份)不可见,窗体不能打开");
+    }
 }
 
 TEST_F(CatMd, FourModesOnTheHeaderMonth)

@@ -3,6 +3,7 @@
 // in one transaction; the record access filter and per-form rights for limited users.
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/db/Errors.h"
 #include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
@@ -371,6 +372,51 @@ TEST_F(MdTree, TheTreeFollowsEveryReadAndANodeOutOfStepActsOnNothing)
     emit w->TreeView1->itemDoubleClicked(w->TreeView1->searchNode("000004"), 0);
     EXPECT_EQ(returned, 1);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+// Escape in the grid takes back a new row that was not posted: its node goes with it, the
+// tree shows the row the grid is on, and the counter counts the rows left.
+TEST_F(MdTree, EscapeOnANewRowInTheGridTakesItsNodeAwayAndTheCounterFollows)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    DataSet& rows = *w->client_dttable;
+    const QStringList before = treeLines(*w->TreeView1);
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    ASSERT_FALSE(w->dbg1->isHidden());
+    for (const bool beneath : {false, true}) {
+        SCOPED_TRACE(beneath ? "增加下级" : "增加同级");
+        w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+        (beneath ? w->BT_addchild : w->BT_ADD)->click();
+        ASSERT_EQ(rows.state(), DataSetState::Insert);
+        ASSERT_EQ(w->TreeView1->currentItem()->text(0), "新ID 新结点");
+        w->dbg1->setFocus();
+        QTest::keyClick(w->dbg1, Qt::Key_Escape);
+        EXPECT_EQ(rows.state(), DataSetState::Browse);
+        EXPECT_EQ(treeLines(*w->TreeView1), before);
+        ASSERT_TRUE(w->TreeView1->currentItem());
+        EXPECT_EQ(PathTree::pathOf(w->TreeView1->currentItem()), rows.fieldByName("treecontrol")->asString());
+        EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 4").arg(rows.recNo()));
+    }
+    EXPECT_FALSE(rows.hasPending());
+
+    // A new row that is posted counts at once.
+    w->BT_ADD->click();
+    rows.post();
+    EXPECT_EQ(w->Label1->text(), "5 / 5");
+}
+
+// A link field the header cannot show could never be filled: the window does not open
+// and says which field it is.
+TEST_F(MdTree, AnInvisibleLinkFieldStopsInitNamingIt)
+{
+    db.run("update gfield set visible = 0 where formid = 701 and headflag = 0");
+    try {
+        open();
+        FAIL() << "Init went on";
+    } catch (const zx::Error& e) {
+        EXPECT_EQ(e.message(), "关联字段\"building\"(楼栋)不可见,窗体不能打开");
+    }
 }
 
 TEST_F(MdTree, ANewRowNeedsASixCharacterIdAndTheCheckBoxObeysReadOnly)

@@ -473,3 +473,28 @@ TEST_F(TreeList, ASecondHouseCodeIsRefusedBySave)
     EXPECT_EQ(w->client_hdtable->changeCount(), 1);
     EXPECT_EQ(stored("select count(*) from house where housecode='A1'"), QStringList({"1"}));
 }
+
+// Escape in the grid takes back a new row that was not posted: its node goes with it, and
+// the tree shows the row the grid is on.
+TEST_F(TreeList, EscapeOnANewRowInTheGridTakesItsNodeAway)
+{
+    Ttype02* w = openTree();
+    const QStringList before = shape(*w->TreeView1);
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    ASSERT_FALSE(w->dbg1->isHidden());
+    for (const bool beneath : {false, true}) {
+        SCOPED_TRACE(beneath ? "增加下级" : "增加同级");
+        select(*w, "100001100002");
+        (beneath ? w->BT_addchild : w->BT_ADD)->click();
+        ASSERT_EQ(w->client_hdtable->state(), DataSetState::Insert);
+        ASSERT_EQ(PathTree::pathOf(w->TreeView1->currentItem()), current(*w, "treecontrol"));
+        ASSERT_NE(shape(*w->TreeView1), before);
+        w->dbg1->setFocus();
+        QTest::keyClick(w->dbg1, Qt::Key_Escape);
+        EXPECT_EQ(w->client_hdtable->state(), DataSetState::Browse);
+        EXPECT_EQ(shape(*w->TreeView1), before);
+        ASSERT_TRUE(w->TreeView1->currentItem());
+        EXPECT_EQ(PathTree::pathOf(w->TreeView1->currentItem()), current(*w, "treecontrol"));
+    }
+    EXPECT_FALSE(w->client_hdtable->hasPending());
+}
