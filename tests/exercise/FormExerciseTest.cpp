@@ -388,8 +388,6 @@ TEST_P(FormExercise, KeysAndClicksLeaveTheWindowAnsweringAndTheDatabaseSound)
         ASSERT_FALSE(messages.texts().isEmpty()) << "the form did not open and said nothing";
         GTEST_SKIP() << "the form refused to open: " << messages.texts().join('|').toStdString();
     }
-    if (QLabel* pending = w->findChild<QLabel*>(QStringLiteral("LB_pending")))
-        GTEST_SKIP() << "no template serves this form yet: " << pending->text().toStdString();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     readTables(w->FormId);

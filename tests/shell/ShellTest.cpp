@@ -365,49 +365,6 @@ TEST_F(Shell, AnInitErrorReachesTheGuardAndLeavesNoHiddenWindow)
     EXPECT_TRUE(made.isNull());
 }
 
-TEST_F(Shell, ATypeWithoutItsTemplateSaysSoPlainly)
-{
-    db.run("insert into gform (formid, formname) values (4711, '押金登记')");
-    signIn();
-    // A stand-in carries no class of its own; the real templates do.
-    int pendingType = -1;
-    for (int t : FakeTemplates::allTypes()) {
-        std::unique_ptr<zx::FormTemplate> probe(zx::createForm(t));
-        if (probe && QLatin1String(probe->metaObject()->className()) == QLatin1String("zx::FormTemplate")) {
-            pendingType = t;
-            break;
-        }
-    }
-    if (pendingType < 0)
-        GTEST_SKIP() << "every form type has its template now";
-    EXPECT_EQ(zx::createForm(4), nullptr);
-
-    struct Case {
-        int formId;
-        const char* caption;
-        const char* button;
-        const char* prefix;
-    };
-    const Case cases[] = {{4711, "4711_押金登记", "押金登记", "押金登记："}, {4712, "4712_", "", ""}};
-    for (const Case& c : cases) {
-        QPointer<zx::FormTemplate> w =
-            zx::openForm(pendingType, [&](zx::FormTemplate& f) { f.FormId = c.formId; }, false);
-        ASSERT_TRUE(w);
-        EXPECT_TRUE(w->isVisible());
-        EXPECT_TRUE(w->windowTitle().startsWith(QString::fromUtf8(c.caption))) << w->windowTitle().toStdString();
-        auto* label = w->findChild<QLabel*>("LB_pending");
-        ASSERT_NE(label, nullptr);
-        EXPECT_TRUE(label->text().startsWith(QString::fromUtf8(c.prefix)));
-        EXPECT_TRUE(label->text().endsWith(QStringLiteral("(类型%1)尚未提供").arg(pendingType)));
-        ASSERT_NE(w->taskButton(), nullptr);
-        if (*c.button) {
-            EXPECT_EQ(w->taskButton()->text(), QString::fromUtf8(c.button));
-        }
-        w->close();
-        flushDeletes();
-    }
-}
-
 TEST_F(Shell, TaskButtonsFollowTheActiveWindow)
 {
     signIn();
