@@ -531,6 +531,9 @@ bool DocumentActions::checkAndSave(bool logModified)
     for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
         mergeApplied(ds);
     w.showCreatorLine();
+    // The code the save gave, and the rows it posted.
+    w.updateTaskCaption();
+    w.showRowPosition();
     return true;
 }
 

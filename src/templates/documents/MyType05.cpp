@@ -205,6 +205,11 @@ void Ttype05::dtTableAfterScroll()
 {
     if (Ready != 1)
         return;
+    showRowPosition();
+}
+
+void Ttype05::showRowPosition()
+{
     Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
 }
 

@@ -183,8 +183,13 @@ void Ttype08::dtTableAfterScroll()
 {
     if (Ready != 1)
         return;
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+    showRowPosition();
     followDetailRow();
+}
+
+void Ttype08::showRowPosition()
+{
+    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
 }
 
 void Ttype08::client_dttableAfterInsert()

@@ -40,6 +40,7 @@ protected:
     void client_dttableAfterInsert();
     void client_detailtableAfterInsert();
     void dtTableAfterScroll();
+    void showRowPosition() override;
 
 private:
     void initRights();

@@ -194,6 +194,8 @@ public:
     // The caption of the strip button; the document templates call it again for every
     // document they show.
     void updateTaskCaption();
+    // The detail row counter ("3 / 5") of the document templates that have one.
+    virtual void showRowPosition() {}
 
 protected:
     // What closing the condition panel does in this template; nothing by default.

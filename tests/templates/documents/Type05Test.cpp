@@ -8,6 +8,7 @@
 #include "templates/documents/Tcheckpost.h"
 
 #include "platform/report/Renderer.h"
+#include "platform/widgets/TaskButton.h"
 #include "platform/report/Report.h"
 #include "platform/report/field/FieldItem.h"
 #include "support/PdfReadBack.h"
@@ -392,6 +393,21 @@ TEST_F(Type05, DeletingRemovesHeaderAndLinesAndANewDocumentIsDiscardedWithoutAQu
     n->BT_cancelClick();
     EXPECT_EQ(head(n, QStringLiteral("cltcode")), QString());
     EXPECT_TRUE(stored("select * from tdoc_h where doccode like 'SF%'").isEmpty());
+}
+
+TEST_F(Type05, AfterTheSaveTheStripButtonShowsTheCodeAndTheCounterEveryLine)
+{
+    Ttype05* w = newDocument();
+    ASSERT_NE(w->taskButton(), nullptr);
+    EXPECT_EQ(w->taskButton()->text(), QStringLiteral("收费单--新单"));
+    // A second line still being entered when "保存" is pressed.
+    w->BT_ADDClick();
+    w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("水费"));
+    w->client_dttable->fieldByName(QStringLiteral("quantity"))->setValue(1);
+    w->BT_saveClick();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->taskButton()->text(), QStringLiteral("收费单--SF00000003"));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 2").arg(w->client_dttable->recNo()));
 }
 
 TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLines)
