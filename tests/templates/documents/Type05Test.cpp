@@ -410,6 +410,21 @@ TEST_F(Type05, AfterTheSaveTheStripButtonShowsTheCodeAndTheCounterEveryLine)
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 2").arg(w->client_dttable->recNo()));
 }
 
+TEST_F(Type05, TheCounterFollowsLinesPostedCancelledAndDeleted)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    ASSERT_EQ(w->Label1->text(), QStringLiteral("1 / 2"));
+    w->BT_ADDClick();
+    w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("电费"));
+    w->client_dttable->post();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("3 / 3"));
+    w->BT_ADDClick();
+    w->client_dttable->cancel();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 3").arg(w->client_dttable->recNo()));
+    w->BT_DelClick();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 2").arg(w->client_dttable->recNo()));
+}
+
 TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLines)
 {
     Ttype05* w = newDocument();
