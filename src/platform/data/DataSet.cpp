@@ -194,7 +194,7 @@ void DataSet::clearRows()
     m_backup.clear();
     m_applied.clear();
     m_lastErrors.clear();
-    invalidateSums();
+    rowsChanged();
 }
 
 void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_ptr<RowReader> reader)
@@ -205,6 +205,7 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_p
     clearRows();
     m_reader = std::move(reader);
     m_all = std::move(rows);
+    ++m_rowsStamp;
     numberRows(m_all, 0);
     m_state = DataSetState::Browse;
     try {
@@ -269,6 +270,7 @@ void DataSet::refresh()
     clearRows();
     m_reader = reader->atEnd() ? nullptr : std::move(reader);
     m_all = std::move(rows);
+    ++m_rowsStamp;
     numberRows(m_all, 0);
     std::vector<SortKey> sortKeys;
     try {
@@ -331,6 +333,7 @@ void DataSet::setFields(const std::vector<FieldDef>& defs, bool keepAttributes)
 {
     std::vector<Field*> old = m_fields;
     m_defs = defs;
+    m_keyField = -1;
     m_fields.clear();
     m_fieldByKey.clear();
     std::vector<bool> used(m_fieldPool.size(), false);
@@ -426,7 +429,7 @@ void DataSet::writeValue(Field& f, const QVariant& stored)
     r->cur[size_t(f.m_index)] = m_pool->make(stored);
     if (r->status == RowStatus::Inserted)
         r->assigned[size_t(f.m_index)] = true;
-    invalidateSums();
+    rowsChanged();
     notifyRowChanged(m_cur);
     fireFieldChange(f);
 }
@@ -527,12 +530,50 @@ bool DataSet::passes(const DataRow* r) const
         if (!m_filter->expr.matches(valueOf))
             return false;
     }
+    if (!m_keyName.isEmpty() && !keyPasses(r))
+        return false;
     if (m_predicate) {
         EvalGuard g(const_cast<DataSet*>(this)->m_evalRow, r);
         if (!m_predicate())
             return false;
     }
     return true;
+}
+
+bool DataSet::keyPasses(const DataRow* r) const
+{
+    return keyTextOf(r) == m_keyText;
+}
+
+QString DataSet::keyTextOf(const DataRow* r) const
+{
+    if (m_keyField < 0) {
+        m_keyField = fieldIndex(m_keyName);
+        if (m_keyField < 0)
+            throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(m_keyName));
+    }
+    const FieldDef& d = m_defs[size_t(m_keyField)];
+    const Cell& c = r->cur[size_t(m_keyField)];
+    if (c.kind() == Cell::Text && d.type == FieldType::String)
+        return c.text();
+    return Field::text(d, c.toVariant());
+}
+
+const std::vector<DataRow*>& DataSet::rowsOfKey() const
+{
+    static const std::vector<DataRow*> none;
+    if (m_all.empty())
+        return none;
+    keyTextOf(m_all.front().get());  // looks the field up
+    if (m_keyRowsStamp != m_rowsStamp || m_keyRowsField != m_keyField || m_keyRows.isEmpty()) {
+        m_keyRows.clear();
+        for (const auto& r : m_all)
+            m_keyRows[keyTextOf(r.get())].push_back(r.get());
+        m_keyRowsStamp = m_rowsStamp;
+        m_keyRowsField = m_keyField;
+    }
+    const auto it = m_keyRows.constFind(m_keyText);
+    return it == m_keyRows.cend() ? none : *it;
 }
 
 bool DataSet::lessInView(const DataRow* a, const DataRow* b) const
@@ -551,10 +592,19 @@ void DataSet::rebuildView(const DataRow* keep)
     if (m_reader && (m_filtered || !orderFollowsReading()))
         fetchRest();
     std::vector<DataRow*> view;
-    view.reserve(m_all.size());
-    for (auto& r : m_all) {
-        if (r.get() == keep || passes(r.get()))
-            view.push_back(r.get());
+    if (m_filtered && !m_keyName.isEmpty() && !keep) {
+        // Only the rows of the key (as on every move of a master row) are tested.
+        const std::vector<DataRow*>& rows = rowsOfKey();
+        view.reserve(rows.size());
+        for (DataRow* r : rows)
+            if (passes(r))
+                view.push_back(r);
+    } else {
+        view.reserve(m_all.size());
+        for (auto& r : m_all) {
+            if (r.get() == keep || passes(r.get()))
+                view.push_back(r.get());
+        }
     }
     // Rows that SQL read in this order already need no sort.
     const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
@@ -729,6 +779,22 @@ void DataSet::setFilterPredicate(std::function<bool()> predicate)
             requireAllRows();
     }
     m_predicate = std::move(predicate);
+    if (m_filtered)
+        refilter();
+}
+
+void DataSet::setFilterKey(const QString& fieldName, const QString& text)
+{
+    if (isActive()) {
+        if (!fieldName.isEmpty() && fieldIndex(fieldName) < 0)
+            throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(fieldName));
+        checkBrowseMode();
+        if (m_filtered)
+            requireAllRows();
+    }
+    m_keyName = fieldName;
+    m_keyText = text;
+    m_keyField = -1;
     if (m_filtered)
         refilter();
 }
@@ -1001,7 +1067,7 @@ void DataSet::startNew(bool atEnd)
         m_bof = m_eof = false;
         m_state = DataSetState::Insert;
         m_backup.clear();
-        invalidateSums();
+        rowsChanged();
     });
     notifyState();
     notifyCurrent();
@@ -1076,7 +1142,7 @@ void DataSet::post()
     const bool wasNew = m_state == DataSetState::Insert;
     m_backup.clear();
     m_state = DataSetState::Browse;
-    invalidateSums();
+    rowsChanged();
     placeAfterPost(r, wasNew);
     notifyState();
     fire(DataSetEvent::AfterPost);
@@ -1159,7 +1225,7 @@ void DataSet::dropNewRow()
             m_cur = std::min(idx, int(m_view.size()) - 1);
             m_bof = m_eof = false;
         }
-        invalidateSums();
+        rowsChanged();
     });
     notifyState();
     notifyCurrent();
@@ -1177,7 +1243,7 @@ void DataSet::cancel()
         r->cur = m_backup;
         m_backup.clear();
         m_state = DataSetState::Browse;
-        invalidateSums();
+        rowsChanged();
         notifyRowChanged(m_cur);
         notifyState();
         fire(DataSetEvent::AfterCancel);
@@ -1205,6 +1271,7 @@ void DataSet::deleteRecord()
         // An edit in progress is dropped with the record.
         r->cur = m_backup;
         m_backup.clear();
+        ++m_rowsStamp;
         m_state = DataSetState::Browse;
         notifyState();
     }
@@ -1230,7 +1297,7 @@ void DataSet::deleteRecord()
             m_cur = idx;
             m_bof = m_eof = false;
         }
-        invalidateSums();
+        rowsChanged();
     });
     notifyCurrent();
     fire(DataSetEvent::AfterDelete);
@@ -1272,6 +1339,7 @@ void DataSet::cancelUpdates()
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->ord < b->ord; });
     m_all.swap(kept);
+    rowsChanged();
     m_applied.clear();
     rebuildView(keep);
     if (m_cur < 0 && !m_view.empty())
@@ -1701,6 +1769,8 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         throw;
     }
 
+    if (!newKeys.empty())
+        ++m_rowsStamp;
     for (auto& [row, key] : newKeys) {
         row->cur[size_t(integerKeyField)] = m_pool->integer(key);
         const int v = rowOfBookmark(row->id);

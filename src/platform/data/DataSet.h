@@ -164,6 +164,9 @@ public:
     // A further condition in code, in force together with the text while filtered. It reads
     // the record under test through the fields (fieldByName(..)->asString() and so on).
     void setFilterPredicate(std::function<bool()> predicate);
+    // A further condition, cheap enough to set again on every move of a master row: the
+    // field's text (as Field::asString()) equals `text`. An empty field name drops it.
+    void setFilterKey(const QString& fieldName, const QString& text);
 
     // ---- Sort (a stable local sort; kept after edits until changed) ----
     void setIndexFieldNames(const QString& names);   // "a;b"; empty keeps the source order
@@ -281,6 +284,9 @@ private:
 
     // view
     bool passes(const DataRow* r) const;
+    bool keyPasses(const DataRow* r) const;
+    QString keyTextOf(const DataRow* r) const;
+    const std::vector<DataRow*>& rowsOfKey() const;  // the rows whose key field reads m_keyText
     bool lessInView(const DataRow* a, const DataRow* b) const;
     void rebuildView(const DataRow* keep);
     void placeAfterPost(DataRow* r, bool wasNew);
@@ -305,6 +311,12 @@ private:
     void notifyCurrent();
     void notifyState();
     bool viewsMuted();
+    // Rows came or went, or a value changed.
+    void rowsChanged()
+    {
+        invalidateSums();
+        ++m_rowsStamp;
+    }
     void invalidateSums()
     {
         m_sums.clear();
@@ -358,6 +370,14 @@ private:
     struct ParsedFilter;
     std::shared_ptr<ParsedFilter> m_filter;  // parsed text, when in force
     std::function<bool()> m_predicate;
+    QString m_keyName;  // setFilterKey()
+    QString m_keyText;
+    mutable int m_keyField = -1;  // its index; -1 until looked up for the fields in place
+    quint64 m_rowsStamp = 0;      // bumped by rowsChanged()
+    // The rows by the text of the key field, in source order, as they stood at m_keyRowsStamp.
+    mutable QHash<QString, std::vector<DataRow*>> m_keyRows;
+    mutable quint64 m_keyRowsStamp = 0;
+    mutable int m_keyRowsField = -1;
     QString m_sortText;
     std::vector<SortKey> m_sort;
     std::vector<SortKey> m_readOrder;  // the order the rows were read in (SQL's)

@@ -141,6 +141,7 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
             shown.push_back(r.get());
         m_all.push_back(std::move(r));
     }
+    ++m_rowsStamp;
     // A packet moves rows from the rest (summed by SQL) into the view: the sums stand.
     m_restSums.clear();
     if (int(shown.size()) != n)
@@ -202,7 +203,7 @@ bool DataSet::fetchRest()
     numberRows(rows, from);
     for (auto& r : rows)
         m_all.push_back(std::move(r));
-    invalidateSums();
+    rowsChanged();
     return true;
 }
 

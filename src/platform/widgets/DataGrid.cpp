@@ -60,6 +60,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     m_model = new GridModel(this);
     m_header = new GridHeader(this, this);
     setHorizontalHeader(m_header);
+    setVerticalHeader(new GridRowHeader(this));
     QTableView::setModel(m_model);
     m_delegate = new GridDelegate(this);
     setItemDelegate(m_delegate);

@@ -135,10 +135,13 @@ void GridModel::columnUpdated(int column)
 
 void GridModel::rowMarkerChanged(int oldRow, int newRow)
 {
+    // Told to the row titles alone: the marker changes no size (their column has a fixed
+    // width), and the model's signal would lay out every view of the model again on each move.
+    QHeaderView* titles = m_grid->verticalHeader();
     const int n = rowCount();
     for (int r : {oldRow, newRow}) {
         if (r >= 0 && r < n)
-            emit headerDataChanged(Qt::Vertical, r, r);
+            titles->headerDataChanged(Qt::Vertical, r, r);
     }
 }
 
@@ -171,6 +174,20 @@ int GridHeader::lineHeight() const
 QSize GridHeader::sizeHint() const
 {
     return QSize(length(), levels() * lineHeight());
+}
+
+GridRowHeader::GridRowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    // As the table's own row header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize GridRowHeader::sizeHint() const
+{
+    if (minimumWidth() == maximumWidth())
+        return QSize(maximumWidth(), defaultSectionSize());
+    return QHeaderView::sizeHint();
 }
 
 bool GridHeader::pressedOnBand(int logical) const

@@ -80,6 +80,14 @@ private:
     Qt::KeyboardModifiers m_pressModifiers;
 };
 
+// The row titles (the record marker): of a fixed width, so the view's layouts need not
+// measure every row's title for their size.
+class GridRowHeader : public QHeaderView {
+public:
+    explicit GridRowHeader(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+};
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -429,16 +429,13 @@ void TemplateFrame::followDetailRow()
         ? client_dttable->findField(QStringLiteral("rowid"))
         : nullptr;
     const QString parent = rowid ? rowid->asString() : QString();
-    const int column = sub->fieldIndex(QStringLiteral("rowid"));
-    if (column < 0)
+    if (sub->fieldIndex(QStringLiteral("rowid")) < 0)
         throw zx::FieldError(QStringLiteral("字段 'rowid' 不存在"));
     // The rows whose rowid is the detail row's (rowid='<rowid>'), compared on the stored
     // text: every move of the detail row filters the document's sub-rows again.
     if (!sub->filter().isEmpty())
         sub->setFilter(QString());
-    QPointer<zx::DataSet> guard(sub);
-    const auto belongs = [guard, column, parent] { return guard && guard->field(column)->asString() == parent; };
-    sub->setFilterPredicate(belongs);
+    sub->setFilterKey(QStringLiteral("rowid"), parent);
     if (!sub->filtered())
         sub->setFiltered(true);
     sub->first();

@@ -448,6 +448,66 @@ TEST_F(FilterSortLocate, PredicateFilterAndRowsLeavingTheViewOnPost)
     EXPECT_EQ(ds.fieldByName(QStringLiteral("fieldid"))->asString(), QStringLiteral("NAME"));
 }
 
+// The key condition (a sub-table following its master row) answers from rows kept by
+// key, which must follow every change of the rows in between.
+TEST_F(FilterSortLocate, KeyFilterFollowsEditsNewRowsDeletesAndUndo)
+{
+    db.run(QStringLiteral("create table t_sub (n integer, parent text);"
+                          "insert into t_sub values (1, 'A'), (2, 'B'), (3, 'A'), (4, 'C'), (5, 'B'), (6, null);"));
+    DataSet sub;
+    sub.setConnection(&db.conn());
+    sub.setCommandText(QStringLiteral("select * from t_sub"));
+    sub.open();
+    const auto shown = [&sub] {
+        QStringList out;
+        for (int r = 0; r < sub.rowCount(); ++r)
+            out << sub.text(r, sub.fieldIndex(QStringLiteral("n")));
+        return out.join(',').toStdString();
+    };
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("A"));
+    EXPECT_EQ(shown(), "1,2,3,4,5,6");  // not in force yet
+    sub.setFiltered(true);
+    EXPECT_EQ(shown(), "1,3");
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("B"));
+    EXPECT_EQ(shown(), "2,5");
+
+    // An edit moves a row to another key; a new row and a deleted one count at once.
+    sub.first();
+    sub.edit();
+    sub.fieldByName(QStringLiteral("parent"))->setAsString(QStringLiteral("A"));
+    sub.post();
+    EXPECT_EQ(shown(), "5");
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("A"));
+    EXPECT_EQ(shown(), "1,2,3");
+    sub.append();
+    sub.fieldByName(QStringLiteral("n"))->setAsInteger(7);
+    sub.fieldByName(QStringLiteral("parent"))->setAsString(QStringLiteral("A"));
+    sub.post();
+    ASSERT_TRUE(sub.locate(QStringLiteral("n"), 3));
+    sub.deleteRecord();
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("A"));
+    EXPECT_EQ(shown(), "1,2,7");
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("B"));
+    EXPECT_EQ(shown(), "5");
+
+    // Undoing every change brings the rows back under their old keys.
+    sub.cancelUpdates();
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("A"));
+    EXPECT_EQ(shown(), "1,3");
+    sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("B"));
+    EXPECT_EQ(shown(), "2,5");
+
+    // Other values compare as their fields show them; a null as an empty text.
+    sub.setFilterKey(QStringLiteral("n"), QStringLiteral("4"));
+    EXPECT_EQ(shown(), "4");
+    sub.setFilterKey(QStringLiteral("parent"), QString());
+    EXPECT_EQ(shown(), "6");
+    EXPECT_THROW(sub.setFilterKey(QStringLiteral("nosuch"), QStringLiteral("A")), FieldError);
+    EXPECT_EQ(shown(), "6");
+    sub.setFilterKey(QString(), QString());
+    EXPECT_EQ(shown(), "1,2,3,4,5,6");
+}
+
 TEST_F(FilterSortLocate, SortByIndexFieldNamesAndSortText)
 {
     ds.setIndexFieldNames(QStringLiteral("headflag;rowno"));
