@@ -570,4 +570,20 @@ bool focusEditor(const QWidget* root, const QString& fieldName)
     return true;
 }
 
+bool focusFirstEditor(const QWidget* root)
+{
+    if (!root)
+        return false;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        auto* e = dynamic_cast<DataEditor*>(w);
+        if (!e || e->readOnly() || !w->isVisibleTo(root) || !w->isEnabled())
+            continue;
+        if (const Field* f = e->field(); !f || f->readOnly())
+            continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 } // namespace zx

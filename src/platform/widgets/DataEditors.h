@@ -211,6 +211,9 @@ private:
 // moving the focus to it, as after a lookup has filled the field.
 DataEditor* findEditor(const QWidget* root, const QString& fieldName);
 bool focusEditor(const QWidget* root, const QString& fieldName);
+// Gives the focus to the first editor below `root`, in the order they were made, that
+// shows and takes typing; false when there is none.
+bool focusFirstEditor(const QWidget* root);
 
 // A panel that holds editors (placed by its owner) and finds them by field name.
 class EditorPanel : public QWidget {

@@ -109,8 +109,18 @@ QToolButton* ListFrame::addChildButton(const std::function<void()>& onClick)
     auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
     bar->removeWidget(b);
     bar->insertWidget(bar->indexOf(BT_ADD) + 1, b);
-    connect(b, &QToolButton::clicked, this, [this, onClick] { run(onClick); });
+    connect(b, &QToolButton::clicked, this, [this, onClick] {
+        run([this, onClick] {
+            onClick();
+            focusNewRow();
+        });
+    });
     return b;
+}
+
+void ListFrame::focusNewRow()
+{
+    dbg1->editNewRow();
 }
 
 void ListFrame::buildUi()
@@ -221,7 +231,7 @@ void ListFrame::buildUi()
     connect(BT_ADD, &QToolButton::clicked, this, [this] {
         run([this] {
             BT_ADDClick();
-            dbg1->editNewRow();
+            focusNewRow();
         });
     });
     wire(BT_Del, &ListFrame::BT_DelClick);

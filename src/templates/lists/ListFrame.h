@@ -171,6 +171,11 @@ public slots:
     virtual void BT_cancelClick() {}
 
 protected:
+    // After an add: the keyboard goes to the new row's first editable column, wherever it
+    // was (a header combo, another column). The tree templates' record card takes it
+    // when the card shows instead of the grid.
+    virtual void focusNewRow();
+
     // --- Init steps, in their numbered order ------------------------------------------
     virtual void initWindow();           // 1: size, place and data slots
     virtual void initButtonRights();     // 2: which buttons show; the grid's operations follow

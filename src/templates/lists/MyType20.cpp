@@ -411,6 +411,16 @@ void Ttype20::dtTableAfterScroll()
         TreeView1->setCurrentItem(node);
 }
 
+void Ttype20::focusNewRow()
+{
+    if (panel_v->isVisible()) {
+        if (client_dttable->state() == zx::DataSetState::Insert)
+            zx::focusFirstEditor(panel_v);
+    } else {
+        HeaderDetailFrame::focusNewRow();
+    }
+}
+
 void Ttype20::TreeView1Change()
 {
     QTreeWidgetItem* node = TreeView1->currentItem();

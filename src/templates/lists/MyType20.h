@@ -71,6 +71,7 @@ protected:
     QString newDetailRowId() override;
     void client_DTChange(zx::Field& field);
     void dtTableAfterScroll() override;
+    void focusNewRow() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -670,6 +670,16 @@ void Ttype02::BT_cancelClick()
     FormShow(true);
 }
 
+void Ttype02::focusNewRow()
+{
+    if (Panel3->isVisible()) {
+        if (client_hdtable->state() == zx::DataSetState::Insert)
+            zx::focusFirstEditor(Panel3);
+    } else {
+        ListFrame::focusNewRow();
+    }
+}
+
 void Ttype02::showCard(bool card)
 {
     Panel3->setVisible(card);

@@ -77,6 +77,7 @@ protected:
     void initShow() override;
     void client_hdtableAfterInsert() override;
     void client_HDChange(zx::Field& field) override;
+    void focusNewRow() override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -14,6 +14,7 @@
 #include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -417,6 +418,33 @@ TEST_F(MdTree, AnInvisibleLinkFieldStopsInitNamingIt)
     } catch (const zx::Error& e) {
         EXPECT_EQ(e.message(), "关联字段\"building\"(楼栋)不可见,窗体不能打开");
     }
+}
+
+// 增加同级 and 增加下级 put the keyboard in the new row's first editable field: the editor
+// panel's while it shows, the grid's cell otherwise; typing never searches the tree.
+TEST_F(MdTree, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget* code = zx::findEditor(w->panel_v, "code")->widget();
+    ASSERT_TRUE(w->panel_v->isVisible());
+    for (const bool beneath : {false, true}) {
+        SCOPED_TRACE(beneath ? "增加下级" : "增加同级");
+        w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+        w->TreeView1->setFocus();
+        (beneath ? w->BT_addchild : w->BT_ADD)->click();
+        ASSERT_EQ(w->client_dttable->state(), DataSetState::Insert);
+        EXPECT_EQ(QApplication::focusWidget(), code);
+        w->client_dttable->cancel();
+    }
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+    w->TreeView1->setFocus();
+    w->BT_ADD->click();
+    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->dbg1->selectedField(), "code");
 }
 
 TEST_F(MdTree, ANewRowNeedsASixCharacterIdAndTheCheckBoxObeysReadOnly)

@@ -498,3 +498,28 @@ TEST_F(TreeList, EscapeOnANewRowInTheGridTakesItsNodeAway)
     }
     EXPECT_FALSE(w->client_hdtable->hasPending());
 }
+
+// 增加同级 and 增加下级 put the keyboard in the new row's first editable field: the card's
+// editor while the card shows, the grid's cell otherwise; typing never searches the tree.
+TEST_F(TreeList, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
+{
+    Ttype02* w = openTree();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget* code = zx::findEditor(w->Panel3, "housecode")->widget();
+    for (const bool beneath : {false, true}) {
+        SCOPED_TRACE(beneath ? "增加下级" : "增加同级");
+        select(*w, "100004");
+        w->TreeView1->setFocus();
+        (beneath ? w->BT_addchild : w->BT_ADD)->click();
+        ASSERT_EQ(w->client_hdtable->state(), DataSetState::Insert);
+        EXPECT_EQ(QApplication::focusWidget(), code);
+        w->client_hdtable->cancel();
+    }
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    w->TreeView1->setFocus();
+    select(*w, "100004");
+    w->BT_addchild->click();
+    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->dbg1->selectedField(), "housecode");
+}
