@@ -3,6 +3,7 @@
 // against the same statements prepared once and run in one SQLite transaction, in the
 // same run. Prints the ratio at the end.
 #include "RatioReporter.h"
+#include "app/FormTypes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
@@ -122,6 +123,10 @@ void BM_WindowSaveAndConfirm(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Ttype05* w = newDocument();
+        if (!w) {
+            state.SkipWithError(("the document did not open: " + messages.texts().join(QLatin1Char('|'))).toStdString().c_str());
+            break;
+        }
         messages.answer(true); // "是否确认单据"
         state.ResumeTiming();
         w->BT_saveClick();
@@ -234,6 +239,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    zx::registerProgramForms();
     mainform = new Tmainform;
     mainform->UserCode = QStringLiteral("bench");
     mainform->UserName = QStringLiteral("bench");
