@@ -3,6 +3,7 @@
 // (lazy, and with every row fetched), in one run. Prints each figure and ratio at the end.
 // The database is built beside the demo one on the first run (bench/make_bigdb.sh does
 // the same by hand).
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -269,8 +270,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     try {
@@ -281,12 +281,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = cn;
-    mainform->init();
+    zx::perf::signInForBench(cn);
 
     HeapReporter r;
     benchmark::RunSpecifiedBenchmarks(&r);

@@ -2,6 +2,7 @@
 // month under 2,000 categories, all below the chosen top category, read by a double-click on
 // it and shown in the grid; against the same SELECT in a QSqlQueryModel that fetches every
 // row into a QTableView, in the same run. Prints the ratio at the end.
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -145,16 +146,10 @@ BENCHMARK(BM_PlainQueryModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

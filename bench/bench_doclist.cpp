@@ -4,6 +4,7 @@
 // its status filter on the fetched rows against asking the database again with the
 // filter's WHERE. Prints both ratios at the end.
 #include "RatioMain.h"
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -179,16 +180,10 @@ BENCHMARK(BM_RequeryWithWhere)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,6 +2,7 @@
 // steps a row (an SQL step and a procedure step), through the window's "保存" and "确认",
 // against the same statements prepared once and run in one SQLite transaction, in the
 // same run. Prints the ratio at the end.
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "app/FormTypes.h"
 #include "platform/data/DataSet.h"
@@ -235,17 +236,11 @@ BENCHMARK(BM_PreparedStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     zx::registerProgramForms();
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

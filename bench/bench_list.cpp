@@ -1,6 +1,7 @@
 // Opening a single-table list of 50 fields and 10,000 rows (metadata, query, columns,
 // strip button, shown and painted once) against a plain QSqlQueryModel in a QTableView
 // over the same table, in the same run. Prints the ratio at the end.
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "platform/db/Connection.h"
 #include "shell/main.h"
@@ -124,16 +125,10 @@ BENCHMARK(BM_PlainTableViewAllRows)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,6 +2,7 @@
 // editors by control type, colours, events, values shown, painted once) against the same
 // Qt widgets made directly and filled from the row with a plain query, in the same run.
 // Prints the ratio at the end.
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -175,16 +176,10 @@ BENCHMARK(BM_PlainWidgets)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
     host = new Host;
     host->open();
 

@@ -2,6 +2,7 @@
 // table of four columns, page numbers) laid out by the report engine and written
 // to PDF, against drawing the same texts straight onto a QPdfWriter with QPainter
 // in the same run. The ratio is printed at the end.
+#include "BenchSignIn.h"
 #include "RatioReporter.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/PreRenderer.h"
@@ -91,8 +92,7 @@ BENCHMARK(BM_PlainPainterBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     zx::perf::RatioReporter reporter;

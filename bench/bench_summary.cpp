@@ -4,6 +4,7 @@
 // banded columns and footers laid out), and the statements alone read into client
 // datasets, each against the same two statements in plain SQLite over the function's body
 // as an ordinary sub-select, read with QSqlQuery, in the same run. Prints the ratios.
+#include "BenchSignIn.h"
 #include "RatioMain.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -156,16 +157,10 @@ BENCHMARK(BM_PlainSubSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 // to the current detail row, its position shown, the sub-detail footer summed), against
 // an indexed SQLite query per detail row reading the same sub-rows and their sum, in the
 // same run. Prints the ratio at the end.
+#include "BenchSignIn.h"
 #include "RatioMain.h"
 #include "app/FormTypes.h"
 #include "platform/data/DataSet.h"
@@ -134,17 +135,11 @@ BENCHMARK(BM_PlainQueries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     zx::registerProgramForms();
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = &bench().conn();
-    mainform->init();
+    zx::perf::signInForBench(&bench().conn());
     window = qobject_cast<Ttype08*>(zx::openForm(
         8,
         [](FormTemplate& f) {
