@@ -186,12 +186,10 @@ TemplateFrame::TemplateFrame(Kind kind) : m_kind(kind)
     const Traits& t = traits();
     FormType = t.formType;
     client_dttable = newDataSet(this, "client_dttable");
-    // A line posted, cancelled or deleted changes the count without a scroll.
-    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
-        client_dttable->on(e, [this](zx::DataSet&) {
-            if (Ready == 1)
-                showRowPosition();
-        });
+    onCountChange(*client_dttable, [this] {
+        if (Ready == 1)
+            showRowPosition();
+    });
     if (kind == Kind::Type08) {
         client_detailtable = newDataSet(this, "client_detailtable");
         data_detailgfield = newDataSet(this, "data_detailgfield");

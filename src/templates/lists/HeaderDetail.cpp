@@ -42,9 +42,7 @@ HeaderDetailFrame::HeaderDetailFrame(ParamPanel::Variant variant) : m_variant(va
     };
     client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
     client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
-    // The count changes without a scroll when a row is posted, cancelled or deleted.
-    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
-        client_dttable->on(e, [this](zx::DataSet&) { HeaderDetailFrame::dtTableAfterScroll(); });
+    onCountChange(*client_dttable, [this] { HeaderDetailFrame::dtTableAfterScroll(); });
 }
 
 // ---------------------------------------------------------------- Init parts

@@ -74,9 +74,7 @@ ListFrame::ListFrame()
 
     m_counterHandler =
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });
-    // The count changes without a scroll when a row is posted, cancelled or deleted.
-    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
-        client_hdtable->on(e, [this](zx::DataSet&) { rowCountChanged(); });
+    onCountChange(*client_hdtable, [this] { rowCountChanged(); });
     m_insertHandler =
         client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
 }
@@ -675,6 +673,13 @@ void ListFrame::captionDoubleClick()
     resize(work.size() - (frameGeometry().size() - size()));
     FilledTop = y();
     FilledLeft = x();
+}
+
+void ListFrame::onCountChange(zx::DataSet& data, const std::function<void()>& update)
+{
+    // The count changes without a scroll when a row is posted, cancelled or deleted.
+    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
+        data.on(e, [update](zx::DataSet&) { update(); });
 }
 
 void ListFrame::rowCountChanged()

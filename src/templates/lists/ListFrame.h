@@ -171,6 +171,10 @@ public slots:
     virtual void BT_cancelClick() {}
 
 protected:
+    // Runs `update` whenever a row of `data` is posted, cancelled or deleted, so that a
+    // row counter follows changes of the count that move no cursor.
+    static void onCountChange(zx::DataSet& data, const std::function<void()>& update);
+
     // After an add: the keyboard goes to the new row's first editable column, wherever it
     // was (a header combo, another column). The tree templates' record card takes it
     // when the card shows instead of the grid.
