@@ -3,7 +3,7 @@
 // (lazy, and with every row fetched), in one run. Prints each figure and ratio at the end.
 // The database is built beside the demo one on the first run (bench/make_bigdb.sh does
 // the same by hand).
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -135,19 +135,11 @@ void plainBench(benchmark::State& state, const QString& sql, bool all)
     int rows = 0;
     for (auto _ : state) {
         mem.start();
-        auto* view = new QTableView;
-        auto* model = new QSqlQueryModel(view);
-        model->setQuery(sql, cn->database());
-        while (all && model->canFetchMore())
-            model->fetchMore();
-        view->setModel(model);
-        view->setGeometry(120, 100, 721, 524);
-        view->show();
-        QApplication::processEvents();
-        rows = model->rowCount();
+        auto view = zx::perf::showPlainView(sql, cn->database(), all);
+        rows = view->model()->rowCount();
         state.PauseTiming();
         mem.sample();
-        delete view;
+        view.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;

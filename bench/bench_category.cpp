@@ -2,7 +2,7 @@
 // month under 2,000 categories, all below the chosen top category, read by a double-click on
 // it and shown in the grid; against the same SELECT in a QSqlQueryModel that fetches every
 // row into a QTableView, in the same run. Prints the ratio at the end.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"

@@ -4,7 +4,7 @@
 // its status filter on the fetched rows against asking the database again with the
 // filter's WHERE. Prints both ratios at the end.
 #include "RatioMain.h"
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -110,17 +110,8 @@ void plainTableView(benchmark::State& state, bool all)
 {
     test::TestDb& d = bench();
     for (auto _ : state) {
-        auto* view = new QTableView;
-        auto* model = new QSqlQueryModel(view);
-        model->setQuery(listSelect(), d.conn().database());
-        while (all && model->canFetchMore())
-            model->fetchMore();
-        view->setModel(model);
-        view->setGeometry(120, 100, 721, 524);
-        view->show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(model->rowCount());
-        delete view;
+        const auto view = zx::perf::showPlainView(listSelect(), d.conn().database(), all);
+        benchmark::DoNotOptimize(view->model()->rowCount());
     }
     state.counters["headers"] = kHeaders;
     state.counters["listed"] = kInWindow;

@@ -2,7 +2,7 @@
 // steps a row (an SQL step and a procedure step), through the window's "保存" and "确认",
 // against the same statements prepared once and run in one SQLite transaction, in the
 // same run. Prints the ratio at the end.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "app/FormTypes.h"
 #include "platform/data/DataSet.h"

@@ -1,7 +1,7 @@
 // Opening a single-table list of 50 fields and 10,000 rows (metadata, query, columns,
 // strip button, shown and painted once) against a plain QSqlQueryModel in a QTableView
 // over the same table, in the same run. Prints the ratio at the end.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/db/Connection.h"
 #include "shell/main.h"
@@ -91,17 +91,8 @@ void plainTableView(benchmark::State& state, bool all)
 {
     test::TestDb& d = bench();
     for (auto _ : state) {
-        auto* view = new QTableView;
-        auto* model = new QSqlQueryModel(view);
-        model->setQuery(QStringLiteral("select * from t_list"), d.conn().database());
-        while (all && model->canFetchMore())
-            model->fetchMore();
-        view->setModel(model);
-        view->setGeometry(120, 100, 721, 524);
-        view->show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(model->rowCount());
-        delete view;
+        const auto view = zx::perf::showPlainView(QStringLiteral("select * from t_list"), d.conn().database(), all);
+        benchmark::DoNotOptimize(view->model()->rowCount());
     }
     state.counters["rows"] = kRows;
     state.counters["fields"] = kFields;

@@ -2,7 +2,7 @@
 // editors by control type, colours, events, values shown, painted once) against the same
 // Qt widgets made directly and filled from the row with a plain query, in the same run.
 // Prints the ratio at the end.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"

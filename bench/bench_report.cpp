@@ -2,7 +2,7 @@
 // table of four columns, page numbers) laid out by the report engine and written
 // to PDF, against drawing the same texts straight onto a QPdfWriter with QPainter
 // in the same run. The ratio is printed at the end.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/PreRenderer.h"

@@ -4,7 +4,7 @@
 // banded columns and footers laid out), and the statements alone read into client
 // datasets, each against the same two statements in plain SQLite over the function's body
 // as an ordinary sub-select, read with QSqlQuery, in the same run. Prints the ratios.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioMain.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"

@@ -3,7 +3,7 @@
 // to the current detail row, its position shown, the sub-detail footer summed), against
 // an indexed SQLite query per detail row reading the same sub-rows and their sum, in the
 // same run. Prints the ratio at the end.
-#include "BenchSignIn.h"
+#include "BenchWindows.h"
 #include "RatioMain.h"
 #include "app/FormTypes.h"
 #include "platform/data/DataSet.h"
