@@ -621,6 +621,13 @@ void DataGrid::handleKey(QKeyEvent* e)
             return;
         }
         break;
+    case Qt::Key_End:
+        // Ctrl+End goes to the last record, not the last one read so far (cancelled: the last read).
+        if ((mods & Qt::ControlModifier) && m_ds && m_ds->isActive() && m_ds->canFetchMore())
+            guard(this, [&] { m_ds->fetchAll(); });
+        if (!self)
+            return;
+        break;
     case Qt::Key_Escape:
         if (m_ds && (m_ds->state() == DataSetState::Edit || m_ds->state() == DataSetState::Insert)) {
             guard(this, [&] { m_ds->cancel(); });

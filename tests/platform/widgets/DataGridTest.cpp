@@ -4,6 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/Messages.h"
+#include "support/TestDb.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -602,3 +603,44 @@ TEST_F(GridFixture, EditNewRowGoesToTheFirstEditableColumn)
     EXPECT_TRUE(grid.hasFocus());
 }
 
+
+// A list read in packets: the keys that go past the rows read reach the rows the query
+// still holds, and never take them for the end of the list.
+TEST(DataGridPackets, KeysReachTheRowsNotReadYet)
+{
+    zx::ScriptedMessages messages;
+    zx::test::TestDb db;
+    db.run("create table t_lines (rowid text primary key, code text, amount real);"
+           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500)"
+           " insert into t_lines select printf('R%04d', i), printf('C%04d', i), i * 1.5 from n;");
+    DataSet ds;
+    ds.setConnection(&db.conn());
+    ds.setCommandText("select * from t_lines where 1=1");
+    ds.setIndexFieldNames("code");
+    ds.setPacketRecords(50);
+    ds.open();
+    DataGrid grid;
+    grid.resize(400, 200);
+    grid.setDataSet(&ds);
+    grid.addColumn("code");
+    grid.addColumn("amount");
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto code = [&] { return ds.fieldByName("code")->asString(); };
+    ASSERT_EQ(grid.model()->rowCount(), 50);
+
+    // Down on the last row read goes to the next row of the query, appending no new row.
+    grid.setCurrentIndex(grid.model()->index(49, 0));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(code(), "C0051");
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+
+    // Ctrl+End goes to the last record of the query; Ctrl+Home back to the first.
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(code(), "C0500");
+    EXPECT_EQ(grid.currentIndex().row(), 499);
+    EXPECT_FALSE(ds.canFetchMore());
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(code(), "C0001");
+    EXPECT_EQ(messages.texts(), QStringList());
+}
