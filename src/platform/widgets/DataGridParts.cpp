@@ -505,6 +505,19 @@ GridFooter::GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QRect GridFooter::textRect(const QRect& cell)
+{
+    return cell.adjusted(3, 0, -4, 0);
+}
+
+QString GridFooter::shownText(int column) const
+{
+    // A sum wider than its column is cut as the cells cut their texts, with a mark, never
+    // clipped at the side so that its first digits silently go missing.
+    const QRect cell(0, 0, m_grid->horizontalHeader()->sectionSize(column), height());
+    return fontMetrics().elidedText(m_grid->footerTextAtHand(column), m_grid->textElideMode(), textRect(cell).width());
+}
+
 void GridFooter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -527,11 +540,11 @@ void GridFooter::paintEvent(QPaintEvent*)
             p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
         p.setPen(line);
         p.drawLine(cell.right(), 0, cell.right(), height());
-        const QString text = m_grid->footerTextAtHand(i);
+        const QString text = shownText(i);
         if (!text.isEmpty()) {
             p.setPen(palette().color(QPalette::WindowText));
             const GridColumn* c = m_grid->column(i);
-            p.drawText(cell.adjusted(3, 0, -4, 0), int(c->alignment() | Qt::AlignVCenter), text);
+            p.drawText(textRect(cell), int(c->alignment() | Qt::AlignVCenter), text);
         }
         p.restore();
     }

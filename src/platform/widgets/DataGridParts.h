@@ -123,11 +123,14 @@ class GridFooter : public QWidget {
     Q_OBJECT
 public:
     explicit GridFooter(DataGrid* grid);
+    // The text the column's footer shows in its width.
+    QString shownText(int column) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    static QRect textRect(const QRect& cell);
     DataGrid* m_grid;
 };
 

@@ -304,6 +304,13 @@ TEST_F(GridFixture, FooterSumsFollowEditsAndAreReadable)
     ASSERT_NE(footer, nullptr);
     EXPECT_TRUE(footer->isVisible());
     EXPECT_EQ(footer->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+
+    // A sum wider than its column shows it is cut, rather than losing its first digits.
+    EXPECT_EQ(footer->shownText(2), grid.footerText(2));
+    grid.setColumnWidth(2, footer->fontMetrics().horizontalAdvance(grid.footerText(2)) / 2);
+    const QString cut = footer->shownText(2);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(grid.footerText(2).startsWith(cut.chopped(1))) << cut.toStdString();
 }
 
 TEST_F(GridFixture, EnterMovesLikeTabWhenAsked)
