@@ -253,8 +253,25 @@ void DataGrid::columnChanged(GridColumn* c, bool layout)
     m_footer->update();
 }
 
+DataGrid::ColumnBatch::ColumnBatch(DataGrid& grid) : m_grid(&grid)
+{
+    ++grid.m_columnBatches;
+}
+
+DataGrid::ColumnBatch::~ColumnBatch()
+{
+    if (!m_grid || --m_grid->m_columnBatches > 0 || !m_grid->m_layoutPending)
+        return;
+    m_grid->m_layoutPending = false;
+    m_grid->applyColumnLayout();
+}
+
 void DataGrid::applyColumnLayout()
 {
+    if (m_columnBatches > 0) {
+        m_layoutPending = true;
+        return;
+    }
     {
         QScopedValueRollback<bool> g(m_applyingLayout, true);
         for (int i = 0; i < columnCount(); ++i) {

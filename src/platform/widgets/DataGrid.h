@@ -53,6 +53,18 @@ public:
     // Ignoring case; columnByField throws FieldError when no column shows the field.
     GridColumn* columnByField(const QString& fieldName) const;
     GridColumn* findColumn(const QString& fieldName) const;
+    // Columns added and changed while a batch lives are laid out once, when it ends
+    // (a window building many columns lays the grid out once, not at every property).
+    class ColumnBatch {
+    public:
+        explicit ColumnBatch(DataGrid& grid);
+        ~ColumnBatch();
+        ColumnBatch(const ColumnBatch&) = delete;
+        ColumnBatch& operator=(const ColumnBatch&) = delete;
+
+    private:
+        QPointer<DataGrid> m_grid;
+    };
 
     // ---- Current cell (the row is the dataset's current record) ----
     int selectedIndex() const;  // current column, -1 when none
@@ -230,6 +242,8 @@ private:
     bool m_syncing = false;         // the view follows a dataset move: no move back
     bool m_inGeometry = false;
     bool m_applyingLayout = false;
+    int m_columnBatches = 0;        // ColumnBatch objects alive
+    bool m_layoutPending = false;   // a column layout waits for the last batch to end
     bool m_wasInserting = false;
     bool m_newRowClean = false;     // the new row holds nothing the user entered
     bool m_newRowArmed = false;     // a new row is being set up by its handlers

@@ -581,6 +581,7 @@ zx::GridColumn* ListFrame::buildDefaultColumn()
 
 void ListFrame::initColumns()
 {
+    const zx::DataGrid::ColumnBatch batch(*dbg1);
     LayoutLoaded = initgrid() ? 1 : 0;
     if (!LayoutLoaded) {
         dbg1->clearColumns();
