@@ -25,7 +25,7 @@ const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
     return kind == Kind::Type16 ? rows[1] : rows[0];
 }
 
-DocumentFrame::DocumentFrame(Kind kind) : TemplateFrame(kind)
+DocumentFrame::DocumentFrame(Kind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
 {
     data_check = new zx::DataSet(this);
     data_check->setObjectName(QStringLiteral("data_check"));

@@ -20,7 +20,7 @@ public:
     static const Traits& docTraits(Kind kind);
     const Traits& docTraits() const { return docTraits(kind()); }
 
-    explicit DocumentFrame(Kind kind);
+    explicit DocumentFrame(Kind kind, const FormSetup& setupForm = {});
 
     // The user's rights on the form: full rights allow everything; otherwise the form's
     // row of the main window's form rights, none without a row.

@@ -138,6 +138,14 @@ FieldPanel::FieldPanel(Template kind, TemplateFrame* host, QWidget* parent)
     setFrameShape(QFrame::StyledPanel);
 }
 
+FieldPanel::FieldPanel(QWidget* parent) : FieldPanel(Template::Type05, nullptr, parent) {}
+
+void FieldPanel::setHost(Template kind, TemplateFrame* host)
+{
+    m_kind = kind;
+    m_host = host;
+}
+
 QColor FieldPanel::readOnlyColorFor(int controlType) const
 {
     const Traits& t = traits(m_kind);

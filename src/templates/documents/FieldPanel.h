@@ -89,6 +89,9 @@ public:
     };
 
     FieldPanel(Template kind, TemplateFrame* host, QWidget* parent = nullptr);
+    // A panel that a Designer form places; its window then gives it its template and host.
+    explicit FieldPanel(QWidget* parent = nullptr);
+    void setHost(Template kind, TemplateFrame* host);
     Template kind() const { return m_kind; }
 
     // Walks the host's field definitions (data_gfield, in its query order) and builds the

@@ -12,6 +12,7 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "templates/documents/FieldPanel.h"
+#include "ui_MyType05.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -21,13 +22,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Ttype05::Ttype05() : TemplateFrame(Kind::Type05)
+Ttype05::Ttype05() : Ttype05(std::make_unique<Ui::Ttype05>()) {}
+
+Ttype05::Ttype05(std::unique_ptr<Ui::Ttype05> form)
+    : TemplateFrame(Kind::Type05, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
 {
     setObjectName(QStringLiteral("Ttype05"));
     data_check = new zx::DataSet(this);
     data_check->setObjectName(QStringLiteral("data_check"));
 
-    p_doc = addStepButtons(bt_PREDOC, bt_NEXTDOC);
+    p_doc = ui->p_doc;
+    bt_PREDOC = ui->bt_PREDOC;
+    bt_NEXTDOC = ui->bt_NEXTDOC;
+    Panel4 = ui->Panel4;
 
     connect(bt_PREDOC, &QToolButton::clicked, this, [this] { run([this] { bt_PREDOCClick(); }); });
     connect(bt_NEXTDOC, &QToolButton::clicked, this, [this] { run([this] { bt_NEXTDOCClick(); }); });

@@ -5,7 +5,13 @@
 #include "templates/documents/DocLifecycle.h"
 #include "templates/documents/TemplateFrame.h"
 
+#include <memory>
+
 class QFrame;
+
+namespace Ui {
+class Ttype05;
+}
 
 class Ttype05 : public TemplateFrame {
     Q_OBJECT
@@ -13,9 +19,12 @@ public:
     Ttype05();
     ~Ttype05() override;
 
-    QFrame* p_doc = nullptr;
+    // The fixed parts come from the window's form (src/forms/MyType05.ui); the frame
+    // holds the shared ones under their names (Panel2, ToolBar1, BT_save, dbg1, Panel1, ...).
+    QFrame* p_doc = nullptr;           // "向前" over "向后"
     QToolButton* bt_PREDOC = nullptr;  // "向前"
     QToolButton* bt_NEXTDOC = nullptr; // "向后"
+    QWidget* Panel4 = nullptr;         // the detail row counter Label1
     zx::DataSet* data_check = nullptr; // the form's active range rules
     bool LayoutApplied = false;
     bool RightAdd = true;
@@ -51,9 +60,12 @@ protected:
     void dtTableAfterScroll();
 
 private:
+    explicit Ttype05(std::unique_ptr<Ui::Ttype05> form);
     void initRights();
     void openHeader();
     void stepDocument(int direction);
     void refreshDocument();
     doc::DocumentActions actions();
+
+    std::unique_ptr<Ui::Ttype05> ui;
 };

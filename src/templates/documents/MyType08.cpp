@@ -9,51 +9,36 @@
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
 #include "templates/documents/FieldPanel.h"
+#include "ui_MyType08.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QToolButton>
 
-Ttype08::Ttype08() : DocumentFrame(Kind::Type08)
+Ttype08::Ttype08() : Ttype08(std::make_unique<Ui::Ttype08>()) {}
+
+Ttype08::Ttype08(std::unique_ptr<Ui::Ttype08> form)
+    : DocumentFrame(Kind::Type08, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
 {
     setObjectName(QStringLiteral("Ttype08"));
-    p_doc = addStepButtons(bt_PREDOC, bt_NEXTDOC);
+    bt_PREDOC = ui->bt_PREDOC;
+    bt_NEXTDOC = ui->bt_NEXTDOC;
     connect(bt_PREDOC, &QToolButton::clicked, this, [this] { run([this] { bt_PREDOCClick(); }); });
     connect(bt_NEXTDOC, &QToolButton::clicked, this, [this] { run([this] { bt_NEXTDOCClick(); }); });
 
-    // The sub-detail grid below the detail grid, a splitter between them.
-    auto* grid2 = new zx::DataGrid(this);
-    grid2->setObjectName(QStringLiteral("dbg2"));
-    grid2->setMultiSelect(true);
-    grid2->setEnterAsTab(true);
-    grid2->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
-    attachSubDetailGrid(grid2);
-    QWidget* gridArea = dbg1->parentWidget();
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(3);
-    delete layout()->replaceWidget(gridArea, Splitter1);  // the old item is ours to free
-    Splitter1->addWidget(gridArea);
-    Splitter1->addWidget(dbg2);
+    // The sub-detail grid under the splitter keeps its height as the window grows.
+    Splitter1 = ui->Splitter1;
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
     Splitter1->setSizes({200, 162});
-    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
-        box->setStretchFactor(Splitter1, 1);
+    ui->dbg2->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
+    attachSubDetailGrid(ui->dbg2);
 
-    // DBNavigator1 over the detail rows, left of the position.
-    auto* bottom = static_cast<QBoxLayout*>(Panel1->layout());
-    const auto navButton = [this, bottom](const char* name, const QString& caption, const QString& hint,
-                                         void (zx::DataSet::*move)()) {
-        auto* b = new QToolButton(Panel1);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
-        bottom->insertWidget(bottom->indexOf(Label1), b);
+    // DBNavigator1 over the detail rows.
+    DBNavigator1 = ui->DBNavigator1;
+    const auto navigate = [this](QToolButton* b, void (zx::DataSet::*move)()) {
         connect(b, &QToolButton::clicked, this, [this, move] {
             run([this, move] {
                 if (client_dttable && client_dttable->isActive())
@@ -62,10 +47,10 @@ Ttype08::Ttype08() : DocumentFrame(Kind::Type08)
         });
         return b;
     };
-    NavFirst = navButton("NavFirst", QStringLiteral("|◀"), QStringLiteral("第一行"), &zx::DataSet::first);
-    NavPrior = navButton("NavPrior", QStringLiteral("◀"), QStringLiteral("上一行"), &zx::DataSet::prior);
-    NavNext = navButton("NavNext", QStringLiteral("▶"), QStringLiteral("下一行"), &zx::DataSet::next);
-    NavLast = navButton("NavLast", QStringLiteral("▶|"), QStringLiteral("最后一行"), &zx::DataSet::last);
+    NavFirst = navigate(ui->NavFirst, &zx::DataSet::first);
+    NavPrior = navigate(ui->NavPrior, &zx::DataSet::prior);
+    NavNext = navigate(ui->NavNext, &zx::DataSet::next);
+    NavLast = navigate(ui->NavLast, &zx::DataSet::last);
 
     client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
     client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });

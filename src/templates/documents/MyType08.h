@@ -7,8 +7,13 @@
 // sums into the header.
 #include "templates/documents/DocumentFrame.h"
 
-class QFrame;
+#include <memory>
+
 class QSplitter;
+
+namespace Ui {
+class Ttype08;
+}
 
 class Ttype08 : public DocumentFrame {
     Q_OBJECT
@@ -16,11 +21,13 @@ public:
     Ttype08();
     ~Ttype08() override;
 
-    QFrame* p_doc = nullptr;
+    // The fixed parts come from the window's form (src/forms/MyType08.ui); the frame
+    // holds the shared ones under their names (Panel2, ToolBar1, BT_save, dbg1, dbg2, ...).
     QToolButton* bt_PREDOC = nullptr;  // "向前"
     QToolButton* bt_NEXTDOC = nullptr; // "向后"
-    QSplitter* Splitter1 = nullptr;
+    QSplitter* Splitter1 = nullptr;    // dbg1 over dbg2
     // DBNavigator1: first, prior, next, last detail row.
+    QWidget* DBNavigator1 = nullptr;
     QToolButton* NavFirst = nullptr;
     QToolButton* NavPrior = nullptr;
     QToolButton* NavNext = nullptr;
@@ -43,9 +50,12 @@ protected:
     void showRowPosition() override;
 
 private:
+    explicit Ttype08(std::unique_ptr<Ui::Ttype08> form);
     void initRights();
     void initSubDetailForm();
     // The grid holding the keyboard focus: 1 dbg1, 2 dbg2, 0 neither.
     int focusedGrid() const;
     void stepDocument(int direction);
+
+    std::unique_ptr<Ui::Ttype08> ui;
 };

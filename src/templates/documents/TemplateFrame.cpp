@@ -181,7 +181,7 @@ doc::DocKind TemplateFrame::docKind() const
 
 // ---------------------------------------------------------------- the window
 
-TemplateFrame::TemplateFrame(Kind kind) : m_kind(kind)
+TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(setupForm), m_kind(kind)
 {
     const Traits& t = traits();
     FormType = t.formType;
@@ -200,13 +200,17 @@ TemplateFrame::TemplateFrame(Kind kind) : m_kind(kind)
 
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     QWidget* gridArea = dbg1->parentWidget();
-    if (t.panel) {
+    const bool fromForm = bool(setupForm);
+    if (t.panel && fromForm) {
+        Panel3 = formPart<FieldPanel>("Panel3");
+        Panel3->setHost(panelTemplate(kind), this);
+    } else if (t.panel) {
         Panel3 = new FieldPanel(panelTemplate(kind), this, this);
         layout->insertWidget(1, Panel3, t.detailGrid ? 0 : 1);
     }
     if (t.detailGrid)
         dbg1->setDataSet(client_dttable);
-    if (t.panel && !t.detailGrid) {
+    if (t.panel && !t.detailGrid && !fromForm) {
         gridArea->hide();
         layout->setStretchFactor(gridArea, 0);
         if (!FieldPanel::traits(panelTemplate(kind)).fillsWindow)
@@ -225,15 +229,23 @@ TemplateFrame::TemplateFrame(Kind kind) : m_kind(kind)
     if (!t.links)
         BT_link->hide();
     if (isDocument())
-        buildDocumentParts();
+        buildDocumentParts(fromForm);
     if (kind == Kind::Type05 || kind == Kind::Type08)
         dbg1->onKeyPress = [this](QChar& c) { dbg1KeyPress(c); };
 }
 
 TemplateFrame::~TemplateFrame() = default;
 
-void TemplateFrame::buildDocumentParts()
+void TemplateFrame::buildDocumentParts(bool fromForm)
 {
+    if (fromForm) {
+        BT_postdata = formPart<QToolButton>("BT_postdata");
+        BT_adddoc = formPart<QToolButton>("BT_adddoc");
+        BT_deldoc = formPart<QToolButton>("BT_deldoc");
+        statusLable = formPart<QLabel>("statusLable");
+        Label2 = formPart<QLabel>("Label2");
+        return;
+    }
     BT_find->setText(QStringLiteral("清单"));
     BT_find->setToolTip(BT_find->text());
     BT_add->setObjectName(QStringLiteral("BT_add"));
@@ -259,31 +271,6 @@ void TemplateFrame::buildDocumentParts()
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     static_cast<QBoxLayout*>(Panel1->layout())->insertWidget(0, Label2, 1);
-}
-
-QFrame* TemplateFrame::addStepButtons(QToolButton*& previous, QToolButton*& next)
-{
-    auto* frame = new QFrame(Panel2);
-    frame->setObjectName(QStringLiteral("p_doc"));
-    frame->setFixedWidth(81);
-    auto* v = new QVBoxLayout(frame);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(1);
-    const auto stepButton = [frame, v](const char* name, const QString& caption, const QString& hint) {
-        auto* b = new QToolButton(frame);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setFixedHeight(20);
-        b->setCursor(Qt::PointingHandCursor);
-        v->addWidget(b);
-        return b;
-    };
-    previous = stepButton("bt_PREDOC", QStringLiteral("向前"), QStringLiteral("上一张"));
-    next = stepButton("bt_NEXTDOC", QStringLiteral("向后"), QStringLiteral("下一张"));
-    if (auto* box = qobject_cast<QBoxLayout*>(Panel2->layout()))
-        box->insertWidget(box->count() - 1, frame);
-    return frame;
 }
 
 QToolButton* TemplateFrame::button(const QString& name) const

@@ -60,7 +60,9 @@ public:
     bool isDocument() const;
     doc::DocKind docKind() const;
 
-    explicit TemplateFrame(Kind kind);
+    // With `setupForm` the window's fixed parts come from its Designer form (the two-table
+    // and three-table documents); otherwise the frame builds them.
+    explicit TemplateFrame(Kind kind, const FormSetup& setupForm = {});
     ~TemplateFrame() override;
 
     // --- Components the templates share ---------------------------------------------
@@ -204,10 +206,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void client_hdtableAfterInsert() override {}
 
-    // A frame at the tool bar's right end holding "向前" and "向后" (the two-table and
-    // three-table documents).
-    QFrame* addStepButtons(QToolButton*& previous, QToolButton*& next);
-
     // The form type the dialogs and the report dialog get (ListType for the document list).
     int dialogFormType() const;
     // The link service for the row data_linktable is on; `withDetail` false leaves out
@@ -217,7 +215,7 @@ protected:
     void withDialogFormType(const std::function<void()>& open);
 
 private:
-    void buildDocumentParts();
+    void buildDocumentParts(bool fromForm);
     void addSum(zx::DataSet* from, zx::DataGrid* grid, const QStringList& fromFields, const QStringList& toFields,
                 const QString& name, zx::DataSet* into);
 

@@ -58,7 +58,9 @@ void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
 
 } // namespace
 
-ListFrame::ListFrame()
+ListFrame::ListFrame() : ListFrame(FormSetup{}) {}
+
+ListFrame::ListFrame(const FormSetup& setupForm)
 {
     client_hdtable = metaDataSet(this, "client_hdtable");
     data_gform = metaDataSet(this, "data_gform");
@@ -66,7 +68,7 @@ ListFrame::ListFrame()
     data_linktable = metaDataSet(this, "data_linktable");
     data_tablekey = metaDataSet(this, "data_tablekey");
     AQ_init = metaDataSet(this, "AQ_init");
-    buildUi();
+    buildUi(setupForm);
     // Long lists open at once: the first rows paint, the rest follow between events.
     client_hdtable->setPacketRecords(256);
     client_hdtable->setFetchInBackground(true);
@@ -93,10 +95,23 @@ QToolButton* ListFrame::addToolButton(const char* name, const QString& caption, 
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setMinimumSize(31, 36);
     b->setFocusPolicy(Qt::NoFocus);
-    if (mainform && image >= 0 && image < mainform->iconlist.size())
-        b->setIcon(mainform->iconlist.at(image));
+    setButtonImage(b, image);
     ToolBar1->layout()->addWidget(b);
     return b;
+}
+
+void ListFrame::setButtonImage(QToolButton* b, int image)
+{
+    if (mainform && image >= 0 && image < mainform->iconlist.size())
+        b->setIcon(mainform->iconlist.at(image));
+}
+
+QWidget* ListFrame::findPart(QLatin1String name) const
+{
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
 }
 
 QToolButton* ListFrame::addChildButton(const std::function<void()>& onClick)
@@ -121,13 +136,8 @@ void ListFrame::focusNewRow()
     dbg1->editNewRow();
 }
 
-void ListFrame::buildUi()
+void ListFrame::buildDefaultLayout()
 {
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
-    resize(DesignWidth, DesignHeight);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -156,10 +166,6 @@ void ListFrame::buildUi()
     BT_print = addToolButton("BT_print", QStringLiteral("打印"), 14);
     BT_link = addToolButton("BT_link", QStringLiteral("链接"), 9);
     BT_return = addToolButton("BT_return", QStringLiteral("返回"), 10);
-    BT_ADD->hide();
-    BT_Del->hide();
-    BT_save->hide();
-    setReturnButton(BT_return);
     layout->addWidget(Panel2);
 
     // The query panel lies over the grid's area.
@@ -168,12 +174,9 @@ void ListFrame::buildUi()
     stack->setContentsMargins(0, 0, 0, 0);
     dbg1 = new zx::DataGrid(middle);
     dbg1->setObjectName(QStringLiteral("dbg1"));
-    dbg1->setDataSet(client_hdtable);
     dbg1->setMultiSelect(true);
     dbg1->setEnterAsTab(true);
     dbg1->setRowHighlight(true);
-    dbg1->setContextMenuPolicy(Qt::CustomContextMenu);
-    dbg1->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
     Panelquery = new QueryPanel(middle);
     Panelquery->hide();
     stack->addWidget(dbg1, 0, 0);
@@ -193,6 +196,59 @@ void ListFrame::buildUi()
     Label1->setAlignment(Qt::AlignCenter);
     bottom->addWidget(Label1);
     layout->addWidget(Panel1);
+}
+
+void ListFrame::adoptForm(const FormSetup& setupForm)
+{
+    setupForm(this);
+    const auto required = [this](QWidget* w, const char* name) {
+        if (!w)
+            qFatal("%s: the form has no %s", metaObject()->className(), name);
+    };
+    required(Panel2 = formPart<QFrame>("Panel2"), "Panel2");
+    required(ToolBar1 = formPart<QWidget>("ToolBar1"), "ToolBar1");
+    required(BT_exit = formPart<QToolButton>("BT_exit"), "BT_exit");
+    required(BT_ADD = formPart<QToolButton>("BT_ADD"), "BT_ADD");
+    required(BT_Del = formPart<QToolButton>("BT_Del"), "BT_Del");
+    required(BT_find = formPart<QToolButton>("BT_find"), "BT_find");
+    required(BT_save = formPart<QToolButton>("BT_save"), "BT_save");
+    required(BT_cancel = formPart<QToolButton>("BT_cancel"), "BT_cancel");
+    required(BT_print = formPart<QToolButton>("BT_print"), "BT_print");
+    required(BT_link = formPart<QToolButton>("BT_link"), "BT_link");
+    BT_return = formPart<QToolButton>("BT_return");
+    required(dbg1 = formPart<zx::DataGrid>("dbg1"), "dbg1");
+    required(Panel1 = formPart<QFrame>("Panel1"), "Panel1");
+    required(Label1 = formPart<QLabel>("Label1"), "Label1");
+    // A form gives a tool button's picture as its "image": an index into the main
+    // window's images, which exist only at run time.
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        const QVariant image = b->property("image");
+        if (image.isValid())
+            setButtonImage(b, image.toInt());
+    }
+    // Such a window has no query conditions over its grid; the panel stays hidden.
+    Panelquery = new QueryPanel(this);
+    Panelquery->hide();
+}
+
+void ListFrame::buildUi(const FormSetup& setupForm)
+{
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+    resize(DesignWidth, DesignHeight);
+    if (setupForm)
+        adoptForm(setupForm);
+    else
+        buildDefaultLayout();
+    // The edit buttons show once Init has read the rights.
+    BT_ADD->hide();
+    BT_Del->hide();
+    BT_save->hide();
+    setReturnButton(BT_return);
+    dbg1->setDataSet(client_hdtable);
+    dbg1->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbg1->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
 
     gridmenu = new QMenu(this);
     gridmenu->setObjectName(QStringLiteral("gridmenu"));
@@ -248,7 +304,8 @@ void ListFrame::buildUi()
         });
     });
     wire(BT_cancel, &ListFrame::BT_cancelClick);
-    wire(BT_return, &ListFrame::BT_returnClick);
+    if (BT_return)
+        wire(BT_return, &ListFrame::BT_returnClick);
     auto wireAction = [this](QAction* a, void (ListFrame::*slot)()) {
         connect(a, &QAction::triggered, this, [this, slot] { run([this, slot] { (this->*slot)(); }); });
     };

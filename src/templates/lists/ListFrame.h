@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QKeySequence;
 class QFrame;
@@ -52,6 +54,9 @@ public:
 
     ListFrame();
     ~ListFrame() override;
+
+    // Builds the fixed parts of a window from its Designer form (its setupUi).
+    using FormSetup = std::function<void(QWidget*)>;
 
     // --- Components -----------------------------------------------------------------
     QFrame* Panel2 = nullptr;        // top panel holding the tool bar
@@ -171,6 +176,19 @@ public slots:
     virtual void BT_cancelClick() {}
 
 protected:
+    // A window whose fixed parts its Designer form lays out: the frame takes its
+    // components from the form by their object names and adds what it keeps in code
+    // (menus, actions, the query panel), wired as in every list.
+    explicit ListFrame(const FormSetup& setupForm);
+    // The child of that object name, ignoring case as the component names always did
+    // (BT_ADD and BT_add name one button); null when there is none.
+    template <class T>
+    T* formPart(const char* name) const
+    {
+        return qobject_cast<T*>(findPart(QLatin1String(name)));
+    }
+    QWidget* findPart(QLatin1String name) const;
+
     // Runs `update` whenever a row of `data` is posted, cancelled or deleted, so that a
     // row counter follows changes of the count that move no cursor.
     static void onCountChange(zx::DataSet& data, const std::function<void()>& update);
@@ -270,7 +288,11 @@ protected:
     QToolButton* addToolButton(const char* name, const QString& caption, int image);
 
 private:
-    void buildUi();
+    void buildUi(const FormSetup& setupForm);
+    void buildDefaultLayout();
+    void adoptForm(const FormSetup& setupForm);
+    // The tool button's picture: the main window's image of that index.
+    static void setButtonImage(QToolButton* b, int image);
     void queryPanelClosed();
     void dropBlankRows();
 

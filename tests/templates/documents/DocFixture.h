@@ -23,6 +23,7 @@
 #include <QSqlRecord>
 #include <QToolButton>
 #include <QLabel>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 namespace zx::test {
@@ -30,6 +31,30 @@ namespace zx::test {
 inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A document window's tool bar as laid out: the buttons' names, "-" for the gap, and
+// the names of buttons that show no picture.
+struct ToolBarLayout {
+    QStringList items;
+    QStringList withoutPicture;
+};
+inline ToolBarLayout toolBarLayout(const TemplateFrame* w)
+{
+    ToolBarLayout out;
+    QLayout* bar = w->ToolBar1->layout();
+    for (int i = 0; i < bar->count(); ++i) {
+        QLayoutItem* item = bar->itemAt(i);
+        auto* b = qobject_cast<QToolButton*>(item->widget());
+        if (!b) {
+            out.items << QStringLiteral("-");
+            continue;
+        }
+        out.items << b->objectName();
+        if (b->icon().isNull())
+            out.withoutPicture << b->objectName();
+    }
+    return out;
 }
 
 // Frees every template window a test left open (a window may free others with it).

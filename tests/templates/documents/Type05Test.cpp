@@ -113,6 +113,38 @@ TEST_F(Type05, OpensThroughTheOpenerAndShowsTheDocumentWithItsStatus)
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+// The fixed parts come from the window's form: the tool bar in its order with a picture
+// on every button, the panels top to bottom, and the detail grid's settings.
+TEST_F(Type05, TheFormLaysOutTheFixedPartsInTheirOrderWithTheirPictures)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    ASSERT_NE(w, nullptr);
+    const ToolBarLayout bar = toolBarLayout(w);
+    EXPECT_EQ(bar.items.join(' '),
+              QStringLiteral("BT_exit BT_add BT_DEL BT_find BT_save BT_cancel - BT_print BT_link BT_postdata BT_adddoc "
+                             "BT_deldoc"));
+    EXPECT_EQ(bar.withoutPicture, QStringList());
+    EXPECT_EQ(w->BT_find->text(), QStringLiteral("清单"));
+
+    QLayout* window = w->layout();
+    EXPECT_LT(window->indexOf(w->Panel2), window->indexOf(w->Panel3));
+    EXPECT_LT(window->indexOf(w->Panel3), window->indexOf(w->dbg1));
+    EXPECT_LT(window->indexOf(w->dbg1), window->indexOf(w->Panel1));
+    EXPECT_EQ(w->bt_PREDOC->parentWidget(), w->p_doc);
+    EXPECT_EQ(w->bt_NEXTDOC->parentWidget(), w->p_doc);
+    EXPECT_EQ(w->statusLable->parentWidget(), w->Panel2);
+    EXPECT_EQ(w->Label2->parentWidget(), w->Panel1);
+    EXPECT_EQ(w->Label1->parentWidget(), w->Panel4);
+    EXPECT_EQ(w->Panel4->parentWidget(), w->Panel1);
+    EXPECT_TRUE(w->dbg1->multiSelect());
+    EXPECT_TRUE(w->dbg1->enterAsTab());
+    EXPECT_TRUE(w->dbg1->rowHighlight());
+    EXPECT_EQ(w->dbg1->dataSet(), w->client_dttable);
+    // The frame works on the form's widgets, not on copies of its own.
+    EXPECT_EQ(w->findChildren<zx::DataGrid*>(QStringLiteral("dbg1")).size(), 1);
+    EXPECT_EQ(w->findChildren<FieldPanel*>(QStringLiteral("Panel3")).size(), 1);
+}
+
 TEST_F(Type05, FirstSaveNumbersAndLogsCreationThenChangesAreLogged)
 {
     Ttype05* w = newDocument();

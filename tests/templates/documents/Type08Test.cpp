@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSplitter>
 
 namespace zx::test {
 namespace {
@@ -90,6 +91,43 @@ insert into _systransgroupdetail (transgroupcode, sortid, datatable, updatesql, 
         return out;
     }
 };
+
+// The fixed parts come from the window's form: the tool bar in its order with a picture
+// on every button, the splitter holding the detail grid over the sub-detail grid, and
+// the navigator over the detail rows.
+TEST_F(Type08, TheFormLaysOutTheFixedPartsInTheirOrderWithTheirPictures)
+{
+    Ttype08* w = open08(QStringLiteral("T001"));
+    ASSERT_NE(w, nullptr);
+    const ToolBarLayout bar = toolBarLayout(w);
+    EXPECT_EQ(bar.items.join(' '),
+              QStringLiteral("BT_exit BT_add BT_DEL BT_find BT_save BT_cancel - BT_print BT_link BT_postdata BT_adddoc "
+                             "BT_deldoc"));
+    EXPECT_EQ(bar.withoutPicture, QStringList());
+
+    QLayout* window = w->layout();
+    EXPECT_LT(window->indexOf(w->Panel2), window->indexOf(w->Panel3));
+    EXPECT_LT(window->indexOf(w->Panel3), window->indexOf(w->Splitter1));
+    EXPECT_LT(window->indexOf(w->Splitter1), window->indexOf(w->Panel1));
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Vertical);
+    ASSERT_EQ(w->Splitter1->count(), 2);
+    EXPECT_EQ(w->Splitter1->widget(0), w->dbg1);
+    EXPECT_EQ(w->Splitter1->widget(1), w->dbg2);
+    EXPECT_EQ(w->dbg1->dataSet(), w->client_dttable);
+    EXPECT_EQ(w->dbg2->dataSet(), w->client_detailtable);
+    EXPECT_TRUE(w->dbg2->multiSelect());
+    EXPECT_TRUE(w->dbg2->enterAsTab());
+    EXPECT_EQ(w->bt_PREDOC->parentWidget(), w->Panel2);
+    EXPECT_EQ(w->bt_NEXTDOC->parentWidget(), w->Panel2);
+    EXPECT_EQ(w->statusLable->parentWidget(), w->Panel2);
+    for (QToolButton* b : {w->NavFirst, w->NavPrior, w->NavNext, w->NavLast})
+        EXPECT_EQ(b->parentWidget(), w->DBNavigator1) << b->objectName().toStdString();
+    EXPECT_EQ(w->DBNavigator1->parentWidget(), w->Panel1);
+    EXPECT_EQ(w->Label1->parentWidget(), w->Panel1);
+    EXPECT_EQ(w->Label2->parentWidget(), w->Panel1);
+    EXPECT_EQ(w->findChildren<zx::DataGrid*>(QStringLiteral("dbg1")).size(), 1);
+    EXPECT_EQ(w->findChildren<zx::DataGrid*>(QStringLiteral("dbg2")).size(), 1);
+}
 
 TEST_F(Type08, OpensWithTheSubDetailRowsOfTheCurrentDetailRow)
 {
