@@ -33,28 +33,22 @@ inline void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A document window's tool bar as laid out: the buttons' names, "-" for the gap, and
-// the names of buttons that show no picture.
-struct ToolBarLayout {
+// The document windows' tool bar as their forms lay it out: the buttons in the order
+// users know, the gap after "取消", and a picture on every button.
+inline void expectDocumentToolBar(const TemplateFrame* w)
+{
     QStringList items;
     QStringList withoutPicture;
-};
-inline ToolBarLayout toolBarLayout(const TemplateFrame* w)
-{
-    ToolBarLayout out;
     QLayout* bar = w->ToolBar1->layout();
     for (int i = 0; i < bar->count(); ++i) {
-        QLayoutItem* item = bar->itemAt(i);
-        auto* b = qobject_cast<QToolButton*>(item->widget());
-        if (!b) {
-            out.items << QStringLiteral("-");
-            continue;
-        }
-        out.items << b->objectName();
-        if (b->icon().isNull())
-            out.withoutPicture << b->objectName();
+        auto* b = qobject_cast<QToolButton*>(bar->itemAt(i)->widget());
+        items << (b ? b->objectName() : QStringLiteral("-"));
+        if (b && b->icon().isNull())
+            withoutPicture << b->objectName();
     }
-    return out;
+    EXPECT_EQ(items.join(' '), QStringLiteral("BT_exit BT_add BT_DEL BT_find BT_save BT_cancel - BT_print BT_link "
+                                              "BT_postdata BT_adddoc BT_deldoc"));
+    EXPECT_EQ(withoutPicture, QStringList());
 }
 
 // Frees every template window a test left open (a window may free others with it).

@@ -119,11 +119,7 @@ TEST_F(Type05, TheFormLaysOutTheFixedPartsInTheirOrderWithTheirPictures)
 {
     Ttype05* w = open05(QStringLiteral("D001"));
     ASSERT_NE(w, nullptr);
-    const ToolBarLayout bar = toolBarLayout(w);
-    EXPECT_EQ(bar.items.join(' '),
-              QStringLiteral("BT_exit BT_add BT_DEL BT_find BT_save BT_cancel - BT_print BT_link BT_postdata BT_adddoc "
-                             "BT_deldoc"));
-    EXPECT_EQ(bar.withoutPicture, QStringList());
+    expectDocumentToolBar(w);
     EXPECT_EQ(w->BT_find->text(), QStringLiteral("清单"));
 
     QLayout* window = w->layout();

@@ -99,11 +99,7 @@ TEST_F(Type08, TheFormLaysOutTheFixedPartsInTheirOrderWithTheirPictures)
 {
     Ttype08* w = open08(QStringLiteral("T001"));
     ASSERT_NE(w, nullptr);
-    const ToolBarLayout bar = toolBarLayout(w);
-    EXPECT_EQ(bar.items.join(' '),
-              QStringLiteral("BT_exit BT_add BT_DEL BT_find BT_save BT_cancel - BT_print BT_link BT_postdata BT_adddoc "
-                             "BT_deldoc"));
-    EXPECT_EQ(bar.withoutPicture, QStringList());
+    expectDocumentToolBar(w);
 
     QLayout* window = w->layout();
     EXPECT_LT(window->indexOf(w->Panel2), window->indexOf(w->Panel3));
