@@ -81,10 +81,79 @@ void addConnectionHook(HandleHook hook)
     hooks().push_back(hook);
 }
 
+// ---- kept statements
+
+struct Connection::Kept::Entry {
+    sqlite3_stmt* stmt = nullptr;
+    bool tail = false;
+    bool busy = false;
+    Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry() { sqlite3_finalize(stmt); }
+};
+
+struct Connection::KeptCache {
+    // Text that runs once (a posting step with its values written in) passes through too;
+    // past this many the kept ones are let go and kept anew as they are used.
+    static constexpr int kMax = 256;
+    QHash<QString, std::shared_ptr<Kept::Entry>> entries;
+};
+
+Connection::Kept::Kept(std::shared_ptr<Entry> entry, int error) : m_entry(std::move(entry)), m_error(error) {}
+
+Connection::Kept::~Kept()
+{
+    if (!m_entry)
+        return;
+    if (m_entry->stmt) {
+        sqlite3_reset(m_entry->stmt);
+        sqlite3_clear_bindings(m_entry->stmt);
+    }
+    m_entry->busy = false;
+}
+
+sqlite3_stmt* Connection::Kept::get() const
+{
+    return m_entry ? m_entry->stmt : nullptr;
+}
+
+bool Connection::Kept::hasTail() const
+{
+    return m_entry && m_entry->tail;
+}
+
+Connection::Kept Connection::keep(const QString& sql)
+{
+    if (std::shared_ptr<Kept::Entry> e = m_kept->entries.value(sql); e && !e->busy) {
+        e->busy = true;
+        return Kept(std::move(e), 0);
+    }
+    sqlite3* db = handle();
+    if (!db)
+        throw DbError(QStringLiteral("数据库没有打开: %1").arg(m_path));
+    auto e = std::make_shared<Kept::Entry>();
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &e->stmt, &tail);
+    if (rc != SQLITE_OK)
+        return Kept(nullptr, rc);
+    e->tail = tail && !QString::fromUtf8(tail, text.constData() + text.size() - tail).trimmed().isEmpty();
+    e->busy = true;
+    if (!m_kept->entries.contains(sql)) {
+        if (m_kept->entries.size() >= KeptCache::kMax)
+            m_kept->entries.clear(); // a statement in use lives on with its lease
+        m_kept->entries.insert(sql, e);
+    }
+    return Kept(std::move(e), 0);
+}
+
 Connection::Connection(const QString& name, const QString& path, bool readOnly)
-    : m_name(name), m_path(path), m_readOnly(readOnly)
+    : m_name(name), m_path(path), m_readOnly(readOnly), m_kept(std::make_unique<KeptCache>())
 {
 }
+
+Connection::~Connection() = default;
 
 bool Connection::onNetworkFilesystem(const QString& path)
 {
@@ -166,6 +235,8 @@ Connection* Connection::byName(const QString& name)
 void Connection::close(const QString& name)
 {
     if (Connection* c = registry().take(name)) {
+        // SQLite closes no handle that still has statements.
+        c->m_kept->entries.clear();
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isOpen())
@@ -267,6 +338,23 @@ void Connection::waitForWrite(const std::function<void()>& step)
 
 int Connection::rawExec(const QString& sql, const QVariantList& binds)
 {
+    if (binds.isEmpty()) {
+        // As the query driver runs it: one statement, one step, the rows it changed.
+        const Kept k = keep(sql);
+        sqlite3* db = handle();
+        if (k.error())
+            throw DbError::refused(k.error(), QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        if (k.hasTail())
+            throw DbError::refused(SQLITE_MISUSE, QStringLiteral("Unable to execute multiple statements at a time"), sql);
+        if (!k.get())
+            throw DbError::refused(0, QStringLiteral("No query"), sql);
+        const int rc = sqlite3_step(k.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const int code = sqlite3_reset(k.get());
+            throw DbError::refused(code, QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        }
+        return sqlite3_changes(db);
+    }
     QSqlQuery q = rawQuery(sql, binds);
     const int n = q.numRowsAffected();
     q.finish();

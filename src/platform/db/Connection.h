@@ -9,8 +9,10 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zx {
 
@@ -26,6 +28,7 @@ public:
     // The open connection of that name, or nullptr.
     static Connection* byName(const QString& name);
     static void close(const QString& name);
+    ~Connection();
 
     // The database file below the program's folder: <appdir>/db/data2000.db.
     static QString defaultPath();
@@ -55,8 +58,33 @@ public:
     bool inTransaction() const { return m_depth > 0; }
 
     // Runs the statement without the dialect adapter (SQL our own code writes for SQLite).
+    // rawExec without binds runs on a kept statement (see keep()).
     QSqlQuery rawQuery(const QString& sql, const QVariantList& binds = {});
     int rawExec(const QString& sql, const QVariantList& binds = {});
+
+    // A statement of SQLite text kept prepared on this connection, for text that runs again
+    // and again (savepoints, the statements of a procedure body): parsed at its first use,
+    // reset and unbound when the lease ends. Text whose statement is in use (a nested call)
+    // gets one of its own. A change of schema re-prepares it (SQLite does at the next step).
+    class Kept {
+    public:
+        struct Entry;
+        Kept(std::shared_ptr<Entry> entry, int error);
+        Kept(Kept&&) noexcept = default;
+        Kept& operator=(Kept&&) = delete;
+        ~Kept();
+        // Null when the text holds no statement (only blanks or a comment) or was refused.
+        sqlite3_stmt* get() const;
+        // SQLite's code for text it refused; 0 when prepared.
+        int error() const { return m_error; }
+        // Text follows the first statement: refused like the query driver does.
+        bool hasTail() const;
+
+    private:
+        std::shared_ptr<Entry> m_entry;
+        int m_error = 0;
+    };
+    Kept keep(const QString& sql);
 
     // Whether a path lies on a network filesystem; tests replace the probe (nullptr
     // restores statfs).
@@ -71,11 +99,13 @@ private:
     // writeWaitMs; then lets the busy error through.
     void waitForWrite(const std::function<void()>& step);
     QVariant rawScalar(const QString& sql);
+    struct KeptCache;
 
     QString m_name;
     QString m_path;
     bool m_readOnly = false;
     int m_depth = 0;
+    std::unique_ptr<KeptCache> m_kept;
 };
 
 // Joins the caller's transaction if one is open, else begins one; rolls back

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -28,13 +29,24 @@ const bool s_hooked = (addConnectionHook(&installRoutines), true);
 
 const QString kReturn = QStringLiteral("@RETURN_VALUE");
 
-QString baseType(const QString& dataType)
+// The type's name without a size ("varchar(20)" -> "varchar"); read for every argument of
+// every call, so it copies nothing.
+QStringView baseType(const QString& dataType)
 {
-    QString t = dataType.trimmed().toLower();
-    const int paren = t.indexOf(QLatin1Char('('));
+    QStringView t = QStringView(dataType).trimmed();
+    const qsizetype paren = t.indexOf(QLatin1Char('('));
     if (paren >= 0)
         t.truncate(paren);
     return t.trimmed();
+}
+
+template <size_t N>
+bool isOneOf(QStringView type, const QLatin1StringView (&names)[N])
+{
+    for (const QLatin1StringView& n : names)
+        if (type.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString normalName(const QString& name)
@@ -188,11 +200,38 @@ void takeOutputs(Args& args, const QStringList& columns, const QVariantList& row
     }
 }
 
+// A body's statements, split and translated once per text: a body runs for every row a
+// posting step visits. Keyed by the text itself, so a changed definition counts at once.
+struct BodyStatement {
+    QString text; // as the body has it, for messages
+    sql::Translated translated;
+};
+using BodyStatements = QVector<BodyStatement>;
+
+std::shared_ptr<const BodyStatements> bodyStatements(const QString& body)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const BodyStatements>> bodies;
+    QMutexLocker lock(&mutex);
+    if (auto it = bodies.constFind(body); it != bodies.constEnd())
+        return it.value();
+    lock.unlock();
+    auto list = std::make_shared<BodyStatements>();
+    for (const QString& text : splitStatements(body))
+        list->append({text, sql::translate(text)});
+    lock.relock();
+    if (bodies.size() >= 256)
+        bodies.clear();
+    bodies.insert(body, list);
+    return list;
+}
+
 void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows)
 {
     sqlite3* db = c.handle();
-    for (const QString& text : splitStatements(def.sql)) {
-        const sql::Translated t = sql::translate(text);
+    const std::shared_ptr<const BodyStatements> statements = bodyStatements(def.sql);
+    for (const BodyStatement& s : *statements) {
+        const sql::Translated& t = s.translated;
         if (t.isExec) {
             const Result inner = callText(c, t.procName, t.args, true);
             if (inner.hasResultSet) {
@@ -204,13 +243,12 @@ void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows
             }
             continue;
         }
-        const QByteArray sqlText = t.sql.toUtf8();
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db, sqlText.constData(), int(sqlText.size()), &raw, nullptr) != SQLITE_OK)
-            throw DbError::refused(sqlite3_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), text);
+        const Connection::Kept kept = c.keep(t.sql);
+        if (kept.error())
+            throw DbError::refused(kept.error(), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), s.text);
+        sqlite3_stmt* raw = kept.get();
         if (!raw)
             continue; // only a comment
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
         bindNamed(raw, res.args, def.name);
         const int ncol = sqlite3_column_count(raw);
         const bool readOnly = sqlite3_stmt_readonly(raw);
@@ -233,7 +271,7 @@ void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows
                 break; // the first row is all a plain call needs
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw DbError::refused(sqlite3_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), text);
+            throw DbError::refused(sqlite3_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), s.text);
         if (ncol > 0) {
             res.columns = columns;
             res.rows = rows;
@@ -310,20 +348,26 @@ QString modeName(Mode mode)
 
 bool isIntegerType(const QString& dataType)
 {
-    static const QStringList names{"int", "bigint", "smallint", "tinyint", "bit"};
-    return names.contains(baseType(dataType));
+    static const QLatin1StringView names[]{QLatin1StringView("int"), QLatin1StringView("bigint"),
+                                           QLatin1StringView("smallint"), QLatin1StringView("tinyint"),
+                                           QLatin1StringView("bit")};
+    return isOneOf(baseType(dataType), names);
 }
 
 bool isNumericType(const QString& dataType)
 {
-    static const QStringList names{"money", "smallmoney", "decimal", "numeric", "float", "real"};
-    return isIntegerType(dataType) || names.contains(baseType(dataType));
+    static const QLatin1StringView names[]{QLatin1StringView("money"),   QLatin1StringView("smallmoney"),
+                                           QLatin1StringView("decimal"), QLatin1StringView("numeric"),
+                                           QLatin1StringView("float"),   QLatin1StringView("real")};
+    return isIntegerType(dataType) || isOneOf(baseType(dataType), names);
 }
 
 bool isDateType(const QString& dataType)
 {
-    static const QStringList names{"datetime", "smalldatetime", "date", "datetime2", "datetimeoffset", "time"};
-    return names.contains(baseType(dataType));
+    static const QLatin1StringView names[]{QLatin1StringView("datetime"),  QLatin1StringView("smalldatetime"),
+                                           QLatin1StringView("date"),      QLatin1StringView("datetime2"),
+                                           QLatin1StringView("datetimeoffset"), QLatin1StringView("time")};
+    return isOneOf(baseType(dataType), names);
 }
 
 Args::Args(QVector<Param> params) : m_params(std::move(params))
@@ -334,10 +378,15 @@ Args::Args(QVector<Param> params) : m_params(std::move(params))
 
 int Args::indexOf(const QString& name) const
 {
-    const QString n = normalName(name);
-    for (int i = 0; i < m_params.size(); ++i)
-        if (m_params.at(i).name.compare(n, Qt::CaseInsensitive) == 0)
+    // As normalName(name) compared with each name, without building it for every lookup.
+    QStringView n = QStringView(name).trimmed();
+    if (n.startsWith(QLatin1Char('@')))
+        n = n.mid(1);
+    for (int i = 0; i < m_params.size(); ++i) {
+        const QString& p = m_params.at(i).name;
+        if (p.startsWith(QLatin1Char('@')) && QStringView(p).mid(1).compare(n, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 

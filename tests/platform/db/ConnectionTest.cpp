@@ -283,3 +283,70 @@ TEST(Connection, TheSameFileOpenedTwiceStaysInUseForOtherPrograms)
     first.exec(QStringLiteral("insert into t values ('丙')"));
     EXPECT_EQ(rowsSeenByAnotherProgram(db.path()), 3);
 }
+
+// Statements run without binds are kept prepared on the connection: each use starts at the
+// first row, follows a changed table, is refused as the query driver refuses it, and a
+// closed connection still lets go of the file.
+TEST(Connection, KeptStatementsStartAfreshFollowTheSchemaAndLetTheFileGo)
+{
+    test::TestDb db;
+    Connection& c = db.conn();
+    c.rawExec(QStringLiteral("create table t (a integer primary key, b text)"));
+    const QString add = QStringLiteral("insert into t (b) values ('x')");
+    EXPECT_EQ(c.rawExec(add), 1);
+    EXPECT_EQ(c.rawExec(add), 1);
+    EXPECT_EQ(c.rawExec(QStringLiteral("update t set b='y'")), 2);
+
+    c.rawExec(QStringLiteral("drop table t"));
+    c.rawExec(QStringLiteral("create table t (b text, a integer primary key, c text default 'c')"));
+    EXPECT_EQ(c.rawExec(add), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("select b || c from t where a=1")).toString(), QStringLiteral("xc"));
+
+    struct Refused {
+        const char* sql;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {"insert into t (b) values ('1'); insert into t (b) values ('2')", "multiple statements"},
+        {"-- nothing to run", "No query"},
+        {"insert into t (a, b) values (1, 'again')", "UNIQUE constraint failed"},
+        {"insert into gone values (1)", "no such table"},
+    };
+    for (const Refused& r : refused) {
+        try {
+            c.rawExec(QString::fromUtf8(r.sql));
+            ADD_FAILURE() << "ran: " << r.sql;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(r.reason))) << e.message().toStdString();
+        }
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 1) << r.sql;
+    }
+    // The same text runs once what it lacked is there.
+    c.rawExec(QStringLiteral("delete from t"));
+    EXPECT_EQ(c.rawExec(QStringLiteral("insert into t (a, b) values (1, 'again')")), 1);
+    c.rawExec(QStringLiteral("create table gone (a)"));
+    EXPECT_EQ(c.rawExec(QStringLiteral("insert into gone values (1)")), 1);
+
+    // A text in use (a nested call) gets a statement of its own; a lease starts at the first row.
+    c.rawExec(QStringLiteral("insert into t (a, b) values (2, 'two')"));
+    const QString rows = QStringLiteral("select b from t order by a");
+    {
+        const Connection::Kept outer = c.keep(rows);
+        ASSERT_EQ(sqlite3_step(outer.get()), SQLITE_ROW);
+        const Connection::Kept inner = c.keep(rows);
+        ASSERT_NE(inner.get(), outer.get());
+        ASSERT_EQ(sqlite3_step(inner.get()), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(inner.get(), 0)), "again");
+        ASSERT_EQ(sqlite3_step(outer.get()), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(outer.get(), 0)), "two");
+    }
+    {
+        const Connection::Kept again = c.keep(rows);
+        ASSERT_EQ(sqlite3_step(again.get()), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(again.get(), 0)), "again");
+    }
+
+    // SQLite closes no handle that still has statements: the journal would stay behind.
+    Connection::close(c.name());
+    EXPECT_FALSE(QFile::exists(db.path() + QStringLiteral("-wal")));
+}

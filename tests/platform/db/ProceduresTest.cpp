@@ -193,6 +193,41 @@ TEST(Procedures, FailingBodyLeavesNothingBehind)
     EXPECT_EQ(rooms("Y1"), 2);
 }
 
+// A body's statements are prepared once and kept: each call starts at the first row, a
+// table built anew is followed, and a changed body counts at the next call.
+TEST(Procedures, ABodyRunAgainStartsAfreshFollowsItsTablesAndItsDefinition)
+{
+    test::TestDb db;
+    db.run(QString::fromUtf8(kFeeFixture));
+    db.run(QStringLiteral("insert into _sysprocedure values ('firstfee','procedure',"
+                          "'select amount as first from fee where room=@room order by feedate');"
+                          "insert into _sysprocedureparam values ('firstfee',1,'@room','varchar',10,null,null,'IN'),"
+                          "('firstfee',2,'@first','money',null,19,4,'OUT')"));
+    Connection& c = db.conn();
+    const auto first = [&c](const char* room) {
+        return proc::callText(c, QStringLiteral("firstfee"), {QString::fromLatin1(room)})
+            .args.value(QStringLiteral("@first"))
+            .toDouble();
+    };
+    // The call stops after the first row; the next begins at the first row again.
+    EXPECT_DOUBLE_EQ(first("A1"), 100);
+    EXPECT_DOUBLE_EQ(first("A1"), 100);
+    EXPECT_DOUBLE_EQ(first("B2"), 999);
+    c.rawExec(QStringLiteral("delete from fee where room='A1' and month='2024-01'"));
+    EXPECT_DOUBLE_EQ(first("A1"), 50);
+
+    c.rawExec(QStringLiteral("alter table fee rename to oldfee"));
+    c.rawExec(QStringLiteral("create table fee (amount real, flag integer, room text, feedate text, month text)"));
+    proc::callText(c, QStringLiteral("bookfee"), {"Z1", "2024-06-01", "8"});
+    EXPECT_EQ(c.scalar(QStringLiteral("select month || '/' || amount || '/' || flag from fee where room='Z1'")).toString(),
+              QStringLiteral("2024-06/8.0/1"));
+    EXPECT_DOUBLE_EQ(first("Z1"), 8);
+
+    c.rawExec(QStringLiteral("update _sysprocedure set body='select 2*amount as first from fee where room=@room' "
+                             "where name='firstfee'"));
+    EXPECT_DOUBLE_EQ(first("Z1"), 16);
+}
+
 TEST(TableFunctions, DefinedFunctionRunsInFromThroughQSqlQuery)
 {
     test::TestDb db;
