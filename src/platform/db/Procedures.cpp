@@ -384,7 +384,8 @@ int Args::indexOf(const QString& name) const
         n = n.mid(1);
     for (int i = 0; i < m_params.size(); ++i) {
         const QString& p = m_params.at(i).name;
-        if (p.startsWith(QLatin1Char('@')) && QStringView(p).mid(1).compare(n, Qt::CaseInsensitive) == 0)
+        if (p.size() == n.size() + 1 && p.startsWith(QLatin1Char('@'))
+            && QStringView(p).mid(1).compare(n, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

@@ -20,10 +20,59 @@ QString quoted(const QString& value)
     return out;
 }
 
+namespace {
+
+bool asciiSpace(char16_t c)
+{
+    return c == u' ' || (c >= 9 && c <= 13);
+}
+
+bool asciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// ^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$ with ASCII digits and blanks, read by hand:
+// a posting step asks it of every value it puts into SQL, row by row.
+bool isAsciiNumber(QStringView t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && asciiDigit(t[i].unicode()))
+            ++i;
+        return i - from;
+    };
+    while (i < n && asciiSpace(t[i].unicode()))
+        ++i;
+    if (i < n && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    const qsizetype whole = digits();
+    qsizetype fraction = 0;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'-' || t[i] == u'+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    while (i < n && asciiSpace(t[i].unicode()))
+        ++i;
+    return i == n;
+}
+
+} // namespace
+
 bool isNumber(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
-    return re.match(text).hasMatch();
+    return isAsciiNumber(text);
 }
 
 QString number(const QString& text)

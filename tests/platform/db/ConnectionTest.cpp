@@ -67,6 +67,19 @@ TEST(SqlText, QuotingAndBareNumbers)
     EXPECT_EQ(sql::identifier(QStringLiteral("202401")), QStringLiteral("202401"));
 }
 
+// What counts as a number where a value goes into SQL bare: ASCII digits and blanks only,
+// as SQLite reads a number.
+TEST(SqlText, NumbersAsTheirTextReads)
+{
+    for (const char* yes : {"0", "12", " 12.5 ", "\t-3\n", "+.5", "5.", "-0.25e-3", "7E+2", "5.e3", "0012", "\v1\f\r"})
+        EXPECT_TRUE(sql::isNumber(QString::fromLatin1(yes))) << yes;
+    for (const char* no : {"", " ", ".", "-", "+-1", "1.2.3", ".e5", "1,5", "0x1F", "1 2", "12abc", "1e", "1e+", "--1",
+                           "\x1c" "5", "infinity", "nan"})
+        EXPECT_FALSE(sql::isNumber(QString::fromLatin1(no))) << no;
+    for (const char16_t* no : {u"\u00a012", u"12\u3000", u"\u0661\u0662.5", u"１２"}) // other blanks and digits
+        EXPECT_FALSE(sql::isNumber(QString::fromUtf16(no))) << QString::fromUtf16(no).toStdString();
+}
+
 namespace {
 
 QByteArray fileBytes(const QString& path)
