@@ -494,6 +494,10 @@ qint64 DataSet::bookmarkAt(int row) const
 
 int DataSet::rowOfBookmark(qint64 bm) const
 {
+    // Rows visited in order (a save stamping its lines) are found next to the current one.
+    for (int i : {m_cur, m_cur + 1})
+        if (i >= 0 && size_t(i) < m_view.size() && m_view[size_t(i)]->id == bm)
+            return i;
     for (size_t i = 0; i < m_view.size(); ++i) {
         if (m_view[i]->id == bm)
             return int(i);
