@@ -2,7 +2,9 @@
 // opening it (metadata, query, status filter, columns, strip button, shown and painted
 // once) against a plain QSqlQueryModel in a QTableView on the same SELECT; and switching
 // its status filter on the fetched rows against asking the database again with the
-// filter's WHERE. Prints both ratios at the end.
+// filter's WHERE. Prints both ratios at the end, each of the medians of many repetitions,
+// the repetitions of the two sides taking turns at random so that both meet the same load
+// of the machine.
 #include "RatioMain.h"
 #include "BenchWindows.h"
 #include "RatioReporter.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace zx;
 
@@ -161,11 +164,17 @@ void BM_RequeryWithWhere(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_OpenDocList)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlainTableViewAllRows)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StatusFilterSwitch)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_RequeryWithWhere)->Unit(benchmark::kMillisecond)->Iterations(20);
+// One opening per repetition: the ratio is of the median openings.
+constexpr int kOpenings = 25;
+BENCHMARK(BM_OpenDocList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kOpenings)->ReportAggregatesOnly();
+BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kOpenings)->ReportAggregatesOnly();
+BENCHMARK(BM_PlainTableViewAllRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kOpenings)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_StatusFilterSwitch)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_RequeryWithWhere)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9)->ReportAggregatesOnly();
 
 } // namespace
 
@@ -173,14 +182,19 @@ int main(int argc, char** argv)
 {
     zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The sides' repetitions interleaved, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
     zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("open a document list of %d headers, %d in the window: Ttype09 / QSqlQueryModel in QTableView = %.2f "
-                "(target <= 3)\n",
-                kHeaders, kInWindow, reporter.ratio("BM_OpenDocList", "BM_PlainTableView/"));
+    std::printf("open a document list of %d headers, %d in the window (median of %d): Ttype09 / QSqlQueryModel in "
+                "QTableView = %.2f (target <= 3)\n",
+                kHeaders, kInWindow, kOpenings, reporter.ratio("BM_OpenDocList", "BM_PlainTableView/"));
     std::printf("  the same against the view with every row fetched = %.2f\n",
                 reporter.ratio("BM_OpenDocList", "BM_PlainTableViewAllRows"));
     std::printf("status filter switch / re-query with its WHERE = %.2f (target <= 1)\n",

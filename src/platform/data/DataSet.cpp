@@ -592,8 +592,8 @@ bool DataSet::lessInView(const DataRow* a, const DataRow* b) const
 
 void DataSet::rebuildView(const DataRow* keep)
 {
-    // A filter, or an order the packets do not come in, needs every row.
-    if (m_reader && (m_filtered || !orderFollowsReading()))
+    // An order the packets do not come in needs every row.
+    if (m_reader && !orderFollowsReading())
         fetchRest();
     std::vector<DataRow*> view;
     if (m_filtered && !m_keyName.isEmpty() && !keep) {
@@ -610,6 +610,7 @@ void DataSet::rebuildView(const DataRow* keep)
                 view.push_back(r.get());
         }
     }
+    readUntilOneShows(view);
     // Rows that SQL read in this order already need no sort.
     const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
     if (!m_sort.empty() && !std::is_sorted(view.begin(), view.end(), less)) {
@@ -733,10 +734,8 @@ void DataSet::setFilter(const QString& text)
         return;
     }
     auto parsed = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(text)});
-    if (isActive()) {
+    if (isActive())
         checkBrowseMode();
-        requireAllRows();
-    }
     const QString oldText = m_filterText;
     auto oldFilter = m_filter;
     m_filterText = text;
@@ -758,11 +757,8 @@ void DataSet::setFiltered(bool on)
     std::shared_ptr<ParsedFilter> parsed;
     if (on)
         parsed = std::make_shared<ParsedFilter>(ParsedFilter{FilterExpr::parse(m_filterText)});
-    if (isActive()) {
+    if (isActive())
         checkBrowseMode();
-        if (on)
-            requireAllRows();
-    }
     m_filtered = on;
     m_filter = parsed;
     try {
@@ -777,11 +773,8 @@ void DataSet::setFiltered(bool on)
 
 void DataSet::setFilterPredicate(std::function<bool()> predicate)
 {
-    if (isActive()) {
+    if (isActive())
         checkBrowseMode();
-        if (m_filtered)
-            requireAllRows();
-    }
     m_predicate = std::move(predicate);
     if (m_filtered)
         refilter();
@@ -793,8 +786,6 @@ void DataSet::setFilterKey(const QString& fieldName, const QString& text)
         if (!fieldName.isEmpty() && fieldIndex(fieldName) < 0)
             throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(fieldName));
         checkBrowseMode();
-        if (m_filtered)
-            requireAllRows();
     }
     m_keyName = fieldName;
     m_keyText = text;
@@ -819,6 +810,8 @@ int DataSet::recordCount() const
 int DataSet::totalRecordCount() const
 {
     qint64 rest = 0;
+    if (m_reader && m_filtered)
+        const_cast<DataSet*>(this)->requireAllRows();  // SQL's count knows nothing of the filter
     if (m_reader) {
         try {
             rest = m_reader->countOfRest();
@@ -1475,8 +1468,9 @@ double DataSet::sum(const QString& fieldName) const
     if (it != m_sums.constEnd())
         return it.value();
     long double total = 0;
-    if (m_reader && !m_written.isEmpty())
-        const_cast<DataSet*>(this)->requireAllRows();  // rows written beyond the rows read count once
+    // Rows written beyond the rows read count once; SQL's sums know nothing of the filter.
+    if (m_reader && (!m_written.isEmpty() || m_filtered))
+        const_cast<DataSet*>(this)->requireAllRows();
     if (m_reader && m_restSums.contains(i)) {
         total += m_restSums.value(i);
     } else if (m_reader) {

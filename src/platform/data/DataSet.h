@@ -86,14 +86,17 @@ public:
     // Rows read per packet: -1 (the default) reads every row at open. With a packet size,
     // open() reads the first packet, and the rest come as views scroll (fetchMore), between
     // events (fetch in background), or when something needs every row: moving to the last
-    // row, locate, a filter in force, another sort, a snapshot. Each packet re-runs the
-    // query from the last key read, so no statement stays open between packets. Sums ask
-    // SQL for the rows not read yet. Edits, the change log and applyUpdates() need no more rows.
+    // row, locate, another sort, a snapshot. Each packet re-runs the query from the last key
+    // read, so no statement stays open between packets. A filter in force passes each packet
+    // as it comes (packets are read until one shows a row). Sums and totalRecordCount() ask
+    // SQL for the rows not read yet; under a filter they need every row (sumIfReady() waits
+    // for the rows read in the background). Edits, the change log and applyUpdates() need
+    // no more rows.
     void setPacketRecords(int rows) { m_packetRecords = rows; }
     int packetRecords() const { return m_packetRecords; }
     void setFetchInBackground(bool on);
     bool canFetchMore() const;   // rows of the query not read yet
-    int fetchMore();             // the next packet; the rows read
+    int fetchMore();             // the next packet (until one shows a row); the rows read
     // Reads every row left, in packets, telling the progress handler between them;
     // false when the handler cancelled (the rows read so far stay).
     bool fetchAll();
@@ -249,6 +252,7 @@ signals:
     void rowChanged(int row);      // values of one row changed
     void aboutToAppendRows(int first, int last);  // a packet of rows at the end of the view
     void rowsAppended();
+    void rowsRead();               // a packet was read, shown or not (canFetchMore() may have changed)
     void currentChanged(int row);  // the cursor moved (-1: no row)
     void sumsReady();              // sums asked of sumIfReady() are in (or must be asked again)
     void stateChanged();
@@ -272,7 +276,10 @@ private:
     void activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_ptr<RowReader> reader);
     std::unique_ptr<RowReader> startReading(std::vector<std::unique_ptr<DataRow>>& rows);
     void numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double from);
+    std::vector<DataRow*> adopt(std::vector<std::unique_ptr<DataRow>> rows);  // into m_all, numbered
     int appendPacket(std::vector<std::unique_ptr<DataRow>> rows);
+    std::vector<DataRow*> readQuietly(int limit);  // the next rows into m_all, views not told
+    void readUntilOneShows(std::vector<DataRow*>& view);  // under a filter that shows no row yet
     QString rowSignature(const DataRow* r) const;  // its key fields' values
     void dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const;
     bool fetchRest();          // before a view rebuild: every row, without telling views

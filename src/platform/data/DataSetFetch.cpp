@@ -21,6 +21,13 @@ namespace {
 constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
 constexpr int kCountAfterMs = 200;       // a reading of every row this long counts the rows for its progress
 
+// The next packet while a filter shows none of the rows read: twice as many rows, up to a
+// background packet, so that a narrow filter does not ask SQL for a few rows at a time.
+int grown(int packet)
+{
+    return std::max(packet, std::min(packet * 2, kBackgroundPacket));
+}
+
 DataSet::FetchProgress& fetchProgress()
 {
     static DataSet::FetchProgress handler;
@@ -60,7 +67,8 @@ void DataSet::readerDone()
 {
     m_reader.reset();
     if (m_sumsAsked) {
-        // The reader took the request along; the views ask again and get every row's sums.
+        // The reader took the request along (or the filter's sums waited for the rows); the
+        // views ask again and get every row's sums.
         m_sumsAsked = false;
         QTimer::singleShot(0, this, [this] { emit sumsReady(); });
     }
@@ -73,6 +81,13 @@ std::optional<double> DataSet::sumIfReady(const QString& fieldName) const
         return sum(fieldName);
     if (m_sumsAsked || m_reading)
         return std::nullopt;  // the views hear sumsReady() (or rowsAppended) when to ask again
+    if (m_filtered) {
+        // SQL's sums know nothing of the filter: they wait for the rows read between events.
+        if (!m_background)
+            return sum(fieldName);
+        m_sumsAsked = true;
+        return std::nullopt;
+    }
     if (!m_written.isEmpty() || m_sumsApartFailed)
         return sum(fieldName);
     // Every numeric field at once, as sum() does; the rows read are summed now, as they stand.
@@ -124,30 +139,41 @@ void DataSet::dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const
                rows.end());
 }
 
-int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
+std::vector<DataRow*> DataSet::adopt(std::vector<std::unique_ptr<DataRow>> rows)
 {
     dropWritten(rows);
-    if (rows.empty())
-        return 0;
     double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
     for (const auto& d : m_deleted)
         from = std::max(from, d->ord + 1);
     numberRows(rows, from);
-    const int n = int(rows.size());
-    std::vector<DataRow*> shown;
-    shown.reserve(rows.size());
+    std::vector<DataRow*> added;
+    added.reserve(rows.size());
     for (auto& r : rows) {
-        if (passes(r.get()))
-            shown.push_back(r.get());
+        added.push_back(r.get());
         m_all.push_back(std::move(r));
     }
     ++m_rowsStamp;
+    return added;
+}
+
+int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
+{
+    const std::vector<DataRow*> added = adopt(std::move(rows));
+    const int n = int(added.size());
+    std::vector<DataRow*> shown;
+    shown.reserve(added.size());
+    for (DataRow* r : added)
+        if (passes(r))
+            shown.push_back(r);
     // A packet moves rows from the rest (summed by SQL) into the view: the sums stand.
     m_restSums.clear();
     if (int(shown.size()) != n)
         invalidateSums();
-    if (shown.empty())
+    // rowsRead() is told last, once the rows are in the views, also when none is shown.
+    if (shown.empty()) {
+        emit rowsRead();
         return n;
+    }
     const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
     const bool inPlace = m_sort.empty() ||
                          ((m_view.empty() || !less(shown.front(), m_view.back())) &&
@@ -161,6 +187,8 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
         m_view.insert(m_view.end(), shown.begin(), shown.end());
         if (tell)
             emit rowsAppended();
+        vc.done();
+        emit rowsRead();
         return n;
     }
     // Rows that belong before ones shown already (rows posted beyond the rows read, or
@@ -175,6 +203,7 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
             m_cur = int(i);
     vc.done();
     notifyCurrent();
+    emit rowsRead();
     return n;
 }
 
@@ -182,29 +211,44 @@ int DataSet::fetchMore()
 {
     if (!m_reader || !isActive() || m_reading)
         return 0;
-    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(std::max(m_packetRecords, 1));
+    // Under a filter a packet may show no row: the next ones, growing, until one does.
+    const size_t shown = m_view.size();
+    int read = 0;
+    for (int packet = std::max(m_packetRecords, 1); m_reader && m_view.size() == shown; packet = grown(packet)) {
+        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(packet);
+        if (m_reader->atEnd())
+            readerDone();
+        read += appendPacket(std::move(rows));
+    }
+    fetchInBackground();
+    return read;
+}
+
+std::vector<DataRow*> DataSet::readQuietly(int limit)
+{
+    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(limit);
     if (m_reader->atEnd())
         readerDone();
-    const int n = appendPacket(std::move(rows));
-    fetchInBackground();
-    return n;
+    std::vector<DataRow*> added = adopt(std::move(rows));
+    rowsChanged();
+    return added;
 }
 
 bool DataSet::fetchRest()
 {
     if (!m_reader || m_reading)
         return false;
-    std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(-1);
-    readerDone();
-    dropWritten(rows);
-    double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
-    for (const auto& d : m_deleted)
-        from = std::max(from, d->ord + 1);
-    numberRows(rows, from);
-    for (auto& r : rows)
-        m_all.push_back(std::move(r));
-    rowsChanged();
+    readQuietly(-1);
     return true;
+}
+
+void DataSet::readUntilOneShows(std::vector<DataRow*>& view)
+{
+    for (int packet = std::max(m_packetRecords, 1); view.empty() && m_filtered && m_reader && !m_reading;
+         packet = grown(packet))
+        for (DataRow* r : readQuietly(packet))
+            if (passes(r))
+                view.push_back(r);
 }
 
 bool DataSet::fetchAll()

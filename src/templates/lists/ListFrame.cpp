@@ -72,7 +72,7 @@ ListFrame::ListFrame(const FormSetup& setupForm)
     // Long lists open at once: the first rows paint, the rest follow between events.
     client_hdtable->setPacketRecords(256);
     client_hdtable->setFetchInBackground(true);
-    connect(client_hdtable, &zx::DataSet::rowsAppended, this, [this] { hdtable1AfterScroll(); });
+    connect(client_hdtable, &zx::DataSet::rowsRead, this, [this] { hdtable1AfterScroll(); });
 
     m_counterHandler =
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });

@@ -568,6 +568,9 @@ void Ttype02::BT_DelClick()
     zx::DataSet& ds = *client_hdtable;
     const QString path = rowText("treecontrol");
     const QString parent = zx::tree::parentPath(path);
+    // The whole subtree goes, rows not read yet included: a filter shows only the rows read.
+    if (!ds.fetchAll())
+        return;
     {
         Hold quiet(Ready, 0);
         if (QTreeWidgetItem* node = TreeView1->currentItem())

@@ -53,8 +53,8 @@ Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
 
     Label1->setText(QStringLiteral("0/0"));
     // Rows read in the background count only once the cursor has moved.
-    disconnect(client_hdtable, &zx::DataSet::rowsAppended, this, nullptr);
-    connect(client_hdtable, &zx::DataSet::rowsAppended, this, [this] { rowCountChanged(); });
+    disconnect(client_hdtable, &zx::DataSet::rowsRead, this, nullptr);
+    connect(client_hdtable, &zx::DataSet::rowsRead, this, [this] { rowCountChanged(); });
     client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { m_moved = m_moved || Ready == 1; });
 }
 

@@ -134,17 +134,19 @@ TEST_F(Packets, SumsAndCountsAskSqlForTheRowsNotRead)
     EXPECT_EQ(ds.recordCount(), kRows);
 }
 
-TEST_F(Packets, LocateFilterAndAnotherSortReadTheRestFirst)
+TEST_F(Packets, LocateAndAnotherSortReadTheRestFirst)
 {
     EXPECT_TRUE(ds.locate(QStringLiteral("rowid"), QStringLiteral("R00999")));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("rowid"))->asString(), QStringLiteral("R00999"));
     EXPECT_FALSE(ds.canFetchMore());
 
+    // a filter does not (see the filtered tests below); what it shows of every row is the same
     DataSet filtered;
     open(filtered, 100);
     filtered.setFilter(QStringLiteral("qty = 12"));
     filtered.setFiltered(true);
-    EXPECT_FALSE(filtered.canFetchMore());
+    EXPECT_TRUE(filtered.canFetchMore());
+    ASSERT_TRUE(filtered.fetchAll());
     EXPECT_EQ(filtered.recordCount(), db.conn().scalar(QStringLiteral("select count(*) from t_big where qty = 12")).toInt());
 
     DataSet resorted;
@@ -214,12 +216,18 @@ TEST_F(Packets, ACancelledFetchKeepsTheRowsReadAndChangesNothing)
         EXPECT_EQ(ds.recNo(), 50);
         EXPECT_THROW(ds.setIndexFieldNames(QStringLiteral("amount")), DbError);
         EXPECT_EQ(ds.indexFieldNames(), QStringLiteral("code"));
-        ds.setFilter(QStringLiteral("qty = 1"));
-        EXPECT_THROW(ds.setFiltered(true), DbError);
-        EXPECT_FALSE(ds.filtered());
-        EXPECT_EQ(ds.rowCount(), 100);
         // a sum still has its answer from SQL
         EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum());
+        // a filter needs no more rows; its sum and count do, and say they were cancelled
+        ds.setFilter(QStringLiteral("qty = 1"));
+        ds.setFiltered(true);
+        EXPECT_TRUE(ds.canFetchMore());
+        EXPECT_GT(ds.rowCount(), 0);
+        EXPECT_LT(ds.rowCount(), 100);
+        EXPECT_THROW(ds.sum(QStringLiteral("amount")), DbError);
+        EXPECT_THROW(ds.totalRecordCount(), DbError);
+        ds.setFiltered(false);
+        EXPECT_EQ(ds.rowCount(), 100);
     }
     // progress is told as the rows come; the last report has every row
     qint64 lastTotal = 0;
@@ -339,4 +347,152 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     Transaction tx(db.conn());
     db.conn().exec(QStringLiteral("update t_big set amount = amount + 1 where rowid = 'R00999'"));
     EXPECT_DOUBLE_EQ(inTx.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
+}
+
+// ---- a filter in force while rows are still to be read ----
+
+TEST_F(Packets, AFilterPassesEachPacketAsItComes)
+{
+    struct Case {
+        const char* filter;
+        const char* where;  // the same in SQL
+    };
+    const Case cases[] = {
+        {"qty = 12", "qty = 12"},                // rows in every packet
+        {"code >= 'C0490'", "code >= 'C0490'"},  // only in the last packets
+        {"code < 'C0020'", "code < 'C0020'"},    // only in the first packet
+        {"qty = 99", "qty = 99"},                // in none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString filter = QString::fromUtf8(c.filter);
+        DataSet whole;
+        open(whole, -1);
+        whole.setFilter(filter);
+        whole.setFiltered(true);
+        const QStringList expected = keys(whole);
+        ASSERT_EQ(expected.size(),
+                  db.conn().scalar(QStringLiteral("select count(*) from t_big where ") + QString::fromUtf8(c.where)).toInt());
+
+        DataSet d;
+        open(d, 100);
+        std::vector<bool> moreWhenTold;
+        QObject::connect(&d, &DataSet::rowsRead, [&] { moreWhenTold.push_back(d.canFetchMore()); });
+        d.setFilter(filter);
+        d.setFiltered(true);
+        // packets are read until one shows a row, and no further
+        const QStringList first = keys(d);
+        EXPECT_EQ(first, expected.mid(0, first.size()));
+        EXPECT_EQ(first.isEmpty(), expected.isEmpty());
+        if (expected.isEmpty())
+            EXPECT_FALSE(d.canFetchMore());
+        else if (expected.size() > 20)
+            EXPECT_TRUE(d.canFetchMore());
+        // each fetchMore shows a row, or reads to the end
+        while (d.canFetchMore()) {
+            const int before = d.rowCount();
+            d.fetchMore();
+            EXPECT_TRUE(d.rowCount() > before || !d.canFetchMore());
+        }
+        EXPECT_EQ(keys(d), expected);
+        if (!moreWhenTold.empty())
+            EXPECT_FALSE(moreWhenTold.back()) << "the views hear when no more rows follow, also when none is shown";
+
+        // walking with next() meets the same rows
+        DataSet walked;
+        open(walked, 100);
+        walked.setFilter(filter);
+        walked.setFiltered(true);
+        QStringList met;
+        for (walked.first(); !walked.eof(); walked.next())
+            met << walked.fieldByName(QStringLiteral("rowid"))->asString();
+        EXPECT_EQ(met, expected);
+    }
+}
+
+TEST_F(Packets, SumsAndCountsUnderAFilterCoverTheRowsNotReadYet)
+{
+    const QString where = QStringLiteral(" where qty = 3");
+    const int inAll = db.conn().scalar(QStringLiteral("select count(*) from t_big") + where).toInt();
+    const auto filtered = [&](DataSet& d) {
+        open(d, 100);
+        d.setFilter(QStringLiteral("qty = 3"));
+        d.setFiltered(true);
+        ASSERT_TRUE(d.canFetchMore());
+        ASSERT_LT(d.recordCount(), inAll);  // the counter: the rows shown so far, and more follow
+    };
+
+    // asked outright: the rest is read, not summed or counted by SQL without the filter
+    filtered(ds);
+    EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum(where));
+    EXPECT_FALSE(ds.canFetchMore());
+    EXPECT_EQ(ds.recordCount(), inAll);
+    DataSet counted;
+    filtered(counted);
+    EXPECT_EQ(counted.totalRecordCount(), inAll);
+    EXPECT_FALSE(counted.canFetchMore());
+
+    // a footer without reading in the background gets its answer at once
+    DataSet footer;
+    filtered(footer);
+    EXPECT_DOUBLE_EQ(footer.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum(where));
+
+    // with reading in the background the footer waits for the rows, then hears sumsReady
+    DataSet later;
+    filtered(later);
+    later.setFetchInBackground(true);
+    QSignalSpy ready(&later, &DataSet::sumsReady);
+    EXPECT_FALSE(later.sumIfReady(QStringLiteral("amount")).has_value());
+    EXPECT_TRUE(later.canFetchMore()) << "asking reads nothing";
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_FALSE(later.canFetchMore());
+    EXPECT_DOUBLE_EQ(later.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum(where));
+    EXPECT_EQ(later.recordCount(), inAll);
+}
+
+TEST_F(Packets, SwitchingTheFilterWhileRowsAreNotReadReadsNothingMore)
+{
+    const auto expectedFor = [&](const QString& filter) {
+        DataSet whole;
+        open(whole, -1);
+        whole.setFilter(filter);
+        whole.setFiltered(true);
+        return keys(whole);
+    };
+    ds.setFilter(QStringLiteral("qty = 1"));
+    ds.setFiltered(true);
+    ds.fetchMore();
+    ASSERT_TRUE(ds.canFetchMore());
+
+    // another filter shows its rows of those read; the packets after them pass it too
+    ds.setFilter(QStringLiteral("qty = 2"));
+    const QStringList two = expectedFor(QStringLiteral("qty = 2"));
+    QStringList shown = keys(ds);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, two.mid(0, shown.size()));
+    EXPECT_TRUE(ds.canFetchMore());
+    ds.fetchMore();
+    shown = keys(ds);
+    EXPECT_EQ(shown, two.mid(0, shown.size()));
+
+    // no filter: the rows read so far, still without reading the rest
+    ds.setFiltered(false);
+    EXPECT_TRUE(ds.canFetchMore());
+    const int read = ds.rowCount();
+    EXPECT_EQ(keys(ds), expectedFor(QString()).mid(0, read));
+    ds.setFiltered(true);
+    EXPECT_EQ(keys(ds), shown);
+
+    // a cancelled reading keeps the rows read, filtered; the next one goes on after them
+    {
+        CancelFetches cancel;
+        EXPECT_FALSE(ds.fetchAll());
+        EXPECT_TRUE(ds.canFetchMore());
+        EXPECT_EQ(keys(ds), shown);
+        EXPECT_THROW(ds.sum(QStringLiteral("amount")), DbError);
+        EXPECT_EQ(keys(ds), shown);
+    }
+    ASSERT_TRUE(ds.fetchAll());
+    EXPECT_EQ(keys(ds), two);
+    EXPECT_DOUBLE_EQ(ds.sum(QStringLiteral("amount")), sqlSum(QStringLiteral(" where qty = 2")));
 }

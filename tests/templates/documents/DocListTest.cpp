@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +218,62 @@ TEST_F(DocList, StatusFiltersNarrowTheFetchedRowsWithoutAskingTheDatabase)
         EXPECT_DOUBLE_EQ(w->dbg1->footerValue(QStringLiteral("totalmoney")), c.total);
         EXPECT_EQ(w->client_hdtable->commandText(), query);
     }
+}
+
+TEST_F(DocList, ALongListPaintsItsFirstRowsAndFiltersTheOthersAsTheyArrive)
+{
+    // 900 documents of the last days, statuses 0 to 3 in turn, beside the fixture's
+    db.run(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 900) "
+                          "insert into ldoc_h select printf('M%04d', i), 7020, date('now', 'localtime', '-' || (i % 7) "
+                          "|| ' days'), i % 4, 'K1', i from n"));
+    // the list's rows: the date window and every unconfirmed one
+    const QString window =
+        QStringLiteral(" from ldoc_h where formid = 7020 and (docdate >= '%1' or docstatus = 1) and docstatus = ")
+            .arg(daysAgo(7));
+    const auto sqlCount = [&](int status) { return db.conn().scalar("select count(*)" + window + QString::number(status)).toInt(); };
+    const auto sqlSum = [&](int status) { return db.conn().scalar("select total(totalmoney)" + window + QString::number(status)).toDouble(); };
+    const auto statuses = [](Ttype09* w) {
+        QSet<int> out;
+        DataSet* ds = w->client_hdtable;
+        for (int r = 0; r < ds->rowCount(); ++r)
+            out << ds->value(r, ds->fieldIndex(QStringLiteral("docstatus"))).toInt();
+        return out;
+    };
+
+    Ttype09* w = openList();
+    ASSERT_NE(w, nullptr);
+    DataSet* ds = w->client_hdtable;
+    // Opened on its first rows: the unconfirmed and the confirmed of them, and the counter
+    // says that more follow; the footer waits for the others.
+    ASSERT_TRUE(ds->canFetchMore());
+    EXPECT_GT(ds->rowCount(), 0);
+    EXPECT_LT(ds->rowCount(), sqlCount(1) + sqlCount(2));
+    EXPECT_EQ(statuses(w), (QSet<int>{1, 2}));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / %1+").arg(ds->rowCount()));
+    EXPECT_FALSE(ds->sumIfReady(QStringLiteral("totalmoney")).has_value());  // what the footer paints
+
+    // Another status while rows are still to come: its rows of those read, the others as they arrive.
+    QSignalSpy ready(ds, &DataSet::sumsReady);
+    w->RB_posted->click();
+    EXPECT_TRUE(ds->canFetchMore());
+    EXPECT_EQ(statuses(w), QSet<int>{2});
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / %1+").arg(ds->rowCount()));
+    EXPECT_FALSE(ds->sumIfReady(QStringLiteral("totalmoney")).has_value());
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_FALSE(ds->canFetchMore());
+    EXPECT_EQ(statuses(w), QSet<int>{2});
+    EXPECT_EQ(ds->recordCount(), sqlCount(2));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / %1").arg(sqlCount(2)));
+    EXPECT_DOUBLE_EQ(ds->sumIfReady(QStringLiteral("totalmoney")).value_or(-1), sqlSum(2));
+    EXPECT_DOUBLE_EQ(w->dbg1->footerValue(QStringLiteral("totalmoney")), sqlSum(2));
+
+    // Asked outright, the footer reads the rest at once.
+    w->close();
+    flushDeletes();
+    w = openList();
+    ASSERT_TRUE(w->client_hdtable->canFetchMore());
+    EXPECT_DOUBLE_EQ(w->dbg1->footerValue(QStringLiteral("totalmoney")), sqlSum(1) + sqlSum(2));
+    EXPECT_EQ(w->client_hdtable->recordCount(), sqlCount(1) + sqlCount(2));
 }
 
 TEST_F(DocList, EmptyStatusNumbersReadAsZeroAndTheListStillOpens)
