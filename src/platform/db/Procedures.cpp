@@ -44,7 +44,7 @@ template <size_t N>
 bool isOneOf(QStringView type, const QLatin1StringView (&names)[N])
 {
     for (const QLatin1StringView& n : names)
-        if (type.compare(n, Qt::CaseInsensitive) == 0)
+        if (type.size() == n.size() && type.compare(n, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
