@@ -106,11 +106,11 @@ void ListFrame::setButtonImage(QToolButton* b, int image)
         b->setIcon(mainform->iconlist.at(image));
 }
 
-QWidget* ListFrame::findPart(QLatin1String name) const
+QObject* ListFrame::findPart(QLatin1String name) const
 {
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return w;
+    for (QObject* o : findChildren<QObject*>())
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
     return nullptr;
 }
 
@@ -196,13 +196,29 @@ void ListFrame::buildDefaultLayout()
     Label1->setAlignment(Qt::AlignCenter);
     bottom->addWidget(Label1);
     layout->addWidget(Panel1);
+
+    gridmenu = new QMenu(this);
+    gridmenu->setObjectName(QStringLiteral("gridmenu"));
+    N_frozen = gridmenu->addAction(QStringLiteral("表格冻结"));
+    N_frozenFree = gridmenu->addAction(QStringLiteral("表格解除冻结"));
+    N_gridshow = gridmenu->addAction(QStringLiteral("显示格式调整"));
+    N_gridcontrol = gridmenu->addAction(QStringLiteral("显示格式管理"));
+
+    printmenu = new QMenu(this);
+    printmenu->setObjectName(QStringLiteral("printmenu"));
+    N_printdesign = printmenu->addAction(QStringLiteral("打印设计"));
+    N_excel = printmenu->addAction(QStringLiteral("转excle"));
+    printmenu->addSeparator();
+
+    linkmenu = new QMenu(this);
+    linkmenu->setObjectName(QStringLiteral("linkmenu"));
 }
 
 void ListFrame::adoptForm(const FormSetup& setupForm)
 {
     setupForm(this);
-    const auto required = [this](QWidget* w, const char* name) {
-        if (!w)
+    const auto required = [this](QObject* part, const char* name) {
+        if (!part)
             qFatal("%s: the form has no %s", metaObject()->className(), name);
     };
     required(Panel2 = formPart<QFrame>("Panel2"), "Panel2");
@@ -219,6 +235,15 @@ void ListFrame::adoptForm(const FormSetup& setupForm)
     required(dbg1 = formPart<zx::DataGrid>("dbg1"), "dbg1");
     required(Panel1 = formPart<QFrame>("Panel1"), "Panel1");
     required(Label1 = formPart<QLabel>("Label1"), "Label1");
+    required(gridmenu = formPart<QMenu>("gridmenu"), "gridmenu");
+    required(N_frozen = formPart<QAction>("N1"), "N1");
+    required(N_frozenFree = formPart<QAction>("N2"), "N2");
+    required(N_gridshow = formPart<QAction>("N3"), "N3");
+    required(N_gridcontrol = formPart<QAction>("N4"), "N4");
+    required(printmenu = formPart<QMenu>("printmenu"), "printmenu");
+    required(N_printdesign = formPart<QAction>("N5"), "N5");
+    required(N_excel = formPart<QAction>("excle1"), "excle1");
+    required(linkmenu = formPart<QMenu>("linkmenu"), "linkmenu");
     // A form gives a tool button's picture as its "image": an index into the main
     // window's images, which exist only at run time.
     for (QToolButton* b : findChildren<QToolButton*>()) {
@@ -250,23 +275,8 @@ void ListFrame::buildUi(const FormSetup& setupForm)
     dbg1->setContextMenuPolicy(Qt::CustomContextMenu);
     dbg1->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
 
-    gridmenu = new QMenu(this);
-    gridmenu->setObjectName(QStringLiteral("gridmenu"));
-    N_frozen = gridmenu->addAction(QStringLiteral("表格冻结"));
-    N_frozenFree = gridmenu->addAction(QStringLiteral("表格解除冻结"));
-    N_gridshow = gridmenu->addAction(QStringLiteral("显示格式调整"));
-    N_gridcontrol = gridmenu->addAction(QStringLiteral("显示格式管理"));
-
-    printmenu = new QMenu(this);
-    printmenu->setObjectName(QStringLiteral("printmenu"));
-    N_printdesign = printmenu->addAction(QStringLiteral("打印设计"));
-    N_excel = printmenu->addAction(QStringLiteral("转excle"));
-    printmenu->addSeparator();
     BT_print->setMenu(printmenu);
     BT_print->setPopupMode(QToolButton::InstantPopup);
-
-    linkmenu = new QMenu(this);
-    linkmenu->setObjectName(QStringLiteral("linkmenu"));
     BT_link->setMenu(linkmenu);
     BT_link->setPopupMode(QToolButton::InstantPopup);
 

@@ -177,8 +177,9 @@ public slots:
 
 protected:
     // A window whose fixed parts its Designer form lays out: the frame takes its
-    // components from the form by their object names and adds what it keeps in code
-    // (menus, actions, the query panel), wired as in every list.
+    // components from the form by their object names (the tool bar, the grid, the panels,
+    // the grid, print and link menus with their fixed entries), adds what it keeps in code
+    // (actions, the query panel) and wires them as in every list.
     explicit ListFrame(const FormSetup& setupForm);
     // The child of that object name, ignoring case as the component names always did
     // (BT_ADD and BT_add name one button); null when there is none.
@@ -187,7 +188,7 @@ protected:
     {
         return qobject_cast<T*>(findPart(QLatin1String(name)));
     }
-    QWidget* findPart(QLatin1String name) const;
+    QObject* findPart(QLatin1String name) const;
 
     // Runs `update` whenever a row of `data` is posted, cancelled or deleted, so that a
     // row counter follows changes of the count that move no cursor.

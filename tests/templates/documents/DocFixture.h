@@ -16,6 +16,7 @@
 #include "templates/documents/FieldPanel.h"
 #include "templates/documents/TemplateFrame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace zx::test {
@@ -34,7 +36,8 @@ inline void flushDeletes()
 }
 
 // The document windows' tool bar as their forms lay it out: the buttons in the order
-// users know, the gap after "取消", and a picture on every button.
+// users know, the gap after "取消", a picture on every button, and the menus that
+// "打印" and "链接" drop down.
 inline void expectDocumentToolBar(const TemplateFrame* w)
 {
     QStringList items;
@@ -49,6 +52,13 @@ inline void expectDocumentToolBar(const TemplateFrame* w)
     EXPECT_EQ(items.join(' '), QStringLiteral("BT_exit BT_add BT_DEL BT_find BT_save BT_cancel - BT_print BT_link "
                                               "BT_postdata BT_adddoc BT_deldoc"));
     EXPECT_EQ(withoutPicture, QStringList());
+    // The print menu's fixed entries, the report entries behind the separator.
+    QStringList entries;
+    for (const QAction* a : w->printmenu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
+    EXPECT_EQ(entries.mid(0, 3).join(' '), QStringLiteral("N5=打印设计 excle1=转excle -"));
+    EXPECT_EQ(w->BT_print->menu(), w->printmenu);
+    EXPECT_EQ(w->BT_link->menu(), w->linkmenu);
 }
 
 // Frees every template window a test left open (a window may free others with it).
