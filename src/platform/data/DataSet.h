@@ -369,6 +369,7 @@ private:
     bool m_background = false;
     bool m_reading = false;  // fetchAll() is in its statement, its progress box letting events through
     bool m_backgroundQueued = false;
+    int m_backgroundRows = 0;  // rows of the next packet read between events (0: the first size)
     const DataRow* m_evalRow = nullptr;  // the row a filter predicate is testing
 
     // filter and sort

@@ -18,11 +18,18 @@ namespace zx {
 
 namespace {
 
-constexpr int kBackgroundPacket = 8192;   // rows per packet read between events
+// A packet read between events takes about kSliceMs, so that the window keeps answering
+// while rows come: it starts small (a slow first packet would delay the first paint) and
+// grows or shrinks by the time the last one took.
+constexpr int kSliceMs = 20;
+constexpr int kFirstBackgroundRows = 1024;
+constexpr int kMinBackgroundRows = 256;
+constexpr int kMaxBackgroundRows = 65536;
+constexpr int kBackgroundPacket = 8192;  // the most rows a filter's growing packets ask for
 constexpr int kCountAfterMs = 200;       // a reading of every row this long counts the rows for its progress
 
-// The next packet while a filter shows none of the rows read: twice as many rows, up to a
-// background packet, so that a narrow filter does not ask SQL for a few rows at a time.
+// The next packet while a filter shows none of the rows read: twice as many rows, up to
+// kBackgroundPacket, so that a narrow filter does not ask SQL for a few rows at a time.
 int grown(int packet)
 {
     return std::max(packet, std::min(packet * 2, kBackgroundPacket));
@@ -51,6 +58,7 @@ std::unique_ptr<RowReader> DataSet::startReading(std::vector<std::unique_ptr<Dat
                                               std::move(order), pool);
     rows = reader->next(m_packetRecords);
     m_pool = pool;
+    m_backgroundRows = 0;
     return reader;
 }
 
@@ -271,19 +279,34 @@ bool DataSet::fetchAll()
     // between its rows; a cancel keeps the rows read and the next packet goes on after them.
     // A reading that takes a while counts the rows in all for the progress box; a short
     // one is spared the count.
+    // The count is read apart where it can be, so the reading does not wait for it.
     std::vector<std::unique_ptr<DataRow>> rows;
     {
         m_reading = true;
-        const auto done = qScopeGuard([this] { m_reading = false; });
+        auto stopCount = std::make_shared<std::atomic<bool>>(false);
+        const auto done = qScopeGuard([this, stopCount] {
+            m_reading = false;
+            stopCount->store(true);
+        });
         QElapsedTimer clock;
         clock.start();
         qint64 total = -1;
         bool counted = false;
+        RowReader::CountLater later;
         rows = m_reader->next(-1, [&](qint64 read) {
             if (!counted && clock.elapsed() >= kCountAfterMs) {
                 counted = true;
-                const qint64 rest = m_reader->countOfRest();  // from where this statement began
+                // from where this statement began
+                later = m_reader->countOfRestLater(stopCount);
+                if (!later) {
+                    const qint64 rest = m_reader->countOfRest();
+                    total = rest < 0 ? -1 : before + rest;
+                }
+            }
+            if (later && later->load() != -2) {
+                const qint64 rest = later->load();
                 total = rest < 0 ? -1 : before + rest;
+                later.reset();
             }
             return progress(*this, before + read, total);
         });
@@ -325,10 +348,19 @@ void DataSet::fetchInBackground(int delayMs)
             fetchInBackground();
             return;
         }
-        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(kBackgroundPacket);
+        if (m_backgroundRows <= 0)
+            m_backgroundRows = kFirstBackgroundRows;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<DataRow>> rows = m_reader->next(m_backgroundRows);
         if (m_reader->atEnd())
             readerDone();
         appendPacket(std::move(rows));
+        const qint64 took = clock.elapsed();
+        if (took * 2 < kSliceMs)
+            m_backgroundRows = std::min(m_backgroundRows * 2, kMaxBackgroundRows);
+        else if (took > kSliceMs * 2)
+            m_backgroundRows = std::max(m_backgroundRows / 2, kMinBackgroundRows);
         fetchInBackground();
     });
 }

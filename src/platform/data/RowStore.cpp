@@ -568,17 +568,28 @@ bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* total
     return true;
 }
 
+namespace {
+
+// The file a reading connection of its own may read for `c`: none for a database only
+// `c` sees (in memory or temporary), nor while `c` has rows written but not committed.
+QByteArray fileReadApart(Connection& c)
+{
+    sqlite3* h = c.handle();
+    if (!h || !sqlite3_get_autocommit(h))
+        return {};
+    const char* file = sqlite3_db_filename(h, "main");
+    return file ? QByteArray(file) : QByteArray();
+}
+
+} // namespace
+
 bool RowReader::sumsOfRestLater(const QStringList& fields, SumsDone done)
 {
     if (m_atEnd || fields.isEmpty() || !m_paged || !d->started)
         return false;
-    sqlite3* h = d->connection().handle();
-    // Rows this connection has written but not committed are seen by it alone.
-    if (!h || !sqlite3_get_autocommit(h))
+    const QByteArray file = fileReadApart(d->connection());
+    if (file.isEmpty())
         return false;
-    const char* file = sqlite3_db_filename(h, "main");
-    if (!file || !*file)
-        return false;  // in memory or temporary
     QVariantList binds;
     QString text;
     try {
@@ -601,7 +612,7 @@ bool RowReader::sumsOfRestLater(const QStringList& fields, SumsDone done)
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, stop, file = QByteArray(file), text, binds, named = d->named,
+    QThreadPool::globalInstance()->start([promise, stop, file, text, binds, named = d->named,
                                           count = int(fields.size())] {
         promise->addResult(readSumsApart(file, text, binds, named, count, stop));
         promise->finish();
@@ -620,6 +631,28 @@ qint64 RowReader::countOfRest()
     provider::Statement st(d->connection(), text);
     st.bindAll(d->params + keyBinds, d->named);
     return st.step() ? st.column(0).toLongLong() : 0;
+}
+
+RowReader::CountLater RowReader::countOfRestLater(const std::shared_ptr<std::atomic<bool>>& stop)
+{
+    if (m_atEnd || !m_paged || !d->started)
+        return nullptr;
+    const QByteArray file = fileReadApart(d->connection());
+    if (file.isEmpty())
+        return nullptr;
+    QVariantList keyBinds;
+    QString text;
+    try {
+        text = QStringLiteral("select count(*)") + d->fromTable + d->pagedWhere(keyBinds);
+    } catch (const Error&) {
+        return nullptr;
+    }
+    auto count = std::make_shared<std::atomic<qint64>>(-2);
+    QThreadPool::globalInstance()->start([count, stop, file, text, binds = d->params + keyBinds, named = d->named] {
+        const LaterSums n = readSumsApart(file, text, binds, named, 1, stop);
+        count->store(n ? qint64((*n)[0]) : -1);
+    });
+    return count;
 }
 
 } // namespace zx

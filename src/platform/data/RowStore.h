@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -95,7 +96,7 @@ public:
     // the statement cannot be read in packets). The first call reads the fields too.
     // `going`, asked now and then with the rows read so far, may stop a paged reader early
     // (the next packet goes on from there); of this reader it may use only countOfRest()
-    // (which then counts from where this call began).
+    // and countOfRestLater() (which then count from where this call began).
     using Going = std::function<bool(qint64 read)>;
     std::vector<std::unique_ptr<DataRow>> next(int limit, const Going& going = {});
     bool atEnd() const { return m_atEnd; }
@@ -114,6 +115,12 @@ public:
     bool sumsOfRestLater(const QStringList& fields, SumsDone done);
     // Rows not read yet, by one count(*); -1 when the statement cannot say.
     qint64 countOfRest();
+    // The same count read in another thread, as sumsOfRestLater() reads its sums, so that
+    // a long reading goes on meanwhile: the value holds -2 until the count is read, then
+    // the count, or -1 when the other connection could not read it. Setting `stop`
+    // interrupts it. Nothing when the count cannot be read so (then countOfRest()).
+    using CountLater = std::shared_ptr<std::atomic<qint64>>;
+    CountLater countOfRestLater(const std::shared_ptr<std::atomic<bool>>& stop);
 
 private:
     struct Impl;
