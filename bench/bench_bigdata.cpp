@@ -178,24 +178,29 @@ void BM_Month_QueryPanel(benchmark::State& state)
     delete w;
 }
 
+// The plain way of reading a SELECT into memory: every value of every row kept.
+int readPlain(const QString& sql)
+{
+    QSqlQuery q(cn->database());
+    q.setForwardOnly(true);
+    q.exec(sql);
+    const int n = q.record().count();
+    std::vector<std::vector<QVariant>> all;
+    while (q.next()) {
+        std::vector<QVariant> r;
+        r.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            r.push_back(q.value(i));
+        all.push_back(std::move(r));
+    }
+    return int(all.size());
+}
+
 void BM_Month_PlainSql(benchmark::State& state)
 {
     int rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q(cn->database());
-        q.setForwardOnly(true);
-        q.exec(kLines + kMonth);
-        const int n = q.record().count();
-        std::vector<std::vector<QVariant>> all;
-        while (q.next()) {
-            std::vector<QVariant> r;
-            r.reserve(size_t(n));
-            for (int i = 0; i < n; ++i)
-                r.push_back(q.value(i));
-            all.push_back(std::move(r));
-        }
-        rows = int(all.size());
-    }
+    for (auto _ : state)
+        rows = readPlain(kLines + kMonth);
     state.counters["rows"] = rows;
 }
 
@@ -218,21 +223,37 @@ void growth(benchmark::State& state, const QString& table)
     state.counters["rows"] = rows;
 }
 
+// The same growth of the plain way, in the same order: what SQLite and the memory of the
+// machine add by themselves from 100,000 to 1,000,000 rows.
+void plainGrowth(benchmark::State& state, const QString& table)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = readPlain(QStringLiteral("select * from %1 where 1=1 order by doccode, docitem").arg(table));
+    state.counters["rows"] = rows;
+}
+
 void BM_Growth_100k(benchmark::State& s) { growth(s, QStringLiteral("chargedoc_d100k")); }
 void BM_Growth_1M(benchmark::State& s) { growth(s, QStringLiteral("chargedoc_d")); }
+void BM_GrowthPlain_100k(benchmark::State& s) { plainGrowth(s, QStringLiteral("chargedoc_d100k")); }
+void BM_GrowthPlain_1M(benchmark::State& s) { plainGrowth(s, QStringLiteral("chargedoc_d")); }
 
-BENCHMARK(BM_Lines_List)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Lines_ListAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Lines_PlainLazy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Lines_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Customers_List)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Customers_ListAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Customers_PlainLazy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Customers_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Month_QueryPanel)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Month_PlainSql)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Growth_100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Growth_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each ratio takes the median of several runs of both sides, so that a busy machine
+// does not decide it.
+BENCHMARK(BM_Lines_List)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_Lines_ListAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Lines_PlainLazy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_Lines_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Customers_List)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_Customers_ListAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Customers_PlainLazy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_Customers_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Month_QueryPanel)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_Month_PlainSql)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_Growth_100k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Growth_1M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GrowthPlain_100k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GrowthPlain_1M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The heap figures of the runs, by benchmark name.
 class HeapReporter : public zx::perf::RatioReporter {
@@ -300,8 +321,10 @@ int main(int argc, char** argv)
                 r.heap("BM_Customers_PlainAllRows"), heapRatio("BM_Customers_ListAllRows", "BM_Customers_PlainAllRows"));
     std::printf("a month through the query panel: list %.1f ms / plain Qt SQL %.1f ms = %.2f (target <= 2)\n",
                 t("BM_Month_QueryPanel"), t("BM_Month_PlainSql"), ratio("BM_Month_QueryPanel", "BM_Month_PlainSql"));
-    std::printf("growth, every row fetched: 1M %.0f ms / 100k %.0f ms = %.2f (target <= 10)\n", t("BM_Growth_1M"),
-                t("BM_Growth_100k"), ratio("BM_Growth_1M", "BM_Growth_100k"));
+    std::printf("growth, every row fetched: 1M %.0f ms / 100k %.0f ms = %.2f (target <= 10);"
+                " the plain Qt SQL read of the same rows: %.0f ms / %.0f ms = %.2f\n",
+                t("BM_Growth_1M"), t("BM_Growth_100k"), ratio("BM_Growth_1M", "BM_Growth_100k"),
+                t("BM_GrowthPlain_1M"), t("BM_GrowthPlain_100k"), ratio("BM_GrowthPlain_1M", "BM_GrowthPlain_100k"));
     std::fflush(stdout);
     delete mainform.data();
     Connection::close(QStringLiteral("CN_main"));

@@ -108,9 +108,10 @@ void BM_PlainTableViewAllRows(benchmark::State& state)
     plainTableView(state, true);
 }
 
-BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlainTableViewAllRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The median of five runs of each, so that a busy machine does not decide the ratio.
+BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_PlainTableViewAllRows)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 } // namespace
 
