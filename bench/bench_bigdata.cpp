@@ -83,10 +83,10 @@ void ensureSmallTable()
     cn->rawExec(QStringLiteral("create index chargedoc_d100k_doc on chargedoc_d100k (doccode, docitem)"));
 }
 
-// Heap bytes in use (malloc arenas and mapped blocks).
+// Heap bytes in use (malloc arenas and mapped blocks). Nothing is trimmed for it: freed
+// memory handed back to the system would be faulted in again by the next run.
 double heapMb()
 {
-    malloc_trim(0);
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
@@ -117,7 +117,9 @@ void listBench(benchmark::State& state, int formId, bool all)
     Memory mem;
     int rows = 0;
     for (auto _ : state) {
+        state.PauseTiming();  // the heap's reading walks its free lists: not the list's time
         mem.start();
+        state.ResumeTiming();
         Ttype01* w = openList(formId, all);
         rows = w->client_hdtable->rowCount();
         state.PauseTiming();
@@ -134,7 +136,9 @@ void plainBench(benchmark::State& state, const QString& sql, bool all)
     Memory mem;
     int rows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         mem.start();
+        state.ResumeTiming();
         auto view = zx::perf::showPlainView(sql, cn->database(), all);
         rows = view->model()->rowCount();
         state.PauseTiming();

@@ -159,49 +159,76 @@ struct BytesHash {
 
 // Keeps equal texts of one column once. Gives up on a column whose texts are mostly
 // distinct (codes, row ids) or repeat only in runs (a document's lines), keeping only
-// the repeat of the row before.
+// the repeat of the row before; and on that too where the row before hardly repeats.
 class ColumnTexts {
 public:
     const QString* find(std::string_view bytes)
     {
-        if (m_last && bytes == m_lastBytes)
+        if (m_off)
+            return nullptr;
+        if (m_last && bytes == lastBytes()) {
+            ++m_lastFound;
             return m_last;
+        }
         if (m_givenUp)
             return nullptr;
         auto it = m_seen.find(bytes);
         if (it == m_seen.end())
             return nullptr;
         ++m_found;
+        setLast(it->second, it->first);
         return it->second;
     }
     void add(std::string_view bytes, const QString* s)
     {
-        m_last = s;
-        m_lastBytes.assign(bytes);
-        if (m_givenUp)
+        if (m_off)
             return;
-        m_seen.emplace(std::string(bytes), s);
-        if (m_seen.size() >= 4096 && (m_seen.size() * 2 > m_reads || m_found * 4 < m_seen.size())) {
-            m_givenUp = true;
-            m_seen = {};
-        }
-    }
-    void hit(const QString* s, std::string_view bytes)
-    {
-        if (s != m_last) {
+        if (m_givenUp) {
             m_last = s;
-            m_lastBytes.assign(bytes);
+            m_lastCopy.assign(bytes);
+            m_lastIsCopy = true;
+            // The row before repeating in fewer than one of eight rows is not worth the copy.
+            m_off = m_reads - m_readsAtGiveUp >= kGiveUpAfter && m_lastFound * 8 < m_reads;
+            return;
+        }
+        const auto it = m_seen.emplace(std::string(bytes), s).first;
+        setLast(s, it->first);
+        if (m_seen.size() >= kGiveUpAfter && (m_seen.size() * 2 > m_reads || m_found * 4 < m_seen.size())) {
+            m_givenUp = true;
+            m_readsAtGiveUp = m_reads;
+            m_lastCopy.assign(bytes);
+            m_lastIsCopy = true;
+            m_seen = {};
         }
     }
     void count() { ++m_reads; }
 
+    ColumnTexts() = default;
+    ColumnTexts(const ColumnTexts&) = delete;  // the last text's bytes may be a key of this map
+    ColumnTexts& operator=(const ColumnTexts&) = delete;
+
 private:
+    static constexpr size_t kGiveUpAfter = 4096;
+    // The map's keys stay where they are while the map lives: the last text is seen there.
+    void setLast(const QString* s, std::string_view keyInMap)
+    {
+        m_last = s;
+        m_lastKey = keyInMap;
+        m_lastIsCopy = false;
+    }
+    std::string_view lastBytes() const { return m_lastIsCopy ? std::string_view(m_lastCopy) : m_lastKey; }
+
     std::unordered_map<std::string, const QString*, BytesHash, std::equal_to<>> m_seen;
     const QString* m_last = nullptr;
-    std::string m_lastBytes;
+    std::string_view m_lastKey;  // the last text's bytes as a key of the map
+    std::string m_lastCopy;      // ... or as a copy, once the map is given up
+    bool m_lastIsCopy = false;
     size_t m_reads = 0;
-    size_t m_found = 0;  // texts found in the map (not the row before's)
+    size_t m_found = 0;      // texts found in the map (not the row before's)
+    size_t m_lastFound = 0;  // texts that repeated the row before
+    size_t m_readsAtGiveUp = 0;
     bool m_givenUp = false;
+    bool m_off = false;      // every text kept apart
 };
 
 bool isWord(QStringView w, const char* word)
@@ -458,7 +485,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
         d->columns = st->columnCount() - (paging ? 1 : 0);
         const int n = d->columns;
         d->known.assign(size_t(n), false);
-        d->texts.assign(size_t(n), ColumnTexts());
+        d->texts = std::vector<ColumnTexts>(size_t(n));
         m_defs.clear();
         for (int i = 0; i < n; ++i) {
             const QString name = QString::fromUtf8(sqlite3_column_name(h, i));
@@ -495,7 +522,6 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
                 texts.count();
                 if (const QString* s = texts.find(bytes)) {
                     cell = pool.textAt(s);
-                    texts.hit(s, bytes);
                 } else {
                     cell = pool.text(QString::fromUtf8(p, qsizetype(bytes.size())));
                     texts.add(bytes, &cell.text());
