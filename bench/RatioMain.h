@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zx::perf {
 
@@ -27,6 +28,22 @@ inline int readAll(QSqlQuery& q)
         ++rows;
     }
     return rows;
+}
+
+// Reads every row of an executed query into memory with every value kept, as the plain
+// way holds a query's rows; returns the row count.
+inline int keepAll(QSqlQuery& q)
+{
+    const int n = q.record().count();
+    std::vector<std::vector<QVariant>> rows;
+    while (q.next()) {
+        std::vector<QVariant> r;
+        r.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            r.push_back(q.value(i));
+        rows.push_back(std::move(r));
+    }
+    return int(rows.size());
 }
 
 // Runs the benchmarks inside a QCoreApplication between setUp and tearDown, then prints

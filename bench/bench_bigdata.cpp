@@ -4,6 +4,7 @@
 // The database is built beside the demo one on the first run (bench/make_bigdb.sh does
 // the same by hand).
 #include "BenchWindows.h"
+#include "RatioMain.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -188,16 +189,7 @@ int readPlain(const QString& sql)
     QSqlQuery q(cn->database());
     q.setForwardOnly(true);
     q.exec(sql);
-    const int n = q.record().count();
-    std::vector<std::vector<QVariant>> all;
-    while (q.next()) {
-        std::vector<QVariant> r;
-        r.reserve(size_t(n));
-        for (int i = 0; i < n; ++i)
-            r.push_back(q.value(i));
-        all.push_back(std::move(r));
-    }
-    return int(all.size());
+    return zx::perf::keepAll(q);
 }
 
 void BM_Month_PlainSql(benchmark::State& state)

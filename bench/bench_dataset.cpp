@@ -1,5 +1,6 @@
 // Loading and applying a large record set through the client dataset, against the
 // plain Qt way of doing the same work in the same run. Prints the ratios at the end.
+#include "RatioMain.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -63,16 +64,7 @@ void BM_LoadQSqlQuery(benchmark::State& state)
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("select * from t_bench")))
             state.SkipWithError(q.lastError().text().toStdString().c_str());
-        const int n = q.record().count();
-        std::vector<std::vector<QVariant>> rows;
-        while (q.next()) {
-            std::vector<QVariant> r;
-            r.reserve(size_t(n));
-            for (int i = 0; i < n; ++i)
-                r.push_back(q.value(i));
-            rows.push_back(std::move(r));
-        }
-        benchmark::DoNotOptimize(rows.size());
+        benchmark::DoNotOptimize(zx::perf::keepAll(q));
     }
     state.counters["rows"] = kRows;
 }

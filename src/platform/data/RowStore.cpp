@@ -360,6 +360,15 @@ struct RowReader::Impl {
         return cond;
     }
 
+    // "select count(*) from t where <the rows not read yet>" with its values.
+    QString countText(QVariantList& binds) const
+    {
+        QVariantList keyBinds;
+        const QString text = QStringLiteral("select count(*)") + fromTable + pagedWhere(keyBinds);
+        binds = params + keyBinds;
+        return text;
+    }
+
     QString pagedWhere(QVariantList& binds) const
     {
         QString w = where.isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral("\n)");
@@ -598,7 +607,7 @@ namespace {
 
 // The file a reading connection of its own may read for `c`: none for a database only
 // `c` sees (in memory or temporary), nor while `c` has rows written but not committed.
-QByteArray fileReadApart(Connection& c)
+QByteArray readableApart(Connection& c)
 {
     sqlite3* h = c.handle();
     if (!h || !sqlite3_get_autocommit(h))
@@ -609,11 +618,16 @@ QByteArray fileReadApart(Connection& c)
 
 } // namespace
 
+QByteArray RowReader::fileReadApart() const
+{
+    if (m_atEnd || !m_paged || !d->started)
+        return {};
+    return readableApart(d->connection());
+}
+
 bool RowReader::sumsOfRestLater(const QStringList& fields, SumsDone done)
 {
-    if (m_atEnd || fields.isEmpty() || !m_paged || !d->started)
-        return false;
-    const QByteArray file = fileReadApart(d->connection());
+    const QByteArray file = fields.isEmpty() ? QByteArray() : fileReadApart();
     if (file.isEmpty())
         return false;
     QVariantList binds;
@@ -652,29 +666,26 @@ qint64 RowReader::countOfRest()
         return 0;
     if (!m_paged || !d->started)
         return -1;
-    QVariantList keyBinds;
-    const QString text = QStringLiteral("select count(*)") + d->fromTable + d->pagedWhere(keyBinds);
-    provider::Statement st(d->connection(), text);
-    st.bindAll(d->params + keyBinds, d->named);
+    QVariantList binds;
+    provider::Statement st(d->connection(), d->countText(binds));
+    st.bindAll(binds, d->named);
     return st.step() ? st.column(0).toLongLong() : 0;
 }
 
 RowReader::CountLater RowReader::countOfRestLater(const std::shared_ptr<std::atomic<bool>>& stop)
 {
-    if (m_atEnd || !m_paged || !d->started)
-        return nullptr;
-    const QByteArray file = fileReadApart(d->connection());
+    const QByteArray file = fileReadApart();
     if (file.isEmpty())
         return nullptr;
-    QVariantList keyBinds;
+    QVariantList binds;
     QString text;
     try {
-        text = QStringLiteral("select count(*)") + d->fromTable + d->pagedWhere(keyBinds);
+        text = d->countText(binds);
     } catch (const Error&) {
         return nullptr;
     }
     auto count = std::make_shared<std::atomic<qint64>>(-2);
-    QThreadPool::globalInstance()->start([count, stop, file, text, binds = d->params + keyBinds, named = d->named] {
+    QThreadPool::globalInstance()->start([count, stop, file, text, binds, named = d->named] {
         const LaterSums n = readSumsApart(file, text, binds, named, 1, stop);
         count->store(n ? qint64((*n)[0]) : -1);
     });

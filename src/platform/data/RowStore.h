@@ -123,6 +123,9 @@ public:
     CountLater countOfRestLater(const std::shared_ptr<std::atomic<bool>>& stop);
 
 private:
+    // The file another connection may read the rest from; none when it cannot.
+    QByteArray fileReadApart() const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
     std::vector<FieldDef> m_defs;
