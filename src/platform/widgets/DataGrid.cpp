@@ -363,9 +363,17 @@ void DataGrid::syncFromDataSet()
     int col = cur.isValid() ? cur.column() : m_lastColumn;
     if (col < 0 || col >= columnCount())
         col = 0;
+    // A multi-row selection the user built stays as it is; a lone row selected by a plain
+    // click is only where the cursor was, and moves with it rather than staying lit.
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (m_multiSelect) {
+        const QModelIndexList sel = selectionModel()->selectedRows();
+        const bool loneOldRow = sel.size() == 1 && cur.isValid() && sel.first().row() == cur.row();
+        how = loneOldRow ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                         : QItemSelectionModel::NoUpdate;
+    }
     QScopedValueRollback<bool> g(m_syncing, true);
-    selectionModel()->setCurrentIndex(m_model->index(row, col), m_multiSelect ? QItemSelectionModel::NoUpdate
-                                                                               : QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(m_model->index(row, col), how);
 }
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -418,6 +418,24 @@ TEST_F(GridFixture, MultiSelectGivesBookmarksInTheOrderChosen)
     EXPECT_EQ(grid.selectedBookmarks().size(), 2);
 }
 
+TEST_F(GridFixture, ALoneSelectedRowFollowsTheCursorAndAChosenSetStays)
+{
+    grid.setMultiSelect(true);
+    click(1, 0);
+    // The cursor moved by the program (a document stepping through its list, an add).
+    ds->next();
+    EXPECT_EQ(grid.selectedBookmarks(), QList<qint64>{ds->bookmarkAt(2)});
+    ds->append();
+    EXPECT_EQ(grid.selectedBookmarks(), QList<qint64>{ds->bookmark()});
+    EXPECT_FALSE(grid.selectionModel()->isRowSelected(2, {}));
+    ds->cancel();
+
+    click(0, 0);
+    click(3, 0, Qt::ControlModifier);
+    ds->first();
+    EXPECT_EQ(grid.selectedBookmarks(), (QList<qint64>{ds->bookmarkAt(0), ds->bookmarkAt(3)}));
+}
+
 TEST_F(GridFixture, TitleClickSortsAndASecondClickReverses)
 {
     grid.column(2)->setTitleButton(true);
