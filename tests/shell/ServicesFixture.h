@@ -8,6 +8,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
+#include "support/SignIn.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,7 @@ class Services : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
     void TearDown() override
     {

@@ -15,6 +15,7 @@
 #include "support/TestDb.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/documents/TemplateFrame.h"
+#include "support/SignIn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -232,12 +233,7 @@ insert into tdoc_d (rowid, doccode, docitem, itemname, price, quantity, totalmon
 insert into tdoc_s (detailrowid, rowid, doccode, qty) values ('s1', 'r4', 'T001', 0), ('s2', 'r4', 'T001', 0),
  ('s3', 'r5', 'T001', 0), ('x3', 'x1', '新单', 9);
 )"));
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
 
     void TearDown() override

@@ -11,6 +11,7 @@
 #include "support/TestDb.h"
 #include "templates/lists/MyType30.h"
 #include "templates/lists/QueryPanel.h"
+#include "support/SignIn.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -77,12 +78,7 @@ insert into std (rowid, month, code, qty, price, amount, region) values
 insert into _sysformright (usercode, formid, adddata, deldata, modifydata, savedata) values ('u3', 801, 1, 0, 1, 1);
 insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u3', 801, 'region', 'A;AB');
 )"));
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
 
     void TearDown() override

@@ -8,6 +8,7 @@
 #include "shell/main.h"
 #include "support/TestDb.h"
 #include "templates/lists/mytype1.h"
+#include "support/SignIn.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -88,12 +89,7 @@ insert into feeitem (rowid, itemcode, itemname, price, actived) values
  ('000003', 'F03', '停用项', 9.9, 0), ('000010', 'F10', 'O''Brien费', 1.0, 1);
 insert into customer (rowid, cltcode, cltname, area) values ('000101', 'K01', '王建国', 100);
 )"));
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
 
     void TearDown() override

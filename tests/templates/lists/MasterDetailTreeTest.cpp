@@ -13,6 +13,7 @@
 #include "templates/lists/MyType20.h"
 #include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
+#include "support/SignIn.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -62,12 +63,7 @@ insert into cattree values
 insert into _sysformright (usercode, formid, adddata, deldata, modifydata, savedata) values ('u2', 701, 0, 1, 1, 0);
 insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2', 701, 'region', 'A;AB');
 )"));
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
 
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "templates/lists/ParamPanel.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
+#include "support/SignIn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,12 +92,7 @@ insert into feestandard (rowid, monthid, building, itemcode, price) values
  ('000001', '2026-01', 'A座', 'F01', 1.8), ('000002', '2026-01', 'B座', 'F01', 2.0),
  ('000003', '2026-02', 'A座', 'F02', 3.5), ('000004', 'O''Neil', 'A座', 'F03', 1.0);
 )"));
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
 
     void TearDown() override
@@ -418,11 +414,7 @@ TEST(ParamDemo, FeeStandardsFollowMonthAndBuilding)
                      QStringLiteral("db/demo/30_lists.sql"), QStringLiteral("db/demo/32_param.sql")},
                     QStringLiteral("paramdemo")};
     ScriptedMessages messages;
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("u1");
-    mainform->UserName = QStringLiteral("张三");
-    mainform->CN_main = &db.conn();
-    mainform->init();
+    zx::test::signIn(db.conn(), 0);
     QPointer<Ttype10> w = new Ttype10;
     w->FormId = 1005;
     w->FormType = 10;

@@ -5,6 +5,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
+#include "support/SignIn.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -17,12 +18,7 @@ protected:
 
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("u1");
-        mainform->UserName = QStringLiteral("张三");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        zx::test::signIn(db.conn());
     }
 
     void TearDown() override
