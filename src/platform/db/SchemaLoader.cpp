@@ -37,6 +37,16 @@ void openFile(Handle& h, const QString& dbPath, int flags)
         throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(dbPath, QString::fromUtf8(sqlite3_errmsg(h.db))));
 }
 
+void exec(sqlite3* db, const char* sql, const QString& dbPath)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "?");
+        sqlite3_free(err);
+        throw DbError(QStringLiteral("%1: %2").arg(dbPath, msg));
+    }
+}
+
 } // namespace
 
 void buildDatabase(const QString& dbPath, const QStringList& scripts)
@@ -48,14 +58,13 @@ void buildDatabase(const QString& dbPath, const QStringList& scripts)
     openFile(h, dbPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Built in WAL, the mode the program works in, so that copies starting together
     // find nothing to switch.
-    char* err = nullptr;
-    if (sqlite3_exec(h.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "?");
-        sqlite3_free(err);
-        throw DbError(QStringLiteral("%1: %2").arg(dbPath, msg));
-    }
+    exec(h.db, "PRAGMA journal_mode=WAL", dbPath);
+    // One transaction for the whole build: committing statement by statement syncs the
+    // file hundreds of times, and a script that fails leaves no half-built database.
+    exec(h.db, "BEGIN", dbPath);
     for (const QString& s : scripts)
         runOn(h.db, s);
+    exec(h.db, "COMMIT", dbPath);
 }
 
 void runScript(const QString& dbPath, const QString& scriptPath)
