@@ -12,7 +12,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORIX_SANITIZE=ON -DZORIX_BENCH=OFF \
   "${launcher[@]}" >/dev/null
-cmake --build build-asan -j"$(nproc)"
+cmake --build build-asan -j"${JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 cd build-asan
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"${JOBS:-$(nproc)}"
