@@ -47,24 +47,104 @@ void exec(sqlite3* db, const char* sql, const QString& dbPath)
     }
 }
 
+// The file beside `dbPath` into which a build writes before it takes the real name.
+QString partPath(const QString& dbPath)
+{
+    return dbPath + QStringLiteral(".part");
+}
+
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+void removeWithCompanions(const QString& path)
+{
+    QFile::remove(path);
+    for (const char* suffix : kCompanions)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Writes the scripts into a fresh file at `path` and closes it (its WAL checkpointed and
+// gone), so that the file alone is the database.
+void writeFresh(const QString& path, const QStringList& scripts)
+{
+    removeWithCompanions(path);
+    try {
+        Handle h;
+        openFile(h, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Built in WAL, the mode the program works in, so that copies starting together
+        // find nothing to switch.
+        exec(h.db, "PRAGMA journal_mode=WAL", path);
+        // One transaction for the whole build: committing statement by statement syncs the
+        // file hundreds of times, and a script that fails leaves no half-built database.
+        exec(h.db, "BEGIN", path);
+        for (const QString& s : scripts)
+            runOn(h.db, s);
+        exec(h.db, "COMMIT", path);
+    } catch (...) {
+        removeWithCompanions(path);
+        throw;
+    }
+}
+
+QString existsMessage(const QString& dbPath)
+{
+    return QStringLiteral("数据库文件已存在，不会覆盖: %1").arg(dbPath);
+}
+
+// Throws when another connection has the database open. Leaving WAL needs every other
+// connection gone; a file in rollback mode shows only connections in a transaction.
+void refuseWhileOpen(const QString& dbPath)
+{
+    Handle h;
+    openFile(h, dbPath, SQLITE_OPEN_READWRITE);
+    char* err = nullptr;
+    if (sqlite3_exec(h.db, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "?");
+        sqlite3_free(err);
+        throw DbError(QStringLiteral("数据库正在被其他程序使用，没有重建: %1 (%2)").arg(dbPath, msg));
+    }
+}
+
 } // namespace
 
 void buildDatabase(const QString& dbPath, const QStringList& scripts)
 {
+    if (QFileInfo::exists(dbPath))
+        throw DbError(existsMessage(dbPath));
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(dbPath + QLatin1String(suffix));
-    Handle h;
-    openFile(h, dbPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // Built in WAL, the mode the program works in, so that copies starting together
-    // find nothing to switch.
-    exec(h.db, "PRAGMA journal_mode=WAL", dbPath);
-    // One transaction for the whole build: committing statement by statement syncs the
-    // file hundreds of times, and a script that fails leaves no half-built database.
-    exec(h.db, "BEGIN", dbPath);
-    for (const QString& s : scripts)
-        runOn(h.db, s);
-    exec(h.db, "COMMIT", dbPath);
+    const QString part = partPath(dbPath);
+    writeFresh(part, scripts);
+    // Taking the name refuses a file that appeared meanwhile.
+    if (!QFile::rename(part, dbPath)) {
+        removeWithCompanions(part);
+        throw DbError(existsMessage(dbPath));
+    }
+}
+
+QStringList rebuildDatabase(const QString& dbPath, const QStringList& scripts)
+{
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    const QString part = partPath(dbPath);
+    writeFresh(part, scripts);
+    QStringList deleted;
+    try {
+        if (QFileInfo::exists(dbPath))
+            refuseWhileOpen(dbPath);
+    } catch (...) {
+        removeWithCompanions(part);
+        throw;
+    }
+    QStringList files{dbPath};
+    for (const char* suffix : kCompanions)
+        files << dbPath + QLatin1String(suffix);
+    for (const QString& f : files) {
+        if (QFileInfo::exists(f) && QFile::remove(f))
+            deleted << f;
+    }
+    if (!QFile::rename(part, dbPath)) {
+        removeWithCompanions(part);
+        throw DbError(QStringLiteral("无法写入数据库文件: %1").arg(dbPath));
+    }
+    return deleted;
 }
 
 void runScript(const QString& dbPath, const QString& scriptPath)

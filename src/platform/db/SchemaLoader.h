@@ -5,9 +5,15 @@
 
 namespace zx {
 
-// Creates `dbPath` anew (an existing file is replaced) and runs each script in order.
-// Throws DbError naming the script and the statement that failed.
+// Creates `dbPath` and runs each script in order. An existing file is never touched: it
+// may hold a user's work, so the call refuses (DbError) instead. The file appears only
+// once it is complete. Throws DbError naming the script and the statement that failed.
 void buildDatabase(const QString& dbPath, const QStringList& scripts);
+
+// Builds `dbPath` anew from the scripts, deleting what is there (the file and its -wal
+// and -shm beside it). Refuses while another connection has the file open, and before
+// deleting anything when a script fails. Returns the files it deleted.
+QStringList rebuildDatabase(const QString& dbPath, const QStringList& scripts);
 
 // Runs one more script against an existing database file.
 void runScript(const QString& dbPath, const QString& scriptPath);
