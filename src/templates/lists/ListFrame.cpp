@@ -72,7 +72,10 @@ ListFrame::ListFrame(const FormSetup& setupForm)
     // Long lists open at once: the first rows paint, the rest follow between events.
     client_hdtable->setPacketRecords(256);
     client_hdtable->setFetchInBackground(true);
-    connect(client_hdtable, &zx::DataSet::rowsRead, this, [this] { hdtable1AfterScroll(); });
+    // Rows arriving between events change the count only: they never stand for a move of
+    // the current record, so they run none of its after-scroll work (a document's status
+    // and detail reload would drop the detail rows being edited).
+    connect(client_hdtable, &zx::DataSet::rowsRead, this, [this] { rowCountChanged(); });
 
     m_counterHandler =
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });

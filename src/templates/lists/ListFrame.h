@@ -139,7 +139,7 @@ public slots:
     // Fills the work area, or restores the design size when the window fills it already.
     void captionDoubleClick();
     virtual void hdtable1AfterScroll();
-    // a row posted, cancelled or deleted: the counter follows
+    // a row posted, cancelled or deleted, or rows read in the background: the counter follows
     virtual void rowCountChanged();
 
     // --- Lookup group

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSplitter>
 
 namespace zx::test {
@@ -511,6 +512,51 @@ TEST_F(Type08, StepsThroughTheListsDocumentsLeavingTheUnsavedEditsBehind)
     gone->BT_deldocClick();
     gone->BT_cancelClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+// A new document opened from a list longer than one packet: the list's other documents
+// arrive in the background after a save was refused, and the rows typed stay with it.
+TEST_F(Type08, ListRowsArrivingAfterARefusedSaveLeaveTheNewDocumentAlone)
+{
+    db.run(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                          "insert into tdoc_h (doccode, formid, docdate, docstatus, companyid) "
+                          "select 'L' || printf('%04d', i), 7002, '2026-12-08', 0, '01' from n"));
+    Ttype08* w = open08(QString(), QStringLiteral("select * from tdoc_h where formid in (7002) and (( docdate >=#2026-12-01# and docdate<=#2026-12-31#)  or  docstatus= 0) and (  ( docstatus = 0 ) or (  docstatus = 1))"));
+    ASSERT_NE(w, nullptr);
+    zx::DataSet* h = w->client_hdtable;
+    ASSERT_TRUE(h->canFetchMore());
+    setField(h, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+    setField(h, QStringLiteral("companyid"), QStringLiteral("01"));
+    focusOn(w, w->dbg1);
+    w->BT_ADDClick();
+    w->client_dttable->fieldByName(QStringLiteral("price"))->setValue(2);
+    w->client_dttable->post();
+    focusOn(w, w->dbg2);
+    w->BT_ADDClick();
+    w->client_detailtable->fieldByName(QStringLiteral("qty"))->setAsFloat(5);
+    w->client_detailtable->post();
+    ASSERT_DOUBLE_EQ(h->fieldByName(QStringLiteral("qtytotal"))->asFloat(), 5);
+
+    // The customer is required: refused, and the list's rows come while the window waits.
+    w->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("客户编码是必录数据，没有录入")});
+    QElapsedTimer waited;
+    waited.start();
+    while (h->canFetchMore() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(h->canFetchMore());
+    EXPECT_EQ(h->rowCount(), 304);
+    EXPECT_EQ(w->headText(QStringLiteral("doccode")), doc::NewDocCode);
+    EXPECT_EQ(w->client_dttable->recordCount(), 1);
+    EXPECT_EQ(w->client_detailtable->recordCount(), 1);
+
+    messages.clear();
+    setField(h, QStringLiteral("cltcode"), QStringLiteral("K01"));
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select d.price, s.qty, h.qtytotal from tdoc_h h join tdoc_d d on d.doccode = h.doccode "
+                     "join tdoc_s s on s.rowid = d.rowid where h.doccode = 'TB00000001'"),
+              QStringList{QStringLiteral("2|5|5")});
 }
 
 TEST_F(Type08, CancelDropsTheRowsBeingEditedAndDeleteTakesTheHeader)
