@@ -72,6 +72,39 @@ TEST_F(CountersTest, DocumentCodes)
     EXPECT_EQ(newdoccode(db.conn(), 2003), "0000000001");
 }
 
+// A counter that stands behind codes already stored in the form's header table goes on
+// past them (else every save would fail on the taken code and roll the counter back).
+TEST_F(CountersTest, ACounterBehindTheStoredCodesGoesOnPastThem)
+{
+    db.run("create table tdoc_h (doccode text not null primary key);"
+           "insert into tdoc_h values ('FK00000007'), ('FK00000008'), ('FK00000010');"
+           "insert into gform (formid, formname, hdtable) values (2001, '收费', 'tdoc_h'), (2002, '无表', 'nosuch_h');");
+    const auto curcode = [this](int formid) {
+        return db.conn().scalar("select curcode from gdoctype where formid=?", {formid}).toInt();
+    };
+    const struct {
+        int formid;
+        const char* code;
+        int curcode;
+    } cases[] = {
+        {2001, "FK00000009", 9},   // 7 and 8 are taken
+        {2001, "FK00000011", 11},  // so is 10
+        {2001, "FK00000012", 12},
+        {2002, "ABCDEFGH123", 123}, // no header table to look into: numbered as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(newdoccode(db.conn(), c.formid), QString::fromLatin1(c.code));
+        EXPECT_EQ(curcode(c.formid), c.curcode);
+    }
+    // Inside a save's transaction: a save rolled back takes its code back, skip and all.
+    db.run("insert into tdoc_h values ('FK00000013')");
+    db.conn().begin();
+    EXPECT_EQ(newdoccode(db.conn(), 2001), "FK00000014");
+    db.conn().rollback();
+    EXPECT_EQ(curcode(2001), 12);
+}
+
 namespace {
 
 // Another copy of the program asks for a number at the worst moment: just as this

@@ -141,7 +141,24 @@ void getXXXX(Connection& c, Args& a)
     a.setValue(QStringLiteral("@XXXX"), QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')));
 }
 
-// The next document code of a form id from its gdoctype row.
+// The form's header table when it exists with a doccode column, else empty.
+QString codeTable(Connection& c, const QVariant& formid)
+{
+    QSqlQuery q = c.rawQuery(QStringLiteral("select hdtable from gform where formid=?"), {formid});
+    const QString table = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.finish();
+    if (table.isEmpty())
+        return {};
+    QSqlQuery cols = c.rawQuery(QStringLiteral("select 1 from pragma_table_info(?) where name='doccode' collate nocase"),
+                                {table});
+    const bool has = cols.next();
+    cols.finish();
+    return has ? sql::identifier(table) : QString();
+}
+
+// The next document code of a form id from its gdoctype row. A counter that stands
+// behind codes already stored in the form's header table (set back by hand, or data
+// brought in) goes on past them, so a save never meets a code taken before.
 void spNewDocCode(Connection& c, Args& a)
 {
     const QVariant formid = a.value(QStringLiteral("@formid"));
@@ -151,8 +168,24 @@ void spNewDocCode(Connection& c, Args& a)
         throw DbError(QStringLiteral("表单 %1 没有单据编号设置 (gdoctype)").arg(formid.toString()));
     QSqlQuery q = c.rawQuery(QStringLiteral("select codeflag,curcode from gdoctype where formid=?"), {formid});
     q.next();
-    const QString code = formatDocCode(q.value(0).toString(), q.value(1).toLongLong());
+    const QString flag = q.value(0).toString();
+    const qint64 issued = q.value(1).toLongLong();
     q.finish();
+    qint64 number = issued;
+    QString code = formatDocCode(flag, number);
+    if (const QString table = codeTable(c, formid); !table.isEmpty()) {
+        const QString taken = QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=?");
+        for (;;) {
+            QSqlQuery t = c.rawQuery(taken, {code});
+            const bool stored = t.next();
+            t.finish();
+            if (!stored)
+                break;
+            code = formatDocCode(flag, ++number);
+        }
+        if (number != issued)
+            c.rawExec(QStringLiteral("update gdoctype set curcode=? where formid=?"), {number, formid});
+    }
     const int room = a.params().at(a.indexOf(QStringLiteral("@doccode"))).maxLength;
     if (room > 0 && code.size() > room)
         throw DbError(QStringLiteral("单据编号 %1 超过 %2 个字符").arg(code).arg(room));

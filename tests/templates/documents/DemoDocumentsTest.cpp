@@ -3,6 +3,7 @@
 // fee-line formula and the sum into the header work on the demo's own definitions.
 #include "DocFixture.h"
 
+#include "platform/db/Procedures.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/FormFactory.h"
 #include "templates/documents/Tcheckpost.h"
@@ -119,6 +120,30 @@ TEST_F(DemoDocs, PeriodsAroundTodayAreOpen)
     EXPECT_EQ(q.value(0).toInt(), 3);
 }
 
+// Every form's counter stands past the codes the demo stores, so the first new document
+// of each takes the counter's own next number and no code is passed over.
+TEST_F(DemoDocs, NumberingStartsPastEveryStoredCode)
+{
+    QSqlQuery q = db.conn().query(QStringLiteral(
+        "select g.formid, ifnull(g.codeflag,''), g.curcode, f.hdtable from gdoctype g join gform f on f.formid = g.formid"));
+    int forms = 0;
+    while (q.next()) {
+        ++forms;
+        const int formid = q.value(0).toInt();
+        const QString flag = q.value(1).toString();
+        SCOPED_TRACE(formid);
+        const QString highest = db.conn()
+                                    .scalar(QStringLiteral("select max(doccode) from ") + q.value(3).toString()
+                                                + QStringLiteral(" where doccode like ?"),
+                                            {flag + QLatin1Char('%')})
+                                    .toString();
+        const QString next = mainform->newdoccode(formid);
+        EXPECT_EQ(next, zx::proc::formatDocCode(flag, q.value(2).toLongLong() + 1));
+        EXPECT_GT(next, highest);
+    }
+    EXPECT_EQ(forms, 4);
+}
+
 } // namespace
 
 // The demo's 收费登记 posted as a user would: a new document with a line, a warning on
@@ -158,7 +183,7 @@ TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
     EXPECT_EQ(shown, 1); // the line without a quantity warns
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认")) << messages.texts().join('|').toStdString();
     const QString code = w->headText(QStringLiteral("doccode"));
-    EXPECT_EQ(code, QStringLiteral("SF00000007")); // after the demo's six
+    EXPECT_EQ(code, QStringLiteral("SF00000095")); // after every code the demo stores
     const auto count = [&](const QString& sql) { return db.conn().scalar(sql, {code}).toInt(); };
     EXPECT_EQ(count(QStringLiteral("select count(*) from feeledger where doccode=?")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from cltarrears where cltcode='K0001' and ?<>''")), 1);
