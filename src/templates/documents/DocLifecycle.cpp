@@ -244,11 +244,36 @@ void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataS
 
 // ---- DocumentActions ---------------------------------------------------------------
 
+namespace {
+
+// The document's code column of every row of a line dataset, the filter aside.
+struct LineCodes {
+    zx::DataSet* ds = nullptr;
+    std::vector<std::pair<qint64, QVariant>> rows;
+};
+
+// Runs `visit` over every row of the dataset, its filter (a three-table document's
+// sub-rows of one line) switched off meanwhile; the view's row stays where it was.
+void allRows(zx::DataSet* ds, const std::function<void()>& visit)
+{
+    const bool filtered = ds->filtered();
+    const qint64 at = ds->bookmark();
+    ds->disableControls();
+    const auto enable = qScopeGuard([ds] { ds->enableControls(); });
+    ds->setFiltered(false);
+    visit();
+    ds->setFiltered(filtered);
+    if (!ds->gotoBookmark(at))
+        ds->first();
+}
+
+} // namespace
+
 struct DocumentActions::Image {
     QString docCode;
     qint64 head = 0;
     QVariantList headValues;
-    std::vector<std::pair<qint64, QVariant>> detailCodes;
+    std::vector<LineCodes> lines;
 };
 
 DocumentActions::DocumentActions(TemplateFrame& window, zx::DataSet* checkRules)
@@ -275,10 +300,19 @@ DocumentActions::Image DocumentActions::capture() const
     img.head = h->bookmark();
     for (int i = 0; i < h->fieldCount(); ++i)
         img.headValues << h->field(i)->value();
-    zx::DataSet* d = w.client_dttable;
-    if (t.savesDetail && d && d->isActive() && d->hasField(QStringLiteral("doccode")))
-        for (int r = 0; r < d->rowCount(); ++r)
-            img.detailCodes.push_back({d->bookmarkAt(r), d->value(r, d->fieldIndex(QStringLiteral("doccode")))});
+    if (!t.savesDetail)
+        return img;
+    for (zx::DataSet* ds : {w.client_dttable, t.savesSubDetail ? w.client_detailtable : nullptr}) {
+        if (!ds || !ds->isActive() || !ds->hasField(QStringLiteral("doccode")))
+            continue;
+        LineCodes codes{ds, {}};
+        const int col = ds->fieldIndex(QStringLiteral("doccode"));
+        allRows(ds, [&] {
+            for (int r = 0; r < ds->rowCount(); ++r)
+                codes.rows.push_back({ds->bookmarkAt(r), ds->value(r, col)});
+        });
+        img.lines.push_back(std::move(codes));
+    }
     return img;
 }
 
@@ -297,24 +331,43 @@ void DocumentActions::restore(const Image& img)
         }
         h->checkBrowseMode();
     }
-    zx::DataSet* d = w.client_dttable;
-    if (!img.detailCodes.empty()) {
-        const qint64 at = d->bookmark();
+    // The lines and sub-lines take back the code they had, so that none of them carries
+    // a code the database never kept.
+    for (const LineCodes& codes : img.lines) {
+        zx::DataSet* d = codes.ds;
         const int col = d->fieldIndex(QStringLiteral("doccode"));
-        for (const auto& [bm, code] : img.detailCodes) {
-            const int r = d->rowOfBookmark(bm);
-            if (r < 0 || d->value(r, col) == code)
-                continue;
-            d->gotoBookmark(bm);
-            d->edit();
-            d->fieldByName(QStringLiteral("doccode"))->setValue(code);
-            d->post();
-        }
-        d->gotoBookmark(at);
+        allRows(d, [&] {
+            for (const auto& [bm, code] : codes.rows) {
+                const int r = d->rowOfBookmark(bm);
+                if (r < 0 || d->value(r, col) == code)
+                    continue;
+                d->gotoBookmark(bm);
+                d->edit();
+                d->fieldByName(QStringLiteral("doccode"))->setValue(code);
+                d->post();
+            }
+        });
     }
 }
 
-bool DocumentActions::transact(const Image& before, const std::function<void()>& work)
+namespace {
+
+// The first line of a database error names what failed by the statement ("保存失败" for
+// an insert); where a command says itself what failed, the reason is what remains.
+QString reasonOf(const zx::Error& e)
+{
+    const auto* db = dynamic_cast<const zx::DbError*>(&e);
+    if (!db || db->code() == 0)
+        return e.message();
+    const bool byStatement = zx::failureSentence(db->code(), QString()) == zx::failureSentence(0, QString());
+    const QString sentence = zx::failureSentence(db->code(), db->statement()) + QLatin1Char('\n');
+    return byStatement && e.message().startsWith(sentence) ? e.message().mid(sentence.size()) : e.message();
+}
+
+} // namespace
+
+bool DocumentActions::transact(const std::function<void()>& work, const std::function<void()>& recover,
+                               const QString& failed)
 {
     zx::Connection& c = w.conn();
     try {
@@ -329,21 +382,48 @@ bool DocumentActions::transact(const Image& before, const std::function<void()>&
         } catch (const zx::Error&) {
             // The database has ended the transaction itself.
         }
-        restore(before);
-        if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
-            QString text = QStringLiteral("更新失败");
-            if (!r->reasons.isEmpty())
-                text += QLatin1Char('\n') + r->reasons.mid(0, 5).join(QLatin1Char('\n'));
-            zx::showMessage(text, &w);
-        } else if (const auto* f = dynamic_cast<const Refused*>(&e)) {
+        recover();
+        const auto* z = dynamic_cast<const zx::Error*>(&e);
+        if (const auto* f = dynamic_cast<const Refused*>(&e)) {
             zx::showMessage(f->message(), &w);
-        } else if (const auto* z = dynamic_cast<const zx::Error*>(&e)) {
-            zx::showError(z->message(), &w);
+        } else if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
+            const QString reasons = r->reasons.mid(0, 5).join(QLatin1Char('\n'));
+            QString text = failed.isEmpty() ? QStringLiteral("更新失败") : failed;
+            if (!reasons.isEmpty())
+                text += QLatin1Char('\n') + reasons;
+            zx::showMessage(text, &w);
+        } else if (!failed.isEmpty()) {
+            zx::showError(failed + QLatin1Char('\n') + (z ? reasonOf(*z) : QString::fromLocal8Bit(e.what())), &w);
         } else {
-            zx::showError(QString::fromLocal8Bit(e.what()), &w);
+            zx::showError(z ? z->message() : QString::fromLocal8Bit(e.what()), &w);
         }
         return false;
     }
+}
+
+std::optional<QString> DocumentActions::openPeriod(const QString& docdate, const QString& companyid) const
+{
+    QSqlQuery q = [&] {
+        switch (t.kind) {
+        case DocKind::Type05:
+            return w.conn().query(QStringLiteral("select periodid from gperiod where date(?) >= date(begindate) and "
+                                                 "date(?) <= date(enddate) and state='打开'"),
+                                  {docdate, docdate});
+        case DocKind::Type08:
+            return w.conn().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
+                                                 "date(begindate) and date(enddate) and state='打开'"),
+                                  {companyid, docdate});
+        case DocKind::Type16:
+            break;
+        }
+        return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
+                                             "a.periodtype=b.periodtype where a.formid=? and date(?) between "
+                                             "date(begindate) and date(enddate) and state in ('1','打开')"),
+                              {w.FormId, docdate});
+    }();
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
 }
 
 bool DocumentActions::checksave()
@@ -367,56 +447,33 @@ bool DocumentActions::checksave()
             w.followDetailRow();
         }
     }
-    QString period;
-    const QString docdate = w.headText(QStringLiteral("docdate"));
-    QSqlQuery q = [&] {
-        switch (t.kind) {
-        case DocKind::Type05:
-            return w.conn().query(QStringLiteral("select periodid from gperiod where date(?) >= date(begindate) and "
-                                                 "date(?) <= date(enddate) and state='打开'"),
-                                  {docdate, docdate});
-        case DocKind::Type08:
-            return w.conn().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
-                                                 "date(begindate) and date(enddate) and state='打开'"),
-                                  {w.headText(QStringLiteral("companyid")), docdate});
-        case DocKind::Type16:
-            break;
-        }
-        return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
-                                             "a.periodtype=b.periodtype where a.formid=? and date(?) between "
-                                             "date(begindate) and date(enddate) and state in ('1','打开')"),
-                              {w.FormId, docdate});
-    }();
-    if (!q.next()) {
-        zx::showMessage(QStringLiteral("当前期间未打开"), &w);
+    const std::optional<QString> period =
+        openPeriod(w.headText(QStringLiteral("docdate")), w.headText(QStringLiteral("companyid")));
+    if (!period) {
+        zx::showMessage(PeriodNotOpen, &w);
         return false;
     }
     if (w.client_hdtable->hasField(QStringLiteral("periodid"))) {
         TemplateFrame::ReadyOff off(w);
         w.client_hdtable->edit();
-        w.client_hdtable->fieldByName(QStringLiteral("periodid"))->setValue(q.value(0));
+        w.client_hdtable->fieldByName(QStringLiteral("periodid"))->setValue(*period);
     }
     return true;
 }
 
-// The stored row must still be what this window holds: unconfirmed (or, for un-confirming,
-// confirmed as shown) and, where CT counts changes, with the window's CT.
-void DocumentActions::checkStored(bool confirmed)
+// The stored row must still be what this window read: the status it showed and, where
+// CT counts changes, the window's CT. A document another window confirmed, un-confirmed,
+// saved or deleted meanwhile is refused.
+void DocumentActions::checkStored()
 {
     zx::DataSet* h = w.client_hdtable;
     const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
-    QString sql = QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=?");
-    QVariantList binds{h->fieldByName(QStringLiteral("doccode"))->asString()};
-    if (confirmed) {
-        sql += QStringLiteral(" and coalesce(docstatus,0)<>?");
-        binds << doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
-    } else {
-        sql += QStringLiteral(" and coalesce(docstatus,0)=?");
-        binds << doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
-    }
+    QString sql = QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=? and coalesce(docstatus,0)=?");
+    QVariantList binds{h->fieldByName(QStringLiteral("doccode"))->asString(),
+                       doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue())};
     if (t.checksCT) {
         const zx::Field* ct = h->findField(QStringLiteral("CT"));
-        const QVariant stamp = ct ? ct->value() : QVariant();
+        const QVariant stamp = ct ? ct->oldValue() : QVariant();
         if (!stamp.isValid() || stamp.isNull() || stamp.toString().isEmpty()) {
             sql += QStringLiteral(" and (CT is null or CT='')");
         } else {
@@ -426,6 +483,22 @@ void DocumentActions::checkStored(bool confirmed)
     }
     if (!w.conn().scalar(sql, binds).isValid())
         throw Refused(ChangedByOthers);
+}
+
+// Read inside the transaction that writes, so that a period closed by another program
+// after the window's checks is not written into: the stored document's period for a
+// change of its status or a delete.
+void DocumentActions::requireOpenPeriod()
+{
+    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    const bool byCompany = t.kind == DocKind::Type08;
+    QSqlQuery q = w.conn().query(QStringLiteral("select docdate") + (byCompany ? QStringLiteral(", companyid") : QString())
+                                     + QStringLiteral(" from ") + table + QStringLiteral(" where doccode=?"),
+                                 {w.headText(QStringLiteral("doccode"))});
+    if (!q.next())
+        throw Refused(ChangedByOthers);
+    if (!openPeriod(q.value(0).toString(), byCompany ? q.value(1).toString() : QString()))
+        throw Refused(PeriodNotOpen);
 }
 
 void DocumentActions::saveproc()
@@ -471,23 +544,20 @@ void DocumentActions::saveproc()
     const auto stamp = [this](zx::DataSet* ds) {
         if (!ds || !ds->isActive() || !ds->hasField(QStringLiteral("doccode")))
             return;
-        const bool filtered = ds->filtered();
-        ds->setFiltered(false);
         // Only the rows that lack the code are visited, and the grids hear of it once.
-        ds->disableControls();
-        const auto enable = qScopeGuard([ds] { ds->enableControls(); });
         const int col = ds->fieldIndex(QStringLiteral("doccode"));
-        std::vector<qint64> lacking;
-        for (int r = 0; r < ds->rowCount(); ++r)
-            if (ds->text(r, col) != w.DocCode)
-                lacking.push_back(ds->bookmarkAt(r));
-        for (const qint64 bm : lacking)
-            if (ds->gotoBookmark(bm)) {
-                ds->edit();
-                ds->fieldByName(QStringLiteral("doccode"))->setValue(w.DocCode);
-                ds->post();
-            }
-        ds->setFiltered(filtered);
+        allRows(ds, [&] {
+            std::vector<qint64> lacking;
+            for (int r = 0; r < ds->rowCount(); ++r)
+                if (ds->text(r, col) != w.DocCode)
+                    lacking.push_back(ds->bookmarkAt(r));
+            for (const qint64 bm : lacking)
+                if (ds->gotoBookmark(bm)) {
+                    ds->edit();
+                    ds->fieldByName(QStringLiteral("doccode"))->setValue(w.DocCode);
+                    ds->post();
+                }
+        });
         ds->first();
     };
     if (t.savesDetail) {
@@ -518,13 +588,17 @@ bool DocumentActions::checkAndSave(bool logModified)
         return false;
     }
     const bool first = w.headText(QStringLiteral("doccode")) == NewDocCode;
-    const bool ok = transact(before, [&] {
-        if (t.checksCT && !first)
-            checkStored(false);
-        if (logModified && !first)
-            w.writeLog(LogEvent::Modified);
-        saveproc();
-    });
+    const bool ok = transact(
+        [&] {
+            // A saved document must still be as this window read it: no other window
+            // confirmed or deleted it meanwhile.
+            if (!first)
+                checkStored();
+            if (logModified && !first)
+                w.writeLog(LogEvent::Modified);
+            saveproc();
+        },
+        [&] { restore(before); });
     w.followDetailRow();
     if (!ok)
         return false;
@@ -535,6 +609,14 @@ bool DocumentActions::checkAndSave(bool logModified)
     w.updateTaskCaption();
     w.showRowPosition();
     return true;
+}
+
+bool DocumentActions::hasUnsavedEdits() const
+{
+    for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
+        if (ds && ds->isActive() && (ds->state() != zx::DataSetState::Browse || ds->hasPending()))
+            return true;
+    return false;
 }
 
 void DocumentActions::startNewDocument()
@@ -574,30 +656,31 @@ bool DocumentActions::confirm()
 
     TemplateFrame::ReadyOff off(w);
     const Image saved = capture();
-    const bool ok = transact(saved, [&] {
-        checkStored(false);
-        runSteps(w.conn(), t.kind, w.gformText(QStringLiteral("transgroupcode")), w.headText(QStringLiteral("doccode")));
-        w.writeLog(LogEvent::Confirmed);
-        zx::DataSet* h = w.client_hdtable;
-        h->edit();
-        h->fieldByName(QStringLiteral("docstatus"))->setValue(doc::statusNumber(w.gformText(QStringLiteral("postdocstatus"))));
-        if (zx::Field* f = h->findField(QStringLiteral("postname")))
-            f->setValue(mainform->UserName);
-        if (zx::Field* f = h->findField(QStringLiteral("postdate")))
-            f->setValue(now());
-        h->post();
-        applyLater(h);
-    });
+    const bool ok = transact(
+        [&] {
+            // Another program may have confirmed the document or closed its period while
+            // the question was open: both are read again here, where the posting writes.
+            checkStored();
+            requireOpenPeriod();
+            runSteps(w.conn(), t.kind, w.gformText(QStringLiteral("transgroupcode")), w.headText(QStringLiteral("doccode")));
+            w.writeLog(LogEvent::Confirmed);
+            zx::DataSet* h = w.client_hdtable;
+            h->edit();
+            h->fieldByName(QStringLiteral("docstatus"))->setValue(doc::statusNumber(w.gformText(QStringLiteral("postdocstatus"))));
+            if (zx::Field* f = h->findField(QStringLiteral("postname")))
+                f->setValue(mainform->UserName);
+            if (zx::Field* f = h->findField(QStringLiteral("postdate")))
+                f->setValue(now());
+            h->post();
+            applyLater(h);
+        },
+        [&] { restore(saved); },
+        // The save before it stays: the document is stored and still unconfirmed.
+        QStringLiteral("确认失败：单据已保存，仍未确认"));
     if (!ok)
         return false;
     mergeApplied(w.client_hdtable);
-    w.Editable = 0;
-    if (t.kind != DocKind::Type16)
-        w.dbg1->setAllowedOperations({});
-    for (const QString& name : statusButtons(t.kind))
-        if (QToolButton* b = w.button(name))
-            b->hide();
-    w.statusLable->setText(QStringLiteral("已确认"));
+    w.showStatus(DocStatus{QStringLiteral("已确认"), false});
     if (t.kind == DocKind::Type16)
         w.showCreatorLine();
     return true;
@@ -607,35 +690,57 @@ bool DocumentActions::unconfirm()
 {
     if (!hasHeader())
         return false;
+    zx::DataSet* h = w.client_hdtable;
     if (w.headText(QStringLiteral("doccode")) == NewDocCode) {
         // Never saved: its edits go, nothing is written.
         startNewDocument();
         w.client_hdtableAfterScroll();
         return true;
     }
+    const int entered = doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
+    if (doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue()) == entered) {
+        // Not confirmed: there is no status to take back. Edits waiting in the window
+        // are what "保存" would store, with its checks, log row and CT.
+        {
+            TemplateFrame::ReadyOff off(w);
+            postIfEditing(h);
+            postIfEditing(w.client_dttable);
+        }
+        return !hasUnsavedEdits() || save();
+    }
     TemplateFrame::ReadyOff off(w);
-    postIfEditing(w.client_hdtable);
-    const Image before = capture();
-    const bool ok = transact(before, [&] {
-        checkStored(true);
-        zx::DataSet* h = w.client_hdtable;
-        h->edit();
-        h->fieldByName(QStringLiteral("docstatus"))->setValue(0);
-        if (zx::Field* f = h->findField(QStringLiteral("postname")))
-            f->setValue(QString());
-        if (zx::Field* f = h->findField(QStringLiteral("postdate")))
-            f->setValue(QString());
-        h->post();
-        applyLater(h);
-    });
+    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    QStringList sets{QStringLiteral("docstatus=0")};
+    for (const char* column : {"postname", "postdate"})
+        if (h->hasField(QString::fromLatin1(column)))
+            sets << QString::fromLatin1(column) + QStringLiteral("=null");
+    const bool ok = transact(
+        [&] {
+            // The status and the confirmer, nothing else: a confirmed document takes no
+            // edits, and its period must be open for its status to change.
+            checkStored();
+            requireOpenPeriod();
+            w.conn().exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(','))
+                              + QStringLiteral(" where doccode=?"),
+                          {w.headText(QStringLiteral("doccode"))});
+        },
+        [] {});
     if (!ok)
         return false;
-    mergeApplied(w.client_hdtable);
-    w.Editable = 1;
-    w.dbg1->setAllowedOperations(zx::DataGrid::AllOperations);
-    for (QToolButton* b : {w.BT_add, w.BT_DEL, w.BT_save, w.BT_deldoc, w.BT_cancel, w.BT_postdata})
-        b->show();
-    w.statusLable->setText(QStringLiteral("未确认"));
+    // The window shows what is stored now.
+    for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, h})
+        if (ds && ds->isActive()) {
+            ds->cancel();
+            ds->cancelUpdates();
+        }
+    h->edit();
+    h->fieldByName(QStringLiteral("docstatus"))->setValue(0);
+    for (const char* column : {"postname", "postdate"})
+        if (zx::Field* f = h->findField(QString::fromLatin1(column)))
+            f->clear();
+    h->post();
+    h->mergeChangeLog();
+    w.showStatus(DocStatus{QStringLiteral("未确认"), true});
     return true;
 }
 
@@ -663,47 +768,46 @@ bool DocumentActions::deleteDocument()
     }
     if (!zx::askYesNo(QStringLiteral("是否删除掉该单据,删除后不可恢复"), QStringLiteral("删除提示"), &w))
         return false;
-    TemplateFrame::ReadyOff off(w);
-    postIfEditing(w.client_hdtable);
-    postIfEditing(w.client_dttable);
-    zx::Connection& c = w.conn();
-    bool ok = true;
-    try {
-        c.begin();
-        checkStored(false);
-        zx::DataSet* d = w.client_dttable;
-        if (t.deletesDetail && d && d->isActive()) {
-            d->setFiltered(false);
-            while (!d->isEmpty()) {
-                d->first();
-                d->deleteRecord();
-            }
-            applyLater(d);
+    bool ok = false;
+    {
+        TemplateFrame::ReadyOff off(w);
+        zx::DataSet* h = w.client_hdtable;
+        postIfEditing(h);
+        postIfEditing(w.client_dttable);
+        const qint64 head = h->bookmark();
+        ok = transact(
+            [&] {
+                checkStored();
+                requireOpenPeriod();
+                zx::DataSet* d = w.client_dttable;
+                if (t.deletesDetail && d && d->isActive()) {
+                    d->setFiltered(false);
+                    while (!d->isEmpty()) {
+                        d->first();
+                        d->deleteRecord();
+                    }
+                    applyLater(d);
+                }
+                h->deleteRecord();
+                applyLater(h);
+            },
+            [&] {
+                // The document comes back as stored, on its own header row; the edits
+                // made since the last save go with the delete that was asked for.
+                for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, h})
+                    if (ds && ds->isActive())
+                        ds->cancelUpdates();
+                h->gotoBookmark(head);
+            });
+        if (ok) {
+            mergeApplied(w.client_dttable);
+            mergeApplied(h);
         }
-        w.client_hdtable->deleteRecord();
-        applyLater(w.client_hdtable);
-        c.commit();
-    } catch (const std::exception& e) {
-        ok = false;
-        try {
-            if (c.inTransaction())
-                c.rollback();
-        } catch (const zx::Error&) {
-        }
-        // The rows come back as stored; the edits made since the last save go with the delete.
-        for (zx::DataSet* ds : {w.client_dttable, w.client_hdtable})
-            if (ds && ds->isActive())
-                ds->cancelUpdates();
-        if (const auto* r = dynamic_cast<const Rejected*>(&e))
-            zx::showMessage(QStringLiteral("更新失败\n") + r->reasons.value(0), &w);
-        else if (const auto* z = dynamic_cast<const zx::Error*>(&e))
-            (dynamic_cast<const Refused*>(&e) ? zx::showMessage : zx::showError)(z->message(), &w);
     }
-    if (!ok)
-        return false;
-    mergeApplied(w.client_dttable);
-    mergeApplied(w.client_hdtable);
-    return true;
+    // The header row shown now (the neighbour, none, or the document kept) with its own
+    // lines and status, read together.
+    w.client_hdtableAfterScroll();
+    return ok;
 }
 
 } // namespace doc

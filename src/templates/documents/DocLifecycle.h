@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class TemplateFrame;
 
@@ -26,6 +27,8 @@ namespace doc {
 
 // The message of a document that another window confirmed, deleted or saved meanwhile.
 inline const QString ChangedByOthers = QStringLiteral("当前单据已经被其他用户修改，请刷新后重新录入");
+// The message of a document whose accounting period is not open.
+inline const QString PeriodNotOpen = QStringLiteral("当前期间未打开");
 
 struct LifecycleTraits {
     DocKind kind;
@@ -64,13 +67,15 @@ public:
     // "确认": the save as one transaction, the check dialog and the question, then the
     // posting steps, the log row and the status as a second. True when confirmed.
     bool confirm();
-    // "取消" of the two-table document: back to unconfirmed; a never-saved document
-    // loses its edits and nothing is written.
+    // "取消" of the two-table document: a confirmed document goes back to unconfirmed,
+    // its status and nothing else; an unconfirmed one keeps its status and has its
+    // unsaved edits saved as "保存" saves them; a never-saved one loses its edits.
     bool unconfirm();
     // "取消" of the three-table and single-table documents: the rows being edited lose
     // their edits; changes already posted stay until the next save or reload.
     bool cancelEdits();
-    // "删单".
+    // "删单". Whether it succeeds or fails, the window then shows its current header row
+    // with that document's own lines and status, read together.
     bool deleteDocument();
 
     // The required fields and the open period; the first failure's message. Sets the
@@ -82,12 +87,19 @@ private:
     Image capture() const;
     void restore(const Image& image);
     bool hasHeader() const;
-    // Runs `work` in one transaction; on failure rolls back, restores `before` and shows why.
-    bool transact(const Image& before, const std::function<void()>& work);
+    bool hasUnsavedEdits() const;
+    // Runs `work` in one transaction; on failure rolls back, runs `recover` and shows
+    // why: a database error under `failed` when the command says what failed itself.
+    bool transact(const std::function<void()>& work, const std::function<void()>& recover,
+                  const QString& failed = {});
     // The checks, then the save as one transaction.
     bool checkAndSave(bool logModified);
     void saveproc();
-    void checkStored(bool confirmed);
+    // The open period holding the date (of the company for a three-table document, of
+    // the form's period type for a single-table one).
+    std::optional<QString> openPeriod(const QString& docdate, const QString& companyid) const;
+    void checkStored();
+    void requireOpenPeriod();
     void startNewDocument();
     QString now() const;
 

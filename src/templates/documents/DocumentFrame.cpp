@@ -150,7 +150,7 @@ void DocumentFrame::BT_adddocClick()
     for (const QString& name : docTraits().newDocButtons)
         if (QToolButton* b = button(name))
             b->setVisible(Rights.value(name));
-    Editable = RightModify ? 1 : 0;
+    setEditable(RightModify);
 }
 
 void DocumentFrame::BT_saveClick()
@@ -170,8 +170,7 @@ void DocumentFrame::BT_postdataClick()
 
 void DocumentFrame::BT_deldocClick()
 {
-    if (actions().deleteDocument())
-        client_hdtableAfterScroll();
+    actions().deleteDocument();
 }
 
 void DocumentFrame::BT_findClick()

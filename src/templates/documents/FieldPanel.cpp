@@ -258,8 +258,8 @@ void FieldPanel::build()
             editor->setGeometry(
                 editorRect(m_kind, m_unit, f.rowNo, f.colNo, f.lengthNum, f.hideLabel, label->width()));
             int tag = 0;
+            de->setReadOnly(f.readOnly || m_locked);
             if (f.readOnly) {
-                de->setReadOnly(true);
                 de->setColor(readOnlyColorFor(f.controlType));
                 tag += ReadOnlyTag;
             }
@@ -456,6 +456,14 @@ void FieldPanel::resizeEvent(QResizeEvent* event)
         break;
     }
     Panel3Resize();
+}
+
+void FieldPanel::setLocked(bool locked)
+{
+    m_locked = locked;
+    for (const PanelField& f : m_fields)
+        if (auto* de = dynamic_cast<zx::DataEditor*>(f.editor.data()))
+            de->setReadOnly(f.readOnly || locked);
 }
 
 void FieldPanel::Panel3Resize()

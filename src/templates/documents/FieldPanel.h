@@ -109,6 +109,11 @@ public:
 
     // Lays labels and editors out again for the panel's width (Left and Width only).
     void Panel3Resize();
+    // A document that may not be edited (confirmed, processed, not delivered, or no
+    // document at all) takes no input in any editor, whatever its kind; unlocked, each
+    // editor is as its definition made it.
+    void setLocked(bool locked);
+    bool locked() const { return m_locked; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -128,6 +133,7 @@ private:
     int m_unit = 0;
     int m_maxRow = 0;
     bool m_built = false;
+    bool m_locked = false;
     // Whether the user had changed the editor's text when it lost the focus.
     QHash<QObject*, bool> m_leftModified;
 };

@@ -236,7 +236,7 @@ void Ttype05::BT_adddocClick()
     BT_add->setVisible(RightAdd);
     BT_DEL->setVisible(RightDel);
     BT_save->setVisible(RightSave);
-    Editable = RightModify ? 1 : 0;
+    setEditable(RightModify);
 }
 
 void Ttype05::stepDocument(int direction)
@@ -295,8 +295,7 @@ void Ttype05::BT_cancelClick()
 
 void Ttype05::BT_deldocClick()
 {
-    if (actions().deleteDocument())
-        client_hdtableAfterScroll();
+    actions().deleteDocument();
 }
 
 void Ttype05::refreshDocument()
@@ -304,7 +303,9 @@ void Ttype05::refreshDocument()
     {
         ReadyOff off(*this);
         client_hdtable->cancelUpdates();
-        client_hdtable->refresh();
+        // The document by the code it has now: a window opened for a new document has
+        // its code from the first save on.
+        openHeader();
         reloadDetails();
     }
     const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
@@ -312,22 +313,19 @@ void Ttype05::refreshDocument()
     const std::optional<doc::DocStatus> status =
         client_hdtable->isEmpty() ? std::nullopt
                                   : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
-    if (status) {
+    if (client_hdtable->isEmpty()) {
+        showStatus(doc::DocStatus{}); // the document is gone: nothing to enter into
+    } else if (status && !status->editable) {
+        showStatus(*status);
+    } else if (status) {
         statusLable->setText(status->text);
-        if (status->editable) {
-            Editable = RightModify ? 1 : 0;
-            BT_postdata->setVisible(RightPost);
-            BT_add->setVisible(RightAdd);
-            BT_DEL->setVisible(RightDel);
-            BT_save->setVisible(RightSave);
-            BT_deldoc->setVisible(RightDelDoc);
-            applyGridOperations();
-        } else {
-            Editable = 0;
-            dbg1->setAllowedOperations({});
-            for (QToolButton* b : {BT_postdata, BT_add, BT_DEL, BT_save, BT_deldoc})
-                b->hide();
-        }
+        setEditable(RightModify);
+        BT_postdata->setVisible(RightPost);
+        BT_add->setVisible(RightAdd);
+        BT_DEL->setVisible(RightDel);
+        BT_save->setVisible(RightSave);
+        BT_deldoc->setVisible(RightDelDoc);
+        applyGridOperations();
     }
     client_dttable->first();
     updateTaskCaption();

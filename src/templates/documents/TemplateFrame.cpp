@@ -98,12 +98,13 @@ const LookupRule* lookupRule(Kind kind, Trigger trigger)
         {Kind::Type05, T::HeadEnter, R::HeadEditPost, R::NoClear, 0, true, 2, 0, CanEdit::Editable, 0, 0},
         {Kind::Type05, T::DetailButton, R::None, R::NoClear, 1, true, 2, 1, CanEdit::Editable, 1, 1},
         {Kind::Type05, T::DetailEnter, R::DetailEditPost, R::NoClear, 1, true, 2, 1, CanEdit::Editable, 0, 1},
-        {Kind::Type08, T::HeadButton, R::None, R::Always, 0, false, 3, 0, CanEdit::Editable, 1, 0},
-        {Kind::Type08, T::HeadEnter, R::None, R::Always, 0, false, 3, 0, CanEdit::Editable, 0, 0},
-        {Kind::Type08, T::DetailButton, R::None, R::Always, 1, false, 3, 1, CanEdit::Editable, 1, 1},
-        {Kind::Type08, T::DetailEnter, R::DetailEditPost, R::Always, 1, false, 3, 1, CanEdit::Editable, 0, 1},
-        {Kind::Type08, T::ThirdButton, R::None, R::Always, 2, false, 3, 2, CanEdit::Editable, 1, 2},
-        {Kind::Type08, T::ThirdEnter, R::ThirdEditPost, R::Always, 2, false, 3, 2, CanEdit::Editable, 0, 2},
+        // A lookup on a locked document only shows: it clears nothing that depends on the field.
+        {Kind::Type08, T::HeadButton, R::None, R::WhenEditable, 0, false, 3, 0, CanEdit::Editable, 1, 0},
+        {Kind::Type08, T::HeadEnter, R::None, R::WhenEditable, 0, false, 3, 0, CanEdit::Editable, 0, 0},
+        {Kind::Type08, T::DetailButton, R::None, R::WhenEditable, 1, false, 3, 1, CanEdit::Editable, 1, 1},
+        {Kind::Type08, T::DetailEnter, R::DetailEditPost, R::WhenEditable, 1, false, 3, 1, CanEdit::Editable, 0, 1},
+        {Kind::Type08, T::ThirdButton, R::None, R::WhenEditable, 2, false, 3, 2, CanEdit::Editable, 1, 2},
+        {Kind::Type08, T::ThirdEnter, R::ThirdEditPost, R::WhenEditable, 2, false, 3, 2, CanEdit::Editable, 0, 2},
         {Kind::Type16, T::HeadButton, R::ReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 1, 0},
         {Kind::Type16, T::HeadEnter, R::HeadPostReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 0, 0},
         {Kind::Type18, T::HeadButton, R::None, R::Always, 0, false, 2, 0, CanEdit::Always, 1, 0},
@@ -317,46 +318,72 @@ void TemplateFrame::client_hdtableAfterScroll()
         return;
     const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
     const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
-    const std::optional<doc::DocStatus> status = doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
-    if (status) {
-        Editable = status->editable ? 1 : 0;
-        statusLable->setText(status->text);
-        for (const QString& name : doc::statusButtons(docKind()))
-            if (QToolButton* b = button(name))
-                b->setVisible(status->editable && Rights.value(name));
-        if (!status->editable && m_kind != Kind::Type16) {
-            dbg1->setAllowedOperations({});
-        } else if (m_kind == Kind::Type08) {
-            dbg1->setAllowedOperations(zx::DataGrid::AllOperations);
-        } else if (m_kind == Kind::Type05) {
-            // The operations follow the buttons as they now stand; with neither row
-            // button nor "保存" the grid keeps what it had.
-            using Op = zx::DataGrid;
-            const bool add = shown(BT_add);
-            const bool del = shown(BT_DEL);
-            if (add && del)
-                dbg1->setAllowedOperations(Op::AllOperations);
-            else if (add)
-                dbg1->setAllowedOperations(Op::OpInsert | Op::OpUpdate | Op::OpAppend);
-            else if (del)
-                dbg1->setAllowedOperations(Op::OpUpdate | Op::OpDelete);
-            else if (shown(BT_save))
-                dbg1->setAllowedOperations(Op::OpUpdate);
-        }
-    }
+    const std::optional<doc::DocStatus> status = client_hdtable->currentRow() < 0
+        ? doc::DocStatus{}
+        : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+    if (status)
+        showStatus(*status);
     reloadDetails();
     updateTaskCaption();
     showCreatorLine();
+}
+
+void TemplateFrame::showStatus(const doc::DocStatus& status)
+{
+    setEditable(status.editable);
+    statusLable->setText(status.text);
+    for (const QString& name : doc::statusButtons(docKind()))
+        if (QToolButton* b = button(name))
+            b->setVisible(status.editable && Rights.value(name));
+    if (!status.editable && m_kind != Kind::Type16) {
+        dbg1->setAllowedOperations({});
+    } else if (m_kind == Kind::Type08) {
+        dbg1->setAllowedOperations(zx::DataGrid::AllOperations);
+    } else if (m_kind == Kind::Type05) {
+        // The operations follow the buttons as they now stand; with neither row
+        // button nor "保存" the grid keeps what it had.
+        using Op = zx::DataGrid;
+        const bool add = shown(BT_add);
+        const bool del = shown(BT_DEL);
+        if (add && del)
+            dbg1->setAllowedOperations(Op::AllOperations);
+        else if (add)
+            dbg1->setAllowedOperations(Op::OpInsert | Op::OpUpdate | Op::OpAppend);
+        else if (del)
+            dbg1->setAllowedOperations(Op::OpUpdate | Op::OpDelete);
+        else if (shown(BT_save))
+            dbg1->setAllowedOperations(Op::OpUpdate);
+    }
+}
+
+void TemplateFrame::setEditable(bool on)
+{
+    Editable = on ? 1 : 0;
+    if (!isDocument())
+        return;
+    if (Panel3)
+        Panel3->setLocked(!on);
+    // A locked document's lines take no edit; an editable one's operations are the
+    // status display's and the rights'.
+    if (!on && traits().detailGrid)
+        dbg1->setAllowedOperations({});
+    // The sub-detail rows are the document's as much as its lines are.
+    if (dbg2)
+        dbg2->setAllowedOperations(on ? zx::DataGrid::AllOperations : zx::DataGrid::Operations{});
 }
 
 void TemplateFrame::applyOpeningStatus()
 {
     const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
     const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
-    const std::optional<doc::DocStatus> status = doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
-    if (!status)
+    const std::optional<doc::DocStatus> status = client_hdtable->currentRow() < 0
+        ? doc::DocStatus{}
+        : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+    if (!status) {
+        setEditable(Editable == 1);
         return;
-    Editable = status->editable ? 1 : 0;
+    }
+    setEditable(status->editable);
     statusLable->setText(status->text);
     if (!status->editable)
         for (const QString& name : doc::statusButtons(docKind()))

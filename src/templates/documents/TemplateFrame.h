@@ -106,7 +106,15 @@ public:
 
     // --- Status ----------------------------------------------------------------------
     // The status display of the current header row (client_hdtable's after-scroll).
+    // With no header row (deleted, or gone meanwhile) nothing may be entered: no status
+    // text, the document's commands hidden until "新单" or a step to a real document.
     void client_hdtableAfterScroll();
+    // The status part of the display: the text, Editable, the document's buttons from
+    // the rights and the grids' operations.
+    void showStatus(const doc::DocStatus& status);
+    // Whether the document may be edited: the header editors and the grids follow, so a
+    // locked document takes no change through any editor, drop-down, calendar or box.
+    void setEditable(bool on);
     // The status step at the end of opening, which is not the after-scroll display:
     // type 5 gives an unconfirmed document all four grid operations and Editable whatever
     // the show flags said; type 8 leaves the grid's operations alone.

@@ -188,12 +188,14 @@ TEST_F(Docs, OpeningStatusIsNotTheScrollDisplay)
     EXPECT_TRUE(w->BT_add->isHidden());
     EXPECT_EQ(w->Editable, 1);
 
-    // Type 8 leaves dbg1's operations alone and hides "取消" of a confirmed document.
+    // Type 8 leaves dbg1's operations of an unconfirmed document alone; a confirmed
+    // document's grid takes no edit, and its "取消" is hidden.
+    const auto presetUpdate = [](DocWindow& d) { d.dbg1->setAllowedOperations(zx::DataGrid::OpUpdate); };
+    DocWindow* unconfirmed = open(Kind::Type08, 7002, QStringLiteral("T001"), presetUpdate);
+    EXPECT_EQ(unconfirmed->dbg1->allowedOperations(), zx::DataGrid::OpUpdate);
     db.run(QStringLiteral("update tdoc_h set docstatus=1 where doccode='T001'"));
-    DocWindow* t = open(Kind::Type08, 7002, QStringLiteral("T001"), [](DocWindow& d) {
-        d.dbg1->setAllowedOperations(zx::DataGrid::OpUpdate);
-    });
-    EXPECT_EQ(t->dbg1->allowedOperations(), zx::DataGrid::OpUpdate);
+    DocWindow* t = open(Kind::Type08, 7002, QStringLiteral("T001"), presetUpdate);
+    EXPECT_EQ(t->dbg1->allowedOperations(), zx::DataGrid::Operations{});
     EXPECT_TRUE(t->BT_cancel->isHidden());
     EXPECT_FALSE(t->BT_adddoc->isHidden());
     EXPECT_EQ(t->statusLable->text(), QStringLiteral("已确认"));

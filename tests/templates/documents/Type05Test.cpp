@@ -14,9 +14,12 @@
 #include "support/PdfReadBack.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zx::test {
 namespace {
@@ -88,6 +91,50 @@ insert into _systransgroupdetail (transgroupcode, sortid, datatable, updatesql) 
     }
 
     QString head(Ttype05* w, const QString& field) { return w->headText(field); }
+
+    // A receipt on the form's print menu: the code and date of the header over the lines.
+    void addReceipt()
+    {
+        using namespace zx::report;
+        Report r;
+        Band& title = r.ensureBand(BandType::Title, 10);
+        title.addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("doccode")))->geometry =
+            QRectF(0, 0, 60, 8);
+        title.addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("docdate")))->geometry =
+            QRectF(70, 0, 60, 8);
+        Band& lines = r.ensureBand(BandType::Detail, 8);
+        lines.pipeline = QStringLiteral("DTtable");
+        lines.addItem(std::make_unique<FieldItem>(QStringLiteral("DTtable"), QStringLiteral("itemname")))->geometry =
+            QRectF(0, 0, 40, 6);
+        db.conn().query(QStringLiteral("insert into _sysreport (formid, formtype, reportname, template, showonmenu) "
+                                       "values (7001, 5, '收据', ?, 1)"),
+                        {r.toXml()});
+    }
+
+    // The receipt's entry on the window's print menu.
+    static QAction* receiptEntry(Ttype05* w)
+    {
+        for (QAction* a : w->printmenu->actions())
+            if (a->text() == QStringLiteral("收据"))
+                return a;
+        return nullptr;
+    }
+};
+
+// Runs `before` when a question is asked, then answers it as queued: another program
+// acting while the question is open.
+class WhileAsking : public ScriptedMessages {
+public:
+    explicit WhileAsking(std::function<void()> before) : m_before(std::move(before)) {}
+    bool question(QWidget* parent, const QString& text, const QString& caption) override
+    {
+        if (m_before)
+            m_before();
+        return ScriptedMessages::question(parent, text, caption);
+    }
+
+private:
+    std::function<void()> m_before;
 };
 
 TEST_F(Type05, OpensThroughTheOpenerAndShowsTheDocumentWithItsStatus)
@@ -479,17 +526,7 @@ TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLi
 TEST_F(Type05, APrintEntryPrintsTheDocumentShownOnTheDefaultPrinterWithoutADialog)
 {
     using namespace zx::report;
-    Report r;
-    r.ensureBand(BandType::Title, 10)
-        .addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("doccode")))
-        ->geometry = QRectF(0, 0, 60, 8);
-    Band& lines = r.ensureBand(BandType::Detail, 8);
-    lines.pipeline = QStringLiteral("DTtable");
-    lines.addItem(std::make_unique<FieldItem>(QStringLiteral("DTtable"), QStringLiteral("itemname")))->geometry =
-        QRectF(0, 0, 40, 6);
-    db.conn().query(QStringLiteral("insert into _sysreport (formid, formtype, reportname, template, showonmenu) "
-                                   "values (7001, 5, '收据', ?, 1)"),
-                    {r.toXml()});
+    addReceipt();
     QTemporaryDir out;
     auto sink = std::make_unique<PdfPrintSink>(out.path());
     PdfPrintSink* pdf = sink.get();
@@ -497,10 +534,7 @@ TEST_F(Type05, APrintEntryPrintsTheDocumentShownOnTheDefaultPrinterWithoutADialo
     pdf->cancelDialogs = true; // a dialog, were one asked, would stop the print
 
     Ttype05* w = open05(QStringLiteral("D001"));
-    QAction* entry = nullptr;
-    for (QAction* a : w->printmenu->actions())
-        if (a->text() == QStringLiteral("收据"))
-            entry = a;
+    QAction* entry = receiptEntry(w);
     ASSERT_NE(entry, nullptr);
     entry->trigger();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
@@ -511,6 +545,255 @@ TEST_F(Type05, APrintEntryPrintsTheDocumentShownOnTheDefaultPrinterWithoutADialo
     EXPECT_TRUE(text.contains(QStringLiteral("物业费")) && text.contains(QStringLiteral("水费"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("电费"))) << text.toStdString();
     setPrintSink(nullptr);
+}
+
+
+// A header row other than the document's lines would take them at the next save: a
+// delete the database refuses leaves the document on its own header row, over its own
+// lines, with its status, as stored.
+TEST_F(Type05, ARefusedDeleteKeepsTheDocumentOverItsOwnLinesAndTheNextSaveMovesNothing)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    w->BT_adddocClick();
+    setHead(w, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+    setHead(w, QStringLiteral("cltcode"), QStringLiteral("K01"));
+    w->BT_ADDClick();
+    w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("新行"));
+    w->client_dttable->post();
+    w->BT_saveClick();
+    ASSERT_EQ(head(w, QStringLiteral("doccode")), QStringLiteral("SF00000003"));
+    ASSERT_EQ(w->client_hdtable->rowCount(), 2); // D001's row stays behind the new one
+    db.run(QStringLiteral("create trigger keep_doc before delete on tdoc_h when old.doccode='SF00000003' "
+                          "begin select raise(abort, '不许删单'); end;"));
+
+    messages.answer(true);
+    w->BT_deldocClick();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("更新失败"))) << messages.texts().last().toStdString();
+    EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("不许删单")));
+    EXPECT_EQ(head(w, QStringLiteral("doccode")), QStringLiteral("SF00000003"));
+    QStringList lines;
+    for (w->client_dttable->first(); !w->client_dttable->eof(); w->client_dttable->next())
+        lines << w->client_dttable->fieldByName(QStringLiteral("doccode"))->asString() + QLatin1Char('|')
+                + w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString();
+    EXPECT_EQ(lines, QStringList{QStringLiteral("SF00000003|新行")});
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(w->taskButton()->text(), QStringLiteral("收费单--SF00000003"));
+
+    messages.clear();
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select doccode, itemname from tdoc_d where doccode in ('D001', 'SF00000003') order by rowid"),
+              (QStringList{QStringLiteral("SF00000003|新行"), QStringLiteral("D001|物业费"),
+                           QStringLiteral("D001|水费")}));
+}
+
+// A confirmed document is locked: no editor changes its record, whatever its kind; what
+// the print entry prints is what is stored; "取消" then changes the status and nothing
+// else (no other column, no CT, no log row).
+TEST_F(Type05, AConfirmedDocumentTakesNoEditAndCancelChangesItsStatusOnly)
+{
+    db.run(QStringLiteral("update tdoc_h set CT = 5, payway = '现金', paid = '0' where doccode = 'D002'"));
+    addReceipt();
+    Ttype05* w = open05(QStringLiteral("D002"));
+    ASSERT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
+    w->activateWindow();
+    struct Attempt {
+        const char* field;
+        std::function<void(QWidget*)> act;
+    } attempts[] = {
+        {"payway", // the drop-down list
+         [](QWidget* e) {
+             QTest::keyClick(e, Qt::Key_F4);
+             if (auto* list = qobject_cast<QListWidget*>(static_cast<DbComboBox*>(e)->popup()))
+                 emit list->itemClicked(list->item(1));
+         }},
+        {"docdate", // the calendar
+         [](QWidget* e) {
+             static_cast<DbDateEdit*>(e)->showCalendar();
+             if (auto* cal = qobject_cast<QCalendarWidget*>(static_cast<DbDateEdit*>(e)->popup()))
+                 emit cal->clicked(QDate(2026, 10, 15));
+         }},
+        {"paid", // the check box
+         [](QWidget* e) { QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(6, e->height() / 2)); }},
+    };
+    for (const Attempt& a : attempts) {
+        const QString field = QString::fromLatin1(a.field);
+        SCOPED_TRACE(a.field);
+        QWidget* editor = w->Panel3->field(field)->editor;
+        ASSERT_NE(editor, nullptr);
+        const QString before = head(w, field);
+        editor->setFocus();
+        a.act(editor);
+        w->dbg1->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(head(w, field), before);
+        EXPECT_EQ(w->client_hdtable->state(), zx::DataSetState::Browse);
+        EXPECT_FALSE(w->client_hdtable->hasPending());
+    }
+    EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
+
+    using namespace zx::report;
+    QTemporaryDir out;
+    auto sink = std::make_unique<PdfPrintSink>(out.path());
+    PdfPrintSink* pdf = sink.get();
+    setPrintSink(std::move(sink));
+    receiptEntry(w)->trigger();
+    ASSERT_EQ(pdf->jobs().size(), 1u);
+    const QString printed = pdfText(pdf->jobs().front().filePath);
+    setPrintSink(nullptr);
+    EXPECT_TRUE(printed.contains(QStringLiteral("2026-12-02"))) << printed.toStdString();
+
+    // An edit that reached the record some other way than through an editor is no part
+    // of taking the confirmation back.
+    setHead(w, QStringLiteral("docdate"), QStringLiteral("2026-10-15"));
+    w->BT_cancelClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(head(w, QStringLiteral("docdate")), QStringLiteral("2026-12-02"));
+    EXPECT_EQ(stored("select docstatus, ifnull(postname,''), ifnull(postdate,''), docdate, payway, paid, CT "
+                     "from tdoc_h where doccode='D002'"),
+              QStringList{QStringLiteral("0|||2026-12-02|现金|0|5")});
+    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    // Unlocked, the editors take input again.
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_FALSE(w->Panel3->editorFor(QStringLiteral("payway"))->readOnly());
+    EXPECT_FALSE(w->BT_save->isHidden());
+}
+
+// A closed month does not change: its documents are neither un-confirmed nor deleted.
+TEST_F(Type05, InAClosedPeriodCancelAndDeleteAreRefusedAndNothingIsWritten)
+{
+    db.run(QStringLiteral("update gperiod set state = '已结账' where periodid = '2026-12'"));
+    struct Case {
+        const char* code;
+        void (Ttype05::*command)();
+        const char* stored; // docstatus and line count afterwards
+        const char* shown;
+    } cases[] = {
+        {"D002", &Ttype05::BT_cancelClick, "1|1", "已确认"},
+        {"D001", &Ttype05::BT_deldocClick, "0|2", "未确认"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        messages.clear();
+        Ttype05* w = open05(QString::fromLatin1(c.code));
+        messages.answer(true);
+        (w->*c.command)();
+        ASSERT_FALSE(messages.texts().isEmpty());
+        EXPECT_EQ(messages.texts().last(), doc::PeriodNotOpen);
+        EXPECT_EQ(stored(QStringLiteral("select docstatus || '|' || (select count(*) from tdoc_d d where d.doccode=h.doccode) "
+                                        "from tdoc_h h where doccode='%1'").arg(QString::fromLatin1(c.code))),
+                  QStringList{QString::fromLatin1(c.stored)});
+        EXPECT_EQ(head(w, QStringLiteral("doccode")), QString::fromLatin1(c.code));
+        EXPECT_EQ(w->statusLable->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(w->client_dttable->recordCount(), QString::fromLatin1(c.stored).section('|', 1).toInt());
+    }
+    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+}
+
+// Another program closes the month while "是否确认单据" waits for its answer: the confirm
+// reads the period again where it writes, posts nothing, and the save before it stays.
+TEST_F(Type05, APeriodClosedWhileTheConfirmQuestionIsOpenIsNotPostedInto)
+{
+    Ttype05* w = newDocument();
+    Connection* other = Connection::open(QStringLiteral("other"), db.path());
+    WhileAsking race([other] { other->exec(QStringLiteral("update gperiod set state='已结账' where periodid='2026-12'")); });
+    race.answer(true);
+    w->BT_postdataClick();
+    Connection::close(QStringLiteral("other"));
+    EXPECT_EQ(race.texts(), (QStringList{QStringLiteral("是否确认单据"), doc::PeriodNotOpen}));
+    EXPECT_EQ(stored("select docstatus, ifnull(postname,'') from tdoc_h where doccode='SF00000003'"),
+              QStringList{QStringLiteral("0|")});
+    EXPECT_TRUE(stored("select * from tledger").isEmpty());
+    EXPECT_TRUE(stored("select * from tnotes").isEmpty());
+    EXPECT_EQ(stored("select event from log_tdoc_h"), QStringList{QStringLiteral("创建")});
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(head(w, QStringLiteral("docstatus")), QStringLiteral("0"));
+}
+
+// A confirm that fails after its save says so: the document is saved and unconfirmed.
+TEST_F(Type05, AFailedConfirmSaysTheConfirmFailedAndTheSaveIsKept)
+{
+    const char* triggers[] = {
+        // a posting step
+        "create trigger no_post before insert on tledger begin select raise(abort, '过帐被拒绝'); end;",
+        // the status it sets
+        "create trigger no_post before update of docstatus on tdoc_h when new.docstatus = 1 "
+        "begin select raise(abort, '过帐被拒绝'); end;",
+    };
+    for (const char* trigger : triggers) {
+        SCOPED_TRACE(trigger);
+        db.run(QString::fromUtf8(trigger));
+        messages.clear();
+        Ttype05* w = open05(QStringLiteral("D001"));
+        messages.answer(true);
+        w->BT_postdataClick();
+        ASSERT_EQ(messages.texts().size(), 2);
+        const QString text = messages.texts().last();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("确认失败：单据已保存，仍未确认\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("过帐被拒绝"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("保存失败"))) << text.toStdString();
+        EXPECT_EQ(stored("select docstatus from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("0")});
+        EXPECT_TRUE(stored("select * from tledger").isEmpty());
+        EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+        db.run(QStringLiteral("drop trigger no_post"));
+        w->close();
+    }
+}
+
+// "取消" on a document that is not confirmed has no status to take back: it says nothing
+// and stores the window's edits as "保存" would.
+TEST_F(Type05, CancelOnAnUnconfirmedDocumentKeepsItsStatusAndSavesItsEditsAsSaveWould)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    w->BT_cancelClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select docstatus, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("0|3")});
+    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+
+    setHead(w, QStringLiteral("note"), QStringLiteral("改"));
+    w->BT_cancelClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select docstatus, CT, note from tdoc_h where doccode='D001'"),
+              QStringList{QStringLiteral("0|4|改")});
+    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='D001'"), QStringList{QStringLiteral("修改")});
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+}
+
+// With no header row (the document deleted) nothing typed could be kept: the document's
+// commands and the grid are unavailable until "新单".
+TEST_F(Type05, WithoutAHeaderRowTheDocumentCommandsWaitForANewDocument)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    messages.answer(true);
+    w->BT_deldocClick();
+    ASSERT_TRUE(w->client_hdtable->isEmpty());
+    for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_postdata, w->BT_deldoc})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
+    EXPECT_EQ(w->Editable, 0);
+    EXPECT_EQ(w->statusLable->text(), QString());
+
+    w->BT_adddocClick();
+    for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_postdata, w->BT_deldoc})
+        EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(w->Editable, 1);
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+}
+
+// F5 reads the document shown again by its code: a window opened for a new document has
+// one from its first save on.
+TEST_F(Type05, RefreshAfterTheFirstSaveOfANewDocumentReadsItAgainByItsCode)
+{
+    Ttype05* w = newDocument();
+    w->BT_saveClick();
+    ASSERT_EQ(head(w, QStringLiteral("doccode")), QStringLiteral("SF00000003"));
+    w->Action1Execute(ListFrame::ActionRequery);
+    EXPECT_EQ(head(w, QStringLiteral("doccode")), QStringLiteral("SF00000003"));
+    EXPECT_EQ(head(w, QStringLiteral("cltcode")), QStringLiteral("K01"));
+    EXPECT_EQ(w->client_dttable->recordCount(), 1);
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_FALSE(w->BT_save->isHidden());
 }
 
 } // namespace

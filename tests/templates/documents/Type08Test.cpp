@@ -582,5 +582,89 @@ TEST_F(Type08, CancelDropsTheRowsBeingEditedAndDeleteTakesTheHeader)
     EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("2")});
 }
 
+
+// Two windows on one document: one confirms it; the other, which read it unconfirmed and
+// has no change counter to compare, cannot save into it any more.
+TEST_F(Type08, AWindowThatReadTheDocumentBeforeAnotherConfirmedItCannotSaveIntoIt)
+{
+    Ttype08* a = open08(QStringLiteral("T001"));
+    Ttype08* b = open08(QStringLiteral("T001"));
+    messages.answer(true);
+    a->BT_postdataClick();
+    ASSERT_EQ(stored("select docstatus from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1")});
+    messages.clear();
+    setField(b->client_detailtable, QStringLiteral("qty"), 999);
+    b->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
+    EXPECT_EQ(stored("select qty from tdoc_s where detailrowid='s1'"), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(stored("select docstatus, totalmoney from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1|99")});
+    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='T001'"), QStringList{QStringLiteral("确认")});
+    // The refused window keeps its edit for the user to see.
+    EXPECT_DOUBLE_EQ(b->client_detailtable->fieldByName(QStringLiteral("qty"))->asFloat(), 999);
+}
+
+// A confirmed document: neither grid takes an edit and a lookup on it clears nothing
+// (the customer's lookup would otherwise clear the name and every line).
+TEST_F(Type08, AConfirmedDocumentsGridsAndLookupsChangeNothing)
+{
+    db.run(QStringLiteral("update tdoc_h set docstatus = 1 where doccode = 'T001'"));
+    Ttype08* w = open08(QStringLiteral("T001"));
+    ASSERT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
+    for (zx::DataGrid* grid : {w->dbg1, w->dbg2}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_EQ(grid->allowedOperations(), zx::DataGrid::Operations{});
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, c)) & Qt::ItemIsEditable) << c;
+    }
+    w->lookup(TemplateFrame::Trigger::HeadButton, QStringLiteral("cltcode"));
+    w->lookup(TemplateFrame::Trigger::DetailButton, QStringLiteral("itemname"));
+    EXPECT_EQ(w->headText(QStringLiteral("cltname")), QStringLiteral("王建国"));
+    EXPECT_EQ(w->client_dttable->recordCount(), 2);
+    EXPECT_EQ(w->client_detailtable->recordCount(), 2);
+    for (zx::DataSet* ds : {w->client_hdtable, w->client_dttable, w->client_detailtable})
+        EXPECT_FALSE(ds->hasPending()) << ds->objectName().toStdString();
+}
+
+// A first save the database refuses at its sub-lines: no line or sub-line keeps the code
+// the rolled-back save had given it.
+TEST_F(Type08, AFailedFirstSaveLeavesTheIssuedCodeOnNoLineOrSubLine)
+{
+    db.run(QStringLiteral("create trigger no_sub before insert on tdoc_s begin select raise(abort, '分配被拒绝'); end;"));
+    Ttype08* w = open08(QString());
+    setField(w->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+    setField(w->client_hdtable, QStringLiteral("companyid"), QStringLiteral("01"));
+    setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K01"));
+    focusOn(w, w->dbg1);
+    w->BT_ADDClick();
+    w->client_dttable->post();
+    focusOn(w, w->dbg2);
+    for (int i = 0; i < 2; ++i) {
+        w->BT_ADDClick();
+        w->client_detailtable->post();
+    }
+    w->BT_saveClick();
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("分配被拒绝")));
+    EXPECT_EQ(w->headText(QStringLiteral("doccode")), doc::NewDocCode);
+    w->client_detailtable->setFiltered(false);
+    EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("doccode")), (QStringList{QString(), QString()}));
+    EXPECT_EQ(rowIds(w->client_dttable, QStringLiteral("doccode")), QStringList{QString()});
+    EXPECT_TRUE(stored("select * from tdoc_h where doccode like 'TB%'").isEmpty());
+}
+
+// A closed month's documents are not deleted.
+TEST_F(Type08, InAClosedPeriodDeleteIsRefused)
+{
+    db.run(QStringLiteral("update gperiod set state = '已结账' where periodid = '2026-12' and companyid = '01'"));
+    Ttype08* w = open08(QStringLiteral("T001"));
+    messages.answer(true);
+    w->BT_deldocClick();
+    EXPECT_EQ(messages.texts().last(), doc::PeriodNotOpen);
+    EXPECT_EQ(stored("select count(*) from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(w->headText(QStringLiteral("doccode")), QStringLiteral("T001"));
+    EXPECT_EQ(w->client_dttable->recordCount(), 2);
+}
+
 } // namespace
 } // namespace zx::test

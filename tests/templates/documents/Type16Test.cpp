@@ -371,5 +371,21 @@ TEST_F(Type16, ListButtonOpensTheListOnceAndAgainAfterItClosed)
     registerForm(17, old);
 }
 
+
+// Two windows on one receipt: one confirms it; the other cannot save into it any more.
+TEST_F(Type16, AWindowThatReadTheReceiptBeforeAnotherConfirmedItCannotSaveIntoIt)
+{
+    Ttype16* a = open16(QStringLiteral("S001"));
+    Ttype16* b = open16(QStringLiteral("S001"));
+    messages.answer(true);
+    a->BT_postdataClick();
+    ASSERT_EQ(stored("select docstatus from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("1")});
+    messages.clear();
+    setHead(b, QStringLiteral("note"), QStringLiteral("改"));
+    b->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
+    EXPECT_EQ(stored("select docstatus, note from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("1|一")});
+}
+
 } // namespace
 } // namespace zx::test
