@@ -1,12 +1,12 @@
--- Confirming a 收费登记 (form 2001) posts it: each fee line into the fee ledger through
--- the procedure bookfeeledger (which first deletes the line's earlier posting, so a
--- document confirmed, un-confirmed and confirmed again is in the ledger once), then the
--- customer's arrears recomputed from the confirmed documents and this one.
+-- Confirming a 收费登记 (form 2001) posts it: first every earlier posting of the document
+-- goes (a document confirmed, un-confirmed, changed and confirmed again is in the ledger
+-- as it is now, a deleted line no more), then each fee line into the fee ledger through
+-- the procedure bookfeeledger, then the customer's arrears recomputed from the confirmed
+-- documents and this one.
 DELETE FROM _sysprocedure WHERE name = 'bookfeeledger';
 DELETE FROM _sysprocedureparam WHERE procname = 'bookfeeledger';
 INSERT INTO _sysprocedure (name, kind, body) VALUES ('bookfeeledger', 'procedure',
- 'delete from feeledger where doccode=@doccode and rowid=@rowid;
-  insert into feeledger (doccode, rowid, itemcode, itemname, amount) values (@doccode, @rowid, @itemcode, @itemname, @amount);');
+ 'insert into feeledger (doccode, rowid, itemcode, itemname, amount) values (@doccode, @rowid, @itemcode, @itemname, @amount);');
 INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxlength, numprecision, numscale, mode) VALUES
   ('bookfeeledger', 1, '@doccode', 'varchar', 20, NULL, NULL, 'IN'),
   ('bookfeeledger', 2, '@rowid', 'varchar', 20, NULL, NULL, 'IN'),
@@ -17,6 +17,7 @@ INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxleng
 UPDATE gform SET transgroupcode = 'SF' WHERE formid = 2001;
 DELETE FROM _systransgroupdetail WHERE transgroupcode = 'SF';
 INSERT INTO _systransgroupdetail (transgroupcode, sortid, datatable, updatesql) VALUES
+  ('SF', 0, 'chargedoc_h', 'delete from feeledger where doccode=&doccode&'),
   ('SF', 1, 'chargedoc_d', '! bookfeeledger doccode rowid itemcode itemname totalmoney'),
   ('SF', 2, 'chargedoc_h', 'delete from cltarrears where cltcode=&cltcode&'),
   ('SF', 3, 'chargedoc_h', 'insert into cltarrears (cltcode, amount) select &cltcode&, ifnull(sum(totalmoney),0) from chargedoc_h where cltcode=&cltcode& and (docstatus=1 or doccode=&doccode&)');

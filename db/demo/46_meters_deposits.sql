@@ -101,12 +101,13 @@ INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxleng
   ('bookdeposit', 3, '@deposittype', 'varchar', 20, NULL, NULL, 'IN'),
   ('bookdeposit', 4, '@amount', 'money', NULL, 19, 4, 'IN');
 
--- Confirming posts: a meter document's room usages into the usage ledger, dated with the
+-- Confirming posts: a meter document's room usages into the usage ledger, its earlier
+-- postings gone first (a room removed since is no more in the ledger), dated with the
 -- document's date (a token outside quotes is a number, between '#' signs a date); a
--- receipt's deposit into the customer's deposits.
+-- receipt's deposit into the customer's deposits, in place of its earlier one.
 DELETE FROM _systransgroupdetail WHERE transgroupcode IN ('51', '71');
 INSERT INTO _systransgroupdetail (transgroupcode, sortid, datatable, updatesql, filterstring) VALUES
-  ('51', 1, 'meterdoc_d', 'delete from meterusage where rowid=''&rowid&''', NULL),
+  ('51', 1, 'meterdoc_h', 'delete from meterusage where doccode=''&doccode&''', NULL),
   ('51', 2, 'meterdoc_d', 'insert into meterusage (doccode, rowid, roomno, usage) values (''&doccode&'', ''&rowid&'', ''&roomno&'', &usage&)', 'usage<>0'),
   ('51', 3, 'meterdoc_h', 'update meterusage set readdate=#&docdate&# where doccode=''&doccode&''', NULL),
   ('71', 1, 'depositdoc_h', '! bookdeposit doccode cltcode deposittype amount', NULL);

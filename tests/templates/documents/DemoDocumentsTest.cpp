@@ -6,6 +6,8 @@
 #include "platform/db/Procedures.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/FormFactory.h"
+#include "templates/documents/DocLifecycle.h"
+#include "templates/documents/MyType05.h"
 #include "templates/documents/Tcheckpost.h"
 
 #include <QPushButton>
@@ -196,4 +198,90 @@ TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
     Tcheckpost::modalRunner() = nullptr;
     EXPECT_EQ(count(QStringLiteral("select count(*) from feeledger where doccode=?")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from log_chargedoc_h where doccode=? and event='确认'")), 2);
+}
+
+// A clerk confirms a 收费登记 of three lines, takes the confirmation back, deletes the
+// third line and confirms again: the fee ledger holds the two lines the document has.
+TEST_F(DemoDocs, AReconfirmAfterALineWasDeletedLeavesTheLedgerEqualToTheDocument)
+{
+    auto* w = qobject_cast<Ttype05*>(zx::openForm(
+        5,
+        [](zx::FormTemplate& f) {
+            f.FormId = 2001;
+            f.DocCode = QString();
+        },
+        false));
+    ASSERT_NE(w, nullptr);
+    zx::DataSet* h = w->client_hdtable;
+    h->edit();
+    h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0001"));
+    h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("王建国"));
+    h->post();
+    zx::DataSet* d = w->client_dttable;
+    for (double amount : {243.0, 150.0, 10.0}) {
+        w->BT_ADDClick();
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F04"));
+        d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("停车费"));
+        d->fieldByName(QStringLiteral("price"))->setValue(amount);
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        d->post();
+    }
+    Tcheckpost::modalRunner() = [](Tcheckpost&) { return int(QDialog::Accepted); };
+    const auto confirm = [&] {
+        messages.answer(true);
+        w->BT_postdataClick();
+        ASSERT_EQ(w->statusLable->text(), QStringLiteral("已确认")) << messages.texts().join('|').toStdString();
+    };
+    confirm();
+    const QString code = w->headText(QStringLiteral("doccode"));
+    const auto text = [&](const char* sql) { return db.conn().scalar(QString::fromUtf8(sql), {code}).toString(); };
+    const char* ledger = "select count(*) || '|' || printf('%.2f', sum(amount)) from feeledger where doccode=?";
+    EXPECT_EQ(text(ledger), QStringLiteral("3|403.00"));
+
+    w->BT_cancelClick();
+    ASSERT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    d->last();
+    w->BT_DelClick();
+    confirm();
+    Tcheckpost::modalRunner() = nullptr;
+    EXPECT_EQ(text("select count(*) || '|' || printf('%.2f', sum(totalmoney)) from chargedoc_d where doccode=?"),
+              QStringLiteral("2|393.00"));
+    EXPECT_EQ(text(ledger), QStringLiteral("2|393.00"));
+}
+
+// Every posting group of the demo posts a document anew each time it runs: what the
+// ledger holds of it afterwards is what the document holds, lines removed or changed
+// since the last posting included.
+TEST_F(DemoDocs, EveryPostingGroupPostsTheDocumentAsItIsNow)
+{
+    struct Case {
+        doc::DocKind kind;
+        const char* group;
+        const char* code;
+        const char* change; // made between the two postings
+        const char* ledger;
+        const char* document;
+    } cases[] = {
+        {doc::DocKind::Type05, "SF", "SF00000002", "delete from chargedoc_d where rowid='000305'",
+         "select group_concat(rowid || ':' || amount) from (select * from feeledger where doccode=? order by rowid)",
+         "select group_concat(rowid || ':' || totalmoney) from (select * from chargedoc_d where doccode=? order by rowid)"},
+        {doc::DocKind::Type08, "51", "CB00000001", "delete from meterdoc_d where rowid='090002'",
+         "select group_concat(rowid || ':' || usage) from (select * from meterusage where doccode=? order by rowid)",
+         "select group_concat(rowid || ':' || usage) from (select * from meterdoc_d where doccode=? and usage<>0 "
+         "order by rowid)"},
+        {doc::DocKind::Type16, "71", "YJ00000001", "update depositdoc_h set amount=1500 where doccode='YJ00000001'",
+         "select group_concat(cltcode || ':' || amount) from cltdeposit where doccode=?",
+         "select group_concat(cltcode || ':' || amount) from depositdoc_h where doccode=?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const QString code = QString::fromLatin1(c.code);
+        const auto text = [&](const char* sql) { return db.conn().scalar(QString::fromUtf8(sql), {code}).toString(); };
+        doc::runSteps(db.conn(), c.kind, QString::fromLatin1(c.group), code);
+        ASSERT_FALSE(text(c.ledger).isEmpty());
+        EXPECT_EQ(text(c.ledger), text(c.document));
+        db.run(QString::fromUtf8(c.change));
+        doc::runSteps(db.conn(), c.kind, QString::fromLatin1(c.group), code);
+        EXPECT_EQ(text(c.ledger), text(c.document));
+    }
 }
