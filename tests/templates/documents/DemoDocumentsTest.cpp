@@ -49,6 +49,25 @@ protected:
         closeTemplateWindows();
         delete mainform.data();
     }
+    // A new 收费登记 of customer K0001, through the opener as the menu opens it.
+    Ttype05* newCharge()
+    {
+        auto* w = qobject_cast<Ttype05*>(zx::openForm(
+            5,
+            [](zx::FormTemplate& f) {
+                f.FormId = 2001;
+                f.DocCode = QString();
+            },
+            false));
+        if (!w)
+            return nullptr;
+        zx::DataSet* h = w->client_hdtable;
+        h->edit();
+        h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0001"));
+        h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("王建国"));
+        h->post();
+        return w;
+    }
     DocWindow* open(int formId, const QString& code)
     {
         auto* w = new DocWindow(Kind::Type05);
@@ -153,20 +172,8 @@ TEST_F(DemoDocs, NumberingStartsPastEveryStoredCode)
 // confirmed again with the ledger holding the line once.
 TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
 {
-    zx::FormTemplate* f = zx::openForm(
-        5,
-        [](zx::FormTemplate& w) {
-            w.FormId = 2001;
-            w.DocCode = QString();
-        },
-        false);
-    auto* w = qobject_cast<TemplateFrame*>(f);
+    TemplateFrame* w = newCharge();
     ASSERT_NE(w, nullptr);
-    zx::DataSet* h = w->client_hdtable;
-    h->edit();
-    h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0001"));
-    h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("王建国"));
-    h->post();
     zx::DataSet* d = w->client_dttable;
     d->append();
     d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("01"));
@@ -204,19 +211,8 @@ TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
 // third line and confirms again: the fee ledger holds the two lines the document has.
 TEST_F(DemoDocs, AReconfirmAfterALineWasDeletedLeavesTheLedgerEqualToTheDocument)
 {
-    auto* w = qobject_cast<Ttype05*>(zx::openForm(
-        5,
-        [](zx::FormTemplate& f) {
-            f.FormId = 2001;
-            f.DocCode = QString();
-        },
-        false));
+    Ttype05* w = newCharge();
     ASSERT_NE(w, nullptr);
-    zx::DataSet* h = w->client_hdtable;
-    h->edit();
-    h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0001"));
-    h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("王建国"));
-    h->post();
     zx::DataSet* d = w->client_dttable;
     for (double amount : {243.0, 150.0, 10.0}) {
         w->BT_ADDClick();

@@ -69,6 +69,16 @@ insert into _systransgroupdetail (transgroupcode, sortid, datatable, updatesql, 
         return t;
     }
 
+    // A new document of customer K01 in company 01's open December.
+    Ttype08* newDocument()
+    {
+        Ttype08* w = open08(QString());
+        setField(w->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+        setField(w->client_hdtable, QStringLiteral("companyid"), QStringLiteral("01"));
+        setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K01"));
+        return w;
+    }
+
     static void setField(zx::DataSet* ds, const QString& field, const QVariant& v)
     {
         ds->edit();
@@ -352,10 +362,7 @@ TEST_F(Type08, ASubDetailChangeCarriesItsSumsToTheDetailRowAndTheHeader)
 
 TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
 {
-    Ttype08* w = open08(QString());
-    setField(w->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
-    setField(w->client_hdtable, QStringLiteral("companyid"), QStringLiteral("01"));
-    setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K01"));
+    Ttype08* w = newDocument();
     focusOn(w, w->dbg1);
     w->BT_ADDClick();
     w->client_dttable->fieldByName(QStringLiteral("price"))->setValue(2);
@@ -631,10 +638,7 @@ TEST_F(Type08, AConfirmedDocumentsGridsAndLookupsChangeNothing)
 TEST_F(Type08, AFailedFirstSaveLeavesTheIssuedCodeOnNoLineOrSubLine)
 {
     db.run(QStringLiteral("create trigger no_sub before insert on tdoc_s begin select raise(abort, '分配被拒绝'); end;"));
-    Ttype08* w = open08(QString());
-    setField(w->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
-    setField(w->client_hdtable, QStringLiteral("companyid"), QStringLiteral("01"));
-    setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K01"));
+    Ttype08* w = newDocument();
     focusOn(w, w->dbg1);
     w->BT_ADDClick();
     w->client_dttable->post();
