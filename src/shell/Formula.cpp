@@ -5,10 +5,15 @@
 #include "platform/data/FilterExpr.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/db/SqlText.h"
 #include "shell/TextTokens.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <utility>
+#include <sqlite3.h>
 
 namespace zx::svc {
 
@@ -119,7 +124,286 @@ zx::DataSet& requireTarget(zx::DataSet* target)
     return *target;
 }
 
+// ---- division of real numbers ----
+
+// Set by the divisor function when it refuses a zero, so that the query's failure can be
+// told apart from others; read and cleared around each formula's query.
+thread_local bool t_divisionByZero = false;
+
+// zx_divisor(x): x as a real number; null stays null; zero (or a text that reads as zero,
+// as SQLite's '/' reads it) is an error.
+void divisorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_numeric_type(v) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double d = sqlite3_value_double(v);
+    if (d == 0) {
+        t_divisionByZero = true;
+        sqlite3_result_error(ctx, "division by zero", -1);
+        return;
+    }
+    sqlite3_result_double(ctx, d);
+}
+
+void installDivisor(zx::Connection&, sqlite3* h)
+{
+    if (sqlite3_create_function_v2(h, "zx_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, divisorFunction,
+                                   nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw zx::DbError(QStringLiteral("无法注册函数 zx_divisor: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+}
+
+const bool s_divisorHooked = (zx::addConnectionHook(&installDivisor), true);
+
+bool isBlankChar(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+           || c == QLatin1Char('\f') || c == QLatin1Char('\v');
+}
+
+bool isWordStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
+}
+
+bool isWordChar(QChar c)
+{
+    return isWordStart(c) || c.isDigit() || c == QLatin1Char('$');
+}
+
+// Reads the operands of the divisions in an SQL text: the stretches of plain code between
+// its literals, quoted names and comments (read by the dialect adapter's scanner).
+class DivisionRewriter {
+public:
+    explicit DivisionRewriter(const QString& text) : m_s(text), m_n(text.size()), m_regions(zx::sql::textRegions(text)) {}
+
+    // The text from `from` to `to` with the divisions' right operands wrapped.
+    QString rewrite(qsizetype from, qsizetype to) const
+    {
+        QString out;
+        qsizetype p = from;
+        qsizetype copied = from;
+        while (p < to) {
+            if (const zx::sql::TextRegion* r = regionAt(p)) {
+                p = r->pos + r->len;
+                continue;
+            }
+            if (const qsizetype d = dateEnd(p); d > 0) {
+                p = d;
+                continue;
+            }
+            if (m_s.at(p) != QLatin1Char('/')) {
+                ++p;
+                continue;
+            }
+            const qsizetype end = operandEnd(p + 1);
+            if (end < 0 || end > to) {
+                ++p;
+                continue;
+            }
+            out += QStringView(m_s).mid(copied, p + 1 - copied);
+            out += QStringLiteral("zx_divisor(") + rewrite(p + 1, end) + QLatin1Char(')');
+            p = copied = end;
+        }
+        out += QStringView(m_s).mid(copied, to - copied);
+        return out;
+    }
+
+private:
+    const QString& m_s;
+    const qsizetype m_n;
+    const std::vector<zx::sql::TextRegion> m_regions;
+
+    // The literal, quoted name or comment that begins at p.
+    const zx::sql::TextRegion* regionAt(qsizetype p) const
+    {
+        const auto it = std::lower_bound(m_regions.begin(), m_regions.end(), p,
+                                         [](const zx::sql::TextRegion& r, qsizetype pos) { return r.pos < pos; });
+        return it != m_regions.end() && it->pos == p ? &*it : nullptr;
+    }
+
+    // The end of a #date# literal that begins at p, or 0.
+    qsizetype dateEnd(qsizetype p) const
+    {
+        if (m_s.at(p) != QLatin1Char('#'))
+            return 0;
+        for (qsizetype e = p + 1; e < m_n && e - p <= 40; ++e) {
+            const QChar c = m_s.at(e);
+            if (c == QLatin1Char('#'))
+                return e + 1;
+            if (!c.isDigit() && !QStringLiteral("-/:. \t").contains(c))
+                return 0;
+        }
+        return 0;
+    }
+
+    qsizetype skipBlanks(qsizetype p) const
+    {
+        while (p < m_n) {
+            if (isBlankChar(m_s.at(p))) {
+                ++p;
+            } else if (const zx::sql::TextRegion* r = regionAt(p); r && r->region == zx::sql::Region::Comment) {
+                p = r->pos + r->len;
+            } else {
+                break;
+            }
+        }
+        return p;
+    }
+
+    qsizetype wordEnd(qsizetype p) const
+    {
+        while (p < m_n && isWordChar(m_s.at(p)))
+            ++p;
+        return p;
+    }
+
+    bool isWord(qsizetype from, qsizetype to, const char* lower) const
+    {
+        return QStringView(m_s).mid(from, to - from).compare(QLatin1String(lower), Qt::CaseInsensitive) == 0;
+    }
+
+    // After the '(' at p, the end of its matching ')', or -1.
+    qsizetype bracketEnd(qsizetype p) const
+    {
+        int depth = 0;
+        while (p < m_n) {
+            if (const zx::sql::TextRegion* r = regionAt(p)) {
+                p = r->pos + r->len;
+                continue;
+            }
+            const QChar c = m_s.at(p++);
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')') && --depth == 0)
+                return p;
+        }
+        return -1;
+    }
+
+    // After the word "case" ending at p, the end of its "end", or -1.
+    qsizetype caseEnd(qsizetype p) const
+    {
+        int depth = 1;
+        while (p < m_n) {
+            if (const zx::sql::TextRegion* r = regionAt(p)) {
+                p = r->pos + r->len;
+            } else if (isWordStart(m_s.at(p))) {
+                const qsizetype e = wordEnd(p);
+                if (isWord(p, e, "case"))
+                    ++depth;
+                else if (isWord(p, e, "end") && --depth == 0)
+                    return e;
+                p = e;
+            } else if (m_s.at(p).isDigit()) {
+                p = wordEnd(p); // a number's letters ("1e5") are no word
+            } else {
+                ++p;
+            }
+        }
+        return -1;
+    }
+
+    // The end of a primary expression beginning at p (a literal, name, number, call,
+    // bracket, case or parameter), or -1.
+    qsizetype primaryEnd(qsizetype p) const
+    {
+        if (p >= m_n)
+            return -1;
+        qsizetype end = -1;
+        const QChar c = m_s.at(p);
+        if (const zx::sql::TextRegion* r = regionAt(p)) {
+            if (r->region == zx::sql::Region::Comment)
+                return -1;
+            end = r->pos + r->len;
+            if (r->region == zx::sql::Region::Literal)
+                return end;
+        } else if (const qsizetype d = dateEnd(p); d > 0) {
+            return d;
+        } else if (c == QLatin1Char('(')) {
+            return bracketEnd(p);
+        } else if (c.isDigit() || (c == QLatin1Char('.') && p + 1 < m_n && m_s.at(p + 1).isDigit())) {
+            end = p + 1;
+            while (end < m_n) {
+                const QChar d = m_s.at(end);
+                if (isWordChar(d) || d == QLatin1Char('.'))
+                    ++end;
+                else if ((d == QLatin1Char('+') || d == QLatin1Char('-')) && end + 1 < m_n && m_s.at(end + 1).isDigit()
+                         && (m_s.at(end - 1) == QLatin1Char('e') || m_s.at(end - 1) == QLatin1Char('E')))
+                    end += 2;
+                else
+                    break;
+            }
+            return end;
+        } else if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@') || c == QLatin1Char('$')) {
+            return wordEnd(p + 1);
+        } else if (isWordStart(c)) {
+            end = wordEnd(p);
+            if (isWord(p, end, "case"))
+                return caseEnd(end);
+        } else {
+            return -1;
+        }
+        // A name: a call when a bracket follows, a qualified name when a point does.
+        const qsizetype q = skipBlanks(end);
+        if (q < m_n && m_s.at(q) == QLatin1Char('('))
+            return bracketEnd(q);
+        if (q < m_n && m_s.at(q) == QLatin1Char('.'))
+            return primaryEnd(skipBlanks(q + 1));
+        return end;
+    }
+
+    // The end of the operand that a '/' just before p divides by: signs, a primary, and
+    // what binds tighter than '/' after it ("||", "->", "collate name"); -1 when unread.
+    qsizetype operandEnd(qsizetype p) const
+    {
+        p = skipBlanks(p);
+        while (p < m_n && (m_s.at(p) == QLatin1Char('-') || m_s.at(p) == QLatin1Char('+') || m_s.at(p) == QLatin1Char('~')))
+            p = skipBlanks(p + 1);
+        qsizetype end = primaryEnd(p);
+        while (end >= 0) {
+            const qsizetype q = skipBlanks(end);
+            const QStringView next = QStringView(m_s).mid(q, 3);
+            if (next.startsWith(u"||")) {
+                end = operandEnd(q + 2);
+            } else if (next.startsWith(u"->")) {
+                end = operandEnd(q + (next.startsWith(u"->>") ? 3 : 2));
+            } else if (q < m_n && isWordStart(m_s.at(q)) && isWord(q, wordEnd(q), "collate")) {
+                const qsizetype name = skipBlanks(wordEnd(q));
+                const zx::sql::TextRegion* r = regionAt(name);
+                end = r ? r->pos + r->len : (name < m_n && isWordStart(m_s.at(name)) ? wordEnd(name) : -1);
+            } else {
+                break;
+            }
+        }
+        return end;
+    }
+};
+
+// Runs a formula's query; a division by zero in it refuses the change, naming the formula.
+template <typename Query>
+void dividing(const QString& formula, Query query)
+{
+    t_divisionByZero = false;
+    try {
+        query();
+    } catch (const zx::DbError& e) {
+        if (!std::exchange(t_divisionByZero, false))
+            throw;
+        throw zx::FieldError(QStringLiteral("公式 %1 的除数为零").arg(formula));
+    }
+}
+
 } // namespace
+
+QString realDivision(const QString& sql)
+{
+    return DivisionRewriter(sql).rewrite(0, sql.size());
+}
 
 QString formulaFilter(const QString& fieldName)
 {
@@ -167,8 +451,8 @@ void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head
             {
                 zx::DataSet result;
                 result.setConnection(&conn);
-                result.setCommandText(QStringLiteral("select * from ") + source);
-                result.open();
+                result.setCommandText(QStringLiteral("select * from ") + realDivision(source));
+                dividing(formula, [&] { result.open(); });
                 for (int j = 0; j < names.size(); ++j) {
                     if (j >= result.fieldCount())
                         throw zx::DbError(QStringLiteral("公式 %1 的字段列表比查询结果的列多").arg(formula));
@@ -197,12 +481,12 @@ void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head
             return;
         }
         double value = 0;
-        {
-            QSqlQuery q = conn.query(QStringLiteral("select ") + expr + QStringLiteral(" as myvalue "));
+        dividing(formula, [&] {
+            QSqlQuery q = conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
             if (q.next())
                 value = numberOf(q.value(0));
             q.finish();
-        }
+        });
         zx::DataSet& into = requireTarget(target);
         if (!mayAssign(&into, fieldid, showMessage))
             return;

@@ -25,11 +25,19 @@ using ShowMessage = std::function<void(const QString&)>;
 // where the form has none). fieldDefs: the form's gfield rows. fieldSide 0, 1 or 2
 // picks the record that changed and receives the results.
 // A token naming no field shows "公式设置错误" and ends this call; a formula the
-// database refuses, or a target field the record lacks, throws.
+// database refuses, a division by zero (naming the formula), or a target field the record
+// lacks, throws.
 void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
                zx::DataSet* third, zx::DataSet& fieldDefs, int fieldSide, const ShowMessage& showMessage);
 
 // The filter the formulas that depend on a field are chosen by.
 QString formulaFilter(const QString& fieldName);
+
+// The SQL text with the right operand of every '/' in its code passed through the
+// divisor function: it makes the division one of real numbers (10/4 is 2.5, not SQLite's
+// whole-number 2) and refuses a divisor of zero, where SQLite would give null. Literals,
+// quoted names, comments and #date# literals are left as they are; a '/' whose operand is
+// not read (a text no SQL) stays as written.
+QString realDivision(const QString& sql);
 
 } // namespace zx::svc

@@ -207,3 +207,83 @@ TEST_F(FormulaTest, DatabaseErrorsAndMissingTargetsThrow)
     other.post();
     EXPECT_THROW(calctotal(db.conn(), "a", nullptr, detail.get(), nullptr, other, 1, {}), FieldError);
 }
+
+TEST_F(FormulaTest, DivisionIsOfRealNumbers)
+{
+    // Whole-valued numbers reach SQLite as integers, which it divides as integers.
+    formula("price", "&amount&/&qty&");
+    formula("yearly", "&monthfee&*12/&area&");
+    formula("share", "gunit where rate > &qty&/8|share");
+    detail = record({{"amount", FieldType::Double}, {"qty", FieldType::Double}, {"price", FieldType::Double},
+                     {"monthfee", FieldType::Double}, {"area", FieldType::Double}, {"yearly", FieldType::Double},
+                     {"share", FieldType::String}},
+                    1);
+    detail->fieldByName("qty")->setAsString("4");
+    detail->fieldByName("amount")->setAsString("10");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("price")->asFloat(), 2.5);
+    EXPECT_EQ(detail->fieldByName("share")->asString(), "吨"); // 4/8 is 0.5, not 0
+    detail->fieldByName("area")->setAsString("150");
+    detail->fieldByName("monthfee")->setAsString("270");
+    EXPECT_DOUBLE_EQ(detail->fieldByName("yearly")->asFloat(), 21.6);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FormulaTest, DivisionByZeroRefusesTheChangeNamingTheFormula)
+{
+    formula("yearly", "&monthfee&*12/&area&");
+    formula("rate", "(select &monthfee&/(&area& - 150) as r)|rate");
+    detail = record({{"monthfee", FieldType::Double}, {"area", FieldType::Double}, {"yearly", FieldType::Double},
+                     {"rate", FieldType::Double}},
+                    1);
+    detail->fieldByName("area")->setAsString("100");
+    detail->fieldByName("monthfee")->setAsString("270");
+    ASSERT_DOUBLE_EQ(detail->fieldByName("yearly")->asFloat(), 32.4);
+    for (const char* area : {"0", "150"}) {
+        try {
+            detail->fieldByName("area")->setAsString(area);
+            FAIL() << "a division by zero passed, area " << area;
+        } catch (const FieldError& e) {
+            EXPECT_TRUE(e.message().contains(area == QLatin1String("0") ? "&monthfee&*12/&area&" : "&monthfee&/(&area& - 150)"))
+                << qPrintable(e.message());
+        }
+        EXPECT_NE(detail->fieldByName("yearly")->asFloat(), 0) << area;
+    }
+}
+
+// The rewritten division, evaluated by SQLite through the dialect adapter: what binds
+// tighter than '/' stays with its divisor, and text that only looks like a division is no
+// division.
+TEST_F(FormulaTest, RealDivisionKeepsTheGrammarsGrouping)
+{
+    const struct {
+        const char* expr;
+        double value;
+    } cases[] = {
+        {"10/4", 2.5},
+        {"270*12/150", 21.6},
+        {"7/2/2", 1.75},
+        {"1+9/2*2", 10},
+        {"-9/-2", 4.5},
+        {"9/(1+1)", 4.5},
+        {"9/abs(-2)", 4.5},
+        {"9 / case when 1 then 2 else 3 end + 1", 5.5},
+        {"9/(select 2)", 4.5},
+        {"(9/2)/(3/2)", 3},
+        {"9/2 || ''", 4.5},
+        {"9/'2'", 4.5},
+        {"9/.5", 18},
+        {"9/2e0", 4.5},
+        {"9/cast('2' as integer)", 4.5},
+        {"9 /* 1/0 */ / 2", 4.5},
+        {"length('1/0') / 2", 1.5},
+        {"length(#2024/01/02#)/4", 2.5},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("select ") + realDivision(QString::fromUtf8(c.expr));
+        EXPECT_DOUBLE_EQ(db.conn().scalar(sql).toDouble(), c.value) << c.expr << " -> " << qPrintable(sql);
+    }
+    EXPECT_TRUE(db.conn().scalar(QStringLiteral("select ") + realDivision("9/null")).isNull());
+    for (const char* zero : {"1/0", "1/(2-2)", "1/'0'", "1/0.0", "(1/2)/(0/5)"})
+        EXPECT_THROW(db.conn().scalar(QStringLiteral("select ") + realDivision(QString::fromUtf8(zero))), DbError)
+            << zero;
+}
