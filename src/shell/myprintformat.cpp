@@ -48,6 +48,12 @@ Tprintformat::Tprintformat(const QString& connectionName, QWidget* parent)
     client_hdtable = new zx::DataSet(this);
     client_hdtable->setObjectName(QStringLiteral("client_hdtable"));
     client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
+    // ... and by any other way it reaches the row.
+    client_hdtable->on(zx::DataSetEvent::BeforePost, [this](zx::DataSet& ds) {
+        const QString name = ds.fieldByName(QStringLiteral("reportname"))->asString();
+        if (nameTakenElsewhere(name))
+            throw zx::FieldError(nameTakenMessage(name));
+    });
 
     buildUi();
 }
@@ -109,6 +115,13 @@ void Tprintformat::buildUi()
     zx::GridColumn* name = dbg1->addColumn(QStringLiteral("reportname"));
     name->setTitle(QStringLiteral("报表名称"));
     name->setWidth(336);
+    // A report is chosen by its name: one that another row holds is refused as it is typed.
+    name->updateData = [this](zx::GridColumn&, QString& text) {
+        if (!nameTakenElsewhere(text))
+            return true;
+        zx::showMessage(nameTakenMessage(text), this);
+        return false;
+    };
     zx::GridColumn* onMenu = dbg1->addColumn(QStringLiteral("showonmenu"));
     onMenu->setTitle(QStringLiteral("启用"));
     onMenu->setWidth(49);
@@ -285,16 +298,36 @@ void Tprintformat::BT_saveClick()
     int failed = 0;
     QString reason;
     try {
-        failed = client_hdtable->applyUpdates(-1);
+        // All rows or none: a save that fails has written nothing.
+        failed = client_hdtable->applyUpdates(0);
         if (failed > 0 && !client_hdtable->lastErrors().empty())
             reason = client_hdtable->lastErrors().front().message;
     } catch (const zx::DbError& e) {
         failed = 1;
         reason = e.message();
     }
-    // The rejected rows stay pending, so the user can correct them and save again.
+    // The changes stay pending, so the user can correct them and save again.
     if (failed > 0)
         zx::showMessage(reason.isEmpty() ? QStringLiteral("更新失败") : QStringLiteral("更新失败\n") + reason, this);
+}
+
+bool Tprintformat::nameTakenElsewhere(const QString& name) const
+{
+    // An unnamed row is refused when it is saved, whatever the others are called.
+    if (name.trimmed().isEmpty() || !client_hdtable->isActive())
+        return false;
+    const int field = client_hdtable->fieldIndex(QStringLiteral("reportname"));
+    const int current = client_hdtable->currentRow();
+    for (int row = 0; row < client_hdtable->rowCount(); ++row) {
+        if (row != current && client_hdtable->text(row, field).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString Tprintformat::nameTakenMessage(const QString& name)
+{
+    return QStringLiteral("报表名称“%1”已存在").arg(name);
 }
 
 QString Tprintformat::currentReportName() const
@@ -326,12 +359,15 @@ zx::report::Report Tprintformat::loadTemplate(const QString& reportName)
     return report;
 }
 
-void Tprintformat::storeTemplate(const QString& reportName, const QByteArray& xml)
+void Tprintformat::storeTemplate(qint64 row, const QByteArray& xml)
 {
-    if (!locateReport(reportName)) {
+    client_hdtable->checkBrowseMode();
+    if (row == 0) {
+        // Designed with no row at all: the report gets a row of its own.
         client_hdtable->append();
-        client_hdtable->fieldByName(QStringLiteral("reportname"))->setAsString(reportName);
     } else {
+        if (!client_hdtable->gotoBookmark(row))
+            throw zx::Error(QStringLiteral("设计的报表已不在列表中，模板没有保存"));
         client_hdtable->edit();
     }
     client_hdtable->fieldByName(QStringLiteral("template"))->setValue(xml);
@@ -343,6 +379,8 @@ void Tprintformat::BT_designClick()
     dbg1->commitEdit();
     client_hdtable->checkBrowseMode();
     const QString name = currentReportName();
+    // The design goes back into the row it was opened on, whatever names the others hold.
+    const qint64 row = client_hdtable->rowCount() == 0 ? 0 : client_hdtable->bookmark();
     const bool empty = client_hdtable->rowCount() == 0 ||
                        client_hdtable->fieldByName(QStringLiteral("template"))->asBytes().isEmpty();
     const zx::report::Report report =
@@ -355,8 +393,8 @@ void Tprintformat::BT_designClick()
         frame.moveCenter(screen->availableGeometry().center());
         designer.move(frame.topLeft());
     }
-    connect(&designer, &zx::report::Designer::saved, this, [this, name](const QByteArray& xml) {
-        zx::guard(this, [&] { storeTemplate(name, xml); });
+    connect(&designer, &zx::report::Designer::saved, this, [this, row](const QByteArray& xml) {
+        zx::guard(this, [&] { storeTemplate(row, xml); });
     });
     if (designerRunner())
         designerRunner()(designer);

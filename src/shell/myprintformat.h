@@ -7,7 +7,8 @@
 // A report reads the caller's records through the pipelines "hdtable" and
 // "DTtable" and up to ten further pipelines from `_sysreportdatalink`. Templates
 // are kept in the `template` column of the in-memory row set: a template saved in
-// the designer stays pending with the other edits until "保存".
+// the designer stays pending with the other edits until "保存", which writes them all
+// or none. No two rows of a form share a name, case ignored.
 #include "platform/report/Pipeline.h"
 
 #include <QDialog>
@@ -126,8 +127,11 @@ private:
     QString currentReportName() const;
     // The row of `reportName` becomes current; false when there is none.
     bool locateReport(const QString& reportName);
-    // Writes a template saved in the designer into the row of that name (new when none).
-    void storeTemplate(const QString& reportName, const QByteArray& xml);
+    // Writes a template saved in the designer into the row of that bookmark (a new row for 0).
+    void storeTemplate(qint64 row, const QByteArray& xml);
+    // Whether a row other than the current one is named `name`, case ignored.
+    bool nameTakenElsewhere(const QString& name) const;
+    static QString nameTakenMessage(const QString& name);
     // Prints without dialogs; a missing printer becomes a plain message.
     bool printLoaded(const zx::report::Report& report);
 

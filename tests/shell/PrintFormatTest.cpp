@@ -191,12 +191,20 @@ TEST_F(PrintFormat, CancelAndExitWithoutSaveLeaveTheTableAlone)
     EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
 }
 
-TEST_F(PrintFormat, ARejectedSaveSaysWhyAndKeepsTheChangesPending)
+// Every change or none: a save the database refuses in part has written nothing.
+TEST_F(PrintFormat, ARejectedSaveSaysWhyWritesNothingAndKeepsTheChangesPending)
 {
     QPointer<Tprintformat> w = open();
+    select(*w, "收费单");
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("showonmenu")->setAsString("0");
+    w->client_hdtable->post();
     select(*w, "收据");
     w->client_hdtable->edit();
-    w->client_hdtable->fieldByName("reportname")->setAsString("收费单");  // the name is taken
+    w->client_hdtable->fieldByName("reportname")->setAsString("收据一");
+    w->client_hdtable->post();
+    // Meanwhile another program stores a report of that name.
+    db.run(QStringLiteral("insert into _sysreport (formid, formtype, reportname) values (2001, 9, '收据一')"));
     w->BT_save->click();
 
     ASSERT_EQ(messages.shown().size(), 1);
@@ -204,22 +212,98 @@ TEST_F(PrintFormat, ARejectedSaveSaysWhyAndKeepsTheChangesPending)
     EXPECT_TRUE(messages.shown()[0].text.startsWith("更新失败\n")) << messages.shown()[0].text.toStdString();
     EXPECT_GT(messages.shown()[0].text.size(), QString("更新失败\n").size()) << "the reason is given";
     EXPECT_TRUE(w->client_hdtable->hasPending());
-    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收据一:0", "收费单:1", "旧报表:0"})) << "the flag was not written either";
+    db.run(QStringLiteral("delete from _sysreport where reportname='收据一'"));
 
     // Corrected, the same changes go through.
     messages.clear();
     DataSet& rows = *w->client_hdtable;
-    for (int r = 1; r <= rows.recordCount(); ++r) {
-        rows.setRecNo(r);
-        if (rows.rowStatus() == RowStatus::Modified) {
-            rows.edit();
-            rows.fieldByName("reportname")->setAsString("收据二");
-            rows.post();
-        }
-    }
+    select(*w, "收据一");
+    rows.edit();
+    rows.fieldByName("reportname")->setAsString("收据二");
+    rows.post();
     w->BT_save->click();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
-    EXPECT_EQ(stored(), QStringList({"收据二:0", "收费单:1", "旧报表:0"}));
+    EXPECT_EQ(stored(), QStringList({"收据二:0", "收费单:0", "旧报表:0"}));
+    delete w;
+}
+
+// A report is chosen by its name, case ignored: a name another row of the form holds is
+// refused as it is typed, and by any other way it reaches a row.
+TEST_F(PrintFormat, ANameAnotherRowHoldsIsRefusedCaseIgnored)
+{
+    db.run(QStringLiteral("insert into _sysreport (formid, formtype, reportname) values (2001, 9, 'Invoice')"));
+    QPointer<Tprintformat> w = open();
+    DataSet& rows = *w->client_hdtable;
+    auto typeName = [&](const QString& text) {
+        const QModelIndex cell = w->dbg1->model()->index(rows.currentRow(), 0);
+        return w->dbg1->model()->setData(cell, text, Qt::EditRole);
+    };
+    w->BT_ADD->click();
+    for (const char* taken : {"收费单", "INVOICE", "invoice"}) {
+        messages.clear();
+        EXPECT_FALSE(typeName(QString::fromUtf8(taken))) << taken;
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("报表名称“%1”已存在").arg(QString::fromUtf8(taken))});
+        EXPECT_TRUE(rows.fieldByName("reportname")->asString().isEmpty()) << taken;
+    }
+    messages.clear();
+    EXPECT_TRUE(typeName("Invoice 2"));
+    rows.post();
+    // A row may take its own name in other letters; not that of another row.
+    select(*w, "Invoice");
+    EXPECT_TRUE(typeName("INVOICE"));
+    rows.post();
+    select(*w, "收据");
+    rows.edit();
+    rows.fieldByName("reportname")->setAsString("invoice 2");
+    EXPECT_THROW(rows.post(), FieldError);
+    rows.cancel();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+
+    w->BT_save->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(stored(), QStringList({"INVOICE:0", "Invoice 2:0", "收据:0", "收费单:1", "旧报表:0"}));
+    delete w;
+}
+
+// The designer writes into the row it was opened on, whatever the others are called.
+TEST_F(PrintFormat, ADesignGoesIntoTheRowItWasOpenedOn)
+{
+    const QByteArray old = labelTemplate("旧的收费单");
+    db.conn().rawExec("update _sysreport set template=? where reportname='收费单'", {old});
+    QPointer<Tprintformat> w = open();
+    DataSet& rows = *w->client_hdtable;
+    Tprintformat::setDesignerRunner([](Designer& d) { d.save(); });
+
+    w->BT_ADD->click();  // two new rows, neither named yet
+    w->BT_ADD->click();
+    const qint64 second = rows.bookmark();
+    w->BT_design->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_FALSE(rows.fieldByName("template")->asBytes().isEmpty());
+    ASSERT_TRUE(rows.gotoBookmark(second));
+    rows.prior(); // the first new row
+    EXPECT_TRUE(rows.fieldByName("template")->asBytes().isEmpty()) << "the design went into the other new row";
+    rows.deleteRecord();
+
+    ASSERT_TRUE(rows.gotoBookmark(second));
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts(), QStringList{"请输入报表名称"});
+    rows.edit();
+    rows.fieldByName("reportname")->setAsString("新收费单");
+    rows.post();
+    messages.clear();
+    w->BT_save->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+
+    QSqlQuery q = db.conn().rawQuery("select reportname, template from _sysreport where formid=2001 and formtype=9 "
+                                     "and reportname in ('收费单', '新收费单') order by reportname");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "收费单");
+    EXPECT_EQ(q.value(1).toByteArray(), old) << "the other report's template is as it was";
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "新收费单");
+    EXPECT_FALSE(q.value(1).toByteArray().isEmpty());
     delete w;
 }
 
