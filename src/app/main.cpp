@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    zx::useChineseLocale();
     QApplication app(argc, argv);
     zx::loadQtTranslations(app);
     // Form types and report functions are known before any window opens or report runs.

@@ -8,14 +8,32 @@
 #include "shell/menu.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTranslator>
+
+#include <clocale>
+#include <langinfo.h>
 
 namespace zx {
 
+void useChineseLocale()
+{
+    // Every category, whatever the session sets; LANGUAGE decides Qt's languages.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
+}
+
 void loadQtTranslations(QApplication& app)
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Where the C library lacks the Chinese locale it stays in plain ASCII; Qt and the
+    // libraries under it expect UTF-8.
+    const char* codeset = nl_langinfo(CODESET);
+    if (qstricmp(codeset, "UTF-8") != 0 && qstricmp(codeset, "utf8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* qtbase = new QTranslator(&app);
     if (qtbase->load(QStringLiteral("qtbase_zh_CN"), dir))

@@ -5,7 +5,14 @@ class TloginForm;
 
 namespace zx {
 
-// Loads Qt's own texts (standard buttons, file dialogs, print preview) in Simplified Chinese.
+// Before the application object is made: the process takes Chinese (China) as its
+// locale (for Qt and the font configuration, which read it from the environment then), so
+// that the standard dialogs show Chinese dates and numbers and Chinese text is drawn from
+// the simplified-Chinese fonts. Programs it starts inherit it.
+void useChineseLocale();
+
+// Loads Qt's own texts (standard buttons, file, print and message dialogs) in Simplified
+// Chinese and makes Chinese (China) the default locale.
 void loadQtTranslations(QApplication& app);
 
 // Creates the main window, the menu window, the diagnostics window and the password

@@ -1,7 +1,13 @@
 #include "platform/widgets/Messages.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zx {
 
@@ -27,28 +33,47 @@ QString messageCaption()
 
 namespace {
 
+// Shows the box with its text whole. Qt gives the text the width of its whole pixels,
+// while the text is drawn at fractions of a pixel and may need one more: the last
+// character was cut. A text too wide for one line is left to Qt's wrapping.
+int execFitted(QMessageBox& box)
+{
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetricsF fm(label->font());
+        qreal widest = 0;
+        for (const QString& line : box.text().split(QLatin1Char('\n')))
+            widest = std::max({widest, fm.horizontalAdvance(line), fm.boundingRect(line).right()});
+        const QScreen* screen = box.screen();
+        const int oneLine = std::min(500, screen ? screen->availableGeometry().width() / 2 : 500);
+        const int needed = int(std::ceil(widest)) + 2;
+        if (needed <= oneLine)
+            label->setMinimumWidth(needed);
+    }
+    return box.exec();
+}
+
 class BoxMessages : public MessageService {
 public:
     void plain(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::NoIcon, messageCaption(), text, QMessageBox::Ok, parent);
-        box.exec();
+        execFitted(box);
     }
     bool question(QWidget* parent, const QString& text, const QString& caption) override
     {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes;
+        return execFitted(box) == QMessageBox::Yes;
     }
     void warning(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("注意"), text, QMessageBox::Ok, parent);
-        box.exec();
+        execFitted(box);
     }
     void error(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Critical, messageCaption(), text, QMessageBox::Ok, parent);
-        box.exec();
+        execFitted(box);
     }
 };
 

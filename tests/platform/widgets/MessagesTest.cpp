@@ -2,8 +2,14 @@
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/Messages.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -76,3 +82,53 @@ TEST(CommandGuard, AnInnerGuardAbandonsOnlyItsOwnCommand)
 }
 
 } // namespace
+
+namespace {
+
+// The rightmost column of the widget's picture that differs from its background.
+int lastInkColumn(QWidget& w)
+{
+    const QImage img = w.grab().toImage();
+    const QRgb background = img.pixel(img.width() - 1, img.height() - 1);
+    int last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width() - 1; ++x)
+            if (img.pixel(x, y) != background)
+                last = std::max(last, x);
+    return last;
+}
+
+} // namespace
+
+// The boxes the program shows: every character of the text shows whole, at the sizes a
+// user's font may have, as it does in a label wide enough for it.
+TEST(Messages, TheBoxesShowTheirWholeText)
+{
+    const QFont appFont = QApplication::font();
+    const QStringList texts = {QStringLiteral("是否删除掉该单据,删除后不可恢复"), QStringLiteral("磁盘已满，保存失败"),
+                               QStringLiteral("更新失败\n客户编码“K0001”已存在")};
+    QStringList cut;
+    for (double points = 9; points <= 16; points += 0.5) {
+        QFont f = appFont;
+        f.setPointSizeF(points);
+        QApplication::setFont(f);
+        for (const QString& text : texts) {
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(box);
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_TRUE(label);
+                QLabel wide(label->text());
+                wide.setFont(label->font());
+                wide.setTextInteractionFlags(label->textInteractionFlags());
+                wide.resize(label->width() + 100, label->height());
+                if (lastInkColumn(*label) != lastInkColumn(wide))
+                    cut << QStringLiteral("%1 pt: %2").arg(points).arg(text);
+                box->done(0);
+            });
+            zx::showMessage(text);
+        }
+    }
+    QApplication::setFont(appFont);
+    EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join('\n'));
+}
