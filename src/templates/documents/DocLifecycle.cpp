@@ -581,6 +581,9 @@ bool DocumentActions::checkAndSave(bool logModified)
     postIfEditing(w.client_hdtable);
     postIfEditing(w.client_dttable);
     postIfEditing(w.client_detailtable);
+    // The header's sums are the sums of the lines it is stored with.
+    w.carrySums();
+    postIfEditing(w.client_hdtable);
     const Image before = capture();
     if (!checksave()) {
         restore(before);

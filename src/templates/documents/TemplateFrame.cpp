@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -194,6 +195,23 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
     if (kind == Kind::Type08) {
         client_detailtable = newDataSet(this, "client_detailtable");
         data_detailgfield = newDataSet(this, "data_detailgfield");
+    }
+    // Rows that go as a set (deleted, a new row cancelled, an edit cancelled) change the
+    // sums without a change of the summed field: the sums are carried up again.
+    if (kind == Kind::Type05 || kind == Kind::Type08) {
+        for (const auto e : {zx::DataSetEvent::AfterDelete, zx::DataSetEvent::AfterCancel}) {
+            client_dttable->on(e, [this](zx::DataSet&) {
+                if (Ready == 1)
+                    carryHeaderSums();
+            });
+            if (client_detailtable)
+                client_detailtable->on(e, [this](zx::DataSet&) {
+                    if (Ready == 1) {
+                        carrySubDetailSums();
+                        carryHeaderSums();
+                    }
+                });
+        }
     }
     FooterColor = zx::fmt::bgrColor(0xC8D0D4);
     KeyInputColor = mainform ? mainform->KeyInputColor : zx::fmt::bgrColor(0xF0FFFF);
@@ -697,6 +715,66 @@ void TemplateFrame::client_detailChange(zx::Field& field)
     client_dttable->edit();
     client_dttable->fieldByName(SUBMasterSumFields.at(i))->setAsFloat(total);
     client_dttable->post();
+}
+
+namespace {
+
+// Carries the footer sum of each of `fromFields` over `from` into the field at the same
+// position of `toFields` in the current record of `into` (the lists pair up to the
+// shorter one). A sum that stands is not written, so that the record is not put into
+// edit for nothing; `post` posts a record written.
+void carryPairs(const zx::DataGrid* grid, zx::DataSet* from, const QStringList& fromFields, zx::DataSet* into,
+                const QStringList& toFields, bool post)
+{
+    if (!into || !into->isActive() || into->currentRow() < 0 || !from || !from->isActive())
+        return;
+    for (int i = 0; i < fromFields.size() && i < toFields.size(); ++i) {
+        const double total = footerSum(grid, from, fromFields.at(i));
+        zx::Field* f = into->fieldByName(toFields.at(i));
+        if (!f->isNull() && qAbs(f->asFloat() - total) < 1e-9)
+            continue;
+        into->edit();
+        f->setAsFloat(total);
+        if (post)
+            into->post();
+    }
+}
+
+} // namespace
+
+void TemplateFrame::carryHeaderSums()
+{
+    carryPairs(dbg1, client_dttable, DetailSumFields, client_hdtable, MasterSumFields, false);
+}
+
+void TemplateFrame::carrySubDetailSums()
+{
+    carryPairs(dbg2, client_detailtable, SUBDetailSumFields, client_dttable, SUBMasterSumFields, true);
+}
+
+void TemplateFrame::carrySums()
+{
+    zx::DataSet* d = client_dttable;
+    zx::DataSet* s = client_detailtable;
+    if (m_kind == Kind::Type08 && d && d->isActive() && s && s->isActive() && !SUBDetailSumFields.isEmpty()) {
+        // Every detail row from its own sub-detail rows; the grids hear of it once.
+        ReadyOff off(*this);
+        const qint64 at = d->bookmark();
+        d->disableControls();
+        s->disableControls();
+        const auto enable = qScopeGuard([d, s] {
+            s->enableControls();
+            d->enableControls();
+        });
+        for (d->first(); !d->eof(); d->next()) {
+            followDetailRow();
+            carrySubDetailSums();
+        }
+        d->gotoBookmark(at);
+        followDetailRow();
+    }
+    ReadyOff off(*this);
+    carryHeaderSums();
 }
 
 // ---------------------------------------------------------------- frame handlers

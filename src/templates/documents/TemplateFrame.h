@@ -167,6 +167,14 @@ public:
     void client_HDChange(zx::Field& field) override;
     void client_DTChange(zx::Field& field);
     void client_detailChange(zx::Field& field);
+    // The sum pairs carried up again, for rows that changed as a set (a row deleted, a
+    // new row or an edit cancelled) where no summed field changed: the detail sums into
+    // the header; the current detail row's sub-detail sums into it.
+    void carryHeaderSums();
+    void carrySubDetailSums();
+    // Every pair once more, sub-detail into every detail row first, before a save
+    // writes: a stored header sum is the sum of its stored lines.
+    void carrySums();
     // The Ready flag for the time a command writes values that must not recompute.
     struct ReadyOff {
         explicit ReadyOff(TemplateFrame& w) : w(w), was(w.Ready) { w.Ready = 0; }

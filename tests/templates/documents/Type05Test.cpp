@@ -500,6 +500,64 @@ TEST_F(Type05, TheCounterFollowsLinesPostedCancelledAndDeleted)
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 2").arg(w->client_dttable->recNo()));
 }
 
+// Lines of 243, 150 and 10 (合计 403); the third goes: the header shows and stores 393,
+// whichever way the line went and whether the document is saved or confirmed.
+TEST_F(Type05, ALineTakenAwayTakesItsAmountOutOfTheHeaderTotal)
+{
+    const struct {
+        const char* how;
+        bool confirm;
+    } cases[] = {{"删除", false}, {"ctrl+D", true}, {"the grid's delete", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        messages.clear();
+        Ttype05* w = open05(QString());
+        setHead(w, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
+        setHead(w, QStringLiteral("cltcode"), QStringLiteral("K01"));
+        zx::DataSet* d = w->client_dttable;
+        for (const double amount : {243.0, 150.0, 10.0}) {
+            w->BT_ADDClick();
+            d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("费"));
+            d->fieldByName(QStringLiteral("price"))->setValue(amount);
+            d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+            d->post();
+        }
+        ASSERT_EQ(head(w, QStringLiteral("totalmoney")), QStringLiteral("403"));
+        d->last();
+        if (QByteArray(c.how) == "删除")
+            w->BT_DelClick();
+        else if (QByteArray(c.how) == "ctrl+D")
+            w->Action1Execute(Ttype05::ActionDelete);
+        else
+            d->deleteRecord();
+        EXPECT_EQ(head(w, QStringLiteral("totalmoney")), QStringLiteral("393"));
+        if (c.confirm) {
+            messages.answer(true);
+            w->BT_postdataClick();
+        } else {
+            w->BT_saveClick();
+        }
+        EXPECT_EQ(messages.texts(c.confirm ? MessageKind::Question : MessageKind::Plain).size(), c.confirm ? 1 : 0);
+        EXPECT_EQ(stored("select h.totalmoney, (select total(totalmoney) from tdoc_d d where d.doccode = h.doccode) "
+                         "from tdoc_h h where h.doccode = " + zx::sql::quoted(w->DocCode)),
+                  QStringList{QStringLiteral("393|393")});
+        w->close();
+    }
+    // A total stored apart from its lines is stored right at the next save.
+    db.run(QStringLiteral("update tdoc_h set totalmoney = 31 where doccode = 'D001'"));
+    Ttype05* w = open05(QStringLiteral("D001"));
+    w->BT_saveClick();
+    EXPECT_EQ(stored("select totalmoney from tdoc_h where doccode = 'D001'"), QStringList{QStringLiteral("30")});
+    w->close();
+    // A new line cancelled carries the lines' sums as well (here quantities of 2 and 2).
+    db.run(QStringLiteral("update _sysmasterdetail set MasterSumFields = 'totalmoney;qtytotal' where formid = 7001"));
+    w = open05(QStringLiteral("D001"));
+    ASSERT_EQ(head(w, QStringLiteral("qtytotal")), QStringLiteral("0"));
+    w->BT_ADDClick();
+    w->client_dttable->cancel();
+    EXPECT_EQ(head(w, QStringLiteral("qtytotal")), QStringLiteral("4"));
+}
+
 TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLines)
 {
     Ttype05* w = newDocument();

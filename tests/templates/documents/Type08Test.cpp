@@ -30,6 +30,7 @@ alter table tdoc_h add column companyid text;
 alter table tdoc_s add column docitem integer default 0;
 alter table tdoc_s add column note text;
 update tdoc_h set companyid = '01', totalmoney = 99 where doccode = 'T001';
+update tdoc_d set totalmoney = 99 where rowid = 'r4'; -- the header's total is its lines' sum
 insert into tdoc_h (doccode, formid, docdate, docstatus, companyid, cltcode, entername, enterdate)
 values ('T002', 7002, '2026-12-06', 0, '01', 'K02', '李四', '2026-12-06'),
        ('T003', 7002, '2026-12-07', 1, '01', 'K02', '李四', '2026-12-07');
@@ -358,6 +359,53 @@ TEST_F(Type08, ASubDetailChangeCarriesItsSumsToTheDetailRowAndTheHeader)
     EXPECT_DOUBLE_EQ(w->client_dttable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 16.5);
     EXPECT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("qtytotal"))->asFloat(), 5.5);
     EXPECT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 16.5);
+}
+
+// Rows taken away carry their sums up as changed ones do: a sub-row out of its detail
+// row and the header, a detail row out of the header; what is stored agrees level by level.
+TEST_F(Type08, RowsTakenAwayCarryTheirSumsUpAndTheStoredSumsAgree)
+{
+    Ttype08* w = open08(QStringLiteral("T001"));
+    zx::DataSet* h = w->client_hdtable;
+    zx::DataSet* d = w->client_dttable;
+    zx::DataSet* s = w->client_detailtable;
+    const auto qtyOfSubRows = [&](std::initializer_list<double> qty) {
+        s->first();
+        for (const double q : qty) {
+            s->edit();
+            s->fieldByName(QStringLiteral("qty"))->setAsFloat(q);
+            s->post();
+            s->next();
+        }
+    };
+    qtyOfSubRows({4, 1.5}); // r4 (price 3): 5.5, 16.5
+    d->next();
+    qtyOfSubRows({2});      // r5 (price 2): 2, 4
+    const auto headSums = [&] {
+        return QStringLiteral("%1|%2").arg(h->fieldByName(QStringLiteral("totalmoney"))->asFloat())
+            .arg(h->fieldByName(QStringLiteral("qtytotal"))->asFloat());
+    };
+    ASSERT_EQ(headSums(), QStringLiteral("20.5|7.5"));
+
+    d->first();
+    s->last();
+    focusOn(w, w->dbg2);
+    w->BT_DelClick(); // r4 keeps 4: 12
+    EXPECT_DOUBLE_EQ(d->fieldByName(QStringLiteral("quantity"))->asFloat(), 4);
+    EXPECT_EQ(headSums(), QStringLiteral("16|6"));
+    d->last();
+    focusOn(w, w->dbg1);
+    w->BT_DelClick(); // r5 and its sub-row go
+    EXPECT_EQ(headSums(), QStringLiteral("12|4"));
+
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stored("select h.totalmoney, h.qtytotal, sum(d.totalmoney), sum(d.quantity) from tdoc_h h "
+                     "join tdoc_d d on d.doccode = h.doccode where h.doccode = 'T001'"),
+              QStringList{QStringLiteral("12|4|12|4")});
+    EXPECT_EQ(stored("select d.rowid, d.quantity, (select total(qty) from tdoc_s s where s.rowid = d.rowid) "
+                     "from tdoc_d d where d.doccode = 'T001'"),
+              QStringList{QStringLiteral("r4|4|4")});
 }
 
 TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
