@@ -539,6 +539,38 @@ TEST_F(DocList, DocumentStepsThroughTheListAndItsListComesForward)
     EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("D002"));
 }
 
+// A step to a document another program deleted meanwhile finds no header row: nothing
+// typed could be kept, so the document's commands wait for "新单" or another step.
+TEST_F(DocList, AStepToADocumentDeletedMeanwhileOffersNoCommandUntilANewDocument)
+{
+    db.run(QStringLiteral("insert into _sysdatefilter (formid, begindate, enddate, showallnopost) values (7001, -3000, 0, 0)"));
+    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D002'").arg(daysAgo(1)));
+    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D001'").arg(daysAgo(2)));
+    Ttype09* list = openList(7001, 9);
+    ASSERT_NE(list, nullptr);
+    list->dbg1DblClick();
+    Ttype05* doc = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<Ttype05*>(t))
+            doc = d;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("D001"));
+
+    db.run(QStringLiteral("delete from tdoc_h where doccode = 'D002'"));
+    doc->bt_NEXTDOCClick();
+    ASSERT_TRUE(doc->client_hdtable->isEmpty());
+    for (QToolButton* b : {doc->BT_add, doc->BT_DEL, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(doc->dbg1->allowedOperations(), zx::DataGrid::Operations{});
+    EXPECT_EQ(doc->Editable, 0);
+
+    doc->bt_PREDOCClick();
+    EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("D001"));
+    for (QToolButton* b : {doc->BT_add, doc->BT_DEL, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
+        EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_EQ(doc->Editable, 1);
+}
+
 class DocListPrinting : public DocList {
 protected:
     void SetUp() override
