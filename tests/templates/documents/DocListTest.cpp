@@ -101,6 +101,16 @@ insert into ldoc_d values ('d1', 'L01', '物业费', 6), ('d2', 'L01', '水费',
         return list;
     }
 
+    // The list of form 7001's two documents (those of the two-table fixture), D001 first.
+    Ttype09* listOfD001AndD002()
+    {
+        db.run(QStringLiteral("insert into _sysdatefilter (formid, begindate, enddate, showallnopost) "
+                              "values (7001, -3000, 0, 0)"));
+        db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D002'").arg(daysAgo(1)));
+        db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D001'").arg(daysAgo(2)));
+        return openList(7001, 9);
+    }
+
     // The codes the list shows, in its order.
     static QStringList codes(Ttype09* w)
     {
@@ -495,11 +505,7 @@ TEST_F(DocListOpening, NewAndDoubleClickHandTheListToTheDocumentOfTheListType)
 
 TEST_F(DocList, DocumentStepsThroughTheListAndItsListComesForward)
 {
-    // Form 7001's documents are those of the two-table fixture.
-    db.run(QStringLiteral("insert into _sysdatefilter (formid, begindate, enddate, showallnopost) values (7001, -3000, 0, 0)"));
-    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D002'").arg(daysAgo(1)));
-    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D001'").arg(daysAgo(2)));
-    Ttype09* list = openList(7001, 9);
+    Ttype09* list = listOfD001AndD002();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(codes(list), (QStringList{"D001", "D002"}));
     list->dbg1DblClick();
@@ -543,10 +549,7 @@ TEST_F(DocList, DocumentStepsThroughTheListAndItsListComesForward)
 // typed could be kept, so the document's commands wait for "新单" or another step.
 TEST_F(DocList, AStepToADocumentDeletedMeanwhileOffersNoCommandUntilANewDocument)
 {
-    db.run(QStringLiteral("insert into _sysdatefilter (formid, begindate, enddate, showallnopost) values (7001, -3000, 0, 0)"));
-    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D002'").arg(daysAgo(1)));
-    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'D001'").arg(daysAgo(2)));
-    Ttype09* list = openList(7001, 9);
+    Ttype09* list = listOfD001AndD002();
     ASSERT_NE(list, nullptr);
     list->dbg1DblClick();
     Ttype05* doc = nullptr;
