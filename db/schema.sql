@@ -540,7 +540,8 @@ CREATE TABLE imatstbalance (
   PRIMARY KEY (periodid, stcode, matcode, cv1, cv2, cv3, cv4, cv5)
 );
 
--- Scratch copy of a closing period's stock under the next period's id.
+-- Scratch copy of a closing period's stock under the next period's id (cv5 last: an
+-- older database gets it added by the close).
 CREATE TABLE tempimatstbalance (
   periodid TEXT NOT NULL,
   stcode   TEXT NOT NULL DEFAULT '',
@@ -549,7 +550,8 @@ CREATE TABLE tempimatstbalance (
   cv2      TEXT NOT NULL DEFAULT '',
   cv3      TEXT NOT NULL DEFAULT '',
   cv4      TEXT NOT NULL DEFAULT '',
-  stock    REAL DEFAULT 0
+  stock    REAL DEFAULT 0,
+  cv5      TEXT NOT NULL DEFAULT ''
 );
 
 -- Balances with their material group and root group (characteristic values
@@ -586,7 +588,7 @@ CREATE VIEW vendimatstbalance AS
   FROM imatstbalance b
   JOIN tempimatstbalance t
     ON t.periodid = b.periodid AND t.stcode = b.stcode AND t.matcode = b.matcode
-   AND t.cv1 = b.cv1 AND t.cv2 = b.cv2 AND t.cv3 = b.cv3 AND t.cv4 = b.cv4;
+   AND t.cv1 = b.cv1 AND t.cv2 = b.cv2 AND t.cv3 = b.cv3 AND t.cv4 = b.cv4 AND t.cv5 = b.cv5;
 
 CREATE TRIGGER vendimatstbalance_update INSTEAD OF UPDATE ON vendimatstbalance
 BEGIN

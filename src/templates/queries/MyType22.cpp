@@ -108,12 +108,15 @@ void Ttype22::returnClick()
     if (client_hdtable->isActive())
         client_hdtable->checkBrowseMode();
     QString result;
-    if (FormId == OpenPeriodForm)
-        sp_openperiod(parameter(QStringLiteral("user")), parameter(QStringLiteral("periodid")));
+    // A refused open or close has said why: nothing was written, so there is nothing to
+    // refresh or to report as done, and the window stays for another try.
+    if (FormId == OpenPeriodForm
+        && !sp_openperiod(parameter(QStringLiteral("user")), parameter(QStringLiteral("periodid"))))
+        return;
     if (FormId == DocumentStepsForm)
         sp_generateaccperoid(parameter(QStringLiteral("user")), parameter(QStringLiteral("year")));
-    if (FormId == ClosePeriodForm)
-        periodend(parameter(QStringLiteral("user")), parameter(QStringLiteral("periodid")));
+    if (FormId == ClosePeriodForm && !periodend(parameter(QStringLiteral("user")), parameter(QStringLiteral("periodid"))))
+        return;
     if (FormId == DocumentStepsForm) {
         using Step = void (Ttype22::*)(const QString&, const QString&, QString&);
         for (Step step : {&Ttype22::copyimatdoc, &Ttype22::copyimatdoc_cancel, &Ttype22::copyimatdoc_clear,
@@ -181,17 +184,19 @@ void Ttype22::Action1Execute(int tag)
         returnClick();
 }
 
-void Ttype22::sp_openperiod(const QString& user, const QString& periodId)
+bool Ttype22::sp_openperiod(const QString& user, const QString& periodId)
 {
     // The log names the signed-in user: the typed `user` could name anyone.
     Q_UNUSED(user);
-    zx::query::sp_openperiod(conn(), mainform ? mainform->UserName : QString(), periodId);
+    return zx::query::sp_openperiod(conn(), mainform ? mainform->UserName : QString(), periodId).outcome
+        == zx::query::PeriodOutcome::Done;
 }
 
-void Ttype22::periodend(const QString& user, const QString& periodId)
+bool Ttype22::periodend(const QString& user, const QString& periodId)
 {
     Q_UNUSED(user);
-    zx::query::periodend(conn(), mainform ? mainform->UserName : QString(), periodId);
+    return zx::query::periodend(conn(), mainform ? mainform->UserName : QString(), periodId).outcome
+        == zx::query::PeriodOutcome::Done;
 }
 
 void Ttype22::sp_generateaccperoid(const QString&, const QString&) {}

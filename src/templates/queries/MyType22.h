@@ -17,9 +17,11 @@ public:
 
     // The run: posts the parameter record, runs the form's steps, refreshes the origin
     // when asked, then offers the produced document ("是否打开生成的单据"; declined, the
-    // window stays open) or shows "<formname> 执行完毕", and closes. A parameter the
-    // steps read that the record does not have, or a database error, stops the run
-    // there with the error (thrown): nothing after it runs and the window stays.
+    // window stays open) or shows "<formname> 执行完毕", and closes. A period open or
+    // close that is refused (its message shown) ends the run there: no refresh, no
+    // completion message, the window stays. A parameter the steps read that the record
+    // does not have, or a database error, stops the run there with the error (thrown):
+    // nothing after it runs and the window stays.
     void returnClick();
     void Action1Execute(int tag) override;
 
@@ -49,8 +51,9 @@ private:
     void applyPresets();
     // A parameter as text; a name the record lacks is the data layer's field error.
     QString parameter(const QString& name) const;
-    void sp_openperiod(const QString& user, const QString& periodId);
-    void periodend(const QString& user, const QString& periodId);
+    // False when the period's state refused the operation (shown, nothing written).
+    bool sp_openperiod(const QString& user, const QString& periodId);
+    bool periodend(const QString& user, const QString& periodId);
     void refreshOriginForm();
     void openProducedDocument(const QString& result);
 };

@@ -19,7 +19,8 @@ namespace zx::query {
 enum class PeriodOutcome {
     Done,       // state moved on, balances carried (close), log row written
     WrongState, // the period is not in the state the operation starts from; nothing written
-    BadPeriod   // not a "yyyy-mm" period id (close only); nothing written
+    BadPeriod,  // not a "yyyy-mm" period id (close only); nothing written
+    NextClosed  // close only: the next period is closed already; nothing written
 };
 
 struct PeriodResult {
@@ -30,17 +31,19 @@ struct PeriodResult {
 // "未启用" -> "打开", with a log row ("打开") in the name of the signed-in user.
 PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
-// "打开" -> "已结账". First carries the period's non-zero stock balances into the next
-// period (one carried row per stock place, material and cv1..cv4: keys differing only in
-// cv5 are summed), then its non-zero account balances; the next period's rows start from
-// the carried figures (prestock / prebalance) plus their own movements. Keys already in
-// the next period are updated, not added again. Then the state, then the log row ("结账").
-// A database error rolls everything back and is thrown as zx::DbError.
+// "打开" -> "已结账", refused while the next period is closed. First carries the
+// period's non-zero stock balances into the next period (each key, stock place, material
+// and cv1..cv5, into the next period's row of the same key; a next-period row of a key
+// without stock here opens at 0), then its non-zero account balances; the next period's
+// rows start from the carried figures (prestock / prebalance) plus their own movements.
+// Keys already in the next period are updated, not added again. Then the state, then the
+// log row ("结账"). A database error rolls everything back and is thrown as zx::DbError.
 PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
 // The operations as the operation window calls them: a refusal is shown (the state
-// warning with caption "注意", or a plain message for a bad period id) once the
-// transaction has ended, and the run goes on. Database errors are thrown.
+// warning with caption "注意", or a plain message for a bad period id or a closed next
+// period) once the transaction has ended. A database error is thrown as zx::DbError
+// whose message says that the open or the close failed.
 PeriodResult sp_openperiod(zx::Connection& conn, const QString& signedInUser, const QString& periodId,
                            QWidget* parent = nullptr);
 PeriodResult periodend(zx::Connection& conn, const QString& signedInUser, const QString& periodId,

@@ -3,6 +3,7 @@
 #include "platform/db/Errors.h"
 #include "platform/widgets/Messages.h"
 #include "support/TestDb.h"
+#include "templates/queries/ReportFunctions.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -185,10 +186,10 @@ TEST(PeriodClose, CarriesBalancesIntoTheNextPeriod)
          "insert into fsubbalance (periodid,acctcode,cv,cvvalue,balance) values ('2007-01','AX','','',9);",
          {"S1||M1A|||||4|4", "S1|M1||A||||2|2", "S1|M1|A|||||1|1"},
          {"A||X|1|1", "A|X||2|2", "AX|||0|9"}},
-        {"keys differing only in cv5 carry as one row", "2006-12", "2007-01",
+        {"keys differing only in cv5 carry each into its own row", "2006-12", "2007-01",
          "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,stock) values ('2006-12','S1','M1','红','甲',2),"
          " ('2006-12','S1','M1','红','乙',3), ('2006-12','S1','M1','红','丙',0);",
-         {"S1|M1|红|||||5|5"},
+         {"S1|M1|红||||乙|3|3", "S1|M1|红||||甲|2|2"},
          {}},
         {"a month inside the year; other periods untouched", "2007-02", "2007-03",
          "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-02','S1','M1',8),"
@@ -227,7 +228,7 @@ TEST(PeriodClose, ScratchTablesHoldOnlyTheLastCloseCarriedKeys)
            " ('2006-12','S1','M1','b',2), ('2006-12','S2','M1','',0);"
            "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',4), ('2006-12','1002',0);");
     ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
-    EXPECT_EQ(dump(db.conn(), "tempimatstbalance"), QStringList{"2007-01|S1|M1|||||3"});
+    EXPECT_EQ(dump(db.conn(), "tempimatstbalance"), (QStringList{"2007-01|S1|M1|||||1|a", "2007-01|S1|M1|||||2|b"}));
     EXPECT_EQ(dump(db.conn(), "tempfsubbalance"), QStringList{"2007-01|1001|||4"});
 }
 
@@ -274,6 +275,8 @@ TEST(PeriodClose, RefusesAPeriodNotOpenOrNotAPeriodIdAndWritesNothing)
         {"9999-12", MessageKind::Plain, PeriodOutcome::BadPeriod, "期间“9999-12”的格式不对，应为 yyyy-mm，没有结账"},
         {"2006-12'--", MessageKind::Plain, PeriodOutcome::BadPeriod,
          "期间“2006-12'--”的格式不对，应为 yyyy-mm，没有结账"},
+        // Open, but the month after it is closed: its opening figures are final.
+        {"2007-02", MessageKind::Plain, PeriodOutcome::NextClosed, "下一期间“2007-03”已结账，不能再结账“2007-02”"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -281,8 +284,9 @@ TEST(PeriodClose, RefusesAPeriodNotOpenOrNotAPeriodIdAndWritesNothing)
         db.run(kPeriods);
         db.run("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-01','S1','M1',5),"
                " ('2006-11','S1','M1',5);"
+               "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-02','S1','M1',3);"
                "insert into gperiod (periodid, state, companyid, periodtype) values ('2006-13', '打开', '01', '1'),"
-               " ('9999-12', '打开', '01', '1')");
+               " ('9999-12', '打开', '01', '1'), ('2007-03', '未启用', '01', '1'), ('2007-03', '已结账', '02', '1')");
         const QStringList before = everything(db.conn());
         LockWatchingMessages boxes(db.conn());
         EXPECT_EQ(periodend(db.conn(), "u", c.period).outcome, c.outcome);
@@ -317,7 +321,15 @@ TEST(PeriodClose, AFailureAnywhereLeavesEveryTableAsItWas)
         const QStringList before = everything(db.conn());
         ScriptedMessages boxes;
 
-        EXPECT_THROW(periodend(db.conn(), "u", "2006-12"), DbError);
+        try {
+            periodend(db.conn(), "u", "2006-12");
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            // Said as the close that failed, with the database's reason; not as a save.
+            EXPECT_TRUE(e.message().startsWith("期间“2006-12”结账失败，没有结账\n")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("injected")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("保存失败")) << e.message().toStdString();
+        }
 
         EXPECT_EQ(everything(db.conn()), before);
         EXPECT_FALSE(db.conn().inTransaction());
@@ -348,4 +360,164 @@ TEST(PeriodClose, AnotherCopyWritingMeansNoCloseAndNothingWritten)
     Connection::close("other copy");
     EXPECT_EQ(everything(db.conn()), before);
     EXPECT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+}
+
+namespace {
+
+// A close written by hand, as the bookkeeper would check it: every row of the next
+// period opens at the closing stock of the same five-value key in the closing period (0
+// when that period holds none), and every key with stock there has its row.
+QStringList handCloseMismatches(Connection& c, const QString& p, const QString& n)
+{
+    QStringList out;
+    QSqlQuery q = c.rawQuery(
+        "select b.stcode||'/'||b.matcode||'/'||b.cv1||'/'||b.cv2||'/'||b.cv3||'/'||b.cv4||'/'||b.cv5, b.prestock,"
+        " coalesce((select a.stock from imatstbalance a where a.periodid=? and a.stcode=b.stcode and"
+        " a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5), 0),"
+        " b.stock, b.prestock+b.indigit-b.outdigit"
+        " from imatstbalance b where b.periodid=?",
+        {p, n});
+    while (q.next()) {
+        if (q.value(1).toDouble() != q.value(2).toDouble())
+            out << QString("%1 opens at %2, closed at %3").arg(q.value(0).toString(), q.value(1).toString(),
+                                                             q.value(2).toString());
+        if (q.value(3).toDouble() != q.value(4).toDouble())
+            out << QString("%1 stock %2, not opening+in-out %3").arg(q.value(0).toString(), q.value(3).toString(),
+                                                                    q.value(4).toString());
+    }
+    QSqlQuery missing = c.rawQuery(
+        "select a.stcode||'/'||a.matcode||'/'||a.cv5 from imatstbalance a where a.periodid=? and a.stock<>0 and"
+        " not exists (select 1 from imatstbalance b where b.periodid=? and b.stcode=a.stcode and"
+        " b.matcode=a.matcode and b.cv1=a.cv1 and b.cv2=a.cv2 and b.cv3=a.cv3 and b.cv4=a.cv4 and b.cv5=a.cv5)",
+        {p, n});
+    while (missing.next())
+        out << missing.value(0).toString() + " not carried";
+    // Summed over coarser keys, the opening is the closing.
+    for (const char* key : {"stcode", "stcode,matcode", "stcode,matcode,cv1"}) {
+        QSqlQuery sums = c.rawQuery(
+            QString("select k, sum(closing), sum(opening) from (select %1 as k0, stcode||'/'||%2 as k, stock as closing,"
+                    " 0 as opening from imatstbalance where periodid=? union all select %1, stcode||'/'||%2, 0, prestock"
+                    " from imatstbalance where periodid=?) group by k having sum(closing)<>sum(opening)")
+                .arg(key, QString(key).replace(',', "||'/'||")),
+            {p, n});
+        while (sums.next())
+            out << QString("%1 %2: closing %3, opening %4")
+                       .arg(key, sums.value(0).toString(), sums.value(1).toString(), sums.value(2).toString());
+    }
+    return out;
+}
+
+} // namespace
+
+// One key, X2/M9/cv1 'r', held in two cv5 variants: each carries into its own row, over
+// two closes, whatever the next period already holds.
+TEST(PeriodClose, EachKeyCarriesByAllFiveValuesIntoItsOwnRow)
+{
+    struct Case {
+        const char* name;
+        const char* extra;       // more rows, of either period
+        QStringList january;     // 2027-01 after closing 2026-12: cv5|prestock|indigit|outdigit|stock
+        QStringList february;    // 2027-02 after closing 2027-01: cv5|prestock|stock
+    } cases[] = {
+        {"no next-period row", "", {"a|2|0|0|2", "b|3|0|0|3"}, {"a|2|2", "b|3|3"}},
+        {"one next-period row",
+         "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,prestock,indigit,outdigit,stock)"
+         " values ('2027-01','X2','M9','r','a',0,4,1,3);",
+         {"a|2|4|1|5", "b|3|0|0|3"}, {"a|5|5", "b|3|3"}},
+        {"a next-period row without cv5 is a key of its own",
+         "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,prestock,indigit,outdigit,stock)"
+         " values ('2027-01','X2','M9','r','',0,1,0,1);",
+         {"|0|1|0|1", "a|2|0|0|2", "b|3|0|0|3"}, {"|1|1", "a|2|2", "b|3|3"}},
+        {"next-period rows per cv5",
+         "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,prestock,indigit,outdigit,stock)"
+         " values ('2027-01','X2','M9','r','a',0,1,0,1), ('2027-01','X2','M9','r','b',0,0,2,-2);",
+         {"a|2|1|0|3", "b|3|0|2|1"}, {"a|3|3", "b|1|1"}},
+        {"zero stock carries nothing and a stale opening goes back to 0",
+         "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,stock) values ('2026-12','X2','M9','r','c',0),"
+         " ('2026-12','X2','M9','r','d',0);"
+         "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,prestock,indigit,outdigit,stock)"
+         " values ('2027-01','X2','M9','r','c',4,0,1,3);",
+         {"a|2|0|0|2", "b|3|0|0|3", "c|0|0|1|-1"}, {"a|2|2", "b|3|3", "c|-1|-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestDb db;
+        db.run("insert into _sysParameters (nodename, nodeid) values ('temp', 100);"
+               "insert into gperiod (periodid, begindate, enddate, state, companyid, periodtype) values"
+               " ('2026-12', '2026-12-01', '2026-12-31', '打开', '01', '1'),"
+               " ('2027-01', '2027-01-01', '2027-01-31', '打开', '01', '1'),"
+               " ('2027-02', '2027-02-01', '2027-02-28', '未启用', '01', '1');"
+               "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,stock) values"
+               " ('2026-12','X2','M9','r','a',2), ('2026-12','X2','M9','r','b',3);");
+        db.run(c.extra);
+        const auto month = [&](const QString& period, bool moves) {
+            QStringList rows;
+            QSqlQuery q = db.conn().rawQuery("select cv5,prestock,indigit,outdigit,stock from imatstbalance where"
+                                             " periodid=? and stcode='X2' and matcode='M9' and cv1='r' order by cv5",
+                                             {period});
+            while (q.next())
+                rows << (moves ? QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                             q.value(3).toString(), q.value(4).toString()}
+                               : QStringList{q.value(0).toString(), q.value(1).toString(), q.value(4).toString()})
+                            .join('|');
+            return rows;
+        };
+
+        ASSERT_EQ(closePeriod(db.conn(), "u", "2026-12").outcome, PeriodOutcome::Done);
+        EXPECT_EQ(month("2027-01", true), c.january);
+        EXPECT_EQ(handCloseMismatches(db.conn(), "2026-12", "2027-01"), QStringList());
+
+        // The stock report of January opens each cv5 row at the balance carried into it.
+        {
+            StockReportParams params;
+            params.begindate = "2027-01-01";
+            params.enddate = "2027-01-31";
+            ResultTable t = F8010(db.conn(), params);
+            QStringList report;
+            QSqlQuery q = db.conn().rawQuery(t.selectAll() + " order by cv5");
+            while (q.next())
+                report << q.value("cv5").toString() + "|" + q.value("prestock").toString();
+            q.finish();
+            QStringList carried;
+            for (const QString& row : c.january)
+                carried << row.section('|', 0, 1);
+            EXPECT_EQ(report, carried);
+        }
+
+        ASSERT_EQ(closePeriod(db.conn(), "u", "2027-01").outcome, PeriodOutcome::Done);
+        EXPECT_EQ(month("2027-02", false), c.february);
+        EXPECT_EQ(handCloseMismatches(db.conn(), "2027-01", "2027-02"), QStringList());
+    }
+}
+
+// A database made when the scratch table had no cv5 column closes all the same.
+TEST(PeriodClose, AnOlderScratchTableWithoutCv5GetsTheColumn)
+{
+    test::TestDb db;
+    db.run(kPeriods);
+    db.run("drop view vendimatstbalance; drop table tempimatstbalance;"
+           "create table tempimatstbalance (periodid TEXT NOT NULL, stcode TEXT NOT NULL DEFAULT '',"
+           " matcode TEXT NOT NULL DEFAULT '', cv1 TEXT NOT NULL DEFAULT '', cv2 TEXT NOT NULL DEFAULT '',"
+           " cv3 TEXT NOT NULL DEFAULT '', cv4 TEXT NOT NULL DEFAULT '', stock REAL DEFAULT 0);"
+           "insert into imatstbalance (periodid,stcode,matcode,cv5,stock) values ('2006-12','S1','M1','a',1),"
+           " ('2006-12','S1','M1','b',2);");
+    ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+    EXPECT_EQ(stockOf(db.conn(), "2007-01"), (QStringList{"S1|M1|||||a|1|1", "S1|M1|||||b|2|2"}));
+    EXPECT_EQ(dump(db.conn(), "tempimatstbalance"), (QStringList{"2007-01|S1|M1|||||1|a", "2007-01|S1|M1|||||2|b"}));
+}
+
+TEST(PeriodOpen, AFailedOpenSaysTheOpenFailedAndWritesNothing)
+{
+    test::TestDb db;
+    db.run(kPeriods);
+    db.run("create trigger fail before insert on log_gperiod begin select raise(abort, 'injected'); end;");
+    const QStringList before = everything(db.conn());
+    try {
+        sp_openperiod(db.conn(), "u", "2007-01");
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith("期间“2007-01”开启失败，没有开启\n")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("保存失败")) << e.message().toStdString();
+    }
+    EXPECT_EQ(everything(db.conn()), before);
 }

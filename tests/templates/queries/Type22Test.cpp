@@ -188,18 +188,89 @@ TEST_F(Type22, OpeningAPeriodFromTheMenuRunsOnF2AndRefusesASecondTime)
     EXPECT_EQ(stateOf(later), QStringLiteral("打开"));
     EXPECT_EQ(log(), QStringList{"管理员|打开|" + later});
 
-    // Again: the warning, then the run goes on to its completion; nothing written.
+    // Again: the warning only, nothing written, and the window stays for another try.
     messages.clear();
     w = openOp(75);
     ASSERT_TRUE(w);
     setParam(w, "periodid", later);
     w->BT_Post->click();
-    ASSERT_EQ(messages.shown().size(), 2);
+    ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().at(0).kind, MessageKind::Warning);
     EXPECT_EQ(messages.shown().at(0).text, QStringLiteral("该期间不处于未未启用状态！"));
-    EXPECT_EQ(messages.shown().at(1).text, QStringLiteral("期间开启 执行完毕"));
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isClosed());
     EXPECT_EQ(stateOf(later), QStringLiteral("打开"));
     EXPECT_EQ(log().size(), 1);
+}
+
+TEST_F(Type22, ARefusedOpenOrCloseSaysWhyOnlyRefreshesNothingAndStaysOpen)
+{
+    const QString now = month(0);
+    const QString next = month(1);
+    struct Case {
+        const char* name;
+        int form;
+        QString period;
+        QString before; // SQL run first
+        MessageKind kind;
+        QString text;
+    } cases[] = {
+        {"close, not a period id", 77, QStringLiteral("2026/12"), {}, MessageKind::Plain,
+         QStringLiteral("期间“2026/12”的格式不对，应为 yyyy-mm，没有结账")},
+        {"close, already closed", 77, month(-2), {}, MessageKind::Warning,
+         QStringLiteral("该期间不处于打开状态，不能结账！！")},
+        {"close, the next period closed", 77, now, QStringLiteral("update gperiod set state='已结账' where periodid='%1'").arg(next),
+         MessageKind::Plain, QStringLiteral("下一期间“%1”已结账，不能再结账“%2”").arg(next, now)},
+        {"open, already open", 75, now, {}, MessageKind::Warning, QStringLiteral("该期间不处于未未启用状态！")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestDb fresh{demoScripts(), QStringLiteral("type22_refused")};
+        mainform->CN_main = &fresh.conn();
+        if (!c.before.isEmpty())
+            fresh.run(c.before);
+        // Held by the window that opened the operation: a refresh would drop the change.
+        QPointer<QWidget> origin = new QWidget;
+        auto* originData = new DataSet(origin);
+        originData->setConnection(&fresh.conn());
+        originData->setCommandText("select * from gperiod");
+        originData->open();
+        originData->edit();
+        originData->fieldByName("state")->setAsString("pending");
+        originData->post();
+        const QVariant before = fresh.conn().scalar(
+            "select group_concat(periodid||state, ',') from (select * from gperiod order by 1)");
+        messages.clear();
+
+        QPointer<FormTemplate> opened = openForm(
+            22,
+            [&](FormTemplate& f) {
+                f.FormId = c.form;
+                f.PresetFields = QStringLiteral("periodid");
+                f.PresetValues = {c.period};
+                f.RefreshOrigin = 1;
+                f.OriginFormType = 1;
+                f.OriginHeadData = originData;
+                f.OriginHeadQuery = originData;
+            },
+            false);
+        auto* w = qobject_cast<Ttype22*>(opened.data());
+        ASSERT_TRUE(w);
+        w->BT_Post->click();
+        ASSERT_EQ(messages.shown().size(), 1) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(messages.shown().at(0).kind, c.kind);
+        EXPECT_EQ(messages.shown().at(0).text, c.text);
+        EXPECT_FALSE(w->isClosed());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(originData->changeCount(), 1) << "no refresh";
+        EXPECT_EQ(fresh.conn().scalar("select group_concat(periodid||state, ',') from (select * from gperiod order by 1)"),
+                  before);
+        EXPECT_EQ(fresh.conn().scalar("select count(*) from log_gperiod").toInt(), 0);
+        delete origin.data();
+        w->close();
+        flushDeletes();
+        mainform->CN_main = &db.conn();
+    }
 }
 
 TEST_F(Type22, ClosingFromThePeriodListCarriesTheBalancesAndRefreshesTheList)
@@ -376,8 +447,9 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
         const char* setup;
         const char* error;
     } cases[] = {
-        // The close's table is gone: the database's error, nothing of the close written.
-        {"database error", "drop table tempfsubbalance", "tempfsubbalance"},
+        // The close's table is gone: the database's error, said as a failed close, nothing
+        // of the close written.
+        {"database error", "drop table tempfsubbalance", "结账失败，没有结账\n"},
         // The run reads a parameter the form does not define.
         {"missing parameter", "delete from gfield where formid=77 and fieldid='user'", "user"},
     };
@@ -415,8 +487,9 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
         ASSERT_TRUE(w);
         w->BT_Post->click();
         ASSERT_EQ(messages.texts(MessageKind::Error).size(), 1) << messages.texts().join('\n').toStdString();
-        EXPECT_TRUE(messages.texts(MessageKind::Error).first().contains(QLatin1String(c.error)))
+        EXPECT_TRUE(messages.texts(MessageKind::Error).first().contains(QString::fromUtf8(c.error)))
             << messages.texts(MessageKind::Error).first().toStdString();
+        EXPECT_FALSE(messages.texts(MessageKind::Error).first().contains(QStringLiteral("保存失败")));
         EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList()) << "no completion message";
         EXPECT_FALSE(w->isClosed());
         EXPECT_EQ(fresh.conn().scalar("select state from gperiod where periodid=?", {now}).toString(),
