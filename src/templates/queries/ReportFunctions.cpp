@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace zx::query {
 
 // ---- ResultTable ----
@@ -80,12 +82,27 @@ bool isDate(const QString& text)
     return re.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
-QString dateProblem(const QString& what, const QString& date)
+// The parameters of a range, each empty or of its form; the message for the first that
+// is not (`kind` names the form: "yyyy-mm-dd 格式的日期").
+struct RangeRule {
+    const char* begin;
+    const char* end;
+    const char* kind;
+    bool (*valid)(const QString&);
+};
+
+const RangeRule kDates{"开始日期", "结束日期", "yyyy-mm-dd 格式的日期", isDate};
+const RangeRule kMonths{"开始月份", "结束月份", "yyyy-mm 格式的月份", zx::svc::isPeriod};
+
+QString rangeProblem(const RangeRule& rule, const QString& begin, const QString& end)
 {
-    if (date.trimmed().isEmpty())
-        return QStringLiteral("请输入%1").arg(what);
-    if (!isDate(date))
-        return QStringLiteral("%1“%2”不是 yyyy-mm-dd 格式的日期").arg(what, date);
+    for (const auto& [what, value] : {std::pair{rule.begin, begin}, std::pair{rule.end, end}}) {
+        const QString name = QString::fromUtf8(what);
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("请输入%1").arg(name);
+        if (!rule.valid(value))
+            return QStringLiteral("%1“%2”不是 %3").arg(name, value, QString::fromUtf8(rule.kind));
+    }
     return {};
 }
 
@@ -165,6 +182,11 @@ PeriodOfDate periodOf(zx::Connection& conn, const QString& date)
 ResultTable amountsPer(zx::Connection& conn, const QString& column, const QString& beginPeriod,
                        const QString& endPeriod, const QString& extraCondition)
 {
+    // The months compare as text with the document's month: a date there ("2026-12-31")
+    // would cut a month short without a word.
+    const QString problem = reportMonthsProblem(beginPeriod, endPeriod);
+    if (!problem.isEmpty())
+        throw QueryRefused(problem);
     ResultTable t = takeTable(conn);
     const QString s = QStringLiteral("SELECT ") + column + QStringLiteral(",sum(totalmoney) as totalmoney2 from vmatdoc "
                                                                           "WHERE nowperiod between ") +
@@ -179,8 +201,12 @@ ResultTable amountsPer(zx::Connection& conn, const QString& column, const QStrin
 
 QString reportDatesProblem(const QString& begindate, const QString& enddate)
 {
-    const QString begin = dateProblem(QStringLiteral("开始日期"), begindate);
-    return begin.isEmpty() ? dateProblem(QStringLiteral("结束日期"), enddate) : begin;
+    return rangeProblem(kDates, begindate, enddate);
+}
+
+QString reportMonthsProblem(const QString& beginPeriod, const QString& endPeriod)
+{
+    return rangeProblem(kMonths, beginPeriod, endPeriod);
 }
 
 ResultTable F8009(zx::Connection& conn, const StockReportParams& p)

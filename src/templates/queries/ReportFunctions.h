@@ -72,8 +72,13 @@ ResultTable F8009(zx::Connection& conn, const StockReportParams& p);
 // Throws QueryRefused for bad dates before any statement.
 ResultTable F8010(zx::Connection& conn, const StockReportParams& p);
 
+// The text of a plain message when a begin or end month is empty or not "yyyy-mm";
+// empty when both are months.
+QString reportMonthsProblem(const QString& beginPeriod, const QString& endPeriod);
+
 // 3002 / 3003: the document amounts per customer / per material over a range of
-// periods ("yyyy-mm", compared as text with the document's month).
+// periods ("yyyy-mm", compared as text with the document's month). Throws QueryRefused
+// for a month that is empty or not "yyyy-mm" before any statement.
 ResultTable F3002(zx::Connection& conn, const QString& beginPeriod, const QString& endPeriod,
                   const QString& extraCondition);
 ResultTable F3003(zx::Connection& conn, const QString& beginPeriod, const QString& endPeriod,

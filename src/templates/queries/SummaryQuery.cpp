@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace zx::query {
 
 namespace {
@@ -47,11 +49,19 @@ QString perValueItem(const QString& aggregate, const QString& crossField, const 
            QString::number(n) + QLatin1Char(',');
 }
 
-// Checks shared by both statements of a run; returns the condition text.
+// Checks shared by both statements of a run; returns the condition text. A definition
+// that selects nothing would send "select  from …", which the database only calls a
+// syntax error: it is refused by name.
 QString checkedConditions(const SummaryRun& run)
 {
     if (run.columns.isEmpty())
-        throw QueryRefused(QStringLiteral("该汇总格式没有定义输出列"));
+        throw QueryRefused(QStringLiteral("汇总格式“%1”没有定义输出列").arg(run.definition));
+    const bool selects = std::any_of(run.columns.cbegin(), run.columns.cend(), [](const SummaryColumnDef& c) {
+        return c.statisType == kGroup || !aggregateOf(c.statisType).isEmpty();
+    });
+    if (!selects)
+        throw QueryRefused(QStringLiteral("汇总格式“%1”没有一列的统计方式是分组、汇总、最大、最小、平均或个数")
+                               .arg(run.definition));
     return zx::svc::conditionText(run.conditions, run.conditionFields);
 }
 

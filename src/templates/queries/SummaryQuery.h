@@ -55,6 +55,7 @@ struct SummaryColumnDef {
 
 // Everything one run reads besides the cross values.
 struct SummaryRun {
+    QString definition;   // the definition's StatisName, for the messages that refuse it
     QString call;         // from summaryCall
     QString accessFilter; // " where 1=1 " and the record-access conditions
     QList<zx::svc::ConditionRow> conditions;
@@ -80,9 +81,10 @@ struct SummaryStatement {
 };
 
 // "select distinct " + cross field + " from " + call + access filter + conditions +
-// " order by " + cross field. Throws QueryRefused for a definition without output
-// columns and the condition builder's FieldError for a refused condition, so that a run
-// that cannot build its statement sends nothing.
+// " order by " + cross field. Throws QueryRefused, naming the definition, for one
+// without output columns or whose every column has a type outside the six, and the
+// condition builder's FieldError for a refused condition, so that a run that cannot
+// build its statement sends nothing.
 QString crossValuesQuery(const SummaryRun& run);
 
 // The statement and its columns. For a cross-tab run (cross field not empty) the values

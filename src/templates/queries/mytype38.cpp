@@ -169,12 +169,14 @@ zx::query::SummaryRun Ttype38::currentRun()
     Panelquery->dbgleft->dropBlankRow();
     run.conditions = zx::svc::conditionRows(*Panelquery->client_querytable);
 
-    const QString statisId = data_reportlist->isActive() && data_reportlist->currentRow() >= 0
-        ? data_reportlist->fieldByName(QStringLiteral("StatisID"))->asString()
-        : QString();
-    run.crossField = data_reportlist->isActive() && data_reportlist->currentRow() >= 0
-        ? data_reportlist->fieldByName(QStringLiteral("CrossField"))->asString().trimmed()
-        : QString();
+    // The definition chosen in dbgformat; none when the form has none.
+    const bool chosen = data_reportlist->isActive() && data_reportlist->currentRow() >= 0;
+    const auto definition = [&](const char* column) {
+        return chosen ? data_reportlist->fieldByName(QString::fromLatin1(column))->asString() : QString();
+    };
+    const QString statisId = definition("StatisID");
+    run.definition = definition("StatisName");
+    run.crossField = definition("CrossField").trimmed();
 
     // The result columns of the function: what a condition may name, and their footer flags.
     QHash<QString, bool> sumOf;
@@ -202,10 +204,12 @@ zx::query::SummaryRun Ttype38::currentRun()
 
 void Ttype38::resetGrid()
 {
-    // Closed, the result has no fields the grid would show by themselves.
+    // Closed, the result has no fields the grid would show by themselves, and no rows
+    // for the counter to count.
     client_dttable->close();
     dbg1->clearColumns();
     dbg1->setEnabled(false);
+    Label1->clear();
 }
 
 void Ttype38::BT_openClick()

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zx;
 using namespace zx::query;
 
@@ -194,31 +196,40 @@ TEST(Report8009, CountedLinesInTheRangeSplitInAndOut)
     }
 }
 
-TEST(ReportFunctions, BadDatesAreRefusedBeforeAnyStatement)
+TEST(ReportFunctions, BadDatesAndMonthsAreRefusedBeforeAnyStatement)
 {
     struct Case {
+        bool months; // the amount functions (3002, 3003) take months, the stock functions dates
         const char* begin;
         const char* end;
         const char* message;
     } cases[] = {
-        {"", "2024-02-29", "请输入开始日期"},
-        {"2024-02-01", "", "请输入结束日期"},
-        {"2024-2-1", "2024-02-29", "开始日期“2024-2-1”不是 yyyy-mm-dd 格式的日期"},
-        {"2024-02-01", "2024-02-30", "结束日期“2024-02-30”不是 yyyy-mm-dd 格式的日期"},
-        {"2024/02/01", "2024-02-29", "开始日期“2024/02/01”不是 yyyy-mm-dd 格式的日期"},
-        {"2024-02-01 00:00:00", "2024-02-29", "开始日期“2024-02-01 00:00:00”不是 yyyy-mm-dd 格式的日期"},
-        {"2024-02-01", "2024-02-29' or 1=1", "结束日期“2024-02-29' or 1=1”不是 yyyy-mm-dd 格式的日期"},
+        {false, "", "2024-02-29", "请输入开始日期"},
+        {false, "2024-02-01", "", "请输入结束日期"},
+        {false, "2024-2-1", "2024-02-29", "开始日期“2024-2-1”不是 yyyy-mm-dd 格式的日期"},
+        {false, "2024-02-01", "2024-02-30", "结束日期“2024-02-30”不是 yyyy-mm-dd 格式的日期"},
+        {false, "2024/02/01", "2024-02-29", "开始日期“2024/02/01”不是 yyyy-mm-dd 格式的日期"},
+        {false, "2024-02-01 00:00:00", "2024-02-29", "开始日期“2024-02-01 00:00:00”不是 yyyy-mm-dd 格式的日期"},
+        {false, "2024-02-01", "2024-02-29' or 1=1", "结束日期“2024-02-29' or 1=1”不是 yyyy-mm-dd 格式的日期"},
+        // A date in a month field compared as text would end the range on its first day.
+        {true, "2024-01-01", "2024-02", "开始月份“2024-01-01”不是 yyyy-mm 格式的月份"},
+        {true, "2024-01", "2024-02-29", "结束月份“2024-02-29”不是 yyyy-mm 格式的月份"},
+        {true, "", "2024-02", "请输入开始月份"},
+        {true, "2024-01", " ", "请输入结束月份"},
+        {true, "2024-13", "2024-02", "开始月份“2024-13”不是 yyyy-mm 格式的月份"},
+        {true, "2024/01", "2024-02", "开始月份“2024/01”不是 yyyy-mm 格式的月份"},
+        {true, "2024-1", "2024-02", "开始月份“2024-1”不是 yyyy-mm 格式的月份"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.begin + std::string(" .. ") + c.end);
         test::TestDb db;
         db.run(kStock);
         const qint64 counter = tempCounter(db.conn());
-        EXPECT_EQ(reportDatesProblem(c.begin, c.end), c.message);
-        for (auto f : {F8009, F8010}) {
+        EXPECT_EQ(c.months ? reportMonthsProblem(c.begin, c.end) : reportDatesProblem(c.begin, c.end), c.message);
+        for (int form : c.months ? std::vector<int>{3002, 3003} : std::vector<int>{8009, 8010}) {
             try {
-                f(db.conn(), range(c.begin, c.end));
-                ADD_FAILURE() << "ran";
+                runReportFunction(db.conn(), form, range(c.begin, c.end));
+                ADD_FAILURE() << form << " ran";
             } catch (const QueryRefused& e) {
                 EXPECT_EQ(e.message(), c.message);
             }
@@ -227,6 +238,7 @@ TEST(ReportFunctions, BadDatesAreRefusedBeforeAnyStatement)
         EXPECT_TRUE(numberedTables(db.conn()).isEmpty());
     }
     EXPECT_EQ(reportDatesProblem("2024-02-01", "2024-02-29"), "");
+    EXPECT_EQ(reportMonthsProblem("2024-01", "2024-12"), "");
 }
 
 TEST(ReportFunctions, AFailingStatementLeavesNoNumberedTable)

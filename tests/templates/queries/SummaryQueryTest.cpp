@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zx;
 using namespace zx::query;
 using zx::svc::ConditionRow;
@@ -225,10 +227,39 @@ TEST(SummaryQuery, TheCallQuotesFourTypesAndTakesEveryOtherOnlyAsANumber)
 
 TEST(SummaryQuery, ARunThatCannotBuildItsStatementSendsNothing)
 {
-    SummaryRun noColumns = exampleRun();
-    noColumns.columns.clear();
-    EXPECT_THROW(crossValuesQuery(noColumns), QueryRefused);
-    EXPECT_THROW(summaryStatement(noColumns), QueryRefused);
+    // A definition that would select nothing is refused by its name, plain and cross-tab.
+    struct Definition {
+        const char* name;
+        QList<SummaryColumnDef> columns;
+        const char* message;
+    } definitions[] = {
+        {"空定义", {}, "汇总格式“空定义”没有定义输出列"},
+        {"坏定义", {{"area", "分组 ", "区域", 80, false}, amount("合计")},
+         "汇总格式“坏定义”没有一列的统计方式是分组、汇总、最大、最小、平均或个数"},
+    };
+    for (const Definition& d : definitions) {
+        SCOPED_TRACE(d.name);
+        for (const char* cross : {"", "month"}) {
+            SummaryRun run = exampleRun();
+            run.definition = QString::fromUtf8(d.name);
+            run.crossField = QString::fromUtf8(cross);
+            run.columns = d.columns;
+            for (const auto& build : {std::function<void()>([&] { crossValuesQuery(run); }),
+                                      std::function<void()>([&] { summaryStatement(run, {"2024-01"}); })}) {
+                try {
+                    build();
+                    ADD_FAILURE() << "built";
+                } catch (const QueryRefused& e) {
+                    EXPECT_EQ(e.message(), QString::fromUtf8(d.message));
+                }
+            }
+        }
+    }
+    // One known type among unknown ones is enough.
+    SummaryRun oneKnown = exampleRun();
+    oneKnown.crossField.clear();
+    oneKnown.columns = {amount("合计"), amount("最大")};
+    EXPECT_EQ(summaryStatement(oneKnown).sql, "select  max(amount ) as amount from  " + kCall + kAccess);
 
     SummaryRun unknownField = exampleRun();
     unknownField.conditions = {cond("与", false, "secret", "=", "1")};

@@ -227,7 +227,10 @@ TEST_F(Type38, TheBandTitleSpansItsTotalAndValueColumnsOnScreen)
 TEST_F(Type38, ARunThatCannotBeBuiltSaysWhyAndLeavesTheGridReset)
 {
     db.run(R"(
-insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, '9', '空定义', null);
+insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, '9', '空定义', null),
+  (3007, '8', '坏定义', null);
+insert into _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, FieldCaption, DisplayWidth) values
+  (3007, '8', 1, 'area', '分 组', '区域', 80), (3007, '8', 2, 'amount', '合计', '金额', 100);
 )");
     Ttype38* w = open();
     ASSERT_TRUE(w);
@@ -246,7 +249,8 @@ insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, 
         {"unknown field", "1", "按区域汇总", "nosuch", "匹配", "x", ""},
         {"unknown operator", "1", "按区域汇总", "area", "like", "x", ""},
         {"no value", "1", "按区域汇总", "area", "=", "", ""},
-        {"no output column", "1", "空定义", nullptr, nullptr, nullptr, "输出列"},
+        {"no output column", "1", "空定义", nullptr, nullptr, nullptr, "汇总格式“空定义”没有定义输出列"},
+        {"no column of a known type", "1", "坏定义", nullptr, nullptr, nullptr, "汇总格式“坏定义”没有一列"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +260,7 @@ insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, 
         prepare(*w, "1", "按区域汇总");
         w->BT_open->click();
         ASSERT_GT(w->dbg1->columnCount(), 0);
+        ASSERT_EQ(w->Label1->text().toStdString(), "1 / 2");
         messages.clear();
 
         prepare(*w, QString::fromUtf8(c.flag), QString::fromUtf8(c.definition));
@@ -268,11 +273,15 @@ insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, 
             << messages.shown().first().text.toStdString();
         EXPECT_EQ(w->dbg1->columnCount(), 0);
         EXPECT_FALSE(w->dbg1->isEnabled());
+        EXPECT_EQ(w->Label1->text(), "") << "the counter goes with the rows";
     }
 
     // A cross field that is no result column: the database refuses, the grid stays reset.
     db.run("update _sysStatis set CrossField='nosuch' where formid=3007 and StatisID='2'");
     Ttype38* other = open();
+    prepare(*other, "1", "按区域汇总");
+    other->BT_open->click();
+    ASSERT_EQ(other->Label1->text().toStdString(), "1 / 2");
     messages.clear();
     prepare(*other, "1", "按区域分月汇总");
     other->BT_open->click();
@@ -280,7 +289,8 @@ insert into _sysStatis (formid, StatisID, StatisName, CrossField) values (3007, 
     EXPECT_EQ(messages.shown().first().kind, MessageKind::Error);
     EXPECT_EQ(other->dbg1->columnCount(), 0);
     EXPECT_FALSE(other->dbg1->isEnabled());
-    EXPECT_FALSE(other->Panelquery->isHidden()) << "still the condition view";
+    EXPECT_EQ(other->Label1->text(), "");
+    EXPECT_TRUE(other->Panelquery->isHidden()) << "still the result view, reset";
 }
 
 TEST_F(Type38, WithoutFullRightsRecordAccessAndProfilesNarrowWhatTheUserSees)
