@@ -86,6 +86,18 @@ QStringList everything(Connection& c)
     return all;
 }
 
+// The message of the database error `operation` throws; "" when it throws none.
+template <class Operation>
+QString dbErrorOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 // Records, with each box, whether a transaction was open on the connection.
 class LockWatchingMessages : public ScriptedMessages {
 public:
@@ -220,16 +232,30 @@ TEST(PeriodClose, CarriesBalancesIntoTheNextPeriod)
 
 TEST(PeriodClose, ScratchTablesHoldOnlyTheLastCloseCarriedKeys)
 {
-    test::TestDb db;
-    db.run(kPeriods);
-    db.run("insert into tempimatstbalance (periodid,stcode,matcode,stock) values ('1999-01','OLD','OLD',1);"
-           "insert into tempfsubbalance (periodid,acctcode,balance) values ('1999-01','OLD',1);"
-           "insert into imatstbalance (periodid,stcode,matcode,cv5,stock) values ('2006-12','S1','M1','a',1),"
-           " ('2006-12','S1','M1','b',2), ('2006-12','S2','M1','',0);"
-           "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',4), ('2006-12','1002',0);");
-    ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
-    EXPECT_EQ(dump(db.conn(), "tempimatstbalance"), (QStringList{"2007-01|S1|M1|||||1|a", "2007-01|S1|M1|||||2|b"}));
-    EXPECT_EQ(dump(db.conn(), "tempfsubbalance"), QStringList{"2007-01|1001|||4"});
+    // The scratch table as the schema makes it, and as a database made when it had no cv5.
+    const char* scratchTables[] = {
+        "",
+        "drop view vendimatstbalance; drop table tempimatstbalance;"
+        "create table tempimatstbalance (periodid TEXT NOT NULL, stcode TEXT NOT NULL DEFAULT '',"
+        " matcode TEXT NOT NULL DEFAULT '', cv1 TEXT NOT NULL DEFAULT '', cv2 TEXT NOT NULL DEFAULT '',"
+        " cv3 TEXT NOT NULL DEFAULT '', cv4 TEXT NOT NULL DEFAULT '', stock REAL DEFAULT 0);",
+    };
+    for (const char* scratch : scratchTables) {
+        SCOPED_TRACE(scratch);
+        test::TestDb db;
+        db.run(kPeriods);
+        db.run(scratch);
+        db.run("insert into tempimatstbalance (periodid,stcode,matcode,stock) values ('1999-01','OLD','OLD',1);"
+               "insert into tempfsubbalance (periodid,acctcode,balance) values ('1999-01','OLD',1);"
+               "insert into imatstbalance (periodid,stcode,matcode,cv5,stock) values ('2006-12','S1','M1','a',1),"
+               " ('2006-12','S1','M1','b',2), ('2006-12','S2','M1','',0);"
+               "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',4), ('2006-12','1002',0);");
+        ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+        EXPECT_EQ(dump(db.conn(), "tempimatstbalance"),
+                  (QStringList{"2007-01|S1|M1|||||1|a", "2007-01|S1|M1|||||2|b"}));
+        EXPECT_EQ(dump(db.conn(), "tempfsubbalance"), QStringList{"2007-01|1001|||4"});
+        EXPECT_EQ(stockOf(db.conn(), "2007-01"), (QStringList{"S1|M1|||||a|1|1", "S1|M1|||||b|2|2"}));
+    }
 }
 
 TEST(PeriodClose, RerunIsRefusedAndAReopenedRerunGivesTheSameBalances)
@@ -321,15 +347,11 @@ TEST(PeriodClose, AFailureAnywhereLeavesEveryTableAsItWas)
         const QStringList before = everything(db.conn());
         ScriptedMessages boxes;
 
-        try {
-            periodend(db.conn(), "u", "2006-12");
-            ADD_FAILURE() << "no error";
-        } catch (const DbError& e) {
-            // Said as the close that failed, with the database's reason; not as a save.
-            EXPECT_TRUE(e.message().startsWith("期间“2006-12”结账失败，没有结账\n")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains("injected")) << e.message().toStdString();
-            EXPECT_FALSE(e.message().contains("保存失败")) << e.message().toStdString();
-        }
+        // Said as the close that failed, with the database's reason; not as a save.
+        const QString error = dbErrorOf([&] { periodend(db.conn(), "u", "2006-12"); });
+        EXPECT_TRUE(error.startsWith("期间“2006-12”结账失败，没有结账\n")) << error.toStdString();
+        EXPECT_TRUE(error.contains("injected")) << error.toStdString();
+        EXPECT_FALSE(error.contains("保存失败")) << error.toStdString();
 
         EXPECT_EQ(everything(db.conn()), before);
         EXPECT_FALSE(db.conn().inTransaction());
@@ -490,34 +512,14 @@ TEST(PeriodClose, EachKeyCarriesByAllFiveValuesIntoItsOwnRow)
     }
 }
 
-// A database made when the scratch table had no cv5 column closes all the same.
-TEST(PeriodClose, AnOlderScratchTableWithoutCv5GetsTheColumn)
-{
-    test::TestDb db;
-    db.run(kPeriods);
-    db.run("drop view vendimatstbalance; drop table tempimatstbalance;"
-           "create table tempimatstbalance (periodid TEXT NOT NULL, stcode TEXT NOT NULL DEFAULT '',"
-           " matcode TEXT NOT NULL DEFAULT '', cv1 TEXT NOT NULL DEFAULT '', cv2 TEXT NOT NULL DEFAULT '',"
-           " cv3 TEXT NOT NULL DEFAULT '', cv4 TEXT NOT NULL DEFAULT '', stock REAL DEFAULT 0);"
-           "insert into imatstbalance (periodid,stcode,matcode,cv5,stock) values ('2006-12','S1','M1','a',1),"
-           " ('2006-12','S1','M1','b',2);");
-    ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
-    EXPECT_EQ(stockOf(db.conn(), "2007-01"), (QStringList{"S1|M1|||||a|1|1", "S1|M1|||||b|2|2"}));
-    EXPECT_EQ(dump(db.conn(), "tempimatstbalance"), (QStringList{"2007-01|S1|M1|||||1|a", "2007-01|S1|M1|||||2|b"}));
-}
-
 TEST(PeriodOpen, AFailedOpenSaysTheOpenFailedAndWritesNothing)
 {
     test::TestDb db;
     db.run(kPeriods);
     db.run("create trigger fail before insert on log_gperiod begin select raise(abort, 'injected'); end;");
     const QStringList before = everything(db.conn());
-    try {
-        sp_openperiod(db.conn(), "u", "2007-01");
-        ADD_FAILURE() << "no error";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().startsWith("期间“2007-01”开启失败，没有开启\n")) << e.message().toStdString();
-        EXPECT_FALSE(e.message().contains("保存失败")) << e.message().toStdString();
-    }
+    const QString error = dbErrorOf([&] { sp_openperiod(db.conn(), "u", "2007-01"); });
+    EXPECT_TRUE(error.startsWith("期间“2007-01”开启失败，没有开启\n")) << error.toStdString();
+    EXPECT_FALSE(error.contains("保存失败")) << error.toStdString();
     EXPECT_EQ(everything(db.conn()), before);
 }

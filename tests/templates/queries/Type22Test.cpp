@@ -138,6 +138,41 @@ protected:
         return nullptr;
     }
 
+    // An operation opened by a link that asks for its origin to be refreshed: the
+    // origin's gperiod rows hold a change not yet saved, which a refresh would drop.
+    struct Linked {
+        QPointer<QWidget> origin;
+        DataSet* originData = nullptr;
+        Ttype22* op = nullptr;
+    };
+    static Linked openLinked(Connection& conn, int form, const QString& period)
+    {
+        Linked l;
+        l.origin = new QWidget;
+        l.originData = new DataSet(l.origin);
+        l.originData->setConnection(&conn);
+        l.originData->setCommandText("select * from gperiod");
+        l.originData->open();
+        l.originData->first();
+        l.originData->edit();
+        l.originData->fieldByName("state")->setAsString("pending");
+        l.originData->post();
+        QPointer<FormTemplate> opened = openForm(
+            22,
+            [&](FormTemplate& f) {
+                f.FormId = form;
+                f.PresetFields = QStringLiteral("periodid");
+                f.PresetValues = {period};
+                f.RefreshOrigin = 1;
+                f.OriginFormType = 1;
+                f.OriginHeadData = l.originData;
+                f.OriginHeadQuery = l.originData;
+            },
+            false);
+        l.op = qobject_cast<Ttype22*>(opened.data());
+        return l;
+    }
+
     QString stateOf(const QString& period)
     {
         return db.conn().scalar("select state from gperiod where periodid=?", {period}).toString();
@@ -229,32 +264,11 @@ TEST_F(Type22, ARefusedOpenOrCloseSaysWhyOnlyRefreshesNothingAndStaysOpen)
         mainform->CN_main = &fresh.conn();
         if (!c.before.isEmpty())
             fresh.run(c.before);
-        // Held by the window that opened the operation: a refresh would drop the change.
-        QPointer<QWidget> origin = new QWidget;
-        auto* originData = new DataSet(origin);
-        originData->setConnection(&fresh.conn());
-        originData->setCommandText("select * from gperiod");
-        originData->open();
-        originData->edit();
-        originData->fieldByName("state")->setAsString("pending");
-        originData->post();
         const QVariant before = fresh.conn().scalar(
             "select group_concat(periodid||state, ',') from (select * from gperiod order by 1)");
         messages.clear();
-
-        QPointer<FormTemplate> opened = openForm(
-            22,
-            [&](FormTemplate& f) {
-                f.FormId = c.form;
-                f.PresetFields = QStringLiteral("periodid");
-                f.PresetValues = {c.period};
-                f.RefreshOrigin = 1;
-                f.OriginFormType = 1;
-                f.OriginHeadData = originData;
-                f.OriginHeadQuery = originData;
-            },
-            false);
-        auto* w = qobject_cast<Ttype22*>(opened.data());
+        const Linked l = openLinked(fresh.conn(), c.form, c.period);
+        Ttype22* w = l.op;
         ASSERT_TRUE(w);
         w->BT_Post->click();
         ASSERT_EQ(messages.shown().size(), 1) << messages.texts().join('\n').toStdString();
@@ -262,11 +276,11 @@ TEST_F(Type22, ARefusedOpenOrCloseSaysWhyOnlyRefreshesNothingAndStaysOpen)
         EXPECT_EQ(messages.shown().at(0).text, c.text);
         EXPECT_FALSE(w->isClosed());
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(originData->changeCount(), 1) << "no refresh";
+        EXPECT_EQ(l.originData->changeCount(), 1) << "no refresh";
         EXPECT_EQ(fresh.conn().scalar("select group_concat(periodid||state, ',') from (select * from gperiod order by 1)"),
                   before);
         EXPECT_EQ(fresh.conn().scalar("select count(*) from log_gperiod").toInt(), 0);
-        delete origin.data();
+        delete l.origin.data();
         w->close();
         flushDeletes();
         mainform->CN_main = &db.conn();
@@ -460,30 +474,8 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
         mainform->CN_main = &fresh.conn();
         fresh.run(QString::fromUtf8(c.setup));
         messages.clear();
-
-        QPointer<QWidget> origin = new QWidget;
-        auto* originData = new DataSet(origin);
-        originData->setConnection(&fresh.conn());
-        originData->setCommandText("select * from gperiod");
-        originData->open();
-        originData->first();
-        originData->edit();
-        originData->fieldByName("state")->setAsString("pending");
-        originData->post();
-
-        QPointer<FormTemplate> opened = openForm(
-            22,
-            [&](FormTemplate& f) {
-                f.FormId = 77;
-                f.PresetFields = QStringLiteral("periodid");
-                f.PresetValues = {now};
-                f.RefreshOrigin = 1;
-                f.OriginFormType = 1;
-                f.OriginHeadData = originData;
-                f.OriginHeadQuery = originData;
-            },
-            false);
-        auto* w = qobject_cast<Ttype22*>(opened.data());
+        const Linked l = openLinked(fresh.conn(), 77, now);
+        Ttype22* w = l.op;
         ASSERT_TRUE(w);
         w->BT_Post->click();
         ASSERT_EQ(messages.texts(MessageKind::Error).size(), 1) << messages.texts().join('\n').toStdString();
@@ -494,8 +486,8 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
         EXPECT_FALSE(w->isClosed());
         EXPECT_EQ(fresh.conn().scalar("select state from gperiod where periodid=?", {now}).toString(),
                   QStringLiteral("打开"));
-        EXPECT_EQ(originData->changeCount(), 1) << "no refresh after a failure";
-        delete origin.data();
+        EXPECT_EQ(l.originData->changeCount(), 1) << "no refresh after a failure";
+        delete l.origin.data();
         w->close();
         flushDeletes();
         mainform->CN_main = &db.conn();
