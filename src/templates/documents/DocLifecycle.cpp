@@ -486,8 +486,8 @@ void DocumentActions::checkStored()
 }
 
 // Read inside the transaction that writes, so that a period closed by another program
-// after the window's checks is not written into: the stored document's period for a
-// change of its status or a delete.
+// after the window's checks is not written into: the period of the stored document, for
+// a save, a change of its status or a delete.
 void DocumentActions::requireOpenPeriod()
 {
     const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
@@ -594,9 +594,15 @@ bool DocumentActions::checkAndSave(bool logModified)
     const bool ok = transact(
         [&] {
             // A saved document must still be as this window read it: no other window
-            // confirmed or deleted it meanwhile.
-            if (!first)
+            // confirmed or deleted it meanwhile; and the month it is stored in must still
+            // be open, or a new date would take it out of a closed month. Both periods are
+            // read here, where the save writes, so that a close meanwhile is not written into.
+            if (!first) {
                 checkStored();
+                requireOpenPeriod();
+            }
+            if (!openPeriod(w.headText(QStringLiteral("docdate")), w.headText(QStringLiteral("companyid"))))
+                throw Refused(PeriodNotOpen);
             if (logModified && !first)
                 w.writeLog(LogEvent::Modified);
             saveproc();

@@ -749,6 +749,22 @@ TEST_F(Type05, InAClosedPeriodCancelAndDeleteAreRefusedAndNothingIsWritten)
     EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
 }
 
+// A document of a closed month is not moved out of it by a save: a new date in an open
+// month would take it from the closed one as surely as a delete.
+TEST_F(Type05, ADocumentOfAClosedPeriodIsNotSavedIntoAnOpenOne)
+{
+    db.run(QStringLiteral("insert into gperiod (periodid, begindate, enddate, state, companyid, periodtype) "
+                          "values ('2027-01', '2027-01-01', '2027-01-31', '打开', '01', '1');"
+                          "update gperiod set state = '已结账' where periodid = '2026-12'"));
+    const QStringList before = stored("select docdate, CT from tdoc_h where doccode='D001'");
+    Ttype05* w = open05(QStringLiteral("D001"));
+    setHead(w, QStringLiteral("docdate"), QStringLiteral("2027-01-05"));
+    w->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{doc::PeriodNotOpen});
+    EXPECT_EQ(stored("select docdate, CT from tdoc_h where doccode='D001'"), before);
+    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+}
+
 // Another program closes the month while "是否确认单据" waits for its answer: the confirm
 // reads the period again where it writes, posts nothing, and the save before it stays.
 TEST_F(Type05, APeriodClosedWhileTheConfirmQuestionIsOpenIsNotPostedInto)
