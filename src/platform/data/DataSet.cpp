@@ -426,11 +426,17 @@ void DataSet::writeValue(Field& f, const QVariant& stored)
     if (f.m_ds != this || f.m_index < 0 || f.m_index >= fieldCount() || m_fields[size_t(f.m_index)] != &f)
         throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(f.fieldName()));
     DataRow* r = curRow();
+    QVariant prior = r->cur[size_t(f.m_index)].toVariant();
     r->cur[size_t(f.m_index)] = m_pool->make(stored);
     if (r->status == RowStatus::Inserted)
         r->assigned[size_t(f.m_index)] = true;
     rowsChanged();
     notifyRowChanged(m_cur);
+    m_priorValues.emplace_back(&f, std::move(prior));
+    struct Pop {
+        std::vector<std::pair<const Field*, QVariant>>& priors;
+        ~Pop() { priors.pop_back(); }
+    } pop{m_priorValues};
     fireFieldChange(f);
 }
 

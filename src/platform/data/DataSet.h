@@ -392,6 +392,8 @@ private:
 
     // handlers
     std::vector<HandlerEntry> m_handlers;
+    // The values that the assignments being reported to change handlers replaced, innermost last.
+    std::vector<std::pair<const Field*, QVariant>> m_priorValues;
     int m_nextHandlerId = 1;
 
     // views

@@ -562,6 +562,15 @@ QVariant Field::oldValue() const
     return typedValue(m_def, r->cur[size_t(m_index)].toVariant());
 }
 
+QVariant Field::priorValue() const
+{
+    const auto& priors = m_ds->m_priorValues;
+    for (auto it = priors.rbegin(); it != priors.rend(); ++it)
+        if (it->first == this)
+            return typedValue(m_def, it->second);
+    return value();
+}
+
 void Field::setValue(const QVariant& v)
 {
     m_ds->writeValue(*this, storable(m_def, v));

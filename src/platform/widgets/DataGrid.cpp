@@ -593,6 +593,18 @@ void DataGrid::keyPressEvent(QKeyEvent* e)
     handleKey(e);
 }
 
+bool DataGrid::focusNextPrevChild(bool next)
+{
+    // The cell editor of a row the dataset moves away (a posted row taking its place in
+    // the sort) hides and hands the focus on: the grid keeps it, and the current cell stays
+    // on that record and column instead of stepping on as for Tab.
+    if (m_model->changingRows()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
 void DataGrid::handleKey(QKeyEvent* e)
 {
     QPointer<DataGrid> self(this);

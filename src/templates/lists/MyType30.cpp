@@ -49,12 +49,6 @@ Ttype30::Ttype30() : HeaderDetailFrame(ParamPanel::Variant::Type30)
     dbg1->setEnterAsTab(false);
     disconnect(dbg1, &QAbstractItemView::doubleClicked, this, nullptr);
 
-    // A cancelled edit puts the row's values back without a change: they are what the
-    // next change compares with.
-    client_dttable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet& ds) {
-        if (ds.currentRow() >= 0)
-            m_seen.remove(ds.bookmark());
-    });
 }
 
 // ---------------------------------------------------------------- layout
@@ -243,7 +237,6 @@ QString Ttype30::headerQuery() const
 
 void Ttype30::load(const QString& sql, bool toFirst)
 {
-    m_seen.clear();
     const int old = Ready;
     Ready = 0;
     struct Restore {
@@ -322,14 +315,11 @@ void Ttype30::client_dttableAfterInsert()
 
 void Ttype30::client_DTChange(zx::Field& field)
 {
-    // Compared with the value the field held before this change: the value of the row's
-    // last change, else the value it was loaded with (null for a new row).
-    QHash<QString, QVariant>& seen = m_seen[client_dttable->bookmark()];
-    const QString key = field.fieldName().toLower();
-    const QVariant before = seen.contains(key) ? seen.value(key) : field.oldValue();
-    seen.insert(key, field.value());
     if (Ready != 1)
         return;
+    // Compared with the value this change replaced, whatever was posted or cancelled
+    // before it: an amount always follows the quantity the row now holds.
+    const QVariant before = field.priorValue();
     const zx::FieldType type = field.dataType();
     if (type == zx::FieldType::Bcd) {
         if (before.toDouble() == field.asFloat())
@@ -339,13 +329,13 @@ void Ttype30::client_DTChange(zx::Field& field)
     }
     if (type == zx::FieldType::Bcd && field.isNull())
         field.setAsFloat(0); // comes back here, finds nothing changed and returns
-    const int row = client_dttable->recNo();
+    // The cursor stays on this record, wherever a local sort moves it when it is posted.
+    const qint64 record = client_dttable->bookmark();
     client_dttable->checkBrowseMode();
     mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
     client_dttable->checkBrowseMode();
-    // The row stays where it was, wherever a local sort put it.
-    if (row >= 1 && client_dttable->recNo() != row && row <= client_dttable->recordCount())
-        client_dttable->setRecNo(row);
+    if (client_dttable->bookmark() != record)
+        client_dttable->gotoBookmark(record);
     dbg1->refreshFooter();
 }
 
@@ -399,7 +389,6 @@ void Ttype30::BT_findClick()
     BT_save->setEnabled(SavedEnabled.save);
     BT_cancel->setEnabled(SavedEnabled.cancel);
     Panelquery->hide();
-    m_seen.clear();
     if (client_dttable->isActive())
         client_dttable->cancelUpdates();
     mainform->queryclick(client_dttable, Panelquery->client_querytable, headerQuery());

@@ -8,9 +8,6 @@
 // recomputes the formula fields and the footer; "保存" writes every pending change.
 #include "templates/lists/HeaderDetail.h"
 
-#include <QHash>
-#include <QVariant>
-
 class QRadioButton;
 class QSplitter;
 class QTreeWidgetItem;
@@ -88,7 +85,4 @@ private:
     void load(const QString& sql, bool toFirst);
     // BaseSQL with the header's link values.
     QString headerQuery() const;
-
-    // The value each recomputing field of a row held after its last change, by row.
-    QHash<qint64, QHash<QString, QVariant>> m_seen;
 };

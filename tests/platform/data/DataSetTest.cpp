@@ -415,6 +415,35 @@ TEST_F(Events, SameValueStillFiresAndRemovedHandlersStop)
     EXPECT_EQ(n, 2);
 }
 
+// A change handler reads the value its assignment replaced: the value posted before it,
+// whatever was cancelled in between, and each nested assignment its own.
+TEST_F(Events, AChangeHandlerReadsTheValueItsAssignmentReplaced)
+{
+    QStringList seen;
+    ds.onFieldChange(QStringLiteral("rowno"), [&](Field& f) {
+        seen << f.priorValue().toString() + QStringLiteral(">") + f.asString();
+        if (f.asInteger() == 9)
+            f.dataSet()->fieldByName(QStringLiteral("rowno"))->setAsInteger(8);
+        seen << QStringLiteral("after:") + f.priorValue().toString();
+    });
+    Field* rowno = ds.fieldByName(QStringLiteral("rowno"));
+    ds.first(); // rowno 2
+    ds.edit();
+    rowno->setAsInteger(5);
+    ds.post();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("fieldname"))->setAsString(QStringLiteral("x"));
+    ds.cancel();
+    ds.append();
+    ds.cancel();
+    ds.first();
+    ds.edit();
+    rowno->setAsInteger(9);
+    EXPECT_EQ(seen, QStringList({"2>5", "after:2", "5>9", "9>8", "after:9", "after:5"}));
+    // Outside a handler: the value itself.
+    EXPECT_EQ(rowno->priorValue().toInt(), 8);
+}
+
 TEST_F(FilterSortLocate, FilterTextIsKeptApartFromItsFlag)
 {
     ds.setFilter(QStringLiteral("(initvalue<>'') and (headflag=0)"));

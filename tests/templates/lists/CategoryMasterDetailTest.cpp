@@ -371,6 +371,107 @@ TEST_F(CatMd, AChangeRecomputesFromTheValueBeforeIt)
     EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 12.0);
 }
 
+// Whatever was added, edited or cancelled between two changes of a quantity, the second
+// is compared with the quantity the row held just before it: the amount saved is always
+// the one its quantity gives.
+TEST_F(CatMd, ACancelBetweenTwoChangesLeavesNoStaleAmount)
+{
+    const struct Case {
+        const char* between;
+        std::function<void(Ttype30*)> act;
+    } cases[] = {
+        {"增加, 取消", [](Ttype30* w) {
+             w->BT_ADD->click();
+             w->BT_cancel->click();
+         }},
+        {"an edit of another field, 取消", [](Ttype30* w) {
+             w->client_dttable->edit();
+             w->client_dttable->fieldByName("memo")->setAsString("x");
+             w->BT_cancel->click();
+         }},
+        {"an edit of another row, 取消", [](Ttype30* w) {
+             DataSet& rows = *w->client_dttable;
+             rows.first();
+             rows.edit();
+             rows.fieldByName("memo")->setAsString("x");
+             w->BT_cancel->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        db.run("update std set qty = 5, price = 2, amount = 10 where rowid = '000102'");
+        Ttype30* w = openOn("A");
+        emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+        DataSet& rows = *w->client_dttable;
+        rows.last();
+        ASSERT_EQ(rows.fieldByName("rowid")->asString(), "000102");
+        // 5 → 7, then back to 5 after the cancel.
+        rows.edit();
+        rows.fieldByName("qty")->setAsString("7");
+        EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 14.0);
+        c.act(w);
+        rows.last();
+        ASSERT_EQ(rows.fieldByName("rowid")->asString(), "000102");
+        rows.edit();
+        rows.fieldByName("qty")->setAsString("5");
+        EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 10.0);
+        EXPECT_DOUBLE_EQ(w->dbg1->footerValue("amount"), 20.0);
+        w->BT_save->click();
+        EXPECT_EQ(stored("select qty||'|'||price||'|'||amount from std where rowid = '000102'"),
+                  QStringList({"5|2|10"}));
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+// In a grid sorted by the quantity, a changed quantity moves its row: the cursor goes with
+// it, so that the next edit, and a delete, take that row and no other.
+TEST_F(CatMd, ARecomputeInASortedGridKeepsTheCursorOnItsRow)
+{
+    Ttype30* w = openOn("A");
+    w->RB_all->click();
+    DataSet& rows = *w->client_dttable;
+    rows.setIndexFieldNames("qty;rowid");
+    ASSERT_EQ(ids(rows), QStringList({"000102", "000104", "000106", "000103", "000101"}));
+    w->resize(900, 600);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    DataGrid* g = w->dbg1;
+    auto cell = [&](int row, const char* field) {
+        return g->model()->index(row, g->columns().indexOf(g->findColumn(field)));
+    };
+    auto type = [&](const char* text) {
+        for (const char* k = text; *k; ++k) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+            QTest::keyClicks(to, QString(QLatin1Char(*k)));
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    // The first row's quantity 1 becomes 9: the row sorts last, and the cursor follows it.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell(0, "qty")).center());
+    type("9");
+    EXPECT_EQ(ids(rows), QStringList({"000104", "000106", "000103", "000101", "000102"}));
+    EXPECT_EQ(rows.fieldByName("rowid")->asString(), "000102");
+    EXPECT_EQ(g->currentIndex().row(), 4);
+    EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 27.0);
+    // The next cell typed is the price of the same row.
+    QTest::keyClick(g, Qt::Key_Right);
+    ASSERT_EQ(g->selectedField(), "price");
+    type("10");
+    EXPECT_EQ(rows.fieldByName("rowid")->asString(), "000102");
+    EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 90.0);
+    w->BT_save->click();
+    EXPECT_EQ(stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code in ('A', 'A1') order by rowid"),
+              QStringList({"000101|5|2|10", "000102|9|10|90", "000105|9|9|81"}));
+    // And "删除" takes that row.
+    w->BT_Del->click();
+    EXPECT_EQ(ids(rows), QStringList({"000104", "000106", "000103", "000101"}));
+    w->BT_save->click();
+    EXPECT_EQ(stored("select count(*) from std where rowid = '000102'"), QStringList({"0"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
 TEST_F(CatMd, DeleteSaveAndRejectedSave)
 {
     Ttype30* w = openOn("A");
