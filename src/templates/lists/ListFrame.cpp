@@ -12,6 +12,7 @@
 #include "platform/widgets/Shortcut.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FieldTokens.h"
+#include "shell/QueryCondition.h"
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
@@ -1005,23 +1006,44 @@ void ListFrame::BT_findClick()
         BT_cancel->setEnabled(false);
         return;
     }
+    if (!client_hdtable)
+        return;
+    const QString sql = panelQuery(*client_hdtable, BaseSQL);
+    hideQueryPanel();
+    requeryBy(*client_hdtable, sql);
+    client_hdtable->first();
+    initKeyFields();
+}
+
+QString ListFrame::panelQuery(const zx::DataSet& list, const QString& base) const
+{
+    // A condition may name only the list's own columns: what it names goes into SQL.
+    QStringList columns = list.fieldNames();
+    if (!list.isActive()) {
+        zx::DataSet probe;
+        probe.setConnection(&conn());
+        probe.setCommandText(QStringLiteral("select * from (") + base + QStringLiteral(") where 1=2"));
+        probe.open();
+        columns = probe.fieldNames();
+    }
+    return base + zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable), columns);
+}
+
+void ListFrame::hideQueryPanel()
+{
     BT_ADD->setEnabled(SavedEnabled.add);
     BT_Del->setEnabled(SavedEnabled.del);
     BT_save->setEnabled(SavedEnabled.save);
     BT_cancel->setEnabled(SavedEnabled.cancel);
     Panelquery->hide();
-    queryPanelClosed();
 }
 
-void ListFrame::queryPanelClosed()
+void ListFrame::requeryBy(zx::DataSet& list, const QString& sql)
 {
-    if (!client_hdtable)
-        return;
-    // Conditions that are refused leave the list, and its unsaved edits, as they were.
-    mainform->queryclick(client_hdtable, Panelquery->client_querytable, BaseSQL);
-    client_hdtable->cancelUpdates();
-    client_hdtable->first();
-    initKeyFields();
+    list.close();
+    list.setConnection(&conn());
+    list.setCommandText(sql);
+    list.open();
 }
 
 // ---------------------------------------------------------------- new rows and changes

@@ -252,6 +252,14 @@ protected:
 
     // Re-queries the list, drops pending edits and keeps or leaves the cursor.
     void requery(bool toFirst);
+    // The query of `list` that closing the query panel runs: `base` with the panel's
+    // conditions. A refused condition throws before anything changes, so that the panel,
+    // the rows and their unsaved edits stay as they were.
+    QString panelQuery(const zx::DataSet& list, const QString& base) const;
+    // The panel hides and the edit buttons take back the states kept in SavedEnabled.
+    void hideQueryPanel();
+    // `list` read again by `sql` (opened when it was not): its pending edits are dropped.
+    void requeryBy(zx::DataSet& list, const QString& sql);
     // The column dialog and the layout dialog on this window's grid, for the field
     // definitions of `headFlag` (0 the list or header, 1 the detail rows).
     void openColumnDialog(int headFlag);
@@ -294,7 +302,6 @@ private:
     void adoptForm(const FormSetup& setupForm);
     // The tool button's picture: the main window's image of that index.
     static void setButtonImage(QToolButton* b, int image);
-    void queryPanelClosed();
     void dropBlankRows();
 
     int m_counterHandler = 0;

@@ -267,24 +267,15 @@ void Ttype10::BT_findClick()
     if (!headerChecked(QueryRefused))
         return;
     if (Panelquery->isHidden()) {
-        Panelquery->show();
-        Panelquery->raise();
-        BT_ADD->setEnabled(false);
-        BT_Del->setEnabled(false);
-        BT_save->setEnabled(false);
-        BT_cancel->setEnabled(false);
+        ListFrame::BT_findClick();
         return;
     }
-    BT_ADD->setEnabled(SavedEnabled.add);
-    BT_Del->setEnabled(SavedEnabled.del);
-    BT_save->setEnabled(SavedEnabled.save);
-    BT_cancel->setEnabled(SavedEnabled.cancel);
-    Panelquery->hide();
     if (!client_dttable)
         return;
-    const QString base = BaseSQL + Panel3->linkConditions();
-    mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
-    client_dttable->cancelUpdates();
+    // A refused condition leaves the panel open and the rows with their edits as they were.
+    const QString sql = panelQuery(*client_dttable, BaseSQL + Panel3->linkConditions());
+    hideQueryPanel();
+    requeryBy(*client_dttable, sql);
     client_dttable->first();
     attachDetailHandlers();
     initKeyFields();

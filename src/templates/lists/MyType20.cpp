@@ -617,17 +617,14 @@ void Ttype20::BT_findClick()
             b->setEnabled(false);
         return;
     }
-    BT_ADD->setEnabled(SavedEnabled.add);
-    BT_Del->setEnabled(SavedEnabled.del);
-    BT_save->setEnabled(SavedEnabled.save);
-    BT_cancel->setEnabled(SavedEnabled.cancel);
+    // A refused condition leaves the panel open, and the rows, their edits and the tree as
+    // they were.
+    const QString sql = panelQuery(*client_dttable, BaseSQL + Panel3->linkConditions());
+    hideQueryPanel();
     BT_addchild->setEnabled(true);
-    Panelquery->hide();
     panel_v->hide();
     dbg1->show();
-    const QString base = BaseSQL + Panel3->linkConditions();
-    client_dttable->cancelUpdates();
-    mainform->queryclick(client_dttable, Panelquery->client_querytable, base);
+    requeryBy(*client_dttable, sql);
     client_dttable->first();
     initKeyFields();
     rebuildTree();

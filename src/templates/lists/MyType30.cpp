@@ -377,6 +377,9 @@ void Ttype30::BT_findClick()
         ListFrame::BT_findClick();
         return;
     }
+    // A refused condition leaves the panel open, and the rows with their edits and the
+    // mode as they were.
+    const QString sql = panelQuery(*client_dttable, headerQuery());
     Ready = 0;
     struct Restore {
         Ttype30* w;
@@ -384,14 +387,8 @@ void Ttype30::BT_findClick()
     } restore{this};
     // Shows the mode without loading by it.
     RB_all->setChecked(true);
-    BT_ADD->setEnabled(SavedEnabled.add);
-    BT_Del->setEnabled(SavedEnabled.del);
-    BT_save->setEnabled(SavedEnabled.save);
-    BT_cancel->setEnabled(SavedEnabled.cancel);
-    Panelquery->hide();
-    if (client_dttable->isActive())
-        client_dttable->cancelUpdates();
-    mainform->queryclick(client_dttable, Panelquery->client_querytable, headerQuery());
+    hideQueryPanel();
+    requeryBy(*client_dttable, sql);
     initKeyFields();
     dtTableAfterScroll();
 }

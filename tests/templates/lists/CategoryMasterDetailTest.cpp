@@ -525,6 +525,48 @@ TEST_F(CatMd, QueryPanelLoadsByItsConditionsAndTheMonth)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// A condition the query refuses changes nothing: the panel stays open, the mode stays,
+// and a pending add, edit and delete stay to be saved later.
+TEST_F(CatMd, ARefusedQueryKeepsEveryPendingChange)
+{
+    Ttype30* w = openOn("A");
+    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    DataSet& rows = *w->client_dttable;
+    rows.first();
+    w->BT_Del->click();
+    rows.edit();
+    rows.fieldByName("qty")->setAsString("4"); // 000102: 4 × 3
+    w->BT_ADD->click();
+    rows.fieldByName("qty")->setAsString("2");
+    rows.edit();
+    rows.fieldByName("price")->setAsString("5");
+    rows.post();
+    const QStringList before = ids(rows);
+    ASSERT_EQ(rows.changeCount(), 3);
+
+    w->BT_find->click();
+    w->Panelquery->BT_queryaddClick();
+    w->BT_find->click();
+    EXPECT_EQ(messages.texts(), QStringList({"查询条件中的字段“”不是本窗体的字段"}));
+    EXPECT_FALSE(w->Panelquery->isHidden());
+    EXPECT_FALSE(w->BT_save->isEnabled());
+    EXPECT_TRUE(w->RB_child->isChecked());
+    EXPECT_EQ(ids(rows), before);
+    EXPECT_EQ(rows.changeCount(), 3);
+
+    // With the condition taken away the panel closes and reads the rows again; what was
+    // pending is dropped then, as by every load, so it is saved first.
+    w->BT_saveClick();
+    EXPECT_EQ(stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code like 'A%' order by rowid"),
+              QStringList({"000102|4|3|12", "000105|9|9|81", "100001|2|5|10"}));
+    w->Panelquery->BT_querydelClick();
+    w->BT_find->click();
+    EXPECT_TRUE(w->Panelquery->isHidden());
+    EXPECT_TRUE(w->RB_all->isChecked());
+    EXPECT_EQ(ids(rows), QStringList({"000102", "000103", "000104", "000106", "100001"}));
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
 TEST_F(CatMd, UserWithoutRightsRowGetsNothingToEdit)
 {
     mainform->UserCode = QStringLiteral("u2");

@@ -371,6 +371,44 @@ TEST_F(MdTree, TheTreeFollowsEveryReadAndANodeOutOfStepActsOnNothing)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
+// A condition the query refuses (a row without a field) changes nothing: the panel stays
+// open, and a pending add, delete and move stay with the tree as it showed them, to be
+// saved later.
+TEST_F(MdTree, ARefusedQueryKeepsEveryPendingChangeAndTheTree)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    DataSet& rows = *w->client_dttable;
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001000002000003"));
+    w->BT_Del->click();
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+    w->dropOn(w->TreeView1->searchNode("000001"));
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001000004"));
+    w->BT_addchild->click();
+    rows.fieldByName("code")->setAsString("G1");
+    rows.post();
+    const QStringList tree = treeLines(*w->TreeView1);
+    const int pending = rows.changeCount();
+    ASSERT_EQ(pending, 3);
+
+    w->BT_find->click();
+    w->Panelquery->BT_queryaddClick();
+    w->BT_find->click();
+    EXPECT_EQ(messages.texts(), QStringList({"查询条件中的字段“”不是本窗体的字段"}));
+    EXPECT_FALSE(w->Panelquery->isHidden());
+    for (QToolButton* b : {w->BT_ADD, w->BT_addchild, w->BT_Del, w->BT_save, w->BT_cancel})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_EQ(rows.changeCount(), pending);
+    EXPECT_EQ(treeLines(*w->TreeView1), tree);
+
+    // ctrl+F11 leaves the panel without a query: what was pending saves.
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    w->BT_saveClick();
+    EXPECT_EQ(stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
+              QStringList({"000001=000001:F", "000002=000001000002:F1", "000004=000001000004:G",
+                           "100001=000001000004100001:G1"}));
+}
+
 // Escape in the grid takes back a new row that was not posted: its node goes with it, the
 // tree shows the row the grid is on, and the counter counts the rows left.
 TEST_F(MdTree, EscapeOnANewRowInTheGridTakesItsNodeAwayAndTheCounterFollows)

@@ -515,4 +515,7 @@ TEST_F(Lists, ARefusedConditionLeavesTheListAndItsEditsAlone)
     EXPECT_EQ(messages.texts(MessageKind::Error).size(), 1) << messages.texts().join('|').toStdString();
     EXPECT_EQ(rows.rowCount(), 4);
     EXPECT_EQ(rows.changeCount(), 1);
+    // The panel stays open on the refused condition.
+    EXPECT_FALSE(w->Panelquery->isHidden());
+    EXPECT_FALSE(w->BT_save->isEnabled());
 }
