@@ -241,15 +241,8 @@ void Ttype05::BT_adddocClick()
 
 void Ttype05::stepDocument(int direction)
 {
-    if (!hasList())
+    if (!stepList(direction, DocCode))
         return;
-    zx::DataSet* list = ListDataSetRef;
-    if (direction < 0)
-        list->prior();
-    else
-        list->next();
-    const zx::Field* code = list->findField(QStringLiteral("doccode"));
-    DocCode = code ? code->asString() : QString();
     {
         ReadyOff off(*this);
         openHeader();

@@ -267,6 +267,24 @@ void Ttype08::stepDocument(int direction)
 {
     zx::DataSet* h = client_hdtable;
     h->cancel();
+    QString code;
+    if (stepList(direction, code)) {
+        if (code.isEmpty())
+            return;
+        {
+            ReadyOff off(*this);
+            leaveDocument();
+            // The list's document among the window's rows; else the list's query again
+            // (refreshed since), else the document alone.
+            if (!h->locate(QStringLiteral("doccode"), QVariantList{code}, zx::CaseInsensitive)) {
+                DocCode = code;
+                openDocumentHeader();
+            }
+        }
+        client_hdtableAfterScroll();
+        return;
+    }
+    // Without a list: the window's own rows.
     const int to = h->currentRow() + direction;
     if (h->currentRow() < 0 || to < 0 || to >= h->rowCount())
         return;

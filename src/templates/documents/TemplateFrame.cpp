@@ -476,6 +476,20 @@ bool TemplateFrame::hasList() const
     return ListDataSetRef && ListForm && mainform && mainform->isLive(ListForm) && mainform->isLive(ListDataSetRef);
 }
 
+bool TemplateFrame::stepList(int direction, QString& code)
+{
+    if (!hasList())
+        return false;
+    zx::DataSet* list = ListDataSetRef;
+    if (direction < 0)
+        list->prior();
+    else
+        list->next();
+    const zx::Field* f = list->currentRow() >= 0 ? list->findField(QStringLiteral("doccode")) : nullptr;
+    code = f ? f->asString() : QString();
+    return true;
+}
+
 void TemplateFrame::showDocumentList(int listType)
 {
     if (hasList()) {

@@ -134,6 +134,10 @@ public:
     // --- What the document windows share -----------------------------------------------
     // The list the document belongs to, when it is still open.
     bool hasList() const;
+    // "向前" and "向后" step in the list's order: its current row moves one back or forward
+    // (it stays on its first or last row), so the list shows the document the window
+    // steps to. False without a list; else `code` is the code of the list's row.
+    bool stepList(int direction, QString& code);
     // "清单": the recorded list comes to the front; else a new list of `listType` for the
     // form opens through the opener factory and is recorded.
     void showDocumentList(int listType);

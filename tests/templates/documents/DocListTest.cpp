@@ -12,6 +12,7 @@
 #include "shell/QueryCondition.h"
 #include "support/PdfReadBack.h"
 #include "templates/documents/MyType05.h"
+#include "templates/documents/MyType08.h"
 #include "templates/documents/mytype09.h"
 #include "templates/lists/QueryPanel.h"
 
@@ -572,6 +573,52 @@ TEST_F(DocList, AStepToADocumentDeletedMeanwhileOffersNoCommandUntilANewDocument
     for (QToolButton* b : {doc->BT_add, doc->BT_DEL, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
         EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(doc->Editable, 1);
+}
+
+// The three-table document steps in the list's order (here by date, not the order its
+// own rows were read in), and the list's row follows it.
+TEST_F(DocList, ThreeTableDocumentStepsInTheListsOrderAndTheListFollows)
+{
+    db.run(QStringLiteral("insert into _sysdatefilter (formid, begindate, enddate, showallnopost) values (7002, -30, 0, 0);"
+                          "update gform set index1 = 'docdate' where formid = 7002;"));
+    db.run(QStringLiteral("update tdoc_h set docdate = '%1' where doccode = 'T001';"
+                          "insert into tdoc_h (doccode, formid, docdate, docstatus) values ('T002', 7002, '%2', 0),"
+                          " ('T003', 7002, '%3', 0);")
+               .arg(daysAgo(3), daysAgo(1), daysAgo(2)));
+    Ttype09* list = openList(7002, 15);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(codes(list), (QStringList{"T001", "T003", "T002"}));
+    list->dbg1DblClick();
+    Ttype08* doc = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<Ttype08*>(t))
+            doc = d;
+    ASSERT_NE(doc, nullptr) << messages.texts().join('|').toStdString();
+    ASSERT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("T001"));
+
+    const struct {
+        bool next;
+        const char* code;
+        int listRow;
+    } steps[] = {{true, "T003", 1}, {true, "T002", 2}, {true, "T002", 2}, {false, "T003", 1}, {false, "T001", 0}};
+    for (const auto& s : steps) {
+        if (s.next)
+            doc->bt_NEXTDOCClick();
+        else
+            doc->bt_PREDOCClick();
+        EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QString::fromLatin1(s.code));
+        EXPECT_EQ(list->client_hdtable->currentRow(), s.listRow);
+        EXPECT_EQ(list->dbg1->currentIndex().row(), s.listRow);
+    }
+    // A document the list shows since its F5, which the window did not read.
+    db.run(QStringLiteral("insert into tdoc_h (doccode, formid, docdate, docstatus) values ('T004', 7002, '%1', 0)")
+               .arg(daysAgo(0)));
+    list->Action1Execute(9804);
+    ASSERT_EQ(codes(list), (QStringList{"T001", "T003", "T002", "T004"}));
+    list->client_hdtable->setRecNo(3);
+    doc->bt_NEXTDOCClick();
+    EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("T004"));
+    EXPECT_EQ(list->client_hdtable->currentRow(), 3);
 }
 
 class DocListPrinting : public DocList {
