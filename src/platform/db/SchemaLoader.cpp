@@ -110,6 +110,13 @@ void buildDatabase(const QString& dbPath, const QStringList& scripts)
 {
     if (QFileInfo::exists(dbPath))
         throw DbError(existsMessage(dbPath));
+    // A journal left by a program that ended without closing the file would be played
+    // into the new database as if it were its own.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        if (QFileInfo::exists(dbPath + QLatin1String(suffix)))
+            throw DbError(QStringLiteral("没有新建数据库 %1：旁边留有日志文件 %2，它会被写进新的数据库")
+                              .arg(dbPath, dbPath + QLatin1String(suffix)));
+    }
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     const QString part = partPath(dbPath);
     writeFresh(part, scripts);

@@ -6,8 +6,9 @@
 namespace zx {
 
 // Creates `dbPath` and runs each script in order. An existing file is never touched: it
-// may hold a user's work, so the call refuses (DbError) instead. The file appears only
-// once it is complete. Throws DbError naming the script and the statement that failed.
+// may hold a user's work, so the call refuses (DbError) instead; so does a journal (-wal,
+// -journal) left beside a file that is gone. The file appears only once it is complete.
+// Throws DbError naming the script and the statement that failed.
 void buildDatabase(const QString& dbPath, const QStringList& scripts);
 
 // Builds `dbPath` anew from the scripts, deleting what is there (the file and its -wal

@@ -72,6 +72,39 @@ TEST(SchemaLoader, BuildRefusesAnExistingDatabaseAndLeavesItAsItIs)
     EXPECT_EQ(filesIn(QFileInfo(s.db).path()), QStringList{QStringLiteral("data2000.db")});
 }
 
+// A program that ended without closing its database leaves its journal; the database
+// deleted since, a new one built beside it would take that journal's pages for its own.
+TEST(SchemaLoader, ALeftoverJournalOfAGoneDatabaseIsNotBuiltOver)
+{
+    for (const char* suffix : {"-wal", "-journal"}) {
+        Scripts s;
+        buildDatabase(s.db, {s.good});
+        sqlite3* killed = nullptr; // written to, and never closed
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(s.db).constData(), &killed, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QString journal = s.db + QLatin1String(suffix);
+        if (QLatin1String(suffix) == QLatin1String("-wal")) {
+            ASSERT_EQ(sqlite3_exec(killed, "update t set x='stale'", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            ASSERT_EQ(sqlite3_exec(killed, "pragma journal_mode=delete; begin; update t set x='stale'", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const QString kept = s.dir.filePath(QStringLiteral("kept"));
+        ASSERT_TRUE(QFile::copy(journal, kept)) << suffix;
+        sqlite3_close(killed);
+        QFile::remove(s.db);
+        QFile::remove(journal);
+        ASSERT_TRUE(QFile::copy(kept, journal));
+
+        try {
+            buildDatabase(s.db, {s.good});
+            FAIL() << "built beside a leftover " << suffix << ", reading " << qPrintable(sql(s.db, "select x from t"));
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(journal)) << qPrintable(e.message());
+        }
+        EXPECT_FALSE(QFileInfo::exists(s.db)) << suffix;
+        EXPECT_TRUE(QFileInfo::exists(journal)) << suffix;
+    }
+}
+
 TEST(SchemaLoader, AFailingScriptLeavesNoFileBehind)
 {
     Scripts s;
