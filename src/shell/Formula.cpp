@@ -384,6 +384,12 @@ private:
     }
 };
 
+// A divisor of zero in a formula: the change that led to it is refused.
+class DivisionByZero : public zx::FieldError {
+public:
+    using zx::FieldError::FieldError;
+};
+
 // Runs a formula's query; a division by zero in it refuses the change, naming the formula.
 template <typename Query>
 void dividing(const QString& formula, Query query)
@@ -394,7 +400,7 @@ void dividing(const QString& formula, Query query)
     } catch (const zx::DbError& e) {
         if (!std::exchange(t_divisionByZero, false))
             throw;
-        throw zx::FieldError(QStringLiteral("公式 %1 的除数为零").arg(formula));
+        throw DivisionByZero(QStringLiteral("公式 %1 的除数为零").arg(formula));
     }
 }
 
@@ -411,14 +417,12 @@ QString formulaFilter(const QString& fieldName)
         .arg(zx::sql::quoted(QStringLiteral("%&") + fieldName + QStringLiteral("&%")), zx::sql::quoted(fieldName));
 }
 
-void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
-               zx::DataSet* third, zx::DataSet& fieldDefs, int fieldSide, const ShowMessage& showMessage)
-{
-    zx::DataSet* target = fieldSide == 0 ? head : fieldSide == 1 ? detail : third;
-    if (cascade().stopped)
-        return;
-    CallScope scope(target, FieldName);
+namespace {
 
+// The formulas that name the field, computed into `target`.
+void recompute(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
+               zx::DataSet* third, zx::DataSet* target, zx::DataSet& fieldDefs, const ShowMessage& showMessage)
+{
     // Read before anything is computed: nested calls filter the definitions again.
     const QList<QStringList> formulas = definitionRows(
         fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("formula")}, zx::FilterExpr::parse(formulaFilter(FieldName)));
@@ -493,6 +497,39 @@ void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head
         Assigning a(&into, fieldid);
         into.edit();
         into.fieldByName(fieldid)->setAsFloat(value);
+    }
+}
+
+// A refused change is undone as a whole: the field takes back the value it held before
+// it, and the formulas that follow it are computed from that value again.
+void putBack(zx::DataSet* target, const QString& fieldName)
+{
+    zx::Field* f = target ? target->findField(fieldName) : nullptr;
+    if (!f)
+        return;
+    const QVariant before = f->priorValue();
+    if (before == f->value())
+        return;
+    target->edit();
+    f->setValue(before);
+}
+
+} // namespace
+
+void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
+               zx::DataSet* third, zx::DataSet& fieldDefs, int fieldSide, const ShowMessage& showMessage)
+{
+    zx::DataSet* target = fieldSide == 0 ? head : fieldSide == 1 ? detail : third;
+    if (cascade().stopped)
+        return;
+    CallScope scope(target, FieldName);
+    try {
+        recompute(conn, FieldName, head, detail, third, target, fieldDefs, showMessage);
+    } catch (const DivisionByZero&) {
+        // The change the user made, not one a formula made on the way.
+        if (cascade().depth == 1)
+            putBack(target, FieldName);
+        throw;
     }
 }
 

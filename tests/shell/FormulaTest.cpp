@@ -238,6 +238,7 @@ TEST_F(FormulaTest, DivisionByZeroRefusesTheChangeNamingTheFormula)
     detail->fieldByName("area")->setAsString("100");
     detail->fieldByName("monthfee")->setAsString("270");
     ASSERT_DOUBLE_EQ(detail->fieldByName("yearly")->asFloat(), 32.4);
+    ASSERT_DOUBLE_EQ(detail->fieldByName("rate")->asFloat(), -5.4);
     for (const char* area : {"0", "150"}) {
         try {
             detail->fieldByName("area")->setAsString(area);
@@ -246,7 +247,10 @@ TEST_F(FormulaTest, DivisionByZeroRefusesTheChangeNamingTheFormula)
             EXPECT_TRUE(e.message().contains(area == QLatin1String("0") ? "&monthfee&*12/&area&" : "&monthfee&/(&area& - 150)"))
                 << qPrintable(e.message());
         }
-        EXPECT_NE(detail->fieldByName("yearly")->asFloat(), 0) << area;
+        // The record is as before the change, its formulas with it.
+        EXPECT_DOUBLE_EQ(detail->fieldByName("area")->asFloat(), 100) << area;
+        EXPECT_DOUBLE_EQ(detail->fieldByName("yearly")->asFloat(), 32.4) << area;
+        EXPECT_DOUBLE_EQ(detail->fieldByName("rate")->asFloat(), -5.4) << area;
     }
 }
 
