@@ -1,6 +1,7 @@
 #include "shell/login.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/Messages.h"
 #include "shell/PasswordHash.h"
@@ -12,6 +13,8 @@
 #include <QPixmap>
 #include <QSettings>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -80,6 +83,18 @@ void TloginForm::BT_enterClick()
     zx::Connection::close(m_connectionName);
     const QString path = DatabasePath.isEmpty() ? zx::Connection::defaultPath() : DatabasePath;
     ConnectionString = path;
+    try {
+        checkUser(path);
+    } catch (const zx::DbError& e) {
+        // A damaged file is first met here: the user is told which file it is.
+        if (e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)
+            throw zx::DbError(QStringLiteral("数据库文件已损坏: %1").arg(path), e.statement(), e.code());
+        throw;
+    }
+}
+
+void TloginForm::checkUser(const QString& path)
+{
     zx::Connection* conn = zx::Connection::open(m_connectionName, path);
     ConnectionString = conn->path();
 

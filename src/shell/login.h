@@ -45,6 +45,9 @@ public slots:
     void BT_enterClick();
 
 private:
+    // The check against `_sysuser` of the database at `path`.
+    void checkUser(const QString& path);
+
     Ui::TloginForm* ui;
     QString m_connectionName;
 };

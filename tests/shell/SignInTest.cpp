@@ -4,6 +4,7 @@
 #include "shell/login.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -184,6 +185,26 @@ TEST_F(SignIn, AMissingDatabaseFileIsShownWithItsPathAndTheWindowComesBack)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(form.DatabasePath)) << errors.first().toStdString();
     EXPECT_EQ(form.LoggedIn, 0);
+}
+
+// A damaged database file: the message says which file it is.
+TEST_F(SignIn, ADamagedDatabaseFileIsShownWithItsPath)
+{
+    db.run(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    const QString damaged = db.path() + QStringLiteral(".damaged");
+    ASSERT_TRUE(QFile::copy(db.path(), damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100); // past the header: the table of tables is garbage
+        f.write(QByteArray(3000, '\x5a'));
+    }
+    form.DatabasePath = damaged;
+    EXPECT_FALSE(zx::runSignIn(form, typing({"secret"})));
+    const QStringList errors = messages.texts(zx::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("数据库文件已损坏"))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(damaged)) << errors.first().toStdString();
 }
 
 } // namespace
