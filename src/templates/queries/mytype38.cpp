@@ -123,6 +123,8 @@ void Ttype38::steps()
                           "specific_name=")
                + zx::sql::quoted(FunctionName) + QStringLiteral("  order by ordinal_position "));
     initCaption();
+    // Reports of the form print the parameters (hdtable) and the result (DTtable).
+    initPrintMenu();
     initLinks();
 
     initSavedQueries();
@@ -239,8 +241,15 @@ void Ttype38::BT_openClick()
     client_dttable->close();
     client_dttable->setConnection(&conn());
     client_dttable->setCommandText(statement.sql);
+    // The form's sort fields that this definition's result has: a definition that does
+    // not group by one of them keeps the database's order for it.
+    client_dttable->setIndexFieldNames(QString());
     client_dttable->open();
-    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
+    QStringList sortFields;
+    for (const QString& f : gformText(QStringLiteral("index1")).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (client_dttable->findField(f.trimmed()))
+            sortFields << f.trimmed();
+    client_dttable->setIndexFieldNames(sortFields.join(QLatin1Char(';')));
     client_dttable->first();
     showResult(statement);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The summary window (form type 38): a parameter panel, the form's summary definitions
 // and the condition editor; "打开" has the database group or cross-tabulate the rows of
-// the form's table-valued function for the chosen definition and shows the figures.
-// Opened only by the menu-id box; nothing reads anything back from it.
+// the form's table-valued function for the chosen definition and shows the figures; the
+// reports of its print menu print the parameters and those figures. Opened only by the
+// menu-id box; nothing reads anything back from it.
 #include "templates/documents/TemplateFrame.h"
 
 #include "templates/queries/SummaryQuery.h"
