@@ -79,6 +79,63 @@ INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, F
   (3007, '3', 2, 'qty',      '汇总', '数量',     80),
   (3007, '3', 3, 'amount',   '汇总', '金额',     100);
 
+-- Reports of the print menu, one per plain definition, named as it: the definition
+-- chosen for "打开" is the one to print.
+DELETE FROM _sysreport WHERE formid = 3007 AND formtype = 38;
+INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALUES (3007, 38, '按区域汇总', 1,
+'<?xml version="1.0" encoding="UTF-8"?>
+<zorixreport version="1">
+  <page name="按区域汇总" width="210" height="297" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <band type="title" height="20">
+    <label x="0" y="2" w="190" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费汇总（按区域）</label>
+    <label x="60" y="12" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">开始日期</label>
+    <field x="92" y="12" w="40" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
+  </band>
+  <band type="header" height="8" reprint="1">
+    <label x="0" y="1" w="60" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">区域</label>
+    <label x="60" y="1" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">笔数</label>
+    <label x="90" y="1" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">金额</label>
+    <line x="0" y="7.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
+  </band>
+  <band type="detail" height="7" pipeline="DTtable">
+    <field x="0" y="0.5" w="60" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="DTtable" field="area"/>
+    <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0" pipeline="DTtable" field="cltcode"/>
+    <field x="90" y="0.5" w="40" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount"/>
+  </band>
+  <band type="summary" height="9">
+    <line x="0" y="0.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
+    <label x="0" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">合计</label>
+    <field x="60" y="1.5" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0" wrap="0" pipeline="DTtable" field="cltcode" aggregate="sum"/>
+    <field x="90" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount" aggregate="sum"/>
+  </band>
+</zorixreport>'),
+(3007, 38, '按收费项目汇总', 1,
+'<?xml version="1.0" encoding="UTF-8"?>
+<zorixreport version="1">
+  <page name="按收费项目汇总" width="210" height="297" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <band type="title" height="20">
+    <label x="0" y="2" w="190" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费汇总（按收费项目）</label>
+    <label x="60" y="12" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">开始日期</label>
+    <field x="92" y="12" w="40" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
+  </band>
+  <band type="header" height="8" reprint="1">
+    <label x="0" y="1" w="60" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">收费项目</label>
+    <label x="60" y="1" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">数量</label>
+    <label x="90" y="1" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">金额</label>
+    <line x="0" y="7.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
+  </band>
+  <band type="detail" height="7" pipeline="DTtable">
+    <field x="0" y="0.5" w="60" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="DTtable" field="itemname"/>
+    <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="qty"/>
+    <field x="90" y="0.5" w="40" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount"/>
+  </band>
+  <band type="summary" height="9">
+    <line x="0" y="0.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
+    <label x="0" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">合计</label>
+    <field x="90" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount" aggregate="sum"/>
+  </band>
+</zorixreport>');
+
 -- On the menu beside the other queries; the menu-id box opens it (type 3007).
 DELETE FROM _sysmenu WHERE rowid = '000035';
 INSERT INTO _sysmenu (rowid, menuid, menuname, formid, formtype, parentmenu, treecontrol, actived) VALUES

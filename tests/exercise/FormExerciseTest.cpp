@@ -42,7 +42,7 @@ namespace {
 
 // The forms of the demo menu, by menu id (the menu-id box opens every one of them).
 const int kMenuForms[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 2001, 2003, 2005,
-                          2007, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3009, 3010, 8009, 8010, 8011};
+                          2007, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008, 3009, 3010, 8009, 8010, 8011};
 
 QStringList demoScripts()
 {

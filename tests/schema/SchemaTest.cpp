@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -94,6 +95,35 @@ TEST(DemoDatabase, BuildsCleanAndConsistent)
                 << qPrintable(next);
     }
     EXPECT_GE(docTypes, 2);
+
+    // The stored guide (使用说明) is a Chinese web page of the demo's day that names the
+    // menu entries as the menu has them.
+    q = c->rawQuery(QStringLiteral("select filename, filevalue from sysfile where formid=3006"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).toString().endsWith(QStringLiteral(".html"))) << q.value(0).toString().toStdString();
+    const QByteArray bytes = q.value(1).toByteArray();
+    q.finish();
+    const QString guide = QString::fromUtf8(bytes);
+    EXPECT_EQ(guide.toUtf8(), bytes) << "UTF-8 throughout";
+    EXPECT_TRUE(guide.contains(QStringLiteral("charset=\"utf-8\"")));
+    for (const char* topic : {"登录", "123456", "基础资料", "收费登记", "确认", "收费收据", "列表", "报表", "收费日报",
+                              "收费日报表", "期间结账"})
+        EXPECT_TRUE(guide.contains(QString::fromUtf8(topic))) << topic;
+    QString plain = guide;
+    plain.remove(QRegularExpression(QStringLiteral("<(?!/?code>)[^>]*>")));
+    const QRegularExpression entry(QStringLiteral("(\\p{Han}+)（<code>(\\d{4})</code>）"));
+    int named = 0;
+    for (auto m = entry.globalMatch(plain); m.hasNext();) {
+        const QRegularExpressionMatch e = m.next();
+        // The words before "（<code>id</code>）" end with the entry's name.
+        const QStringList menu = names(*c, QStringLiteral("select menuname from _sysmenu where actived=1 and menuid='%1'")
+                                               .arg(e.captured(2)));
+        ASSERT_EQ(menu.size(), 1) << e.captured(0).toStdString();
+        EXPECT_TRUE(e.captured(1).endsWith(menu.first()))
+            << e.captured(0).toStdString() << " / " << menu.first().toStdString();
+        ++named;
+    }
+    EXPECT_GE(named, 20);
     zx::Connection::close(QStringLiteral("demo_check"));
 }
 
@@ -217,15 +247,21 @@ TEST(SchemaRules, BalanceViewsUpdateTheNextPeriod)
     TestDb db;
     db.run(QStringLiteral(
         "insert into imatstbalance(periodid, stcode, matcode, indigit, outdigit, stock) values('2006-02', 'S1', 'M1', 5, 2, 0);"
+        // Another key, differing only in cv5: not the scratch row's.
+        "insert into imatstbalance(periodid, stcode, matcode, cv5, indigit, outdigit, stock)"
+        " values('2006-02', 'S1', 'M1', 'b', 1, 0, 1);"
         "insert into tempimatstbalance(periodid, stcode, matcode, stock) values('2006-02', 'S1', 'M1', 10);"
         "update vendimatstbalance set prestock=tempstock, stock=tempstock+indigit-outdigit where periodid = '2006-02';"
         "insert into fsubbalance(periodid, acctcode, debit, credit) values('2006-02', 'A1', 3, 1);"
         "insert into tempfsubbalance(periodid, acctcode, balance) values('2006-02', 'A1', 100);"
         "update vendfsubbalance set prebalance=tempbalance, balance=tempbalance+debit-credit where periodid = '2006-02';"));
-    QSqlQuery q = db.conn().rawQuery(QStringLiteral("select prestock, stock from imatstbalance"));
+    QSqlQuery q = db.conn().rawQuery(QStringLiteral("select prestock, stock from imatstbalance order by cv5"));
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 10);
     EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 13);
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 1);
     q = db.conn().rawQuery(QStringLiteral("select prebalance, balance from fsubbalance"));
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 100);

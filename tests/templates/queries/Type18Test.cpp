@@ -200,7 +200,8 @@ TEST_F(Type18, WhatTheGridShows)
     QStringList titles;
     for (GridColumn* c : w->dbg1->columns())
         titles << c->title();
-    EXPECT_EQ(titles, (QStringList{"仓库", "材料编码", "单位", "数量|期初", "数量|入库", "数量|出库", "数量|结存"}));
+    EXPECT_EQ(titles, (QStringList{"仓库", "材料编码", "单位", "特征|1", "特征|2", "特征|3", "特征|4", "特征|5", "数量|期初",
+                                   "数量|入库", "数量|出库", "数量|结存"}));
     setDate(*w, "begindate", first);
     setDate(*w, "enddate", last);
     w->BT_open->click();
@@ -213,8 +214,8 @@ TEST_F(Type18, WhatTheGridShows)
     const QString firstBalance = balances(first).first();
     const QStringList b = firstBalance.split('|');
     EXPECT_EQ(cells.mid(0, 2), b.mid(0, 2));
-    EXPECT_EQ(cells.at(6), b.at(5));
-    EXPECT_FALSE(w->dbg1->footerText(6).isEmpty());
+    EXPECT_EQ(cells.at(11), b.at(5));
+    EXPECT_FALSE(w->dbg1->footerText(11).isEmpty());
 }
 
 TEST_F(Type18, RefusedOrMissingFunctionKeepsTheGrid)

@@ -6,12 +6,14 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/report/Renderer.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "support/PdfReadBack.h"
 #include "support/XlsReadBack.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/lists/QueryPanel.h"
@@ -37,6 +39,27 @@
 using namespace zx;
 
 namespace {
+
+QStringList titles(const DataGrid& g)
+{
+    QStringList t;
+    for (GridColumn* c : g.columns())
+        t << c->title();
+    return t;
+}
+
+// The result rows as "field=value|..." over the given fields, in the grid's order.
+QStringList rows(DataSet& ds, const QStringList& fields)
+{
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        QStringList cells;
+        for (const QString& f : fields)
+            cells << ds.fieldByName(f)->asString();
+        out << cells.join('|');
+    }
+    return out;
+}
 
 class Type38 : public SignedInFixture {
 protected:
@@ -81,30 +104,41 @@ protected:
         c.post();
     }
 
-    static QStringList titles(const DataGrid& g)
-    {
-        QStringList t;
-        for (GridColumn* c : g.columns())
-            t << c->title();
-        return t;
-    }
-
-    // The result rows as "field=value|..." over the given fields, in the grid's order.
-    static QStringList rows(DataSet& ds, const QStringList& fields)
-    {
-        QStringList out;
-        for (ds.first(); !ds.eof(); ds.next()) {
-            QStringList cells;
-            for (const QString& f : fields)
-                cells << ds.fieldByName(f)->asString();
-            out << cells.join('|');
-        }
-        return out;
-    }
-
     QStringList months; // two months ago, last month, this month
     QDate begin;
 };
+
+// Print jobs go into PDF files for the test's life.
+class PdfJobs {
+public:
+    PdfJobs()
+    {
+        auto sink = std::make_unique<report::PdfPrintSink>(m_dir.path());
+        m_sink = sink.get();
+        report::setPrintSink(std::move(sink));
+    }
+    ~PdfJobs() { report::setPrintSink(nullptr); }
+    // The text of every job printed so far, in order.
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& job : m_sink->jobs())
+            out << test::pdfText(job.filePath);
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    report::PdfPrintSink* m_sink = nullptr;
+};
+
+QAction* menuEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
 
 // Whether a vertical line crosses row y at x: some pixel right at x differs from the
 // plain background a little to its left.
@@ -154,7 +188,7 @@ TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheB
     for (QAction* a : w->printmenu->actions())
         if (!a->isSeparator())
             entries << a->text();
-    EXPECT_EQ(entries, (QStringList{"打印设计", "转excle"}));
+    EXPECT_EQ(entries, (QStringList{"打印设计", "转excle", "按区域汇总", "按收费项目汇总"}));
 
     // Confirmed documents from two months ago, per area and month.
     prepare(*w, "1", "按区域分月汇总");
@@ -368,4 +402,136 @@ TEST_F(Type38, TheResultExportsToXls)
     EXPECT_TRUE(all.contains("1栋")) << all.toStdString();
     EXPECT_TRUE(all.contains("617.38")) << all.toStdString();
     EXPECT_TRUE(all.contains(months[0])) << all.toStdString();
+}
+
+TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
+{
+    PdfJobs pdf;
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    struct Case {
+        const char* definition;
+        QStringList texts; // in the printed page
+    } cases[] = {
+        {"按区域汇总", {"收费汇总（按区域）", "1栋", "3栋", "617.38", "1,187.86"}},
+        {"按收费项目汇总", {"收费汇总（按收费项目）", "物业管理费", "停车费", "1,187.86"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        prepare(*w, "1", QString::fromUtf8(c.definition));
+        w->BT_open->click();
+        QAction* entry = menuEntry(w->printmenu, QString::fromUtf8(c.definition));
+        ASSERT_TRUE(entry);
+        entry->trigger();
+        ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+        const QString text = pdf.texts().last();
+        for (const QString& expected : c.texts + QStringList{begin.toString("yyyy-MM-dd")})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+namespace {
+
+// The daily takings 收费日报 (form 3008) over the demo's charge documents.
+class DailyTakings : public SignedInFixture {
+protected:
+    DailyTakings()
+        : SignedInFixture({QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                           QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                           QStringLiteral("db/demo/47_doclist.sql"), QStringLiteral("db/demo/50_summary.sql"),
+                           QStringLiteral("db/demo/52_daily.sql")})
+    {
+    }
+
+    Ttype38* openDaily(const QDate& from, const QDate& to)
+    {
+        QPointer<FormTemplate> opened =
+            openForm(38, [](FormTemplate& f) { f.FormId = 3008; f.FormType = 38; }, false);
+        auto* w = qobject_cast<Ttype38*>(opened.data());
+        if (!w)
+            return nullptr;
+        w->client_hdtable->edit();
+        w->client_hdtable->fieldByName("begindate")->setAsDateTime(QDateTime(from, QTime()));
+        if (to.isValid())
+            w->client_hdtable->fieldByName("enddate")->setAsDateTime(QDateTime(to, QTime()));
+        return w;
+    }
+
+    // The takings written by hand: the confirmed charge lines of the days, per payment way.
+    QMap<QString, double> handTakings(const QDate& from, const QDate& to)
+    {
+        QMap<QString, double> out;
+        QSqlQuery q = db.conn().rawQuery(
+            "select h.payway, sum(d.totalmoney) from chargedoc_h h join chargedoc_d d on d.doccode=h.doccode"
+            " where h.docstatus>=1 and substr(h.docdate,1,10) between ? and ? group by h.payway",
+            {from.toString("yyyy-MM-dd"), to.toString("yyyy-MM-dd")});
+        while (q.next()) {
+            out[q.value(0).toString()] += q.value(1).toDouble();
+            out["合计"] += q.value(1).toDouble();
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(DailyTakings, TheDaysConfirmedChargesByFeeItemAndPaymentWayPrintWithTheirSums)
+{
+    PdfJobs pdf;
+    const QDate today = QDate::currentDate();
+    Ttype38* w = openDaily(today, QDate());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "3008_收费日报");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    // Today: the two confirmed charges, not the open one (SF00000002).
+    EXPECT_EQ(titles(*w->dbg1),
+              (QStringList{"日期", "收费项目", "笔数", "现金", "银行转账", "微信", "支付宝", "其他", "合计"}));
+    const QString day = today.toString("yyyy-MM-dd");
+    EXPECT_EQ(rows(*w->client_dttable, {"docdate", "itemname", "doccode", "cash", "alipay", "amount"}),
+              (QStringList{day + "|停车费|1|150|0|150", day + "|垃圾清运费|1|0|10|10",
+                           day + "|物业管理费|2|243|177.48|420.48"}));
+    const QMap<QString, double> hand = handTakings(today, today);
+    EXPECT_NEAR(w->dbg1->footerValue("amount"), hand.value("合计"), 1e-9);
+    EXPECT_NEAR(w->dbg1->footerValue("amount"), 580.48, 1e-9);
+    EXPECT_NEAR(w->dbg1->footerValue("cash"), hand.value("现金"), 1e-9);
+    EXPECT_NEAR(w->dbg1->footerValue("alipay"), hand.value("支付宝"), 1e-9);
+    EXPECT_NEAR(w->dbg1->footerValue("doccode"), 4, 1e-9);
+
+    QAction* entry = menuEntry(w->printmenu, "收费日报表");
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(pdf.texts().size(), 1);
+    for (const QString& expected : {QStringLiteral("收费日报"), day, QStringLiteral("物业管理费"), QStringLiteral("580.48"),
+                                    QStringLiteral("393.00"), QStringLiteral("187.48")})
+        EXPECT_TRUE(pdf.texts().first().contains(expected)) << expected.toStdString() << "\n"
+                                                              << pdf.texts().first().toStdString();
+
+    // The open charge of today, confirmed meanwhile, counts at the next run.
+    db.run("update chargedoc_h set docstatus=1 where doccode='SF00000002'");
+    w->BT_open->click();
+    EXPECT_NEAR(w->dbg1->footerValue("amount"), 580.48 + 288.24, 1e-9);
+    EXPECT_NEAR(w->dbg1->footerValue("wechat"), 288.24, 1e-9);
+}
+
+TEST_F(DailyTakings, ARangeOfDaysSumsAsTheHandWrittenQuery)
+{
+    const QDate today = QDate::currentDate();
+    for (int days : {0, 5, 45}) {
+        SCOPED_TRACE(days);
+        const QDate from = today.addDays(-days);
+        Ttype38* w = openDaily(from, today);
+        ASSERT_TRUE(w);
+        w->BT_open->click();
+        ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+        const QMap<QString, double> hand = handTakings(from, today);
+        ASSERT_GT(hand.value("合计"), 0);
+        for (const auto& [way, field] : {std::pair{"现金", "cash"}, std::pair{"银行转账", "bank"},
+                                         std::pair{"微信", "wechat"}, std::pair{"支付宝", "alipay"},
+                                         std::pair{"合计", "amount"}})
+            EXPECT_NEAR(w->dbg1->footerValue(field), hand.value(way), 1e-9) << way;
+        EXPECT_NEAR(w->dbg1->footerValue("other"), 0, 1e-9);
+        w->close();
+    }
 }
