@@ -60,15 +60,15 @@ INSERT INTO _sysStatis (formid, StatisID, StatisName, CrossField) VALUES
 
 DELETE FROM _sysStatisdetail WHERE formid = 3008;
 INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, FieldCaption, DisplayWidth) VALUES
-  (3008, '1', 1, 'docdate',  '分组', '日期',     80),
-  (3008, '1', 2, 'itemname', '分组', '收费项目', 100),
-  (3008, '1', 3, 'doccode',  '个数', '笔数',     50),
-  (3008, '1', 4, 'cash',     '汇总', '现金',     80),
-  (3008, '1', 5, 'bank',     '汇总', '银行转账', 80),
-  (3008, '1', 6, 'wechat',   '汇总', '微信',     80),
-  (3008, '1', 7, 'alipay',   '汇总', '支付宝',   80),
-  (3008, '1', 8, 'other',    '汇总', '其他',     70),
-  (3008, '1', 9, 'amount',   '汇总', '合计',     90);
+  (3008, '1', 1, 'docdate',  '分组', '日期',     76),
+  (3008, '1', 2, 'itemname', '分组', '收费项目', 84),
+  (3008, '1', 3, 'doccode',  '个数', '笔数',     40),
+  (3008, '1', 4, 'cash',     '汇总', '现金',     66),
+  (3008, '1', 5, 'bank',     '汇总', '银行转账', 66),
+  (3008, '1', 6, 'wechat',   '汇总', '微信',     66),
+  (3008, '1', 7, 'alipay',   '汇总', '支付宝',   66),
+  (3008, '1', 8, 'other',    '汇总', '其他',     56),
+  (3008, '1', 9, 'amount',   '汇总', '合计',     74);
 
 -- The report of the print menu: the chosen days in the title, a line per day and fee
 -- item, the sums per payment way and in all at the end.
