@@ -930,9 +930,10 @@ TEST_F(DemoDocList, ShortcutButtonsOpenTheChargeAndReceiptLists)
     EXPECT_TRUE(charges->isVisible());
     EXPECT_EQ(charges->windowTitle(), QStringLiteral("2001_收费登记"));
     EXPECT_EQ(charges->ListType, 9);
-    // The recent and the unconfirmed charges; the one processed further behind its filter.
-    // The first charge of the month is recent in the month's first week only.
-    QStringList recent{"SF00000002", "SF00000003", "SF00000004"};
+    // The recent and the unconfirmed charges (two confirmed today); the one processed
+    // further behind its filter. The first charge of the month is recent in the month's
+    // first week only.
+    QStringList recent{"SF00000002", "SF00000003", "SF00000004", "SF00000007", "SF00000008"};
     if (QDate::currentDate().day() <= 8)
         recent.prepend(QStringLiteral("SF00000001"));
     EXPECT_EQ(codes(charges), recent);
