@@ -94,7 +94,12 @@ void carryAccounts(zx::Connection& conn, const QString& p, const QString& n)
                                 "select ?,acctcode,cv,cvvalue,balance from fsubbalance "
                                 "where periodid=? and balance<>0"),
                  {n, p});
-    // As vendfsubbalance would.
+    // As for stock: every opening of the next period is set back first, so a key that
+    // holds nothing here opens at 0 whatever an earlier close left there; then the
+    // carried ones are set, as vendfsubbalance would.
+    conn.rawExec(QStringLiteral("update fsubbalance set prebalance=0,balance=debit-credit "
+                                "where periodid=? and prebalance<>0"),
+                 {n});
     conn.rawExec(QStringLiteral("update fsubbalance as b set prebalance=t.balance,balance=t.balance+b.debit-b.credit "
                                 "from tempfsubbalance t where b.periodid=? and t.periodid=b.periodid and "
                                 "t.acctcode=b.acctcode and t.cv=b.cv and t.cvvalue=b.cvvalue"),

@@ -198,6 +198,15 @@ TEST(PeriodClose, CarriesBalancesIntoTheNextPeriod)
          "insert into fsubbalance (periodid,acctcode,cv,cvvalue,balance) values ('2007-01','AX','','',9);",
          {"S1||M1A|||||4|4", "S1|M1||A||||2|2", "S1|M1|A|||||1|1"},
          {"A||X|1|1", "A|X||2|2", "AX|||0|9"}},
+        {"a stale opening goes back to 0 where nothing is carried", "2006-12", "2007-01",
+         "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','S1','M1',0);"
+         "insert into imatstbalance (periodid,stcode,matcode,prestock,indigit,outdigit,stock)"
+         " values ('2007-01','S1','M1',4,1,0,5);"
+         "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',0);"
+         "insert into fsubbalance (periodid,acctcode,prebalance,debit,credit,balance)"
+         " values ('2007-01','1001',4,1,0,5);",
+         {"S1|M1||||||0|1"},
+         {"1001|||0|1"}},
         {"keys differing only in cv5 carry each into its own row", "2006-12", "2007-01",
          "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,stock) values ('2006-12','S1','M1','红','甲',2),"
          " ('2006-12','S1','M1','红','乙',3), ('2006-12','S1','M1','红','丙',0);",
