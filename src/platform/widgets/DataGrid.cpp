@@ -142,7 +142,7 @@ void DataGrid::setDataSet(DataSet* ds)
     connect(ds, &DataSet::currentChanged, this, [this] { syncFromDataSet(); });
     connect(ds, &DataSet::stateChanged, this, [this] { onStateChanged(); });
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
-        if (m_ds && m_ds->state() == DataSetState::Insert && !m_newRowArmed && row == m_ds->currentRow())
+        if (m_ds && m_ds->state() == DataSetState::Insert && !m_newRowArmed && !m_makingRow && row == m_ds->currentRow())
             m_newRowClean = false;
         m_footer->update();
     });
@@ -781,13 +781,30 @@ void DataGrid::appendRow()
     if (!m_ds || !m_ds->isActive())
         return;
     QScopedValueRollback<bool> byMove(m_appendingByMove, true);
-    guard(this, [&] { m_ds->append(); });
+    guard(this, [&] { newRecord(true); });
 }
 
 void DataGrid::insertRow()
 {
     if (m_ds && m_ds->isActive())
-        guard(this, [&] { m_ds->insert(); });
+        guard(this, [&] { newRecord(false); });
+}
+
+void DataGrid::newRecord(bool atEnd)
+{
+    if (!addRecord) {
+        atEnd ? m_ds->append() : m_ds->insert();
+        return;
+    }
+    {
+        QScopedValueRollback<bool> making(m_makingRow, true);
+        addRecord(atEnd);
+    }
+    // Nothing the user entered yet: the row counts as blank until something is typed.
+    if (m_ds && m_ds->state() == DataSetState::Insert) {
+        m_newRowArmed = false;
+        m_newRowClean = true;
+    }
 }
 
 void DataGrid::deleteRow()
@@ -797,7 +814,15 @@ void DataGrid::deleteRow()
     if (confirmDelete && !confirmDelete())
         return;
     if (m_ds)
-        guard(this, [&] { m_ds->deleteRecord(); });
+        guard(this, [&] { deleteCurrent(); });
+}
+
+void DataGrid::deleteCurrent()
+{
+    if (deleteRecord)
+        deleteRecord();
+    else
+        m_ds->deleteRecord();
 }
 
 // ---------------------------------------------------------------- selection

@@ -144,6 +144,13 @@ public:
     std::function<void(QChar&)> onKeyPress;
     // Asked before the grid's own delete (Ctrl+Del); no hook deletes without asking.
     std::function<bool()> confirmDelete;
+    // The grid's own new row (Insert, Down or Tab past the last row, a pasted line past
+    // the end; `atEnd` false for Insert) and its own delete of the current record (after
+    // confirmDelete; each row of a deleted selection): by default the dataset's insert,
+    // append and delete. A window whose rows hang together (a tree's paths) adds and
+    // deletes its own way; what its new row is given counts as its defaults, not as typing.
+    std::function<void(bool atEnd)> addRecord;
+    std::function<void()> deleteRecord;
 
 signals:
     // The ellipsis button of a cell; what was typed in the cell is in the field by then.
@@ -194,7 +201,9 @@ private:
     void moveToNextCell(bool forward);
     void appendRow();
     void insertRow();
+    void newRecord(bool atEnd);
     void deleteRow();
+    void deleteCurrent();
     void moveDataSetTo(int row);
     void syncFromDataSet();
     void onStateChanged();
@@ -248,6 +257,7 @@ private:
     bool m_wasInserting = false;
     bool m_newRowClean = false;     // the new row holds nothing the user entered
     bool m_newRowArmed = false;     // a new row is being set up by its handlers
+    bool m_makingRow = false;       // addRecord is making a new row
     bool m_newRowByMove = false;    // the new row came from moving past the last row
     bool m_appendingByMove = false;
     bool m_skipHooks = false;       // a key whose hooks have run already

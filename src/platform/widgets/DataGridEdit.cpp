@@ -127,7 +127,8 @@ void DataGrid::paste(const QString& text)
         int row = startRow + i;
         if (row >= m_model->rowCount()) {
             // Further lines become new rows where rows may be added.
-            if (!allows(OpAppend) || !guard(this, [&] { m_ds->append(); }) || !m_ds)
+            if (!allows(OpAppend) || !guard(this, [&] { newRecord(true); }) || !m_ds ||
+                m_ds->state() != DataSetState::Insert)
                 return;
             row = m_ds->currentRow();
         }
@@ -152,7 +153,7 @@ void DataGrid::deleteSelection()
         guard(this, [&] {
             for (qint64 bm : chosen)
                 if (m_ds && m_ds->gotoBookmark(bm))
-                    m_ds->deleteRecord();
+                    deleteCurrent();
         });
         return;
     }

@@ -91,6 +91,11 @@ Ttype20::Ttype20() : HeaderDetailFrame(ParamPanel::Variant::Type20)
         zx::tree::dropNodesWithoutRow(*TreeView1, *client_dttable, QStringLiteral("treecontrol"));
         dtTableAfterScroll();
     });
+    // The grid's own adds and deletes are the tree's: a new row beside the current one
+    // with its path and node, a row deleted with its subtree and node.
+    dbg1->addRecord = [this](bool) { BT_ADDClick(); };
+    dbg1->deleteRecord = [this] { BT_DelClick(); };
+    zx::tree::requirePathOnNewRows(*client_dttable, QStringLiteral("treecontrol"));
 }
 
 // ---------------------------------------------------------------- Init

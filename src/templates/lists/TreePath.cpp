@@ -1,6 +1,7 @@
 #include "templates/lists/TreePath.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/PathTree.h"
 
@@ -44,6 +45,17 @@ void requireSegmentId(zx::DataSet& data, const QString& id)
     if (data.state() == zx::DataSetState::Insert)
         data.cancel();
     throw zx::Error(QStringLiteral("新行号\"%1\"不是%2位,不能增加").arg(id).arg(TreeSegmentLength));
+}
+
+void requirePathOnNewRows(zx::DataSet& data, const QString& pathField)
+{
+    data.on(zx::DataSetEvent::BeforePost, [pathField](zx::DataSet& ds) {
+        if (ds.state() != zx::DataSetState::Insert)
+            return;
+        const zx::Field* path = ds.findField(pathField);
+        if (path && path->asString().trimmed().isEmpty())
+            throw zx::FieldError(QStringLiteral("字段 '%1' 必须有值").arg(path->displayLabel()));
+    });
 }
 
 void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QString& pathField)

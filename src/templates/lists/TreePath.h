@@ -37,6 +37,11 @@ bool inSubtree(const QString& path, const QString& root);
 // new row is dropped and the add refused with an error naming the id.
 void requireSegmentId(zx::DataSet& data, const QString& id);
 
+// A new row of `data` is posted only with a path in `pathField`: a row made any other way
+// than by the tree's own adds (rows a picker returns, say) would be stored as part of no
+// tree. Its post is refused with the message of a required field.
+void requirePathOnNewRows(zx::DataSet& data, const QString& pathField);
+
 // A new row cancelled in the grid (Esc) leaves, but its node would stay behind and stand
 // for no row: every node whose path no row of `rows` holds in `pathField` is removed (one
 // that still has children with rows is kept).

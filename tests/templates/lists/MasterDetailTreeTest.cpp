@@ -409,6 +409,48 @@ TEST_F(MdTree, ARefusedQueryKeepsEveryPendingChangeAndTheTree)
                            "100001=000001000004100001:G1"}));
 }
 
+// The grid's own keys add and delete as the tree does: Down past the last row adds a
+// sibling with its path and node, Ctrl+Del deletes a node with its subtree, and what is
+// saved is whole.
+TEST_F(MdTree, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    w->Action1Execute(ListFrame::ActionCardGrid);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DataGrid* g = w->dbg1;
+    DataSet& rows = *w->client_dttable;
+
+    // Down past the last row (G): a top row beside it, "新ID" replaced by what is typed.
+    rows.last();
+    g->setSelectedField("code");
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    ASSERT_EQ(rows.state(), DataSetState::Insert);
+    EXPECT_EQ(rows.fieldByName("treecontrol")->asString(), "100001");
+    QTest::keyClicks(g, "K");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(rows.state(), DataSetState::Browse);
+
+    // A row added any other way has no path: it is not posted.
+    rows.append();
+    EXPECT_THROW(rows.post(), zx::FieldError);
+    rows.cancel();
+
+    // Ctrl+Del on F, answered yes: F goes with its whole subtree, rows and nodes.
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001"));
+    messages.answer(true);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(treeLines(*w->TreeView1), QStringList({"000004:G 押金", "100001:K 新结点"}));
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts(), QStringList({"删除记录吗?"}));
+    EXPECT_EQ(stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
+              QStringList({"000004=000004:G", "100001=100001:K"}));
+}
+
 // Escape in the grid takes back a new row that was not posted: its node goes with it, the
 // tree shows the row the grid is on, and the counter counts the rows left.
 TEST_F(MdTree, EscapeOnANewRowInTheGridTakesItsNodeAwayAndTheCounterFollows)

@@ -2,6 +2,7 @@
 // deleting a subtree, moving a subtree under another node, the card and the picker.
 #include "ListsFixture.h"
 
+#include "platform/db/Errors.h"
 #include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
@@ -224,6 +225,57 @@ TEST_F(TreeList, DeletesANodeWithItsSubtree)
     EXPECT_EQ(shape(*w->TreeView1), QStringList({"B B栋", "Y 长编号", "Z 无上级"}));
 
     w->BT_save->click();
+    EXPECT_EQ(stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
+}
+
+// The grid's own keys add and delete as the tree does: Down past the last row adds a
+// sibling with its path and node (left blank, it goes again), Ctrl+Del deletes a node with
+// its subtree; a new row without a path is never posted.
+TEST_F(TreeList, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
+{
+    Ttype02* w = openTree();
+    w->Action1Execute(Ttype02::ActionCardGrid);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DataGrid* g = w->dbg1;
+    DataSet& rows = *w->client_hdtable;
+    const QStringList before = shape(*w->TreeView1);
+
+    // Down past the last row (A101) and up again without typing: nothing is left behind.
+    select(*w, "100001100002100003");
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    ASSERT_EQ(rows.state(), DataSetState::Insert);
+    EXPECT_EQ(current(*w, "treecontrol"), "100001100002200001");
+    EXPECT_EQ(PathTree::pathOf(w->TreeView1->currentItem()), "100001100002200001");
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(shape(*w->TreeView1), before);
+    EXPECT_FALSE(rows.hasPending());
+
+    // Down again and a code typed: a sibling of A101 under A1.
+    rows.last();
+    QTest::keyClick(g, Qt::Key_Down);
+    ASSERT_EQ(g->selectedField(), "housecode");
+    for (const char* k : {"A", "1", "0", "2"})
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(k));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(rows.state(), DataSetState::Browse);
+    EXPECT_EQ(shape(*w->TreeView1)[0], "A A栋(A1 1单元(A101 101室, A102 ))");
+
+    // A row added any other way has no path: it is not posted.
+    rows.append();
+    EXPECT_THROW(rows.post(), zx::FieldError);
+    rows.cancel();
+
+    // Ctrl+Del on A, answered yes: A goes with its whole subtree, rows and nodes.
+    select(*w, "100001");
+    messages.answer(true);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList({"删除记录吗?"}));
+    EXPECT_EQ(shape(*w->TreeView1), QStringList({"B B栋", "Y 长编号", "Z 无上级"}));
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
     EXPECT_EQ(stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
 }
 
