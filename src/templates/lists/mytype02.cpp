@@ -27,6 +27,10 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 const QString kRowid = QStringLiteral("rowid");
@@ -104,6 +108,10 @@ Ttype02::Ttype02()
     dbg1->addRecord = [this](bool) { BT_ADDClick(); };
     dbg1->deleteRecord = [this] { BT_DelClick(); };
     zx::tree::requirePathOnNewRows(*client_hdtable, kPath);
+    // The tree shows every row, and finds, adds under and deletes any of them: every
+    // reading reads them all, not a first packet.
+    client_hdtable->setPacketRecords(-1);
+    client_hdtable->setFetchInBackground(false);
 }
 
 // ---------------------------------------------------------------- layout
@@ -456,13 +464,34 @@ void Ttype02::FormShow(bool dropOrphans)
     const int pathAt = ds.fieldIndex(ds.fieldByName(kPath)->fieldName());
     const int codeAt = ds.fieldIndex(codeColumn());
     const int textAt = ds.fieldIndex(textColumn());
+    // In the order the rows are read in, whatever order the grid shows: shorter paths
+    // first, so that every parent comes before its children, then by code.
+    std::vector<int> order(size_t(ds.rowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    {
+        std::vector<QString> paths(order.size());
+        for (int r : order)
+            paths[size_t(r)] = ds.text(r, pathAt);
+        const zx::FieldDef* code = codeAt >= 0 ? &ds.field(codeAt)->def() : nullptr;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const QString& pa = paths[size_t(a)];
+            const QString& pb = paths[size_t(b)];
+            if (pa.size() != pb.size())
+                return pa.size() < pb.size();
+            if (code) {
+                if (const int c = zx::Field::compare(*code, ds.value(a, codeAt), ds.value(b, codeAt)))
+                    return c < 0;
+            }
+            return pa < pb;
+        });
+    }
     {
         Hold quiet(Ready, 0);
         TreeView1->beginUpdate();
         TreeView1->clear();
         // The last node made for a path, as a search over the tree finds it.
         QHash<QString, QTreeWidgetItem*> byPath;
-        for (int r = 0; r < ds.rowCount(); ++r) {
+        for (int r : order) {
             const QString path = ds.text(r, pathAt);
             const QString text = (codeAt >= 0 ? ds.text(r, codeAt) : QString()) + QLatin1Char(' ')
                 + (textAt >= 0 ? ds.text(r, textAt) : QString());

@@ -228,6 +228,51 @@ TEST_F(TreeList, DeletesANodeWithItsSubtree)
     EXPECT_EQ(stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
 }
 
+// The tree shows every row after every reading, more than a packet of them, and is built
+// in path order whatever order the grid shows.
+TEST_F(TreeList, TheTreeShowsEveryRowInPathOrderAfterEveryReading)
+{
+    db.run("insert into house (rowid, treecontrol, parentrowid, housecode, housename) "
+           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+           "select printf('3%05d', i), '100001100002' || printf('3%05d', i), '100002', printf('R%03d', i), "
+           "printf('%d室', i) from n");
+    Ttype02* w = openTree();
+    DataSet& rows = *w->client_hdtable;
+    PathTree& t = *w->TreeView1;
+    auto rooms = [&] {
+        QTreeWidgetItem* a1 = t.searchNode("100001100002");
+        return a1 ? a1->childCount() : -1;
+    };
+    EXPECT_EQ(t.nodesInOrder().size(), 306);
+    EXPECT_EQ(rooms(), 301);
+
+    // 查询 without a condition reads every row again, and the tree shows them all.
+    w->BT_find->click();
+    w->BT_find->click();
+    EXPECT_EQ(rows.rowCount(), 306);
+    EXPECT_EQ(t.nodesInOrder().size(), 306);
+    EXPECT_EQ(rooms(), 301);
+    // The last room is there to add beneath.
+    select(*w, "100001100002300300");
+    w->BT_addchild->click();
+    EXPECT_EQ(current(*w, "treecontrol"), "100001100002300300200001");
+    w->BT_cancel->click();
+
+    // Sorted by code downwards, rooms come before their building; 取消 builds the tree in
+    // path order all the same (only the row without a parent is left out).
+    rows.setIndexFieldNames("housecode desc");
+    w->BT_cancel->click();
+    EXPECT_EQ(t.nodesInOrder().size(), 305);
+    ASSERT_EQ(rooms(), 301);
+    EXPECT_EQ(t.searchNode("100001100002")->child(0)->text(0), "A101 101室");
+    EXPECT_EQ(t.searchNode("100001100002")->child(300)->text(0), "R300 300室");
+    QStringList tops;
+    for (int i = 0; i < t.topLevelItemCount(); ++i)
+        tops << t.topLevelItem(i)->text(0);
+    EXPECT_EQ(tops, QStringList({"A A栋", "B B栋", "Y 长编号"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
 // The grid's own keys add and delete as the tree does: Down past the last row adds a
 // sibling with its path and node (left blank, it goes again), Ctrl+Del deletes a node with
 // its subtree; a new row without a path is never posted.
