@@ -366,25 +366,8 @@ bool Ttype20::locatePath(const QString& path)
 
 void Ttype20::rebuildTree()
 {
-    TreeView1->beginUpdate();
-    TreeView1->clear();
-    const int n = client_dttable->rowCount();
-    const int rowid = client_dttable->fieldIndex(QStringLiteral("rowid"));
-    const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
-    const int code = NodeIdField.isEmpty() ? -1 : client_dttable->fieldIndex(NodeIdField);
-    const int name = ListField.isEmpty() ? -1 : client_dttable->fieldIndex(ListField);
-    for (int r = 0; r < n && tc >= 0; ++r) {
-        const QString path = client_dttable->text(r, tc);
-        const QString text = (code >= 0 ? client_dttable->text(r, code) : QString()) + QLatin1Char(' ')
-            + (name >= 0 ? client_dttable->text(r, name) : QString());
-        QTreeWidgetItem* parent = nullptr;
-        if (rowid < 0 || client_dttable->text(r, rowid) != path)
-            parent = TreeView1->searchNode(zx::tree::parentPath(path));
-        TreeView1->addNode(parent, text, path);
-    }
-    TreeView1->expandAll();
-    TreeView1->endUpdate();
-    if (n > 0)
+    zx::tree::buildTree(*TreeView1, *client_dttable, NodeIdField, ListField, false);
+    if (client_dttable->rowCount() > 0)
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
 }
 

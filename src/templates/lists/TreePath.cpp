@@ -5,7 +5,11 @@
 #include "platform/db/Errors.h"
 #include "platform/widgets/PathTree.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace zx::tree {
 
@@ -45,6 +49,55 @@ void requireSegmentId(zx::DataSet& data, const QString& id)
     if (data.state() == zx::DataSetState::Insert)
         data.cancel();
     throw zx::Error(QStringLiteral("新行号\"%1\"不是%2位,不能增加").arg(id).arg(TreeSegmentLength));
+}
+
+void buildTree(zx::PathTree& tree, const zx::DataSet& rows, const QString& codeField, const QString& textField,
+               bool dropOrphans)
+{
+    const int rowidAt = rows.fieldIndex(QStringLiteral("rowid"));
+    const int pathAt = rows.fieldIndex(QStringLiteral("treecontrol"));
+    const int codeAt = codeField.isEmpty() ? -1 : rows.fieldIndex(codeField);
+    const int textAt = textField.isEmpty() ? -1 : rows.fieldIndex(textField);
+    tree.beginUpdate();
+    tree.clear();
+    if (pathAt < 0) {
+        tree.endUpdate();
+        return;
+    }
+    std::vector<QString> paths(size_t(rows.rowCount()));
+    std::vector<int> order(paths.size());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        paths[size_t(r)] = rows.text(r, pathAt);
+        order[size_t(r)] = r;
+    }
+    const zx::FieldDef* code = codeAt >= 0 ? &rows.field(codeAt)->def() : nullptr;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QString& pa = paths[size_t(a)];
+        const QString& pb = paths[size_t(b)];
+        if (pa.size() != pb.size())
+            return pa.size() < pb.size();
+        if (code) {
+            if (const int c = zx::Field::compare(*code, rows.value(a, codeAt), rows.value(b, codeAt)))
+                return c < 0;
+        }
+        return pa < pb;
+    });
+    // The last node made for a path, as a search over the tree finds it.
+    QHash<QString, QTreeWidgetItem*> byPath;
+    for (int r : order) {
+        const QString& path = paths[size_t(r)];
+        const QString text = (codeAt >= 0 ? rows.text(r, codeAt) : QString()) + QLatin1Char(' ')
+            + (textAt >= 0 ? rows.text(r, textAt) : QString());
+        QTreeWidgetItem* parent = nullptr;
+        if (rowidAt < 0 || rows.text(r, rowidAt) != path) {
+            parent = byPath.value(parentPath(path));
+            if (!parent && dropOrphans)
+                continue;
+        }
+        byPath.insert(path, tree.addNode(parent, text, path));
+    }
+    tree.expandAll();
+    tree.endUpdate();
 }
 
 void requirePathOnNewRows(zx::DataSet& data, const QString& pathField)

@@ -37,6 +37,14 @@ bool inSubtree(const QString& path, const QString& root);
 // new row is dropped and the add refused with an error naming the id.
 void requireSegmentId(zx::DataSet& data, const QString& id);
 
+// Builds `tree` anew from every row of `rows`, in path order whatever order the rows
+// are in (shorter paths first, so that a parent always comes before its children, then
+// by the code column, then by path). A node's text is the code and the text columns'
+// values with a blank between. A row whose parent path holds no node is a top node, or
+// left out with `dropOrphans`; of two rows with one path, the later takes the children.
+void buildTree(zx::PathTree& tree, const zx::DataSet& rows, const QString& codeField, const QString& textField,
+               bool dropOrphans);
+
 // A new row of `data` is posted only with a path in `pathField`: a row made any other way
 // than by the tree's own adds (rows a picker returns, say) would be stored as part of no
 // tree. Its post is refused with the message of a required field.

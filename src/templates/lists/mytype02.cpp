@@ -20,16 +20,11 @@
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolButton>
-
-#include <algorithm>
-#include <numeric>
-#include <vector>
 
 namespace {
 
@@ -459,54 +454,14 @@ bool Ttype02::locatePath(const QString& path)
 
 void Ttype02::FormShow(bool dropOrphans)
 {
-    zx::DataSet& ds = *client_hdtable;
-    const int rowidAt = ds.fieldIndex(ds.fieldByName(kRowid)->fieldName());
-    const int pathAt = ds.fieldIndex(ds.fieldByName(kPath)->fieldName());
-    const int codeAt = ds.fieldIndex(codeColumn());
-    const int textAt = ds.fieldIndex(textColumn());
-    // In the order the rows are read in, whatever order the grid shows: shorter paths
-    // first, so that every parent comes before its children, then by code.
-    std::vector<int> order(size_t(ds.rowCount()));
-    std::iota(order.begin(), order.end(), 0);
-    {
-        std::vector<QString> paths(order.size());
-        for (int r : order)
-            paths[size_t(r)] = ds.text(r, pathAt);
-        const zx::FieldDef* code = codeAt >= 0 ? &ds.field(codeAt)->def() : nullptr;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const QString& pa = paths[size_t(a)];
-            const QString& pb = paths[size_t(b)];
-            if (pa.size() != pb.size())
-                return pa.size() < pb.size();
-            if (code) {
-                if (const int c = zx::Field::compare(*code, ds.value(a, codeAt), ds.value(b, codeAt)))
-                    return c < 0;
-            }
-            return pa < pb;
-        });
-    }
+    // A tree table without these columns is no tree: the field's error says which.
+    client_hdtable->fieldByName(kRowid);
+    client_hdtable->fieldByName(kPath);
     {
         Hold quiet(Ready, 0);
-        TreeView1->beginUpdate();
-        TreeView1->clear();
-        // The last node made for a path, as a search over the tree finds it.
-        QHash<QString, QTreeWidgetItem*> byPath;
-        for (int r : order) {
-            const QString path = ds.text(r, pathAt);
-            const QString text = (codeAt >= 0 ? ds.text(r, codeAt) : QString()) + QLatin1Char(' ')
-                + (textAt >= 0 ? ds.text(r, textAt) : QString());
-            QTreeWidgetItem* parent = nullptr;
-            if (ds.text(r, rowidAt) != path) {
-                parent = byPath.value(path.left(path.size() - zx::tree::TreeSegmentLength));
-                if (!parent && dropOrphans)
-                    continue;
-            }
-            byPath.insert(path, TreeView1->addNode(parent, text, path));
-        }
-        TreeView1->expandAll();
-        TreeView1->endUpdate();
+        zx::tree::buildTree(*TreeView1, *client_hdtable, codeColumn(), textColumn(), dropOrphans);
     }
-    if (ds.rowCount() > 0 && TreeView1->topLevelItemCount() > 0)
+    if (client_hdtable->rowCount() > 0 && TreeView1->topLevelItemCount() > 0)
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
 }
 

@@ -451,6 +451,19 @@ TEST_F(MdTree, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
               QStringList({"000004=000004:G", "100001=100001:K"}));
 }
 
+// The tree is built in path order whatever order the grid shows: after a sort by code
+// downwards (children before their parents), 取消 builds the same tree.
+TEST_F(MdTree, TheTreeIsBuiltInPathOrderWhateverOrderTheGridShows)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    const QStringList before = treeLines(*w->TreeView1);
+    ASSERT_EQ(before.size(), 4);
+    w->client_dttable->setIndexFieldNames("code desc");
+    w->BT_cancel->click();
+    EXPECT_EQ(treeLines(*w->TreeView1), before);
+}
+
 // Escape in the grid takes back a new row that was not posted: its node goes with it, the
 // tree shows the row the grid is on, and the counter counts the rows left.
 TEST_F(MdTree, EscapeOnANewRowInTheGridTakesItsNodeAwayAndTheCounterFollows)
