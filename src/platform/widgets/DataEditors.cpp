@@ -581,6 +581,9 @@ bool focusFirstEditor(const QWidget* root)
         if (const Field* f = e->field(); !f || f->readOnly())
             continue;
         w->setFocus(Qt::OtherFocusReason);
+        // Typing replaces what the editor shows (a new row's placeholder), not adds to it.
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->selectAll();
         return true;
     }
     return false;

@@ -212,7 +212,7 @@ private:
 DataEditor* findEditor(const QWidget* root, const QString& fieldName);
 bool focusEditor(const QWidget* root, const QString& fieldName);
 // Gives the focus to the first editor below `root`, in the order they were made, that
-// shows and takes typing; false when there is none.
+// shows and takes typing, with its text selected; false when there is none.
 bool focusFirstEditor(const QWidget* root);
 
 // A panel that holds editors (placed by its owner) and finds them by field name.

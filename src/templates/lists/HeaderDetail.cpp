@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,9 +41,36 @@ HeaderDetailFrame::HeaderDetailFrame(ParamPanel::Variant variant) : m_variant(va
         if (Editable == 0)
             c = QChar();
     };
+    DBNavigator1 = new QWidget(Panel1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    auto* nav = new QHBoxLayout(DBNavigator1);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    const struct {
+        const char* text;
+        void (zx::DataSet::*move)();
+    } moves[] = {{"|<", &zx::DataSet::first}, {"<", &zx::DataSet::prior}, {">", &zx::DataSet::next},
+                 {">|", &zx::DataSet::last}};
+    for (const auto& m : moves) {
+        auto* b = new QToolButton(DBNavigator1);
+        b->setText(QString::fromLatin1(m.text));
+        b->setFocusPolicy(Qt::NoFocus);
+        auto move = m.move;
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            run([this, move] {
+                if (client_dttable && client_dttable->isActive())
+                    (client_dttable->*move)();
+            });
+        });
+        nav->addWidget(b);
+    }
+    if (auto* bottom = qobject_cast<QHBoxLayout*>(Panel1->layout()))
+        bottom->insertWidget(bottom->indexOf(Label1), DBNavigator1);
+
     client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
     client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
     onCountChange(*client_dttable, [this] { HeaderDetailFrame::dtTableAfterScroll(); });
+    connect(client_dttable, &zx::DataSet::currentChanged, this, [this] { HeaderDetailFrame::dtTableAfterScroll(); });
 }
 
 // ---------------------------------------------------------------- Init parts
@@ -279,9 +307,7 @@ void HeaderDetailFrame::dtTableAfterScroll()
 {
     if (!client_dttable || !client_dttable->isActive())
         return;
-    Label1->setText(client_dttable->recordCount() < 1
-                        ? QString()
-                        : QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
+    Label1->setText(client_dttable->rowCount() < 1 ? QString() : counterText(*client_dttable));
 }
 
 // ---------------------------------------------------------------- menus and links

@@ -18,6 +18,8 @@ public:
     explicit HeaderDetailFrame(ParamPanel::Variant variant);
 
     ParamPanel* Panel3 = nullptr;
+    // first, prior, next and last over the detail rows, beside the record counter
+    QWidget* DBNavigator1 = nullptr;
     // The detail rows the user edits (the detail table's query and its records).
     zx::DataSet* client_dttable = nullptr;
 

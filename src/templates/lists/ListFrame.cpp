@@ -81,6 +81,8 @@ ListFrame::ListFrame(const FormSetup& setupForm)
     m_counterHandler =
         client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { hdtable1AfterScroll(); });
     onCountChange(*client_hdtable, [this] { rowCountChanged(); });
+    // A sort puts the current row elsewhere without a scroll.
+    connect(client_hdtable, &zx::DataSet::currentChanged, this, [this] { rowCountChanged(); });
     m_insertHandler =
         client_hdtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_hdtableAfterInsert(); });
 }
@@ -754,6 +756,12 @@ void ListFrame::onCountChange(zx::DataSet& data, const std::function<void()>& up
         data.on(e, [update](zx::DataSet&) { update(); });
 }
 
+QString ListFrame::counterText(const zx::DataSet& data)
+{
+    const int records = data.recordCount() + (data.state() == zx::DataSetState::Insert ? 1 : 0);
+    return QStringLiteral("%1 / %2").arg(data.recNo()).arg(records);
+}
+
 void ListFrame::rowCountChanged()
 {
     ListFrame::hdtable1AfterScroll();
@@ -764,10 +772,7 @@ void ListFrame::hdtable1AfterScroll()
     if (Ready != 1 || !client_hdtable || client_hdtable->recordCount() < 1)
         return;
     // "+": more rows follow (still being read)
-    Label1->setText(QStringLiteral("%1 / %2%3")
-                        .arg(client_hdtable->recNo())
-                        .arg(client_hdtable->recordCount())
-                        .arg(client_hdtable->canFetchMore() ? QStringLiteral("+") : QString()));
+    Label1->setText(counterText(*client_hdtable) + (client_hdtable->canFetchMore() ? QStringLiteral("+") : QString()));
 }
 
 // ---------------------------------------------------------------- lookup group

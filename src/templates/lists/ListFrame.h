@@ -193,6 +193,8 @@ protected:
     // Runs `update` whenever a row of `data` is posted, cancelled or deleted, so that a
     // row counter follows changes of the count that move no cursor.
     static void onCountChange(zx::DataSet& data, const std::function<void()>& update);
+    // "<record number> / <records>": a new row not yet posted counts among the records.
+    static QString counterText(const zx::DataSet& data);
 
     // After an add: the keyboard goes to the new row's first editable column, wherever it
     // was (a header combo, another column). The tree templates' record card takes it

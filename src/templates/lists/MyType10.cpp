@@ -203,9 +203,9 @@ void Ttype10::client_DTChange(zx::Field& field)
         return;
     for (zx::GridColumn* c : dbg1->columns())
         if (c->fieldName().compare(name, Qt::CaseInsensitive) == 0) {
-            // The footer takes the new value at once.
-            client_dttable->post();
+            // Posted, so that the footer takes the new value at once.
             client_dttable->edit();
+            client_dttable->post();
             return;
         }
 }

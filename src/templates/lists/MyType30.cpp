@@ -64,6 +64,8 @@ void Ttype30::buildCategoryUi()
     Panel4 = split.right;
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
+    // A double-click anywhere in the tree applies the chosen category, on a node or not.
+    TreeView1->viewport()->installEventFilter(this);
     Panelquery->setStacked(288, 8);
     Panelquery->setOperators(QueryPanel::Operators::Fixed);
 
@@ -85,30 +87,6 @@ void Ttype30::buildCategoryUi()
     connect(RB_left, &QRadioButton::clicked, this, [this] { run([this] { RB_leftClick(); }); });
     connect(RB_all, &QRadioButton::clicked, this, [this] { run([this] { RB_allClick(); }); });
 
-    auto* navigator = new QWidget(Panel1);
-    navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    auto* nav = new QHBoxLayout(navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(0);
-    const struct {
-        const char* text;
-        void (zx::DataSet::*move)();
-    } moves[] = {{"|<", &zx::DataSet::first}, {"<", &zx::DataSet::prior}, {">", &zx::DataSet::next},
-                 {">|", &zx::DataSet::last}};
-    for (const auto& m : moves) {
-        auto* b = new QToolButton(navigator);
-        b->setText(QString::fromLatin1(m.text));
-        b->setFocusPolicy(Qt::NoFocus);
-        auto move = m.move;
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            run([this, move] {
-                if (client_dttable && client_dttable->isActive())
-                    (client_dttable->*move)();
-            });
-        });
-        nav->addWidget(b);
-    }
-    bottom->insertWidget(bottom->indexOf(Label1), navigator);
 }
 
 // ---------------------------------------------------------------- Init
@@ -197,6 +175,17 @@ void Ttype30::showEvent(QShowEvent* event)
     HeaderDetailFrame::showEvent(event);
     if (!event->spontaneous())
         run([this] { FormShow(); });
+}
+
+bool Ttype30::eventFilter(QObject* watched, QEvent* event)
+{
+    if (TreeView1 && watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Taken here whole: the tree's own handling would report only a double-click on
+        // the text of a node.
+        run([this] { TreeView1DblClick(); });
+        return true;
+    }
+    return HeaderDetailFrame::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- the category tree

@@ -78,6 +78,7 @@ protected:
     void client_dttableAfterInsert() override;
     void client_DTChange(zx::Field& field);
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildCategoryUi();

@@ -220,6 +220,25 @@ TEST_F(CatMd, FourModesOnTheHeaderMonth)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// A double-click anywhere in the tree applies the chosen category, also below the nodes.
+TEST_F(CatMd, ADoubleClickAnywhereInTheTreeLoads)
+{
+    Ttype30* w = openOn("A");
+    w->resize(900, 600);
+    w->show();
+    QCoreApplication::processEvents();
+    QWidget* area = w->TreeView1->viewport();
+    const QPoint empty(10, area->height() - 10);
+    ASSERT_EQ(w->TreeView1->itemAt(empty), nullptr);
+    QTest::mouseDClick(area, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(ids(*w->client_dttable), QStringList({"000101", "000102"}));
+    // On a node it loads once, by that node.
+    select(w, "B");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, w->TreeView1->visualItemRect(w->TreeView1->currentItem()).center());
+    EXPECT_EQ(ids(*w->client_dttable), QStringList({"000103"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
 TEST_F(CatMd, ChoosingANodeAndChangingTheMonth)
 {
     Ttype30* w = openOn("A");

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTest>
@@ -462,6 +463,39 @@ TEST_F(MdTree, TheTreeIsBuiltInPathOrderWhateverOrderTheGridShows)
     w->client_dttable->setIndexFieldNames("code desc");
     w->BT_cancel->click();
     EXPECT_EQ(treeLines(*w->TreeView1), before);
+}
+
+// A new row's "新ID" is selected in the editor panel, so that what is typed replaces it;
+// the counter counts the row before it is posted and follows a sort; the navigator steps.
+TEST_F(MdTree, ANewRowsPlaceholderIsTypedOverAndTheCounterCountsIt)
+{
+    Ttype20* w = open();
+    w->client_hdtable->fieldByName("building")->setAsString("A座");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DataSet& rows = *w->client_dttable;
+    w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
+    w->BT_ADD->click();
+    auto* code = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(code);
+    ASSERT_EQ(code, zx::findEditor(w->panel_v, "code")->widget());
+    QTest::keyClicks(code, "C202");
+    EXPECT_EQ(code->text(), "C202");
+    EXPECT_EQ(w->Label1->text(), "5 / 5");
+    rows.post();
+    EXPECT_EQ(rows.fieldByName("code")->asString(), "C202");
+    rows.setIndexFieldNames("code");
+    EXPECT_EQ(w->Label1->text(), "1 / 5");
+
+    ASSERT_TRUE(w->DBNavigator1);
+    for (QToolButton* b : w->DBNavigator1->findChildren<QToolButton*>())
+        if (b->text() == ">|")
+            b->click();
+    EXPECT_EQ(rows.fieldByName("code")->asString(), "G");
+    EXPECT_EQ(w->Label1->text(), "5 / 5");
+    w->BT_save->click();
+    EXPECT_EQ(stored("select code from cattree where rowid = '100001'"), QStringList({"C202"}));
 }
 
 // Escape in the grid takes back a new row that was not posted: its node goes with it, the

@@ -286,6 +286,40 @@ TEST_F(Param, DetailRowsAreAddedSavedAndReadAgain)
     EXPECT_EQ(again->Label1->text(), "1 / 2");
 }
 
+// A changed price in a summed column is posted at once (the footer takes it and the row
+// is not left in edit); the navigator beside the counter steps through the rows.
+TEST_F(Param, ASummedChangeIsPostedAndTheNavigatorSteps)
+{
+    db.run("insert into feestandard (rowid, monthid, building, itemcode, price) values "
+           "('000005', '2026-01', 'A座', 'F02', 2.0), ('000006', '2026-01', 'A座', 'F03', 3.0)");
+    Ttype10* w = open(601);
+    setHead(w, "monthid", "2026-01");
+    setHead(w, "building", "A座");
+    DataSet& rows = *w->client_dttable;
+    ASSERT_EQ(column(rows, "rowid"), QStringList({"000001", "000005", "000006"}));
+    rows.edit();
+    rows.fieldByName("price")->setAsString("5");
+    EXPECT_EQ(rows.state(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(w->dbg1->footerValue("price"), 10.0);
+    w->BT_save->click();
+    EXPECT_EQ(stored("select price from feestandard where rowid = '000001'"), QStringList({"5"}));
+
+    ASSERT_TRUE(w->DBNavigator1);
+    EXPECT_EQ(w->DBNavigator1->parentWidget(), w->Panel1);
+    auto press = [&](const char* text) {
+        for (QToolButton* b : w->DBNavigator1->findChildren<QToolButton*>())
+            if (b->text() == QLatin1String(text))
+                b->click();
+        return rows.fieldByName("rowid")->asString();
+    };
+    EXPECT_EQ(press(">|"), "000006");
+    EXPECT_EQ(w->Label1->text(), "3 / 3");
+    EXPECT_EQ(press("<"), "000005");
+    EXPECT_EQ(press("|<"), "000001");
+    EXPECT_EQ(press(">"), "000005");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
 TEST_F(Param, DefaultsAloneOpenNoRowsAndPresetsOpenThem)
 {
     db.run("update gfield set initvalue='2026-01' where formid=601 and headflag=0 and fieldid='monthid';"
