@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyleOption>
+#include <QStyleOptionFrame>
 
 namespace zx {
 
@@ -155,7 +156,90 @@ void DataEditor::applyColor(const QColor& c)
 
 QString DataEditor::fieldText(const Field& f, bool focused) const
 {
-    return focused ? f.asString() : f.displayText();
+    if (focused)
+        return f.asString();
+    if (m_displayFormat.isEmpty())
+        return f.displayText();
+    return fmt::formatValue(f.value(), m_displayFormat);
+}
+
+void DataEditor::setDisplayFormat(const QString& format)
+{
+    m_displayFormat = format;
+    load();
+}
+
+void DataEditor::setFitsText(bool on)
+{
+    m_fitsText = on;
+    if (on && !m_self->hasFocus())
+        fitText();
+    else
+        unfitText();
+}
+
+namespace {
+
+// The width a line edit leaves for its text: its contents less the text margins, the
+// buttons of its actions and the two pixels Qt keeps at either side.
+int textRoom(const QLineEdit* e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    int buttons = 0;
+    for (const QAction* a : e->actions())
+        if (a->isVisible() && !a->icon().isNull())
+            ++buttons;
+    const int icon = e->style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, e);
+    const int margin = e->style()->pixelMetric(QStyle::PM_LineEditIconMargin, nullptr, e);
+    const QMargins m = e->textMargins();
+    return contents.width() - m.left() - m.right() - buttons * (icon + 6 + margin) - 4;
+}
+
+} // namespace
+
+void DataEditor::fitText()
+{
+    QLineEdit* e = lineEdit();
+    if (!e)
+        return;
+    if (!m_fitted)
+        m_ownFont = e->font();
+    QFont font = m_ownFont;
+    const int room = textRoom(e);
+    const QString text = e->text();
+    if (room > 0 && QFontMetrics(font).horizontalAdvance(text) > room) {
+        // The start shows, not the end a long text scrolled to; where asked, a smaller
+        // font down to seven tenths of the own size (a longer one is still cut).
+        e->setCursorPosition(0);
+        const bool points = m_ownFont.pointSizeF() > 0;
+        const qreal own = points ? m_ownFont.pointSizeF() : qreal(m_ownFont.pixelSize());
+        for (qreal size = own * 0.95; m_fitsText && size >= own * 0.7; size -= own * 0.05) {
+            if (points)
+                font.setPointSizeF(size);
+            else
+                font.setPixelSize(qMax(1, int(size)));
+            if (QFontMetrics(font).horizontalAdvance(text) <= room)
+                break;
+        }
+    }
+    m_fitted = font != m_ownFont;
+    if (e->font() != font)
+        e->setFont(font);
+}
+
+void DataEditor::unfitText()
+{
+    QLineEdit* e = lineEdit();
+    if (!e || !m_fitted)
+        return;
+    m_fitted = false;
+    e->setFont(m_ownFont);
 }
 
 bool DataEditor::canModify() const
@@ -179,6 +263,8 @@ void DataEditor::load()
     m_loaded = hasRow ? f->asString() : QString();
     m_modified = false;
     showText(hasRow ? fieldText(*f, m_self->hasFocus()) : QString());
+    if (!m_self->hasFocus())
+        fitText();
     updateEditable();
 }
 
@@ -260,8 +346,13 @@ bool DataEditor::filterEvent(QEvent* e)
     case QEvent::KeyPress:
         return keyEvent(static_cast<QKeyEvent*>(e));
     case QEvent::FocusIn:
+        unfitText();
         if (!m_modified)
             load();
+        return false;
+    case QEvent::Resize:
+        if (!m_self->hasFocus())
+            fitText();
         return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
@@ -437,9 +528,6 @@ QDate DbDateEdit::date() const
 void DbDateEdit::showText(const QString& text)
 {
     setText(text);
-    // A narrow editor shows the year, not the scrolled-to end, once the cursor has left.
-    if (!hasFocus())
-        setCursorPosition(0);
 }
 
 void DbDateEdit::setEditable(bool on)

@@ -7,6 +7,7 @@
 // record is posted.
 #include <QCheckBox>
 #include <QColor>
+#include <QFont>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -43,6 +44,14 @@ public:
     void setColor(const QColor& c);
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    // The format the value shows in while the editor does not have the focus, as the
+    // field's column shows it ("0.00"); empty: the field's own display text.
+    const QString& displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString& format);
+    // A line edit placed at a fixed width shows its whole text while the user is not
+    // typing in it, in a smaller font where it needs (a date or a code cut at either end
+    // reads as another one); typing is in its own font. Off by default.
+    void setFitsText(bool on);
     // The user changed the value since it was last shown and it is not written yet.
     bool modified() const { return m_modified; }
 
@@ -70,8 +79,11 @@ protected:
     // The text assigned to the field; may throw FieldError for a value it cannot take.
     virtual QString textToWrite(const QString& text) const { return text; }
     // The field's text as this editor shows it: for typing while it has the focus
-    // (asString), else the field's display text.
+    // (asString), else in the display format.
     virtual QString fieldText(const Field& f, bool focused) const;
+    // The editors that are line edits: their whole text shows while the user is not
+    // typing in them (fitText).
+    virtual QLineEdit* lineEdit() { return nullptr; }
 
     // The user changed the value (typing, a pick, a tick).
     void userChanged();
@@ -100,6 +112,13 @@ private:
     bool m_modified = false;
     bool m_editable = false;
     bool m_writing = false;
+    QString m_displayFormat;
+    QFont m_ownFont;      // the line edit's font before fitText made it smaller
+    bool m_fitted = false;
+    bool m_fitsText = false;
+
+    void fitText();
+    void unfitText();
 };
 
 // An edit box.
@@ -114,6 +133,7 @@ protected:
     QString editorText() const override { return text(); }
     void showText(const QString& text) override;
     void setEditable(bool on) override { QLineEdit::setReadOnly(!on); }
+    QLineEdit* lineEdit() override { return this; }
 };
 
 // A combo box that always takes free text. Its button drops down a list of items, or is
@@ -144,6 +164,7 @@ protected:
     QString editorText() const override { return text(); }
     void showText(const QString& text) override;
     void setEditable(bool on) override;
+    QLineEdit* lineEdit() override { return this; }
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -175,6 +196,7 @@ protected:
     void setEditable(bool on) override;
     QString textToWrite(const QString& text) const override;
     QString fieldText(const Field& f, bool focused) const override;
+    QLineEdit* lineEdit() override { return this; }
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

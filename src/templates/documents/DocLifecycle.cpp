@@ -613,6 +613,9 @@ bool DocumentActions::checkAndSave(bool logModified)
         return false;
     for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
         mergeApplied(ds);
+    // What the after-save procedure wrote into the header shows (a room count).
+    if (t.afterSaveProc)
+        w.rereadHeaderRow();
     w.showCreatorLine();
     // The code the save gave, and the rows it posted.
     w.updateTaskCaption();

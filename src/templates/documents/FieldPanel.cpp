@@ -265,6 +265,10 @@ void FieldPanel::build()
             }
             if (f.keyInput)
                 de->setColor(requiredColor());
+            // The value shows as its column's format gives it, and whole in the editor's
+            // fixed width.
+            de->setDisplayFormat(textOf(defs, "displayformat"));
+            de->setFitsText(true);
             de->setDataSource(host.client_hdtable, fieldId);
             if (t.document)
                 tag += f.controlType;

@@ -215,10 +215,6 @@ void Ttype05::dtTableAfterScroll()
     showRowPosition();
 }
 
-void Ttype05::showRowPosition()
-{
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
-}
 
 // ---------------------------------------------------------------- commands
 

@@ -50,7 +50,6 @@ public:
 
     // The list the document belongs to, when it is still open.
     bool hasList() const;
-    void showRowPosition() override;
 
 protected:
     QString fieldQuery() const override;

@@ -172,10 +172,6 @@ void Ttype08::dtTableAfterScroll()
     followDetailRow();
 }
 
-void Ttype08::showRowPosition()
-{
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
-}
 
 void Ttype08::client_dttableAfterInsert()
 {

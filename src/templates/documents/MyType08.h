@@ -47,7 +47,6 @@ protected:
     void client_dttableAfterInsert();
     void client_detailtableAfterInsert();
     void dtTableAfterScroll();
-    void showRowPosition() override;
 
 private:
     explicit Ttype08(std::unique_ptr<Ui::Ttype08> form);

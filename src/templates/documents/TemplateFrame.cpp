@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolButton>
 
 namespace {
@@ -411,6 +413,15 @@ void TemplateFrame::applyOpeningStatus()
         dbg1->setAllowedOperations(status->editable ? zx::DataGrid::AllOperations : zx::DataGrid::Operations{});
 }
 
+void TemplateFrame::showRowPosition()
+{
+    zx::DataSet* d = client_dttable;
+    if ((m_kind != Kind::Type05 && m_kind != Kind::Type08) || !d || !d->isActive() || !Label1)
+        return;
+    const int rows = d->recordCount() + (d->state() == zx::DataSetState::Insert ? 1 : 0);
+    Label1->setText(QStringLiteral("%1 / %2").arg(d->recNo()).arg(rows));
+}
+
 void TemplateFrame::showCreatorLine()
 {
     if (!Label2)
@@ -555,6 +566,31 @@ void TemplateFrame::writeLog(doc::LogEvent event)
     row.username = mainform ? mainform->UserName : QString();
     row.event = event;
     doc::writeLog(conn(), docKind(), row);
+}
+
+void TemplateFrame::rereadHeaderRow()
+{
+    zx::DataSet* h = client_hdtable;
+    if (!h || !h->isActive() || h->currentRow() < 0 || h->state() != zx::DataSetState::Browse || h->hasPending())
+        return;
+    QSqlQuery q = conn().query(QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+                                   + QStringLiteral(" where doccode=?"),
+                               {headText(QStringLiteral("doccode"))});
+    if (!q.next())
+        return;
+    ReadyOff off(*this);
+    const QSqlRecord stored = q.record();
+    for (int i = 0; i < stored.count(); ++i) {
+        zx::Field* f = h->findField(stored.fieldName(i));
+        if (!f || f->asString() == zx::Field::text(f->def(), q.value(i)))
+            continue;
+        h->edit();
+        f->setValue(q.value(i));
+    }
+    if (h->state() == zx::DataSetState::Browse)
+        return;
+    h->post();
+    h->mergeChangeLog();
 }
 
 // ---------------------------------------------------------------- lookups and events

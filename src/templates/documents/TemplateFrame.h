@@ -130,6 +130,9 @@ public:
     QString headText(const QString& column) const;
     // The log row of the current document.
     void writeLog(doc::LogEvent event);
+    // The current header row as stored, after a save whose procedure wrote into it: its
+    // values are taken as stored, not as changes. Nothing when changes are pending.
+    void rereadHeaderRow();
 
     // --- What the document windows share -----------------------------------------------
     // The list the document belongs to, when it is still open.
@@ -216,8 +219,9 @@ public:
     // The caption of the strip button; the document templates call it again for every
     // document they show.
     void updateTaskCaption();
-    // The detail row counter ("3 / 5") of the document templates that have one.
-    virtual void showRowPosition() {}
+    // The detail row counter ("3 / 5") of the two-table and three-table documents; a new
+    // row not yet posted counts among the rows.
+    void showRowPosition();
 
 protected:
     // What closing the condition panel does in this template; nothing by default.

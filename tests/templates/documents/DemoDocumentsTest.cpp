@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSet>
 
@@ -139,6 +140,61 @@ TEST_F(DemoDocs, PeriodsAroundTodayAreOpen)
         " strftime('%Y-%m','now','localtime'), strftime('%Y-%m','now','localtime','start of month','+1 month'))"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 3);
+}
+
+// Whether a line edit shows its whole text: a paint with the cursor at the end did not
+// scroll its start out of sight.
+bool showsWholeText(QLineEdit* e)
+{
+    e->setCursorPosition(0);
+    e->grab();
+    const int home = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    e->setCursorPosition(int(e->text().size()));
+    e->grab();
+    e->setCursorPosition(0);
+    const int start = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    e->grab();
+    return start == home;
+}
+
+// The panels' narrow editors show a whole date and a whole code (one cut at either end
+// reads as another); typing goes on in the editor's own font.
+TEST_F(DemoDocs, NarrowEditorsShowTheWholeDateAndCode)
+{
+    db.run(QStringLiteral("update chargedoc_h set docdate = '2026-12-14' where doccode = 'SF00000002';"
+                          "update meterdoc_h set docdate = '2026-12-14' where doccode = 'CB00000001';"));
+    DocWindow* charge = open(2001, QStringLiteral("SF00000002"));
+    ASSERT_TRUE(charge && charge->isVisible());
+    zx::FormTemplate* f = zx::openForm(
+        8,
+        [](zx::FormTemplate& w) {
+            w.FormId = 2005;
+            w.DocCode = QStringLiteral("CB00000001");
+        },
+        false);
+    auto* meters = qobject_cast<TemplateFrame*>(f);
+    ASSERT_NE(meters, nullptr);
+    QCoreApplication::processEvents();
+    const struct {
+        TemplateFrame* w;
+        const char* field;
+        const char* text;
+    } cases[] = {{charge, "docdate", "2026-12-14"},
+                 {charge, "doccode", "SF00000002"},
+                 {meters, "docdate", "2026-12-14"},
+                 {meters, "doccode", "CB00000001"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* e = qobject_cast<QLineEdit*>(c.w->Panel3->editorFor(QString::fromLatin1(c.field))->widget());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->text(), QString::fromLatin1(c.text));
+        EXPECT_TRUE(showsWholeText(e)) << e->width();
+    }
+    auto* date = qobject_cast<QLineEdit*>(charge->Panel3->editorFor(QStringLiteral("docdate"))->widget());
+    charge->activateWindow();
+    date->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(date->font(), charge->Panel3->font());
 }
 
 // Every form's counter stands past the codes the demo stores, so the first new document

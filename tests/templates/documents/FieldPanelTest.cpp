@@ -184,6 +184,33 @@ values (7020, 'begindate', '开始', 0, 1, 1, 5, 1, 1, 1), (7020, 'cltcode', '�
     EXPECT_EQ(o->client_hdtable->recordCount(), 1);
 }
 
+// A header editor shows its value as the field's column format gives it while it does
+// not have the focus, and the value as stored for typing.
+TEST_F(Docs, HeaderEditorsShowTheirColumnsFormat)
+{
+    db.run(QStringLiteral("update gfield set displayformat = '0.00' where formid = 7002 and fieldid = 'totalmoney' "
+                          "and headflag = 0"));
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"403", "403.00"}, {"249.45", "249.45"}, {"0", "0.00"}, {nullptr, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        db.run(QStringLiteral("update tdoc_h set totalmoney = %1 where doccode = 'T001'")
+                   .arg(c.stored ? QString::fromLatin1(c.stored) : QStringLiteral("null")));
+        DocWindow* w = open(Kind::Type08, 7002, QStringLiteral("T001"));
+        auto* editor = qobject_cast<QLineEdit*>(w->Panel3->editorFor(QStringLiteral("totalmoney"))->widget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QString::fromLatin1(c.shown));
+        w->activateWindow();
+        editor->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor->hasFocus());
+        EXPECT_EQ(editor->text(), c.stored ? QString::fromLatin1(c.stored) : QString());
+        w->close();
+    }
+}
+
 TEST_F(Docs, LookupClearingAndKeyFiltersFollowEditable)
 {
     DocWindow* w = open(Kind::Type05, 7001, QStringLiteral("D001"));

@@ -490,6 +490,8 @@ TEST_F(Type05, TheCounterFollowsLinesPostedCancelledAndDeleted)
     Ttype05* w = open05(QStringLiteral("D001"));
     ASSERT_EQ(w->Label1->text(), QStringLiteral("1 / 2"));
     w->BT_ADDClick();
+    // The new line counts before it is posted.
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("3 / 3"));
     w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("电费"));
     w->client_dttable->post();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("3 / 3"));

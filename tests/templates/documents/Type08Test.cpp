@@ -282,6 +282,7 @@ TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
     focusOn(w, w->dbg1);
     w->BT_ADDClick();
     zx::DataSet* d = w->client_dttable;
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("3 / 3")); // counted before it is posted
     EXPECT_EQ(d->fieldByName(QStringLiteral("docitem"))->asInteger(), 3);
     EXPECT_EQ(d->fieldByName(QStringLiteral("rowid"))->asString().size(), 6);
     EXPECT_NE(d->fieldByName(QStringLiteral("rowid"))->asString(), s->fieldByName(QStringLiteral("detailrowid"))->asString());
@@ -447,6 +448,23 @@ TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
     for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_cancel, w->BT_postdata, w->BT_deldoc})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
+}
+
+// What the after-save procedure stores in the header shows after the save, as stored,
+// with nothing left to save.
+TEST_F(Type08, WhatTheAfterSaveProcedureStoresInTheHeaderShows)
+{
+    db.run(QStringLiteral("update _sysprocedure set body = 'insert into tcalls values (@doccode, @total, @word); "
+                          "update tdoc_h set cltname = ''由过程'' where doccode = @doccode;' "
+                          "where name = 'aftersave'"));
+    Ttype08* w = open08(QStringLiteral("T001"));
+    setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K02"));
+    w->BT_saveClick();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(w->Panel3->editorFor(QStringLiteral("cltname"))->widget()->property("text").toString(),
+              QStringLiteral("由过程"));
+    EXPECT_FALSE(w->client_hdtable->hasPending());
+    EXPECT_EQ(w->client_hdtable->state(), zx::DataSetState::Browse);
 }
 
 TEST_F(Type08, StepTokensOutsideQuotesAreNumbers)
