@@ -64,6 +64,9 @@ GridColumn* addDefinedColumn(DataGrid& grid, const DataSet& fieldDefs, int row, 
     case 7:
         c->setEditButton(true);
         break;
+    case 5:
+        c->setDateInput(true);
+        break;
     case 6:
         c->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
         break;

@@ -1,6 +1,6 @@
 #include "shell/debug.h"
 
-#include "platform/widgets/CommandGuard.h"
+#include "platform/db/Errors.h"
 #include "ui_debug.h"
 
 #include <QDateTime>
@@ -13,7 +13,8 @@ Tdebugform::Tdebugform(QWidget* parent) : QWidget(parent), ui(new Ui::Tdebugform
     ListBox1 = ui->ListBox1;
     setWindowFlags(Qt::Window);
     move(279, 220);
-    // The statements behind failed commands: the user's box says what failed and why.
+    // The statements behind failed commands with SQLite's own reasons: the user's box says
+    // what failed and why in the user's words.
     zx::setDiagnosticsSink([this](const QString& statement) {
         ListBox1->addItem(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + statement);
     });

@@ -95,7 +95,8 @@ void Tgridcontrol::FormShow()
 
 void Tgridcontrol::Button1Click()
 {
-    DBGridEh1->commitEdit();
+    if (!DBGridEh1->commitEdit())
+        return;
     client_format->checkBrowseMode();
     if (Grid && client_format->isActive()) {
         const int idIndex = client_format->fieldIndex(QStringLiteral("fieldid"));

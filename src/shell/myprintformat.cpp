@@ -282,7 +282,8 @@ void Tprintformat::BT_cancelClick()
 
 void Tprintformat::BT_saveClick()
 {
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_hdtable->checkBrowseMode();
     // A report is chosen by its name: a new or changed one without a name is not saved,
     // and the cursor stays on it.
@@ -376,7 +377,8 @@ void Tprintformat::storeTemplate(qint64 row, const QByteArray& xml)
 
 void Tprintformat::BT_designClick()
 {
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_hdtable->checkBrowseMode();
     const QString name = currentReportName();
     // The design goes back into the row it was opened on, whatever names the others hold.
@@ -404,7 +406,8 @@ void Tprintformat::BT_designClick()
 
 void Tprintformat::BT_previewClick()
 {
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_hdtable->checkBrowseMode();
     const zx::report::Report report = loadTemplate(currentReportName());
     zx::report::preview(report, m_pipelines, this);
@@ -442,7 +445,8 @@ bool Tprintformat::printWithDialog(const QString& reportName)
 
 void Tprintformat::BT_printClick()
 {
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_hdtable->checkBrowseMode();
     printReport(currentReportName());
 }

@@ -488,8 +488,8 @@ TEST_F(Shell, ScreenshotOfTheMainWindowAndMenu)
 
 } // namespace
 
-// A failed command tells the user what failed and SQLite's reason; the statement goes to
-// the diagnostics window ("错误和效率"), not into the box.
+// A failed command tells the user what failed, and why in the user's words; the statement
+// and SQLite's own text go to the diagnostics window ("错误和效率"), not into the box.
 TEST(Diagnostics, TheStatementOfAFailedCommandGoesToTheDiagnosticsWindow)
 {
     TestDb db;
@@ -499,10 +499,11 @@ TEST(Diagnostics, TheStatementOfAFailedCommandGoesToTheDiagnosticsWindow)
     const struct {
         const char* sql;
         const char* shown;
+        const char* reason;
     } cases[] = {
-        {"insert into fee values ('A', 1), ('A', 2)", "保存失败\nUNIQUE constraint failed: fee.code"},
-        {"delete from nosuch where code='A'", "删除失败\nno such table: nosuch"},
-        {"select nosuch from fee", "读取数据失败\nno such column: nosuch"},
+        {"insert into fee values ('A', 1), ('A', 2)", "保存失败\n已有相同的记录", "UNIQUE constraint failed: fee.code"},
+        {"delete from nosuch where code='A'", "删除失败", "no such table: nosuch"},
+        {"select nosuch from fee", "读取数据失败", "no such column: nosuch"},
     };
     for (const auto& c : cases) {
         messages.clear();
@@ -510,12 +511,14 @@ TEST(Diagnostics, TheStatementOfAFailedCommandGoesToTheDiagnosticsWindow)
         ASSERT_EQ(messages.shown().size(), 1);
         EXPECT_EQ(messages.shown()[0].text, QString::fromUtf8(c.shown));
         ASSERT_GT(diagnostics->ListBox1->count(), 0);
-        EXPECT_TRUE(diagnostics->ListBox1->item(diagnostics->ListBox1->count() - 1)->text().endsWith(c.sql));
+        const QString noted = diagnostics->ListBox1->item(diagnostics->ListBox1->count() - 1)->text();
+        EXPECT_TRUE(noted.endsWith(c.sql)) << noted.toStdString();
+        EXPECT_TRUE(noted.contains(c.reason)) << noted.toStdString();
     }
     EXPECT_EQ(diagnostics->ListBox1->count(), 3);
     delete diagnostics;
     // Without the window the statement goes nowhere, and the box is the same.
     messages.clear();
     zx::guard(nullptr, [&] { db.conn().exec("delete from nosuch"); });
-    EXPECT_EQ(messages.texts(), QStringList{"删除失败\nno such table: nosuch"});
+    EXPECT_EQ(messages.texts(), QStringList{"删除失败"});
 }

@@ -4,6 +4,9 @@
 
 #include "platform/db/Errors.h"
 
+#include <QFile>
+
+#include <chrono>
 #include <sqlite3.h>
 
 namespace zx::test {
@@ -11,6 +14,18 @@ namespace zx::test {
 QString sourcePath(const QString& relative)
 {
     return QStringLiteral(ZORIX_SOURCE_DIR "/") + relative;
+}
+
+std::thread holdWriteLock(const QString& path, int ms)
+{
+    return std::thread([file = QFile::encodeName(path), ms] {
+        sqlite3* h = nullptr;
+        sqlite3_open(file.constData(), &h);
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    });
 }
 
 TestDb::TestDb(const QStringList& fixtures, const QString& connectionName) : m_name(connectionName)

@@ -7,10 +7,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace zx::test {
 
 // Path of a file below the source tree, e.g. sourcePath("tests/fixtures/x.sql").
 QString sourcePath(const QString& relative);
+
+// Another program saving: holds the write lock of the file at `path` for `ms` from a
+// connection of its own, then lets go having written nothing.
+std::thread holdWriteLock(const QString& path, int ms);
 
 class TestDb {
 public:

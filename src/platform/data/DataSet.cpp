@@ -368,6 +368,15 @@ void DataSet::setFields(const std::vector<FieldDef>& defs, bool keepAttributes)
     }
 }
 
+void DataSet::setCaption(const QString& fieldName, const QString& caption)
+{
+    const QString key = fieldName.trimmed().toLower();
+    if (caption.trimmed().isEmpty())
+        m_captions.remove(key);
+    else
+        m_captions.insert(key, caption.trimmed());
+}
+
 int DataSet::fieldIndex(const QString& name) const
 {
     auto it = m_fieldByKey.constFind(name.toLower());
@@ -1584,6 +1593,86 @@ void DataSet::setKeyFields(const QStringList& names)
     m_keyFields = keys;
 }
 
+namespace {
+
+// A row the database refused, in the words of its dataset: the captions of its fields
+// and the values it gave them.
+class RowInWords : public RefusedRow {
+public:
+    RowInWords(const DataSet& ds, Connection& c, const QString& table, const std::vector<QString>& columns,
+               const Cells& cells, bool deleted)
+        : m_ds(ds), m_c(c), m_table(table), m_columns(columns), m_cells(cells), m_deleted(deleted)
+    {
+    }
+
+    ColumnWords column(const QString& table, const QString& column) const override
+    {
+        if (!table.isEmpty() && table.compare(m_table, Qt::CaseInsensitive) != 0)
+            return {};
+        const int i = m_ds.fieldIndex(column);
+        if (i < 0 || m_columns[size_t(i)].isEmpty())
+            return {};
+        const Field* f = m_ds.field(i);
+        return {f->displayLabel(), Field::text(f->def(), m_cells[size_t(i)].toVariant())};
+    }
+
+    // SQLite does not say which key a row breaks: the first whose values the parent
+    // table lacks.
+    QStringList brokenForeignKey() const override
+    {
+        try {
+            provider::Statement keys(m_c, QStringLiteral("select id, \"table\", \"from\", \"to\" from pragma_foreign_key_list(?) order by id, seq"));
+            keys.bind(1, m_table);
+            struct Key {
+                QString parent;
+                QStringList from, to;
+            };
+            std::map<qint64, Key> byId;
+            while (keys.step()) {
+                Key& k = byId[keys.column(0).toLongLong()];
+                k.parent = keys.column(1).toString();
+                k.from << keys.column(2).toString();
+                k.to << keys.column(3).toString();
+            }
+            for (const auto& [id, k] : byId) {
+                QStringList where;
+                QVariantList values;
+                bool anyNull = false;
+                for (int j = 0; j < k.from.size(); ++j) {
+                    const int i = m_ds.fieldIndex(k.from[j]);
+                    const QVariant v = i < 0 ? QVariant() : m_cells[size_t(i)].toVariant();
+                    anyNull = anyNull || i < 0 || !v.isValid() || v.isNull();
+                    // A key naming no parent column refers to the parent's primary key.
+                    where << (k.to[j].isEmpty() ? QStringLiteral("rowid") : provider::quotedName(k.to[j])) + QStringLiteral("=?");
+                    values << v;
+                }
+                if (anyNull)
+                    continue;
+                provider::Statement probe(m_c, QStringLiteral("select 1 from %1 where %2 limit 1")
+                                                    .arg(provider::quotedName(k.parent), where.join(QStringLiteral(" and "))));
+                for (int j = 0; j < values.size(); ++j)
+                    probe.bind(j + 1, values[j]);
+                if (!probe.step())
+                    return k.from;
+            }
+        } catch (const Error&) {
+        }
+        return {};
+    }
+
+    bool deleted() const override { return m_deleted; }
+
+private:
+    const DataSet& m_ds;
+    Connection& m_c;
+    const QString& m_table;
+    const std::vector<QString>& m_columns;
+    const Cells& m_cells;
+    bool m_deleted;
+};
+
+} // namespace
+
 int DataSet::applyUpdates(int maxErrors, Merge merge)
 {
     requireActive();
@@ -1740,10 +1829,19 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                     st->bind(b++, orig[size_t(k)].toVariant());
             }
             QString error;
-            const int n = st->run(&error);
+            int code = 0;
+            const int n = st->run(&error, &code);
+            if (n < 0 && c.transactionEnded())
+                throw c.endedError(); // SQLite ended it: nothing more is written
             if (n <= 0) {
-                if (n == 0)
+                if (n == 0) {
                     error = QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(table);
+                } else {
+                    noteDiagnostic(diagnosticText(error, st->text()));
+                    const RowInWords row(*this, c, table, colName, ch.deleted ? orig : r->cur, ch.deleted);
+                    const QString why = refusalSentence(code, error, &row);
+                    error = why.isEmpty() ? failureSentence(code, st->text()) : why;
+                }
                 m_lastErrors.push_back({r->id, error});
                 ++errors;
                 if (maxErrors >= 0 && errors > maxErrors) {
@@ -1767,7 +1865,8 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         cache.clear();
         m_lastErrors.clear();
         try {
-            abandon();
+            if (!c.transactionEnded())
+                abandon();
         } catch (...) {
         }
         throw;

@@ -125,6 +125,11 @@ public:
     bool hasField(const QString& name) const { return findField(name) != nullptr; }
     int fieldIndex(const QString& name) const;  // -1 when absent
     QStringList fieldNames() const;
+    // A field's caption as the windows show it (a grid's column title, an editor's label),
+    // by field name ignoring case, kept when the dataset is opened again: messages name a
+    // field by it (Field::displayLabel). Empty: none given.
+    void setCaption(const QString& fieldName, const QString& caption);
+    QString caption(const QString& fieldName) const { return m_captions.value(fieldName.trimmed().toLower()); }
 
     // ---- Cursor ----
     void first();
@@ -349,6 +354,7 @@ private:
     std::vector<Field*> m_fields;
     std::vector<std::unique_ptr<Field>> m_fieldPool;  // Field objects stay valid until destruction
     QHash<QString, int> m_fieldByKey;                   // lower-case name -> index
+    QHash<QString, QString> m_captions;                 // lower-case name -> caption
 
     // rows
     std::vector<std::unique_ptr<DataRow>> m_all;      // source order (new rows where they were made)

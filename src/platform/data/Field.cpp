@@ -97,9 +97,9 @@ QString plainText(const QVariant& raw)
     return raw.toString();
 }
 
-[[noreturn]] void badValue(const FieldDef& def, const QString& text, const char* what)
+[[noreturn]] void badValue(const QString& caption, const QString& text, const char* what)
 {
-    throw FieldError(QStringLiteral("'%1' 不是有效的%2 (字段 %3)").arg(text, QString::fromUtf8(what), def.name));
+    throw FieldError(badValueMessage(text, QString::fromUtf8(what), caption));
 }
 
 double roundToScale(double v, int scale)
@@ -126,6 +126,22 @@ int scaleOf(const QString& upper)
 }
 
 } // namespace
+
+QString badValueMessage(const QString& text, const QString& what, const QString& caption)
+{
+    return QStringLiteral("'%1' 不是有效的%2 (%3)").arg(text, what, caption);
+}
+
+QString checkedDateText(const QString& typed, const QString& caption)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return QString();
+    const QDate d = fmt::parseDate(t);
+    if (!d.isValid())
+        throw FieldError(badValueMessage(t, QStringLiteral("日期"), caption));
+    return fmt::dateText(d);
+}
 
 QString fieldTypeName(FieldType t)
 {
@@ -279,14 +295,20 @@ double Field::toDouble(const FieldDef& def, const QVariant& raw)
     bool ok = false;
     const double d = s.toDouble(&ok);
     if (!ok)
-        badValue(def, s, "数值");
+        badValue(def.name, s, "数值");
     return d;
 }
 
-QVariant Field::storable(const FieldDef& def, const QVariant& v)
+QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* field)
 {
     if (isNullValue(v))
         return {};
+    // The caption is looked up only for a message.
+    struct {
+        const FieldDef& def;
+        const Field* field;
+        operator QString() const { return field ? field->displayLabel() : def.name; }
+    } name{def, field};
     switch (def.type) {
     case FieldType::String: {
         QString s = plainText(v);
@@ -304,7 +326,7 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v)
         if (isFloating(v)) {
             const double d = v.toDouble();
             if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-                badValue(def, plainText(v), "整数");
+                badValue(name, plainText(v), "整数");
             return QVariant(qlonglong(std::llround(d)));
         }
         const QString s = plainText(v).trimmed();
@@ -317,7 +339,7 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v)
         const double d = s.toDouble(&ok);
         if (ok && std::isfinite(d) && std::fabs(d) < 9.2e18)
             return QVariant(qlonglong(std::llround(d)));
-        badValue(def, s, "整数");
+        badValue(name, s, "整数");
     }
     case FieldType::Double:
     case FieldType::Bcd: {
@@ -331,7 +353,7 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v)
             bool ok = false;
             d = s.toDouble(&ok);
             if (!ok)
-                badValue(def, s, "数值");
+                badValue(name, s, "数值");
         }
         if (def.type == FieldType::Bcd)
             d = roundToScale(d, def.scale);
@@ -348,10 +370,10 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v)
                 return {};
             dt = parseStamp(s);
             if (!dt.isValid())
-                badValue(def, s, "日期");
+                badValue(name, s, "日期");
         }
         if (!dt.isValid())
-            badValue(def, plainText(v), "日期");
+            badValue(name, plainText(v), "日期");
         return QVariant(def.type == FieldType::Date ? dateText(dt.date()) : dateTimeText(dt));
     }
     case FieldType::Blob:
@@ -468,6 +490,14 @@ void Field::reset(const FieldDef& def, int index)
     m_required = false;
 }
 
+QString Field::displayLabel() const
+{
+    if (!m_label.isEmpty())
+        return m_label;
+    const QString c = m_ds->caption(m_def.name);
+    return c.isEmpty() ? m_def.name : c;
+}
+
 QVariant Field::raw() const
 {
     return m_ds->readValue(m_index);
@@ -505,7 +535,7 @@ qint64 Field::asLargeInt() const
     if (isFloating(r))
         return std::llround(r.toDouble());
     if (m_def.type == FieldType::Date || m_def.type == FieldType::DateTime)
-        badValue(m_def, plainText(r), "整数");
+        badValue(displayLabel(), plainText(r), "整数");
     const QString s = plainText(r).trimmed();
     if (s.isEmpty())
         return 0;
@@ -516,7 +546,7 @@ qint64 Field::asLargeInt() const
     const double d = s.toDouble(&ok);
     if (ok && std::isfinite(d))
         return std::llround(d);
-    badValue(m_def, s, "整数");
+    badValue(displayLabel(), s, "整数");
 }
 
 int Field::asInteger() const
@@ -536,7 +566,7 @@ QDateTime Field::asDateTime() const
         return {};
     const QDateTime dt = stampOf(r);
     if (!dt.isValid() && !plainText(r).trimmed().isEmpty())
-        badValue(m_def, plainText(r), "日期");
+        badValue(displayLabel(), plainText(r), "日期");
     return dt;
 }
 
@@ -573,27 +603,27 @@ QVariant Field::priorValue() const
 
 void Field::setValue(const QVariant& v)
 {
-    m_ds->writeValue(*this, storable(m_def, v));
+    m_ds->writeValue(*this, storable(m_def, v, this));
 }
 
 void Field::setAsString(const QString& text)
 {
-    m_ds->writeValue(*this, storable(m_def, QVariant(text)));
+    m_ds->writeValue(*this, storable(m_def, QVariant(text), this));
 }
 
 void Field::setAsInteger(qint64 v)
 {
-    m_ds->writeValue(*this, storable(m_def, QVariant(qlonglong(v))));
+    m_ds->writeValue(*this, storable(m_def, QVariant(qlonglong(v)), this));
 }
 
 void Field::setAsFloat(double v)
 {
-    m_ds->writeValue(*this, storable(m_def, QVariant(v)));
+    m_ds->writeValue(*this, storable(m_def, QVariant(v), this));
 }
 
 void Field::setAsDateTime(const QDateTime& v)
 {
-    m_ds->writeValue(*this, v.isValid() ? storable(m_def, QVariant(v)) : QVariant());
+    m_ds->writeValue(*this, v.isValid() ? storable(m_def, QVariant(v), this) : QVariant());
 }
 
 void Field::clear()

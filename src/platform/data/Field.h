@@ -36,6 +36,15 @@ struct FieldDef {
     QString declaredType;         // the column's declared type, as the database reports it
 };
 
+// The message of a value a field cannot take, naming the field by its caption:
+// "'2O.5' 不是有效的数值 (月单价)". `what` is the kind of value ("数值", "日期" …).
+QString badValueMessage(const QString& text, const QString& what, const QString& caption);
+
+// A typed date ("2026-1-5", "2026-01-05") as stored, "yyyy-mm-dd"; "" for a blank text.
+// A text that is no real date throws FieldError with badValueMessage(), naming `caption`:
+// the date editors and the date columns of grids say the same.
+QString checkedDateText(const QString& typed, const QString& caption);
+
 // Maps a declared column type ("varchar(20)", "INTEGER", "money", "decimal(18,2)",
 // "datetime") to a field definition; an empty or unknown type gives String with
 // `known` false, so that the caller can take the type of the values instead.
@@ -55,7 +64,8 @@ public:
 
     // Display attributes; views read them, the dataset itself does not enforce read-only
     // (programmatic assignments such as formula results always go through).
-    QString displayLabel() const { return m_label.isEmpty() ? m_def.name : m_label; }
+    // The label set here, else the dataset's caption of the field, else its name.
+    QString displayLabel() const;
     void setDisplayLabel(const QString& label) { m_label = label; }
     const QString& displayFormat() const { return m_format; }
     void setDisplayFormat(const QString& mask) { m_format = mask; }
@@ -105,8 +115,9 @@ public:
     static QVariant typedValue(const FieldDef& def, const QVariant& raw);
     static QString text(const FieldDef& def, const QVariant& raw);
     static double toDouble(const FieldDef& def, const QVariant& raw);
-    // Converts an assigned value into the form stored for the field; throws FieldError.
-    static QVariant storable(const FieldDef& def, const QVariant& v);
+    // Converts an assigned value into the form stored for the field; throws FieldError
+    // naming the field by the caption of `field` (by its name without one).
+    static QVariant storable(const FieldDef& def, const QVariant& v, const Field* field = nullptr);
     // Orders two stored values of the field (nulls first).
     static int compare(const FieldDef& def, const QVariant& a, const QVariant& b);
     // True when two stored values are the same value.

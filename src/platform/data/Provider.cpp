@@ -18,11 +18,14 @@ namespace {
 
 DbError refusedBy(sqlite3* db, const QString& sql)
 {
-    return DbError::refused(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    return DbError::refused(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
 sqlite3* handleOf(Connection& c)
 {
+    // Nothing more runs in a transaction SQLite has ended.
+    if (c.transactionEnded())
+        throw c.endedError();
     sqlite3* h = c.handle();
     if (!h)
         throw DbError(QStringLiteral("数据库连接不可用: %1").arg(c.name()));
@@ -168,7 +171,7 @@ bool Statement::step()
     throw error;
 }
 
-int Statement::run(QString* error)
+int Statement::run(QString* error, int* code)
 {
     int rc = sqlite3_step(m_stmt);
     while (rc == SQLITE_ROW)
@@ -176,8 +179,11 @@ int Statement::run(QString* error)
     int result = -1;
     if (rc == SQLITE_DONE) {
         result = sqlite3_changes(m_db);
-    } else if (error) {
-        *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    } else {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (code)
+            *code = sqlite3_extended_errcode(m_db);
     }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);

@@ -43,8 +43,10 @@ public:
     // One step: true when a row is ready. Errors throw DbError.
     bool step();
     // Runs a statement that returns no rows and gives the rows changed, or -1 with
-    // the database's message in *error. Resets the statement for the next use.
-    int run(QString* error);
+    // the database's message in *error and its (extended) result code in *code. Resets
+    // the statement for the next use.
+    int run(QString* error, int* code = nullptr);
+    const QString& text() const { return m_sql; }
     QVariant column(int i) const;
     int columnCount() const;
     sqlite3_stmt* handle() const { return m_stmt; }

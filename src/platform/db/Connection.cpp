@@ -6,11 +6,12 @@
 #include "platform/db/SqlFunctions.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QHash>
 #include <QSqlDriver>
@@ -125,6 +126,7 @@ bool Connection::Kept::hasTail() const
 
 Connection::Kept Connection::keep(const QString& sql)
 {
+    checkLive();
     if (std::shared_ptr<Kept::Entry> e = m_kept->entries.value(sql); e && !e->busy) {
         e->busy = true;
         return Kept(std::move(e), 0);
@@ -148,8 +150,8 @@ Connection::Kept Connection::keep(const QString& sql)
     return Kept(std::move(e), 0);
 }
 
-Connection::Connection(const QString& name, const QString& path, bool readOnly)
-    : m_name(name), m_path(path), m_readOnly(readOnly), m_kept(std::make_unique<KeptCache>())
+Connection::Connection(const QString& name, const QString& path, bool readOnly, bool immutable)
+    : m_name(name), m_path(path), m_readOnly(readOnly), m_immutable(immutable), m_kept(std::make_unique<KeptCache>())
 {
 }
 
@@ -183,6 +185,55 @@ QString Connection::defaultPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/db/data2000.db");
 }
 
+namespace {
+
+// Neither the file nor its folder may be written: SQLite could make no journal there.
+// A file or folder marked read-only counts too, also for a user the system would let write.
+bool mayNotWrite(const QFileInfo& fi)
+{
+    const auto marked = [](const QFileInfo& f) {
+        return !f.isWritable()
+               || !(f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    };
+    return marked(fi) || marked(QFileInfo(fi.absolutePath()));
+}
+
+enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+
+// Opens the Qt connection `name` on the file; the SQLite result code of a failure in *code
+// (the open itself, or a first read of the schema, where WAL finds its files missing).
+bool openAs(const QString& name, const QFileInfo& fi, OpenMode mode, QString* error, int* code)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    // mode=rw: an existing file only, never an empty new database.
+    const QString uriMode = mode == OpenMode::ReadWrite  ? QStringLiteral("mode=rw")
+                            : mode == OpenMode::ReadOnly ? QStringLiteral("mode=ro")
+                                                         : QStringLiteral("mode=ro&immutable=1");
+    db.setDatabaseName(QStringLiteral("file:%1?%2")
+                           .arg(QString::fromUtf8(QUrl::toPercentEncoding(fi.absoluteFilePath(), "/")), uriMode));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    bool ok = db.open();
+    *code = ok ? SQLITE_OK : SQLITE_CANTOPEN;
+    if (ok) {
+        QSqlQuery probe(db);
+        ok = probe.exec(QStringLiteral("select count(*) from sqlite_master")) && probe.next();
+        if (!ok) {
+            *code = probe.lastError().nativeErrorCode().toInt();
+            *error = probe.lastError().databaseText();
+        }
+    } else {
+        *error = db.lastError().text();
+    }
+    if (!ok) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    return ok;
+}
+
+} // namespace
+
 Connection* Connection::open(const QString& name, const QString& path)
 {
     const QFileInfo fi(path);
@@ -197,26 +248,23 @@ Connection* Connection::open(const QString& name, const QString& path)
         openHere = openHere || c->path() == fi.absoluteFilePath();
     if (!openHere)
         checkIsDatabase(fi.absoluteFilePath());
-    // A file marked read-only stays unchanged, also for a user the system would let write.
-    const bool readOnly =
-        !fi.isWritable()
-        || !(fi.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
     close(name);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        // mode=rw: an existing file only, never an empty new database.
-        db.setDatabaseName(QStringLiteral("file:%1?mode=%2")
-                               .arg(QString::fromUtf8(QUrl::toPercentEncoding(fi.absoluteFilePath(), "/")),
-                                    readOnly ? QStringLiteral("ro") : QStringLiteral("rw")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        if (!db.open()) {
-            const QString msg = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(path, msg));
-        }
+    // Read-write where the file and its folder may be written; else read-only; and where
+    // SQLite cannot read so either (read-only media: a WAL file without its shared-memory
+    // file, which cannot be made), as a file that nothing changes.
+    QString error;
+    int code = 0;
+    OpenMode mode = mayNotWrite(fi) ? OpenMode::ReadOnly : OpenMode::ReadWrite;
+    for (;;) {
+        if (openAs(name, fi, mode, &error, &code))
+            break;
+        const int primary = code & 0xff;
+        const bool mediaRefuses = primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR;
+        if (!mediaRefuses || mode == OpenMode::Immutable)
+            throw DbError(QStringLiteral("无法打开数据库 %1").arg(path), {}, code, error);
+        mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
     }
-    auto* c = new Connection(name, fi.absoluteFilePath(), readOnly);
+    auto* c = new Connection(name, fi.absoluteFilePath(), mode != OpenMode::ReadWrite, mode == OpenMode::Immutable);
     registry().insert(name, c);
     try {
         c->configure();
@@ -284,12 +332,31 @@ void Connection::configure()
         }
     }
     rawExec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    sqlite3_commit_hook(h, &Connection::commitHook, this);
+    sqlite3_rollback_hook(h, &Connection::rollbackHook, this);
     sql::registerFunctions();
     for (HandleHook hook : hooks())
         hook(*this, h);
 }
 
+template <typename Step>
+void Connection::runStatement(const Step& step)
+{
+    checkLive();
+    if (m_depth == 0 && !m_waiting)
+        waitForWrite(step);
+    else
+        step();
+}
+
 QSqlQuery Connection::rawQuery(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q;
+    runStatement([&] { q = queryOnce(sql, binds); });
+    return q;
+}
+
+QSqlQuery Connection::queryOnce(const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
@@ -309,6 +376,23 @@ QVariant Connection::rawScalar(const QString& sql)
     return v;
 }
 
+namespace {
+
+Connection::LockWaiter*& lockWaiter()
+{
+    static Connection::LockWaiter* waiter = nullptr;
+    return waiter;
+}
+
+} // namespace
+
+Connection::LockWaiter* Connection::setLockWaiter(LockWaiter* waiter)
+{
+    LockWaiter* old = lockWaiter();
+    lockWaiter() = waiter;
+    return old;
+}
+
 void Connection::waitForWrite(const std::function<void()>& step)
 {
     sqlite3* h = handle();
@@ -317,26 +401,46 @@ void Connection::waitForWrite(const std::function<void()>& step)
     // growing, so that a long save is not hammered.
     if (h)
         sqlite3_busy_timeout(h, 0);
-    const auto restore = qScopeGuard([h] {
+    LockWaiter* shown = nullptr;
+    const QScopedValueRollback<bool> waiting(m_waiting, true);
+    const auto restore = qScopeGuard([h, &shown] {
         if (h)
             sqlite3_busy_timeout(h, kBusyTimeoutMs);
+        if (shown)
+            shown->finished();
     });
-    QDeadlineTimer deadline(writeWaitMs);
+    QElapsedTimer since;
+    since.start();
     int pause = 2;
     for (;;) {
         try {
             step();
             return;
         } catch (const DbError& e) {
-            if (!e.isBusy() || deadline.hasExpired())
+            if (!e.isBusy() || (!lockWaiter() && since.hasExpired(writeWaitMs)))
                 throw;
         }
-        QThread::msleep(1 + QRandomGenerator::global()->bounded(pause));
+        const int ms = 1 + QRandomGenerator::global()->bounded(pause);
         pause = std::min(pause * 2, 200);
+        LockWaiter* waiter = lockWaiter();
+        if (waiter && (shown || since.hasExpired(kWaiterAfterMs))) {
+            shown = waiter;
+            if (!waiter->wait(ms))
+                throw DbError(QStringLiteral("已取消：其他用户正在保存，本次修改没有写入"), {}, SQLITE_BUSY);
+        } else {
+            QThread::msleep(ms);
+        }
     }
 }
 
 int Connection::rawExec(const QString& sql, const QVariantList& binds)
+{
+    int n = 0;
+    runStatement([&] { n = execOnce(sql, binds); });
+    return n;
+}
+
+int Connection::execOnce(const QString& sql, const QVariantList& binds)
 {
     if (binds.isEmpty()) {
         // As the query driver runs it: one statement, one step, the rows it changed.
@@ -355,7 +459,7 @@ int Connection::rawExec(const QString& sql, const QVariantList& binds)
         }
         return sqlite3_changes(db);
     }
-    QSqlQuery q = rawQuery(sql, binds);
+    QSqlQuery q = queryOnce(sql, binds);
     const int n = q.numRowsAffected();
     q.finish();
     return n;
@@ -396,8 +500,11 @@ void Connection::begin()
 {
     if (m_depth == 0) {
         if (m_readOnly)
-            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改: %1").arg(m_path));
-        waitForWrite([this] { rawExec(QStringLiteral("BEGIN IMMEDIATE")); });
+            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改: %1").arg(m_path), {}, SQLITE_READONLY);
+        m_ended = false;
+        waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); });
+    } else {
+        checkLive();
     }
     ++m_depth;
 }
@@ -406,8 +513,11 @@ void Connection::commit()
 {
     if (m_depth == 0)
         throw DbError(QStringLiteral("没有打开的事务"));
-    if (m_depth == 1) // in rollback-journal mode COMMIT waits for readers to finish
-        waitForWrite([this] { rawExec(QStringLiteral("COMMIT")); });
+    checkLive();
+    if (m_depth == 1) { // in rollback-journal mode COMMIT waits for readers to finish
+        const QScopedValueRollback<bool> ending(m_ending, true);
+        waitForWrite([this] { execOnce(QStringLiteral("COMMIT"), {}); });
+    }
     --m_depth;
 }
 
@@ -416,7 +526,58 @@ void Connection::rollback()
     if (m_depth == 0)
         return;
     m_depth = 0;
-    rawExec(QStringLiteral("ROLLBACK"));
+    m_ended = false;
+    sqlite3* h = handle();
+    if (h && sqlite3_get_autocommit(h))
+        return; // SQLite has ended it already
+    const QScopedValueRollback<bool> ending(m_ending, true);
+    execOnce(QStringLiteral("ROLLBACK"), {});
+}
+
+bool Connection::transactionEnded() const
+{
+    if (!m_ended && m_depth > 0) {
+        sqlite3* h = handle();
+        m_ended = h && sqlite3_get_autocommit(h);
+    }
+    if (m_ended && m_endCode == 0) {
+        sqlite3* h = handle();
+        const int code = h ? sqlite3_extended_errcode(h) : 0;
+        m_endCode = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE ? code : SQLITE_ABORT;
+    }
+    return m_ended;
+}
+
+DbError Connection::endedError() const
+{
+    const int code = m_endCode ? m_endCode : SQLITE_ABORT;
+    // "磁盘已满，保存失败" and the like by the code; whatever else: the save failed.
+    QString text = failureSentence(code, QStringLiteral("insert"));
+    return DbError(text, {}, code, QStringLiteral("SQLite ended the transaction (%1)").arg(QString::fromUtf8(sqlite3_errstr(code))));
+}
+
+void Connection::checkLive() const
+{
+    if (transactionEnded())
+        throw endedError();
+}
+
+int Connection::commitHook(void* self)
+{
+    // A commit while this connection holds a transaction of its own that is not our own
+    // COMMIT: SQLite ended the transaction and a statement ran in autocommit after it. It
+    // is undone, so that nothing of a failed save is written outside its transaction.
+    const auto* c = static_cast<const Connection*>(self);
+    return c->m_depth > 0 && !c->m_ending ? 1 : 0;
+}
+
+void Connection::rollbackHook(void* self)
+{
+    auto* c = static_cast<Connection*>(self);
+    if (c->m_depth > 0 && !c->m_ending) {
+        c->m_ended = true;
+        c->m_endCode = 0; // read at the first look, from the statement that failed
+    }
 }
 
 Transaction::Transaction(Connection& c) : m_conn(c)

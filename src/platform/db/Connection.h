@@ -2,6 +2,8 @@
 // A named connection to the program's SQLite database file, the stand-in for the
 // ADO connections (CN_main and the sign-in window's own). Every SQL text passes
 // through the dialect adapter; a procedure call ("exec ...") goes to the registry.
+#include "platform/db/Errors.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -21,7 +23,9 @@ public:
     // Opens `path` under `name`, replacing a connection of that name. The file is never
     // created or written to before it is known to be a database: a missing file, or one
     // that is not a database, throws DbError naming the path. A file that may not be
-    // written is opened read-only. On a local disk the database is put in WAL mode (when
+    // written, or one in a folder that may not be written (read-only media), is opened
+    // read-only; when SQLite cannot read it so either (a WAL file needs its shared-memory
+    // file beside it), as immutable. On a local disk the database is put in WAL mode (when
     // it is not yet); on a network filesystem (NFS, SMB/CIFS), where WAL's shared memory
     // does not reach the other computers, in rollback-journal mode.
     static Connection* open(const QString& name, const QString& path);
@@ -36,6 +40,8 @@ public:
     const QString& name() const { return m_name; }
     const QString& path() const { return m_path; }
     bool readOnly() const { return m_readOnly; }
+    // Read as a file that nothing changes (read-only media), without locks.
+    bool immutable() const { return m_immutable; }
     QSqlDatabase database() const;
     sqlite3* handle() const;
 
@@ -48,14 +54,37 @@ public:
 
     // Explicit transactions; autocommit otherwise. BEGIN IMMEDIATE takes the write
     // lock at once, so counters issued inside are never issued twice. While another
-    // program holds the lock, begin and commit wait with growing, random pauses (up to
-    // writeWaitMs) and then throw "数据库正忙，请稍后重试" with SQLite's reason.
+    // program holds the lock, begin, commit and every statement outside a transaction
+    // wait with growing, random pauses. After about a second the lock waiter in force
+    // (setLockWaiter) is asked to let each pause pass, as long as the user lets it; without
+    // one the wait ends after writeWaitMs with "数据库正忙，请稍后重试".
     static inline int writeWaitMs = 30000; // tests shorten it
+
+    // What the user sees while a write waits for another program: a box with 取消, put up
+    // by the window layer (the data layer shows nothing itself).
+    class LockWaiter {
+    public:
+        virtual ~LockWaiter() = default;
+        // Lets `ms` pass (the box showing, its events served); false once the user gave up.
+        virtual bool wait(int ms) = 0;
+        // The wait is over, either way.
+        virtual void finished() = 0;
+    };
+    // nullptr: no waiter (waits end after writeWaitMs); returns the one it replaces.
+    static LockWaiter* setLockWaiter(LockWaiter* waiter);
+    static constexpr int kWaiterAfterMs = 1000;
 
     void begin();
     void commit();
+    // Ends the transaction, also one SQLite has ended already.
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // SQLite ended the open transaction by itself (a full disk, an I/O error, lack of
+    // memory, an interrupt): its work is gone, and until rollback() nothing more runs on
+    // this connection, nor is anything committed, so that no statement writes outside it.
+    bool transactionEnded() const;
+    // The error that says so, in the user's words ("磁盘已满，保存失败").
+    DbError endedError() const;
 
     // Runs the statement without the dialect adapter (SQL our own code writes for SQLite).
     // rawExec without binds runs on a kept statement (see keep()).
@@ -93,18 +122,32 @@ public:
     static void setNetworkProbe(FilesystemProbe probe);
 
 private:
-    Connection(const QString& name, const QString& path, bool readOnly);
+    Connection(const QString& name, const QString& path, bool readOnly, bool immutable);
     void configure();
-    // Runs `step`, again after a pause while it finds the database busy, for up to
-    // writeWaitMs; then lets the busy error through.
+    // Runs `step`, again after a pause while it finds the database busy (see writeWaitMs
+    // and setLockWaiter); then lets the busy error through.
     void waitForWrite(const std::function<void()>& step);
+    // Outside a transaction a statement waits for the lock like begin(); inside one it
+    // runs at once, and not at all once SQLite has ended the transaction.
+    template <typename Step>
+    void runStatement(const Step& step);
+    QSqlQuery queryOnce(const QString& sql, const QVariantList& binds);
+    int execOnce(const QString& sql, const QVariantList& binds);
+    void checkLive() const;
     QVariant rawScalar(const QString& sql);
+    static int commitHook(void* self);
+    static void rollbackHook(void* self);
     struct KeptCache;
 
     QString m_name;
     QString m_path;
     bool m_readOnly = false;
+    bool m_immutable = false;
     int m_depth = 0;
+    bool m_waiting = false;     // inside waitForWrite: the statement runs once
+    bool m_ending = false;      // our own COMMIT or ROLLBACK is running
+    mutable bool m_ended = false;
+    mutable int m_endCode = 0;  // the result code that ended it
     std::unique_ptr<KeptCache> m_kept;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/db/Errors.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 namespace zx {
@@ -34,12 +36,16 @@ QString firstWord(const QString& statement)
 
 DbError DbError::refused(int code, const QString& reason, const QString& statement)
 {
-    return DbError(failureSentence(code, statement) + QLatin1Char('\n') + reason, statement, code & 0xff);
+    const QString why = refusalSentence(code, reason);
+    QString message = failureSentence(code, statement);
+    if (!why.isEmpty())
+        message += QLatin1Char('\n') + why;
+    return DbError(message, statement, code, reason);
 }
 
 bool DbError::isBusy() const
 {
-    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+    return code() == SQLITE_BUSY || code() == SQLITE_LOCKED;
 }
 
 QString failureSentence(int code, const QString& statement)
@@ -47,12 +53,14 @@ QString failureSentence(int code, const QString& statement)
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("数据库正忙，请稍后重试");
-    case SQLITE_READONLY: return QStringLiteral("数据库是只读的，不能保存修改");
+    case SQLITE_READONLY: return QStringLiteral("数据库文件是只读的，不能保存修改");
     case SQLITE_FULL: return QStringLiteral("磁盘已满，保存失败");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return QStringLiteral("数据库文件已损坏");
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: return QStringLiteral("无法读写数据库文件");
+    case SQLITE_NOMEM: return QStringLiteral("内存不足，操作没有完成");
+    case SQLITE_INTERRUPT: return QStringLiteral("操作被中断，没有完成");
     default: break;
     }
     const QString w = firstWord(statement);
@@ -70,6 +78,149 @@ QString failureSentence(int code, const QString& statement)
     if (w == QLatin1String("exec") || w == QLatin1String("execute"))
         return QStringLiteral("执行过程失败");
     return QStringLiteral("数据库操作失败");
+}
+
+namespace {
+
+enum class Constraint { None, Unique, NotNull, Check, ForeignKey, Trigger };
+
+struct Refusal {
+    Constraint kind = Constraint::None;
+    // "table.column" pairs as SQLite names them (unique, not null).
+    QList<std::pair<QString, QString>> columns;
+    QString check;  // the check's expression or name
+};
+
+QString after(const QString& text, QLatin1String marker)
+{
+    const qsizetype at = text.indexOf(marker);
+    return at < 0 ? QString() : text.mid(at + marker.size()).trimmed();
+}
+
+Refusal parseRefusal(int code, const QString& reason)
+{
+    Refusal r;
+    static const QLatin1String unique("UNIQUE constraint failed:"), notNull("NOT NULL constraint failed:"),
+        check("CHECK constraint failed:"), foreign("FOREIGN KEY constraint failed");
+    QString list;
+    if (reason.contains(unique)) {
+        r.kind = Constraint::Unique;
+        list = after(reason, unique);
+    } else if (reason.contains(notNull)) {
+        r.kind = Constraint::NotNull;
+        list = after(reason, notNull);
+    } else if (reason.contains(check)) {
+        r.kind = Constraint::Check;
+        r.check = after(reason, check);
+    } else if (reason.contains(foreign)) {
+        r.kind = Constraint::ForeignKey;
+    } else if ((code & 0xff) == SQLITE_CONSTRAINT) {
+        // RAISE() in a trigger speaks the schema's own words; SQLite's plain "constraint
+        // failed" says nothing the user could read.
+        bool own = false;
+        for (const QChar c : reason)
+            own = own || c.unicode() > 0x7f;
+        r.kind = own ? Constraint::Trigger : Constraint::Check;
+    }
+    // "t.a, t.b"; an index on expressions reads "index 'name'" and names no column.
+    if (!list.startsWith(QLatin1String("index "))) {
+        for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString p = part.trimmed();
+            const qsizetype dot = p.indexOf(QLatin1Char('.'));
+            r.columns.append({dot < 0 ? QString() : p.left(dot), p.mid(dot + 1)});
+        }
+    }
+    return r;
+}
+
+// "客户编码“K0001”", the parts joined by "、"; empty unless every column is known.
+QString named(const RefusedRow* row, const QList<std::pair<QString, QString>>& columns)
+{
+    if (!row || columns.isEmpty())
+        return {};
+    QStringList parts;
+    for (const auto& [table, column] : columns) {
+        const ColumnWords w = row->column(table, column);
+        if (w.caption.isEmpty())
+            return {};
+        parts << w.caption + QStringLiteral("“") + w.value + QStringLiteral("”");
+    }
+    return parts.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+QString refusalSentence(int code, const QString& reason, const RefusedRow* row)
+{
+    const Refusal r = parseRefusal(code, reason);
+    switch (r.kind) {
+    case Constraint::None:
+        return {};
+    case Constraint::Unique: {
+        const QString n = named(row, r.columns);
+        return n.isEmpty() ? QStringLiteral("已有相同的记录") : n + QStringLiteral("已存在");
+    }
+    case Constraint::NotNull: {
+        const ColumnWords w = row && r.columns.size() == 1 ? row->column(r.columns[0].first, r.columns[0].second)
+                                                            : ColumnWords{};
+        return w.caption.isEmpty() ? QStringLiteral("有必须填写的数据没有填写") : w.caption + QStringLiteral("不能为空");
+    }
+    case Constraint::Check: {
+        // The first name in the check's text that is a field of the row.
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        for (auto it = word.globalMatch(r.check); row && it.hasNext();) {
+            const ColumnWords w = row->column(QString(), it.next().captured());
+            if (!w.caption.isEmpty())
+                return w.caption + QStringLiteral("“") + w.value + QStringLiteral("”不符合要求");
+        }
+        return QStringLiteral("数据不符合要求");
+    }
+    case Constraint::ForeignKey: {
+        if (row && row->deleted())
+            return QStringLiteral("该记录已被其他数据引用，不能删除");
+        QList<std::pair<QString, QString>> columns;
+        if (row)
+            for (const QString& c : row->brokenForeignKey())
+                columns.append({QString(), c});
+        const QString n = named(row, columns);
+        if (!n.isEmpty())
+            return n + QStringLiteral("不存在");
+        return row ? QStringLiteral("引用的数据不存在") : QStringLiteral("引用的数据不存在，或该记录已被其他数据引用");
+    }
+    case Constraint::Trigger:
+        return reason.trimmed();
+    }
+    return {};
+}
+
+namespace {
+
+std::function<void(const QString&)>& diagnosticsSink()
+{
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+
+} // namespace
+
+void setDiagnosticsSink(std::function<void(const QString&)> sink)
+{
+    diagnosticsSink() = std::move(sink);
+}
+
+void noteDiagnostic(const QString& text)
+{
+    if (diagnosticsSink() && !text.isEmpty())
+        diagnosticsSink()(text);
+}
+
+QString diagnosticText(const QString& reason, const QString& statement)
+{
+    if (reason.isEmpty())
+        return statement;
+    if (statement.isEmpty())
+        return reason;
+    return reason + QStringLiteral(" | ") + statement;
 }
 
 } // namespace zx

@@ -68,7 +68,7 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-            throw DbError::refused(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
+            throw DbError::refused(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
     }
     ~Stmt() { sqlite3_finalize(m_stmt); }
     Stmt(const Stmt&) = delete;
@@ -304,7 +304,7 @@ void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows
                 break; // the first row is all a plain call needs
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw DbError::refused(sqlite3_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), s.text);
+            throw DbError::refused(sqlite3_extended_errcode(db), def.name + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), s.text);
         if (ncol > 0) {
             res.columns = columns;
             res.rows = rows;

@@ -9,26 +9,10 @@
 
 namespace zx {
 
-namespace {
-
-std::function<void(const QString&)>& diagnosticsSink()
-{
-    static std::function<void(const QString&)> sink;
-    return sink;
-}
-
-} // namespace
-
-void setDiagnosticsSink(std::function<void(const QString&)> sink)
-{
-    diagnosticsSink() = std::move(sink);
-}
-
 void noteStatement(const std::exception& e)
 {
-    const auto* db = dynamic_cast<const DbError*>(&e);
-    if (db && !db->statement().isEmpty() && diagnosticsSink())
-        diagnosticsSink()(db->statement());
+    if (const auto* db = dynamic_cast<const DbError*>(&e); db && !db->statement().isEmpty())
+        noteDiagnostic(diagnosticText(db->reason(), db->statement()));
 }
 
 bool guard(QWidget* parent, const std::function<void()>& command)

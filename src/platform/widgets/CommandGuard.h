@@ -16,10 +16,8 @@ namespace zx {
 // a database error is not shown: it goes to the diagnostics sink.
 bool guard(QWidget* parent, const std::function<void()>& command);
 
-// Where the statements of failed database commands are written (the diagnostics
-// window, which sets itself up as the sink); an empty function: nowhere.
-void setDiagnosticsSink(std::function<void(const QString&)> sink);
-// Hands the statement of a database error to the sink; other errors carry none.
+// Hands the statement of a database error with SQLite's reason to the diagnostics window
+// (zx::setDiagnosticsSink); other errors carry none.
 void noteStatement(const std::exception& e);
 
 // A slot body that runs `command` inside guard(), for connect().

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -116,7 +117,35 @@ void DataEditor::setDataSource(DataSet* ds, const QString& fieldName)
 {
     m_fieldName = fieldName;
     m_link->attach(ds);
+    noteCaption();
     load();
+}
+
+QString DataEditor::caption() const
+{
+    if (const QWidget* parent = m_self->parentWidget()) {
+        const auto labels = parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        for (const QLabel* l : labels) {
+            if (l->buddy() != m_self)
+                continue;
+            QString t = l->text().remove(QLatin1Char('&')).trimmed();
+            while (t.endsWith(QLatin1Char(':')) || t.endsWith(QChar(0xFF1A)))
+                t.chop(1);
+            if (!t.isEmpty())
+                return t;
+        }
+    }
+    const Field* f = field();
+    return f ? f->displayLabel() : m_fieldName;
+}
+
+void DataEditor::noteCaption()
+{
+    // The label beside the editor is the field's caption in the dataset's messages.
+    DataSet* ds = dataSet();
+    const QString c = caption();
+    if (ds && !m_fieldName.isEmpty() && c.compare(m_fieldName, Qt::CaseInsensitive) != 0)
+        ds->setCaption(m_fieldName, c);
 }
 
 DataSet* DataEditor::dataSet() const
@@ -343,6 +372,9 @@ void DataEditor::flushBeforePost()
 bool DataEditor::filterEvent(QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::Show:
+        noteCaption(); // its label is in place by now
+        return false;
     case QEvent::KeyPress:
         return keyEvent(static_cast<QKeyEvent*>(e));
     case QEvent::FocusIn:
@@ -546,13 +578,7 @@ QString DbDateEdit::fieldText(const Field& f, bool) const
 
 QString DbDateEdit::textToWrite(const QString& text) const
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QString();
-    const QDate d = fmt::parseDate(t);
-    if (!d.isValid())
-        throw FieldError(QStringLiteral("'%1' 不是有效的日期 (字段 %2)").arg(t, dataField()));
-    return fmt::dateText(d);
+    return checkedDateText(text, caption());
 }
 
 void DbDateEdit::showCalendar()

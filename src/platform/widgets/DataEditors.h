@@ -61,6 +61,9 @@ public:
     void reload();
 
     QWidget* widget() const { return m_self; }
+    // The field's caption as the user reads it: the label whose buddy the editor is, else
+    // the field's caption. Given to the dataset for its messages once the editor shows.
+    QString caption() const;
 
     // Before the editor's own handling of a key; true consumes it.
     std::function<bool(QKeyEvent*)> onKeyDown;
@@ -101,6 +104,7 @@ private:
     bool keyEvent(QKeyEvent* e);
     void updateEditable();
     bool canModify() const;
+    void noteCaption();
 
     QWidget* m_self;
     std::unique_ptr<Link> m_link;

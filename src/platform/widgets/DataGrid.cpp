@@ -150,6 +150,8 @@ void DataGrid::setDataSet(DataSet* ds)
     connect(ds, &DataSet::rowRemoved, m_footer, qOverload<>(&QWidget::update));
     connect(ds, &DataSet::sumsReady, m_footer, qOverload<>(&QWidget::update));
     m_wasInserting = ds->state() == DataSetState::Insert;
+    for (const auto& c : m_columns)
+        c->noteCaption();
     syncFromDataSet();
 }
 
@@ -459,25 +461,46 @@ void DataGrid::onBeforePost()
     GridColumn* c = column(idx.column());
     if (!c || !canEditCell(idx))
         return;
+    const QVariant before = ed->property("zxLoaded");
     ed->setProperty("zxLoaded", text);
-    QString t = text;
-    if (c->updateData && !c->updateData(*c, t))
-        return;
-    if (Field* f = c->field())
-        f->setAsString(t);
+    QPointer<QWidget> open(ed);
+    try {
+        QString t = text;
+        if (!acceptTyped(*c, t))
+            return;
+        if (Field* f = c->field())
+            f->setAsString(t);
+    } catch (...) {
+        if (open)
+            open->setProperty("zxLoaded", before); // still a change: the next post tries it again
+        throw;
+    }
 }
 
-void DataGrid::commitEdit()
+bool DataGrid::commitEdit()
 {
-    if (QWidget* ed = m_delegate->openEditor())
-        emit m_delegate->commitData(ed);
+    QWidget* ed = m_delegate->openEditor();
+    if (!ed)
+        return true;
+    emit m_delegate->commitData(ed);
+    // A text the field refused is not taken for the editor's loaded text.
+    return !m_delegate->openEditor() || GridDelegate::editorText(ed) == ed->property("zxLoaded").toString();
 }
 
-void DataGrid::dropBlankRow()
+bool DataGrid::acceptTyped(GridColumn& c, QString& text)
 {
-    commitEdit();
+    if (c.dateInput())
+        text = checkedDateText(text, c.caption());
+    return !c.updateData || c.updateData(c, text);
+}
+
+bool DataGrid::dropBlankRow()
+{
+    if (!commitEdit())
+        return false;
     if (m_ds && m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean)
         guard(this, [&] { m_ds->cancel(); });
+    return true;
 }
 
 void DataGrid::editNewRow()
@@ -508,9 +531,9 @@ bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool is
     if (!c || !canEditCell(index))
         return false;
     bool written = false;
-    guard(this, [&] {
+    m_cellRefused = !guard(this, [&] {
         QString text = typed;
-        if (isTyped && c->updateData && !c->updateData(*c, text))
+        if (isTyped && !acceptTyped(*c, text))
             return;
         Field* f = c->field();
         if (!f)

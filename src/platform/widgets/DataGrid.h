@@ -102,11 +102,14 @@ public:
     bool rowHighlight() const { return m_rowHighlight; }
 
     // Writes the open cell editor's text into the current record now (e.g. before a save).
-    void commitEdit();
+    // False when the field refused it: the error has been shown, the text stays in the
+    // editor and the record in edit, and a save stops there.
+    bool commitEdit();
     // Before a save or a query: commits the cell editor, then drops the current row when
     // this grid appended it because the cursor moved past the end and nothing was typed
-    // into it. A row added otherwise (a button, the Insert key) stays.
-    void dropBlankRow();
+    // into it. A row added otherwise (a button, the Insert key) stays. False when the cell
+    // editor's text was refused, as commitEdit().
+    bool dropBlankRow();
     // After a button added a row: the current cell goes to the new row's first editable
     // column and the keyboard to the grid.
     void editNewRow();
@@ -185,6 +188,9 @@ private:
 
     // writing
     bool writeCell(const QModelIndex& index, const QString& text, bool typed);
+    // A typed text as the column takes it: a date column's only as a real date (throws
+    // FieldError), then through the column's updateData hook (false: refused, no message).
+    static bool acceptTyped(GridColumn& c, QString& text);
     void beginCellEdit(const QModelIndex& index);
     void toggleCheck(const QModelIndex& index);
     void pressEditButton(const QModelIndex& index);
@@ -260,6 +266,7 @@ private:
     bool m_makingRow = false;       // addRecord is making a new row
     bool m_newRowByMove = false;    // the new row came from moving past the last row
     bool m_appendingByMove = false;
+    bool m_cellRefused = false;  // the last writeCell showed an error
     bool m_skipHooks = false;       // a key whose hooks have run already
     const QKeyEvent* m_lastEditorKey = nullptr;  // the last key seen in the cell editor
 };

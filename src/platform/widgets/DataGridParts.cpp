@@ -429,8 +429,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     const QString text = editorText(editor);
     if (text == editor->property(kLoaded).toString())
         return;  // nothing typed: the field is left alone
+    const QVariant before = editor->property(kLoaded);
     editor->setProperty(kLoaded, text);
-    model->setData(index, text, Qt::EditRole);
+    // A text the field refused stays a change, so that a post asked for later tries it again.
+    QPointer<QWidget> ed(editor);
+    if (!model->setData(index, text, Qt::EditRole) && m_grid->m_cellRefused && ed)
+        ed->setProperty(kLoaded, before);
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const

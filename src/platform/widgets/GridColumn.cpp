@@ -20,6 +20,7 @@ void GridColumn::setFieldName(const QString& name)
 {
     m_fieldName = name;
     m_fieldIndex = -2;
+    noteCaption();
     changed(true);
 }
 
@@ -42,7 +43,20 @@ Field* GridColumn::field() const
 void GridColumn::setTitle(const QString& title)
 {
     m_title = title;
+    noteCaption();
     changed(true);
+}
+
+QString GridColumn::caption() const
+{
+    return titleParts().join(QString());
+}
+
+void GridColumn::noteCaption() const
+{
+    // The title the user reads is the field's caption in the dataset's messages.
+    if (DataSet* ds = m_grid->dataSet(); ds && !m_title.isEmpty() && !m_fieldName.isEmpty())
+        ds->setCaption(m_fieldName, caption());
 }
 
 QStringList GridColumn::titleParts() const

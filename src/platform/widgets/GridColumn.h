@@ -37,6 +37,8 @@ public:
     const QString& title() const { return m_title; }
     void setTitle(const QString& title);
     QStringList titleParts() const;
+    // The title as one caption ("房间|楼栋" reads "房间楼栋"), for messages about the field.
+    QString caption() const;
     // A title button sorts the grid's dataset by this column when clicked.
     bool titleButton() const { return m_titleButton; }
     void setTitleButton(bool on) { m_titleButton = on; }
@@ -72,6 +74,11 @@ public:
     const QString& checkedValue() const { return m_checked; }
     const QString& uncheckedValue() const { return m_unchecked; }
 
+    // A date column: a typed text must be a real date, written as "yyyy-mm-dd"; another is
+    // refused as the date editors refuse it (the column of a date field kept as text).
+    bool dateInput() const { return m_dateInput; }
+    void setDateInput(bool on) { m_dateInput = on; }
+
     // A footer cell showing the sum of the field over the dataset's view, through `format`.
     bool footerSum() const { return m_footerSum; }
     const QString& footerFormat() const { return m_footerFormat; }
@@ -86,6 +93,7 @@ private:
     explicit GridColumn(DataGrid* grid, const QString& fieldName);
     int fieldIndex() const;  // in the grid's dataset; -1 when absent
     void changed(bool layout);
+    void noteCaption() const;
 
     DataGrid* m_grid;
     QString m_fieldName;
@@ -101,6 +109,7 @@ private:
     QStringList m_pickList;
     bool m_editButton = false;
     bool m_checkBox = false;
+    bool m_dateInput = false;
     QString m_checked;
     QString m_unchecked;
     bool m_footerSum = false;

@@ -212,7 +212,8 @@ void HeaderDetailFrame::saveDetailRows(const QString& refused)
 {
     if (!client_dttable->isActive())
         return;
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
         return;
     client_dttable->checkBrowseMode();

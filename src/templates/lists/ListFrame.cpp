@@ -309,14 +309,14 @@ void ListFrame::buildUi(const FormSetup& setupForm)
     // save or a query.
     connect(BT_find, &QToolButton::clicked, this, [this] {
         run([this] {
-            dropBlankRows();
-            BT_findClick();
+            if (dropBlankRows())
+                BT_findClick();
         });
     });
     connect(BT_save, &QToolButton::clicked, this, [this] {
         run([this] {
-            dropBlankRows();
-            BT_saveClick();
+            if (dropBlankRows())
+                BT_saveClick();
         });
     });
     wire(BT_cancel, &ListFrame::BT_cancelClick);
@@ -711,10 +711,9 @@ void ListFrame::initShow()
 
 // ---------------------------------------------------------------- window group
 
-void ListFrame::dropBlankRows()
+bool ListFrame::dropBlankRows()
 {
-    dbg1->dropBlankRow();
-    Panelquery->dbgleft->dropBlankRow();
+    return dbg1->dropBlankRow() && Panelquery->dbgleft->dropBlankRow();
 }
 
 void ListFrame::BT_exitClick()

@@ -304,7 +304,8 @@ private:
     void adoptForm(const FormSetup& setupForm);
     // The tool button's picture: the main window's image of that index.
     static void setButtonImage(QToolButton* b, int image);
-    void dropBlankRows();
+    // False when a grid's cell held a value its field refused (the error is shown).
+    bool dropBlankRows();
 
     int m_counterHandler = 0;
     int m_insertHandler = 0;

@@ -238,7 +238,8 @@ void Ttype10::BT_saveClick()
 {
     if (!client_dttable || !client_dttable->isActive())
         return;
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_dttable->checkBrowseMode();
     if (!client_dttable->hasPending())
         return;

@@ -463,7 +463,8 @@ void Ttype20::BT_DelClick()
 {
     if (!client_dttable->isActive())
         return;
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_dttable->checkBrowseMode();
     if (client_dttable->recordCount() < 1 || !nodeInStep())
         return;

@@ -641,7 +641,8 @@ void Ttype02::BT_saveClick()
 {
     if (!client_hdtable)
         return;
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     client_hdtable->checkBrowseMode();
     if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
         return;

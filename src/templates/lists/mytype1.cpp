@@ -80,7 +80,8 @@ void Ttype01::BT_saveClick()
 {
     if (!client_hdtable)
         return;
-    dbg1->commitEdit();
+    if (!dbg1->commitEdit())
+        return;
     if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
         return;
     client_hdtable->checkBrowseMode();

@@ -134,7 +134,7 @@ PeriodResult named(const QString& failed, Operation operation)
             detail.clear();
         else if (detail.startsWith(sentence + QLatin1Char('\n')))
             detail.remove(0, sentence.size() + 1);
-        throw zx::DbError(detail.isEmpty() ? failed : failed + QLatin1Char('\n') + detail, e.statement(), e.code());
+        throw zx::DbError(detail.isEmpty() ? failed : failed + QLatin1Char('\n') + detail, e.statement(), e.code(), e.reason());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace zx;
 
@@ -164,13 +167,81 @@ TEST(Connection, AReadOnlyFileIsReadAndNeverWritten)
         c->exec(QStringLiteral("insert into t values ('丙')"));
         ADD_FAILURE() << "a row was written";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库是只读的"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("数据库文件是只读的，不能保存修改"));
         EXPECT_FALSE(e.message().contains(QStringLiteral("insert"))) << "the statement goes to the diagnostics";
         EXPECT_EQ(e.statement(), QStringLiteral("insert into t values ('丙')"));
     }
     Connection::close(QStringLiteral("ro"));
     EXPECT_EQ(fileBytes(path), before);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+const char* const kReadOnlyMedia = "ZX_READ_ONLY_MEDIA";
+
+} // namespace
+
+// The database on read-only media: a WAL file marked read-only in a folder marked
+// read-only, where SQLite can make neither its shared-memory file nor a journal. It opens
+// (as a file nothing changes), every read works, and a save is refused in the user's words.
+// A user other than root meets the folder's marks: the test runs the opening again as one.
+TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
+{
+    if (qEnvironmentVariableIsSet(kReadOnlyMedia)) {
+        if (::geteuid() == 0)
+            ASSERT_TRUE(::setgid(65534) == 0 && ::setuid(65534) == 0);
+        const QString path = qEnvironmentVariable(kReadOnlyMedia);
+        Connection* c = Connection::open(QStringLiteral("media"), path);
+        EXPECT_TRUE(c->readOnly());
+        EXPECT_EQ(c->scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(), QStringLiteral("甲,乙"));
+        QSqlQuery rows = c->query(QStringLiteral("select a from t where a <> ? order by a"), {QStringLiteral("甲")});
+        EXPECT_TRUE(rows.next() && rows.value(0).toString() == QStringLiteral("乙"));
+        rows.finish();
+        for (const auto& save : {std::function<void()>([c] { c->begin(); }),
+                                 std::function<void()>([c] { c->exec(QStringLiteral("insert into t values ('丙')")); })}) {
+            try {
+                save();
+                ADD_FAILURE() << "a save went through";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库文件是只读的，不能保存修改"))) << e.message().toStdString();
+            }
+        }
+        Connection::close(QStringLiteral("media"));
+        return;
+    }
+    QTemporaryDir keep;
+    ASSERT_TRUE(QFile::setPermissions(keep.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString media = keep.filePath(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(media));
+    const QString path = media + QStringLiteral("/data2000.db");
+    {
+        test::TestDb db({}, QStringLiteral("media_build"));
+        db.run("create table t (a text); insert into t values ('甲'), ('乙');");
+        Connection::close(QStringLiteral("media_build"));
+        ASSERT_TRUE(QFile::copy(db.path(), path));
+    }
+    ASSERT_EQ(fileBytes(path).mid(18, 2), QByteArray("\x02\x02", 2)) << "a WAL database";
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(media, readOnly | enter));
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(media, readOnly | enter | QFileDevice::WriteOwner);
+        QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
+    });
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kReadOnlyMedia), path);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=Connection.ADatabaseOnReadOnlyMediaOpensForReading")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    EXPECT_EQ(filesIn(media), QStringList({"data2000.db"})) << "nothing was written beside it";
 }
 
 // The database is built in WAL; a file still in rollback mode is switched on a local disk,
@@ -194,21 +265,12 @@ TEST(Connection, JournalModeFollowsTheFilesystem)
 }
 
 // Another program holding the write lock longer than SQLite's busy timeout is waited for;
-// after the program's own wait the user is told plainly, with SQLite's reason.
+// after the program's own wait the user is told plainly, SQLite's reason kept apart.
 TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
 {
     test::TestDb db;
     db.run("create table t (a int)");
-    const auto holdLock = [path = db.path()](int ms) {
-        return std::thread([path, ms] {
-            sqlite3* h = nullptr;
-            sqlite3_open(QFile::encodeName(path).constData(), &h);
-            sqlite3_exec(h, "BEGIN IMMEDIATE; insert into t values (1)", nullptr, nullptr, nullptr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(h);
-        });
-    };
+    const auto holdLock = [path = db.path()](int ms) { return test::holdWriteLock(path, ms); };
     Connection& c = db.conn();
     std::thread holder = holdLock(5500);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -216,7 +278,7 @@ TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
     c.rawExec(QStringLiteral("insert into t values (2)"));
     c.commit();
     holder.join();
-    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
 
     const int wait = Connection::writeWaitMs;
     Connection::writeWaitMs = 300;
@@ -227,13 +289,89 @@ TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
         ADD_FAILURE() << "began while another program held the lock";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.isBusy());
-        EXPECT_EQ(e.message(), QStringLiteral("数据库正忙，请稍后重试\ndatabase is locked"));
+        EXPECT_EQ(e.message(), QStringLiteral("数据库正忙，请稍后重试"));
+        EXPECT_EQ(e.reason(), QStringLiteral("database is locked")) << "SQLite's text is for the diagnostics";
     }
     Connection::writeWaitMs = wait;
     holder.join();
     EXPECT_FALSE(c.inTransaction());
     EXPECT_NO_THROW(c.begin());
     c.rollback();
+}
+
+namespace {
+
+// A lock waiter as the window layer's box, answered by the test: gives up at the
+// `giveUpAt`-th pause it is asked to let pass (0: never).
+struct ScriptedWaiter : Connection::LockWaiter {
+    int giveUpAt = 0;
+    int asked = 0;
+    int finishedCount = 0;
+    qint64 firstAskedMs = -1;
+    QElapsedTimer since;
+    Connection::LockWaiter* previous = Connection::setLockWaiter(this);
+    ~ScriptedWaiter() override { Connection::setLockWaiter(previous); }
+    bool wait(int ms) override
+    {
+        if (++asked == 1)
+            firstAskedMs = since.elapsed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return asked != giveUpAt;
+    }
+    void finished() override { ++finishedCount; }
+};
+
+} // namespace
+
+// While another program holds the lock, a save (a transaction, or one statement outside any,
+// as the password change writes) waits; after about a second the waiter is asked at every
+// pause, and the wait goes on as long as it lets it, past the plain deadline. Given up, the
+// command ends with nothing written.
+TEST(Connection, AWaitForAnotherProgramsLockGoesOnWhileTheUserLetsIt)
+{
+    test::TestDb db;
+    db.run("create table t (a int)");
+    Connection& c = db.conn();
+    const int plainWait = Connection::writeWaitMs;
+    Connection::writeWaitMs = 300;
+    const auto restore = qScopeGuard([plainWait] { Connection::writeWaitMs = plainWait; });
+    const struct {
+        const char* what;
+        bool inTransaction;
+        int giveUpAt;
+    } cases[] = {
+        {"a save, waited for", true, 0},
+        {"a save, given up", true, 3},
+        {"a statement outside a transaction, waited for", false, 0},
+        {"a statement outside a transaction, given up", false, 3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        db.run("delete from t");
+        ScriptedWaiter waiter;
+        waiter.giveUpAt = k.giveUpAt;
+        std::thread holder = test::holdWriteLock(db.path(), 1800);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        waiter.since.start();
+        try {
+            if (k.inTransaction) {
+                c.begin();
+                c.exec(QStringLiteral("insert into t values (1)"));
+                c.commit();
+            } else {
+                c.exec(QStringLiteral("insert into t values (1)"));
+            }
+            EXPECT_EQ(k.giveUpAt, 0) << "went on after the user gave up";
+        } catch (const DbError& e) {
+            EXPECT_NE(k.giveUpAt, 0) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("已取消：其他用户正在保存，本次修改没有写入"));
+        }
+        holder.join();
+        EXPECT_FALSE(c.inTransaction());
+        EXPECT_GE(waiter.firstAskedMs, Connection::kWaiterAfterMs) << "asked before about a second";
+        EXPECT_EQ(waiter.finishedCount, 1);
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t where a = 1")).toInt(), k.giveUpAt ? 0 : 1);
+    }
 }
 
 namespace {
@@ -330,7 +468,7 @@ TEST(Connection, KeptStatementsStartAfreshFollowTheSchemaAndLetTheFileGo)
             c.rawExec(QString::fromUtf8(r.sql));
             ADD_FAILURE() << "ran: " << r.sql;
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(r.reason))) << e.message().toStdString();
+            EXPECT_TRUE(e.reason().contains(QLatin1String(r.reason))) << e.reason().toStdString();
         }
         EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 1) << r.sql;
     }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -211,4 +212,50 @@ TEST_F(DemoLists, TheListExportsToAnXlsFileAndLogsIt)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_GT(QFile(path).size(), 0);
     EXPECT_EQ(scalar("select formid||':'||formname||':'||event from log_excelout"), "1001:费用项目:导出xls");
+}
+
+// What a clerk mistypes in the demo lists is refused in the clerk's words, naming the column
+// as its title reads; the save stops and nothing is stored.
+TEST_F(DemoLists, AMistypedValueOrATakenCodeIsRefusedInTheClerksWords)
+{
+    const struct {
+        int formId;
+        const char* code;   // the row: its code field and value
+        const char* field;  // typed into this column's cell, then 保存
+        const char* typed;
+        const char* shown;
+        const char* stored; // the field's stored value afterwards
+    } cases[] = {
+        {1002, "K0002", "cltcode", "K0001", "更新失败\n客户编码“K0001”已存在", "K0002"},
+        {1002, "K0002", "checkindate", "2026-13-45", "'2026-13-45' 不是有效的日期 (入住日期)", nullptr},
+        {1001, "F01", "price", "2O.5", "'2O.5' 不是有效的数值 (月单价)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        Ttype01* w = open(c.formId);
+        DataSet& rows = *w->client_hdtable;
+        const char* codeField = c.formId == 1002 ? "cltcode" : "itemcode";
+        const char* table = c.formId == 1002 ? "customer" : "feeitem";
+        const QString storedSql = QStringLiteral("select %1 from %2 where %3='%4'").arg(c.field, table, codeField, c.code);
+        const QString before = scalar(storedSql);
+        ASSERT_TRUE(rows.locate(codeField, c.code));
+        w->dbg1->setSelectedField(c.field);
+        w->dbg1->edit(w->dbg1->currentIndex());
+        auto* cell = w->dbg1->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(cell, nullptr);
+        cell->selectAll();
+        QTest::keyClicks(cell, c.typed);
+        w->BT_save->click();
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(c.shown)});
+        EXPECT_EQ(scalar(storedSql), c.stored ? QString::fromUtf8(c.stored) : before);
+        // The change stays to be corrected: a refused typing in the row still in edit, a
+        // refused row pending.
+        if (c.stored)
+            EXPECT_EQ(rows.changeCount(), 1);
+        else
+            EXPECT_EQ(rows.state(), DataSetState::Edit);
+        rows.cancelUpdates();
+        w->close();
+    }
 }

@@ -94,7 +94,7 @@ TEST_F(Lists, RejectedSaveSaysWhyAndKeepsEveryChange)
     ASSERT_EQ(messages.texts(MessageKind::Plain).size(), 1);
     const QString shown = messages.texts(MessageKind::Plain).first();
     EXPECT_TRUE(shown.startsWith("更新失败")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("UNIQUE", Qt::CaseInsensitive)) << shown.toStdString();
+    EXPECT_EQ(shown, QStringLiteral("更新失败\n项目编码“F01”已存在"));
     // Nothing reached the database, and both changes are still pending.
     EXPECT_EQ(stored("select itemname from feeitem where itemcode='F02'"), QStringList({"水费"}));
     EXPECT_EQ(stored("select count(*) from feeitem"), QStringList({"4"}));

@@ -461,9 +461,9 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
         const char* setup;
         const char* error;
     } cases[] = {
-        // The close's table is gone: the database's error, said as a failed close, nothing
-        // of the close written.
-        {"database error", "drop table tempfsubbalance", "结账失败，没有结账\n"},
+        // The close's table is gone: said as a failed close (SQLite's text goes to the
+        // diagnostics), nothing of the close written.
+        {"database error", "drop table tempfsubbalance", "结账失败，没有结账"},
         // The run reads a parameter the form does not define.
         {"missing parameter", "delete from gfield where formid=77 and fieldid='user'", "user"},
     };
