@@ -5,6 +5,7 @@
 #include "shell/myRap.h"
 
 #include "platform/report/Renderer.h"
+#include "platform/widgets/LockWaitBox.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     zx::useChineseLocale();
     QApplication app(argc, argv);
     zx::loadQtTranslations(app);
+    // A save that waits for another program's lock says so after a second, and may be given up.
+    zx::installLockWaitBox();
     // Form types and report functions are known before any window opens or report runs.
     zx::registerProgramForms();
     registerReportFunctions();
