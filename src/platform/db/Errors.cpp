@@ -116,11 +116,8 @@ Refusal parseRefusal(int code, const QString& reason)
         r.kind = Constraint::ForeignKey;
     } else if ((code & 0xff) == SQLITE_CONSTRAINT) {
         // RAISE() in a trigger speaks the schema's own words; SQLite's plain "constraint
-        // failed" says nothing the user could read.
-        bool own = false;
-        for (const QChar c : reason)
-            own = own || c.unicode() > 0x7f;
-        r.kind = own ? Constraint::Trigger : Constraint::Check;
+        // failed" (a refused commit) says nothing the user could read.
+        r.kind = reason.trimmed().endsWith(QLatin1String("constraint failed")) ? Constraint::Check : Constraint::Trigger;
     }
     // "t.a, t.b"; an index on expressions reads "index 'name'" and names no column.
     if (!list.startsWith(QLatin1String("index "))) {
@@ -187,8 +184,11 @@ QString refusalSentence(int code, const QString& reason, const RefusedRow* row)
             return n + QStringLiteral("不存在");
         return row ? QStringLiteral("引用的数据不存在") : QStringLiteral("引用的数据不存在，或该记录已被其他数据引用");
     }
-    case Constraint::Trigger:
-        return reason.trimmed();
+    case Constraint::Trigger: {
+        // Without the name of the procedure that ran the statement ("sp_post: ...").
+        static const QRegularExpression named(QStringLiteral("^[A-Za-z_][A-Za-z0-9_;]*: "));
+        return reason.trimmed().remove(named);
+    }
     }
     return {};
 }

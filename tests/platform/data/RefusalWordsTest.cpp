@@ -123,6 +123,8 @@ TEST(RefusalSentence, WithoutTheRowInGeneralWords)
         {"CHECK constraint failed: amount >= 0", "数据不符合要求"},
         {"FOREIGN KEY constraint failed", "引用的数据不存在，或该记录已被其他数据引用"},
         {"constraint failed", "数据不符合要求"},
+        {"sp_post: 库存不足", "库存不足"},
+        {"injected", "injected"},
         {"sp_post: UNIQUE constraint failed: ledger.doccode", "已有相同的记录"},
         {"no such table: fee", ""},
     };
