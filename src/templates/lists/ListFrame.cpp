@@ -1012,15 +1012,19 @@ void ListFrame::BT_findClick()
     }
     if (!client_hdtable)
         return;
-    const QString sql = panelQuery(*client_hdtable, BaseSQL);
-    hideQueryPanel();
+    const QString sql = closeQueryPanel(*client_hdtable, BaseSQL);
     requeryBy(*client_hdtable, sql);
     client_hdtable->first();
     initKeyFields();
 }
 
-QString ListFrame::panelQuery(const zx::DataSet& list, const QString& base) const
+QString ListFrame::closeQueryPanel(const zx::DataSet& list, const QString& base)
 {
+    BT_ADD->setEnabled(SavedEnabled.add);
+    BT_Del->setEnabled(SavedEnabled.del);
+    BT_save->setEnabled(SavedEnabled.save);
+    BT_cancel->setEnabled(SavedEnabled.cancel);
+    Panelquery->hide();
     // A condition may name only the list's own columns: what it names goes into SQL.
     QStringList columns = list.fieldNames();
     if (!list.isActive()) {
@@ -1031,15 +1035,6 @@ QString ListFrame::panelQuery(const zx::DataSet& list, const QString& base) cons
         columns = probe.fieldNames();
     }
     return base + zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable), columns);
-}
-
-void ListFrame::hideQueryPanel()
-{
-    BT_ADD->setEnabled(SavedEnabled.add);
-    BT_Del->setEnabled(SavedEnabled.del);
-    BT_save->setEnabled(SavedEnabled.save);
-    BT_cancel->setEnabled(SavedEnabled.cancel);
-    Panelquery->hide();
 }
 
 void ListFrame::requeryBy(zx::DataSet& list, const QString& sql)

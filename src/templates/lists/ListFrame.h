@@ -254,12 +254,12 @@ protected:
 
     // Re-queries the list, drops pending edits and keeps or leaves the cursor.
     void requery(bool toFirst);
-    // The query of `list` that closing the query panel runs: `base` with the panel's
-    // conditions. A refused condition throws before anything changes, so that the panel,
-    // the rows and their unsaved edits stay as they were.
-    QString panelQuery(const zx::DataSet& list, const QString& base) const;
-    // The panel hides and the edit buttons take back the states kept in SavedEnabled.
-    void hideQueryPanel();
+    // Closes the query panel (the edit buttons take back the states kept in SavedEnabled)
+    // and gives the query of `list` it asks for: `base` with the panel's conditions. A
+    // refused condition throws once the panel is closed and before anything else changes:
+    // the rows, their unsaved edits and the tree stay as they were, ready to be saved, and
+    // the conditions stay in the panel to be put right.
+    QString closeQueryPanel(const zx::DataSet& list, const QString& base);
     // `list` read again by `sql` (opened when it was not): its pending edits are dropped.
     void requeryBy(zx::DataSet& list, const QString& sql);
     // The column dialog and the layout dialog on this window's grid, for the field

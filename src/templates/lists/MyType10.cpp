@@ -273,9 +273,8 @@ void Ttype10::BT_findClick()
     }
     if (!client_dttable)
         return;
-    // A refused condition leaves the panel open and the rows with their edits as they were.
-    const QString sql = panelQuery(*client_dttable, BaseSQL + Panel3->linkConditions());
-    hideQueryPanel();
+    // A refused condition leaves the rows with their edits as they were.
+    const QString sql = closeQueryPanel(*client_dttable, BaseSQL + Panel3->linkConditions());
     requeryBy(*client_dttable, sql);
     client_dttable->first();
     attachDetailHandlers();

@@ -606,13 +606,11 @@ void Ttype20::BT_findClick()
             b->setEnabled(false);
         return;
     }
-    // A refused condition leaves the panel open, and the rows, their edits and the tree as
-    // they were.
-    const QString sql = panelQuery(*client_dttable, BaseSQL + Panel3->linkConditions());
-    hideQueryPanel();
     BT_addchild->setEnabled(true);
     panel_v->hide();
     dbg1->show();
+    // A refused condition leaves the rows, their edits and the tree as they were.
+    const QString sql = closeQueryPanel(*client_dttable, BaseSQL + Panel3->linkConditions());
     requeryBy(*client_dttable, sql);
     client_dttable->first();
     initKeyFields();

@@ -366,9 +366,8 @@ void Ttype30::BT_findClick()
         ListFrame::BT_findClick();
         return;
     }
-    // A refused condition leaves the panel open, and the rows with their edits and the
-    // mode as they were.
-    const QString sql = panelQuery(*client_dttable, headerQuery());
+    // A refused condition leaves the rows with their edits and the mode as they were.
+    const QString sql = closeQueryPanel(*client_dttable, headerQuery());
     Ready = 0;
     struct Restore {
         Ttype30* w;
@@ -376,7 +375,6 @@ void Ttype30::BT_findClick()
     } restore{this};
     // Shows the mode without loading by it.
     RB_all->setChecked(true);
-    hideQueryPanel();
     requeryBy(*client_dttable, sql);
     initKeyFields();
     dtTableAfterScroll();

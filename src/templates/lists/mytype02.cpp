@@ -689,11 +689,11 @@ void Ttype02::BT_findClick()
         BT_addchild->setEnabled(false);
         return;
     }
-    // A refused condition throws here and changes nothing.
-    ListFrame::BT_findClick();
     BT_addchild->setEnabled(true);
     Panel3->hide();
     dbg1->show();
+    // A refused condition throws here, leaving the rows and the tree as they were.
+    ListFrame::BT_findClick();
     // The rows were read again: the tree shows them, and only them.
     FormShow();
 }

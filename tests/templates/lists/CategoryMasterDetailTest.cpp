@@ -544,8 +544,8 @@ TEST_F(CatMd, QueryPanelLoadsByItsConditionsAndTheMonth)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-// A condition the query refuses changes nothing: the panel stays open, the mode stays,
-// and a pending add, edit and delete stay to be saved later.
+// A condition the query refuses closes the panel and changes nothing else: the mode
+// stays, and a pending add, edit and delete stay, for 保存 to store.
 TEST_F(CatMd, ARefusedQueryKeepsEveryPendingChange)
 {
     Ttype30* w = openOn("A");
@@ -567,17 +567,17 @@ TEST_F(CatMd, ARefusedQueryKeepsEveryPendingChange)
     w->Panelquery->BT_queryaddClick();
     w->BT_find->click();
     EXPECT_EQ(messages.texts(), QStringList({"查询条件中的字段“”不是本窗体的字段"}));
-    EXPECT_FALSE(w->Panelquery->isHidden());
-    EXPECT_FALSE(w->BT_save->isEnabled());
+    EXPECT_TRUE(w->Panelquery->isHidden());
+    EXPECT_TRUE(w->BT_save->isEnabled());
     EXPECT_TRUE(w->RB_child->isChecked());
     EXPECT_EQ(ids(rows), before);
     EXPECT_EQ(rows.changeCount(), 3);
 
-    // With the condition taken away the panel closes and reads the rows again; what was
-    // pending is dropped then, as by every load, so it is saved first.
-    w->BT_saveClick();
+    w->BT_save->click();
     EXPECT_EQ(stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code like 'A%' order by rowid"),
               QStringList({"000102|4|3|12", "000105|9|9|81", "100001|2|5|10"}));
+    // The condition put right, the panel reads the rows again.
+    w->BT_find->click();
     w->Panelquery->BT_querydelClick();
     w->BT_find->click();
     EXPECT_TRUE(w->Panelquery->isHidden());

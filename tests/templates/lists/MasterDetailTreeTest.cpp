@@ -372,9 +372,9 @@ TEST_F(MdTree, TheTreeFollowsEveryReadAndANodeOutOfStepActsOnNothing)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
-// A condition the query refuses (a row without a field) changes nothing: the panel stays
-// open, and a pending add, delete and move stay with the tree as it showed them, to be
-// saved later.
+// A condition the query refuses (a row without a field) closes the panel and changes
+// nothing else: a pending add, delete and move stay with the tree as it showed them, and
+// 保存 stores them.
 TEST_F(MdTree, ARefusedQueryKeepsEveryPendingChangeAndTheTree)
 {
     Ttype20* w = open();
@@ -396,15 +396,15 @@ TEST_F(MdTree, ARefusedQueryKeepsEveryPendingChangeAndTheTree)
     w->Panelquery->BT_queryaddClick();
     w->BT_find->click();
     EXPECT_EQ(messages.texts(), QStringList({"查询条件中的字段“”不是本窗体的字段"}));
-    EXPECT_FALSE(w->Panelquery->isHidden());
+    EXPECT_TRUE(w->Panelquery->isHidden());
     for (QToolButton* b : {w->BT_ADD, w->BT_addchild, w->BT_Del, w->BT_save, w->BT_cancel})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     EXPECT_EQ(rows.changeCount(), pending);
     EXPECT_EQ(treeLines(*w->TreeView1), tree);
+    EXPECT_EQ(w->Panelquery->client_querytable->rowCount(), 1);
 
-    // ctrl+F11 leaves the panel without a query: what was pending saves.
-    w->Action1Execute(ListFrame::ActionCardGrid);
-    w->BT_saveClick();
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
               QStringList({"000001=000001:F", "000002=000001000002:F1", "000004=000001000004:G",
                            "100001=000001000004100001:G1"}));

@@ -515,7 +515,8 @@ TEST_F(Lists, ARefusedConditionLeavesTheListAndItsEditsAlone)
     EXPECT_EQ(messages.texts(MessageKind::Error).size(), 1) << messages.texts().join('|').toStdString();
     EXPECT_EQ(rows.rowCount(), 4);
     EXPECT_EQ(rows.changeCount(), 1);
-    // The panel stays open on the refused condition.
-    EXPECT_FALSE(w->Panelquery->isHidden());
-    EXPECT_FALSE(w->BT_save->isEnabled());
+    // The panel closes; its conditions stay to be put right.
+    EXPECT_TRUE(w->Panelquery->isHidden());
+    EXPECT_TRUE(w->BT_save->isEnabled());
+    EXPECT_EQ(c.rowCount(), 1);
 }
