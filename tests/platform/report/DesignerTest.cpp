@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QLineEdit>
@@ -32,7 +33,84 @@ PipelineSet pipelines()
     return set;
 }
 
+// Sets a property editor as a user would.
+void edit(QWidget* editor, const QVariant& value)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(value.toString());
+        emit line->textEdited(line->text());
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(value.toInt());
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+        spin->setValue(value.toDouble());
+    }
+}
+
+QVariant shown(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->currentIndex();
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
+        return spin->value();
+    return QVariant();
+}
+
 } // namespace
+
+// Each kind shows its own rows of the property panel, starts with its own values, keeps
+// what is edited there and shows it again when it is selected again.
+TEST(ReportDesigner, EachItemKindHasItsOwnPropertyRows)
+{
+    const PipelineSet pipes = pipelines();
+    Designer d(Report(), pipes);
+    d.setBandHeight(BandType::Title, 40);
+    const QStringList place = {"x", "y", "w", "h"};
+    const QStringList textStyle = {"font", "fontSize", "bold", "italic", "hAlign", "vAlign", "format", "wrap"};
+    const QStringList every = place + textStyle +
+        QStringList{"text", "functions", "pipeline", "field", "aggregate", "orientation", "pen", "loadImage"};
+    const struct {
+        const char* kind;
+        QStringList rows; // besides place, size and, for text kinds, the text style
+        bool text;
+        QSizeF size;           // of a new item
+        const char* designText; // of a new item
+        const char* editor;     // an edit of the kind's own ...
+        QVariant value;
+        const char* stored;     // ... and what the template stream then holds
+    } cases[] = {
+        {"label", {"text"}, true, {30, 5}, "标签", "text", "收费", ">收费</label>"},
+        {"field", {"pipeline", "field", "aggregate"}, true, {40, 5}, "hdtable.doccode", "aggregate", 2,
+         "field=\"doccode\" aggregate=\"count\""},
+        {"expression", {"text", "functions"}, true, {60, 5}, "''", "text", "Page", ">Page</expression>"},
+        {"line", {"orientation", "pen"}, false, {50, 1}, "", "orientation", 1, "orientation=\"vertical\""},
+        {"box", {"pen"}, false, {40, 20}, "", "pen", 1.5, "pen=\"1.5\"/>"},
+        {"image", {"loadImage"}, false, {30, 30}, "", nullptr, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ReportItem* item = d.addItem(QString::fromLatin1(c.kind), BandType::Title);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->geometry.size(), c.size);
+        EXPECT_EQ(item->designText(), QString::fromUtf8(c.designText));
+        const QStringList rows = place + c.rows + (c.text ? textStyle : QStringList());
+        for (const QString& name : every)
+            EXPECT_EQ(d.editor(name)->isVisibleTo(&d), rows.contains(name)) << name.toStdString();
+        if (!c.editor)
+            continue;
+        QWidget* editor = d.editor(QString::fromLatin1(c.editor));
+        const QVariant before = shown(editor);
+        edit(editor, c.value);
+        EXPECT_TRUE(QString::fromUtf8(d.report().toXml()).contains(QString::fromUtf8(c.stored)));
+        d.selectItem(nullptr);
+        for (const QString& name : every)
+            EXPECT_FALSE(d.editor(name)->isVisibleTo(&d)) << "nothing selected: " << name.toStdString();
+        edit(editor, before);
+        d.selectItem(item);
+        EXPECT_EQ(shown(editor), c.value);
+    }
+}
 
 TEST(ReportDesigner, BuildsATemplateThroughTheEditorsAndSavesIt)
 {
