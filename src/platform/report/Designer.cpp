@@ -2,12 +2,6 @@
 
 #include "platform/report/FunctionRegistry.h"
 #include "platform/report/ReportError.h"
-#include "platform/report/expression/ExpressionItem.h"
-#include "platform/report/field/FieldItem.h"
-#include "platform/report/image/ImageItem.h"
-#include "platform/report/label/LabelItem.h"
-#include "platform/report/line/LineItem.h"
-#include "platform/report/box/BoxItem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -261,14 +255,9 @@ void Designer::buildUi()
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     root->addWidget(tools);
 
-    const struct { const char* kind; const char* text; } adds[] = {
-        {"label", "标签"}, {"field", "字段"}, {"expression", "表达式"},
-        {"line", "直线"}, {"box", "方框"}, {"image", "图像"},
-    };
-    for (const auto& a : adds) {
-        QAction* act = tools->addAction(QString::fromUtf8(a.text));
-        act->setObjectName(QStringLiteral("add_") + QLatin1String(a.kind));
-        const QString kind = QString::fromLatin1(a.kind);
+    for (const QString& kind : itemKinds()) {
+        QAction* act = tools->addAction(createItem(kind)->title());
+        act->setObjectName(QStringLiteral("add_") + kind);
         connect(act, &QAction::triggered, this, [this, kind] { addItem(kind, m_currentBand); });
     }
     tools->addSeparator();
@@ -304,101 +293,52 @@ void Designer::buildUi()
     split->setSizes({780, 320});
 }
 
+// ---- Building the property panel ----
+
 void Designer::buildPropertyPanel(QWidget* panel)
 {
     auto* col = new QVBoxLayout(panel);
+    col->addWidget(buildItemBox(panel));
+    col->addWidget(buildBandBox(panel));
+    col->addWidget(buildPageBox(panel));
+    col->addStretch(1);
+}
 
-    // Item.
+QWidget* Designer::buildItemBox(QWidget* panel)
+{
     auto* itemBox = new QGroupBox(QStringLiteral("项目属性"), panel);
     m_itemBox = itemBox;
     m_itemForm = new QFormLayout(itemBox);
     m_kind = new QLabel;
     m_itemForm->addRow(QStringLiteral("类型"), m_kind);
+    buildTextRows();
+    buildBindingRows();
+    buildGeometryRows();
+    buildFontRows();
+    buildFormatRows();
+    buildLineRows();
+    buildImageRows();
+    return itemBox;
+}
+
+void Designer::addGroupRow(PropertyGroup group, const QString& label, QWidget* editor)
+{
+    m_itemForm->addRow(label, editor);
+    m_groupRows.emplace_back(group, editor);
+}
+
+void Designer::buildTextRows()
+{
     m_text = new QLineEdit;
     m_text->setObjectName(QStringLiteral("text"));
-    m_itemForm->addRow(QStringLiteral("内容"), m_text);
+    addGroupRow(PropertyGroup::Text, QStringLiteral("内容"), m_text);
     m_functions = new QComboBox;
     m_functions->setObjectName(QStringLiteral("functions"));
-    m_itemForm->addRow(QStringLiteral("函数"), m_functions);
+    addGroupRow(PropertyGroup::Functions, QStringLiteral("函数"), m_functions);
     m_exprError = new QLabel;
     m_exprError->setWordWrap(true);
     m_exprError->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_itemForm->addRow(QString(), m_exprError);
-    m_pipeline = new QComboBox;
-    m_pipeline->setObjectName(QStringLiteral("pipeline"));
-    m_pipeline->setEditable(true);
-    m_pipeline->addItems(m_pipelines.names());
-    m_itemForm->addRow(QStringLiteral("数据管道"), m_pipeline);
-    m_field = new QComboBox;
-    m_field->setObjectName(QStringLiteral("field"));
-    m_field->setEditable(true);
-    m_itemForm->addRow(QStringLiteral("字段"), m_field);
-    m_aggregate = new QComboBox;
-    m_aggregate->setObjectName(QStringLiteral("aggregate"));
-    m_aggregate->addItems({QStringLiteral("无"), QStringLiteral("合计"), QStringLiteral("计数")});
-    m_itemForm->addRow(QStringLiteral("汇总"), m_aggregate);
-    m_x = mmSpin(2000, QStringLiteral("x"));
-    m_y = mmSpin(2000, QStringLiteral("y"));
-    m_w = mmSpin(2000, QStringLiteral("w"));
-    m_h = mmSpin(2000, QStringLiteral("h"));
-    m_itemForm->addRow(QStringLiteral("左"), m_x);
-    m_itemForm->addRow(QStringLiteral("上"), m_y);
-    m_itemForm->addRow(QStringLiteral("宽"), m_w);
-    m_itemForm->addRow(QStringLiteral("高"), m_h);
-    m_font = new QFontComboBox;
-    m_font->setObjectName(QStringLiteral("font"));
-    m_itemForm->addRow(QStringLiteral("字体"), m_font);
-    m_fontSize = new QDoubleSpinBox;
-    m_fontSize->setObjectName(QStringLiteral("fontSize"));
-    m_fontSize->setRange(4, 96);
-    m_fontSize->setDecimals(1);
-    m_fontSize->setKeyboardTracking(false);
-    m_itemForm->addRow(QStringLiteral("字号"), m_fontSize);
-    m_bold = new QCheckBox(QStringLiteral("粗体"));
-    m_bold->setObjectName(QStringLiteral("bold"));
-    m_italic = new QCheckBox(QStringLiteral("斜体"));
-    m_italic->setObjectName(QStringLiteral("italic"));
-    auto* styleRow = new QWidget;
-    auto* styleLay = new QHBoxLayout(styleRow);
-    styleLay->setContentsMargins(0, 0, 0, 0);
-    styleLay->addWidget(m_bold);
-    styleLay->addWidget(m_italic);
-    m_itemForm->addRow(QStringLiteral("字形"), styleRow);
-    m_hAlign = new QComboBox;
-    m_hAlign->setObjectName(QStringLiteral("hAlign"));
-    m_hAlign->addItem(QStringLiteral("左对齐"), int(Qt::AlignLeft));
-    m_hAlign->addItem(QStringLiteral("居中"), int(Qt::AlignHCenter));
-    m_hAlign->addItem(QStringLiteral("右对齐"), int(Qt::AlignRight));
-    m_itemForm->addRow(QStringLiteral("水平对齐"), m_hAlign);
-    m_vAlign = new QComboBox;
-    m_vAlign->setObjectName(QStringLiteral("vAlign"));
-    m_vAlign->addItem(QStringLiteral("顶端"), int(Qt::AlignTop));
-    m_vAlign->addItem(QStringLiteral("居中"), int(Qt::AlignVCenter));
-    m_vAlign->addItem(QStringLiteral("底端"), int(Qt::AlignBottom));
-    m_itemForm->addRow(QStringLiteral("垂直对齐"), m_vAlign);
-    m_format = new QLineEdit;
-    m_format->setObjectName(QStringLiteral("format"));
-    m_format->setPlaceholderText(QStringLiteral("#,##0.00 或 yyyy-mm-dd"));
-    m_itemForm->addRow(QStringLiteral("显示格式"), m_format);
-    m_wrap = new QCheckBox(QStringLiteral("自动换行"));
-    m_wrap->setObjectName(QStringLiteral("wrap"));
-    m_itemForm->addRow(QString(), m_wrap);
-    m_orientation = new QComboBox;
-    m_orientation->setObjectName(QStringLiteral("orientation"));
-    m_orientation->addItems({QStringLiteral("水平"), QStringLiteral("垂直")});
-    m_itemForm->addRow(QStringLiteral("方向"), m_orientation);
-    m_pen = new QDoubleSpinBox;
-    m_pen->setObjectName(QStringLiteral("pen"));
-    m_pen->setRange(0.05, 5);
-    m_pen->setDecimals(2);
-    m_pen->setSingleStep(0.05);
-    m_pen->setSuffix(QStringLiteral(" mm"));
-    m_pen->setKeyboardTracking(false);
-    m_itemForm->addRow(QStringLiteral("线宽"), m_pen);
-    auto* loadImage = new QPushButton(QStringLiteral("载入图像…"));
-    loadImage->setObjectName(QStringLiteral("loadImage"));
-    m_itemForm->addRow(QString(), loadImage);
-    col->addWidget(itemBox);
+    addGroupRow(PropertyGroup::Functions, QString(), m_exprError);
 
     for (const QString& name : FunctionRegistry::instance().names()) {
         const ReportFunction* f = FunctionRegistry::instance().find(name);
@@ -408,8 +348,7 @@ void Designer::buildPropertyPanel(QWidget* panel)
     m_functions->insertItem(0, QStringLiteral("(插入函数)"));
     m_functions->setCurrentIndex(0);
 
-    const auto apply = [this] { applyProperties(); };
-    connect(m_text, &QLineEdit::textEdited, this, apply);
+    connect(m_text, &QLineEdit::textEdited, this, [this] { applyProperties(); });
     connect(m_functions, &QComboBox::activated, this, [this](int i) {
         if (i <= 0 || !m_selected)
             return;
@@ -417,37 +356,148 @@ void Designer::buildPropertyPanel(QWidget* panel)
         m_functions->setCurrentIndex(0);
         applyProperties();
     });
+}
+
+void Designer::buildBindingRows()
+{
+    m_pipeline = new QComboBox;
+    m_pipeline->setObjectName(QStringLiteral("pipeline"));
+    m_pipeline->setEditable(true);
+    m_pipeline->addItems(m_pipelines.names());
+    addGroupRow(PropertyGroup::Binding, QStringLiteral("数据管道"), m_pipeline);
+    m_field = new QComboBox;
+    m_field->setObjectName(QStringLiteral("field"));
+    m_field->setEditable(true);
+    addGroupRow(PropertyGroup::Binding, QStringLiteral("字段"), m_field);
+    m_aggregate = new QComboBox;
+    m_aggregate->setObjectName(QStringLiteral("aggregate"));
+    m_aggregate->addItems({QStringLiteral("无"), QStringLiteral("合计"), QStringLiteral("计数")});
+    addGroupRow(PropertyGroup::Binding, QStringLiteral("汇总"), m_aggregate);
+
     connect(m_pipeline, &QComboBox::currentTextChanged, this, [this] {
         if (m_updating)
             return;
         fillFieldList();
         applyProperties();
     });
-    connect(m_field, &QComboBox::currentTextChanged, this, apply);
-    connect(m_aggregate, &QComboBox::currentIndexChanged, this, apply);
-    for (QDoubleSpinBox* s : {m_x, m_y, m_w, m_h, m_fontSize, m_pen})
-        connect(s, &QDoubleSpinBox::valueChanged, this, apply);
-    connect(m_font, &QFontComboBox::currentFontChanged, this, apply);
-    for (QCheckBox* c : {m_bold, m_italic, m_wrap})
-        connect(c, &QCheckBox::toggled, this, apply);
-    for (QComboBox* c : {m_hAlign, m_vAlign, m_orientation})
-        connect(c, &QComboBox::currentIndexChanged, this, apply);
-    connect(m_format, &QLineEdit::editingFinished, this, apply);
+    connect(m_field, &QComboBox::currentTextChanged, this, [this] { applyProperties(); });
+    connect(m_aggregate, &QComboBox::currentIndexChanged, this, [this] { applyProperties(); });
+}
+
+void Designer::buildGeometryRows()
+{
+    m_x = mmSpin(2000, QStringLiteral("x"));
+    m_y = mmSpin(2000, QStringLiteral("y"));
+    m_w = mmSpin(2000, QStringLiteral("w"));
+    m_h = mmSpin(2000, QStringLiteral("h"));
+    m_itemForm->addRow(QStringLiteral("左"), m_x);
+    m_itemForm->addRow(QStringLiteral("上"), m_y);
+    m_itemForm->addRow(QStringLiteral("宽"), m_w);
+    m_itemForm->addRow(QStringLiteral("高"), m_h);
+    for (QDoubleSpinBox* s : {m_x, m_y, m_w, m_h})
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { applyProperties(); });
+}
+
+void Designer::buildFontRows()
+{
+    m_font = new QFontComboBox;
+    m_font->setObjectName(QStringLiteral("font"));
+    addGroupRow(PropertyGroup::TextStyle, QStringLiteral("字体"), m_font);
+    m_fontSize = new QDoubleSpinBox;
+    m_fontSize->setObjectName(QStringLiteral("fontSize"));
+    m_fontSize->setRange(4, 96);
+    m_fontSize->setDecimals(1);
+    m_fontSize->setKeyboardTracking(false);
+    addGroupRow(PropertyGroup::TextStyle, QStringLiteral("字号"), m_fontSize);
+    m_bold = new QCheckBox(QStringLiteral("粗体"));
+    m_bold->setObjectName(QStringLiteral("bold"));
+    m_italic = new QCheckBox(QStringLiteral("斜体"));
+    m_italic->setObjectName(QStringLiteral("italic"));
+    auto* styleRow = new QWidget;
+    auto* styleLay = new QHBoxLayout(styleRow);
+    styleLay->setContentsMargins(0, 0, 0, 0);
+    styleLay->addWidget(m_bold);
+    styleLay->addWidget(m_italic);
+    addGroupRow(PropertyGroup::TextStyle, QStringLiteral("字形"), styleRow);
+    m_hAlign = new QComboBox;
+    m_hAlign->setObjectName(QStringLiteral("hAlign"));
+    m_hAlign->addItem(QStringLiteral("左对齐"), int(Qt::AlignLeft));
+    m_hAlign->addItem(QStringLiteral("居中"), int(Qt::AlignHCenter));
+    m_hAlign->addItem(QStringLiteral("右对齐"), int(Qt::AlignRight));
+    addGroupRow(PropertyGroup::TextStyle, QStringLiteral("水平对齐"), m_hAlign);
+    m_vAlign = new QComboBox;
+    m_vAlign->setObjectName(QStringLiteral("vAlign"));
+    m_vAlign->addItem(QStringLiteral("顶端"), int(Qt::AlignTop));
+    m_vAlign->addItem(QStringLiteral("居中"), int(Qt::AlignVCenter));
+    m_vAlign->addItem(QStringLiteral("底端"), int(Qt::AlignBottom));
+    addGroupRow(PropertyGroup::TextStyle, QStringLiteral("垂直对齐"), m_vAlign);
+
+    connect(m_font, &QFontComboBox::currentFontChanged, this, [this] { applyProperties(); });
+    connect(m_fontSize, &QDoubleSpinBox::valueChanged, this, [this] { applyProperties(); });
+    for (QCheckBox* c : {m_bold, m_italic})
+        connect(c, &QCheckBox::toggled, this, [this] { applyProperties(); });
+    for (QComboBox* c : {m_hAlign, m_vAlign})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { applyProperties(); });
+}
+
+void Designer::buildFormatRows()
+{
+    m_format = new QLineEdit;
+    m_format->setObjectName(QStringLiteral("format"));
+    m_format->setPlaceholderText(QStringLiteral("#,##0.00 或 yyyy-mm-dd"));
+    addGroupRow(PropertyGroup::TextStyle, QStringLiteral("显示格式"), m_format);
+    m_wrap = new QCheckBox(QStringLiteral("自动换行"));
+    m_wrap->setObjectName(QStringLiteral("wrap"));
+    addGroupRow(PropertyGroup::TextStyle, QString(), m_wrap);
+
+    connect(m_format, &QLineEdit::editingFinished, this, [this] { applyProperties(); });
+    connect(m_wrap, &QCheckBox::toggled, this, [this] { applyProperties(); });
+}
+
+void Designer::buildLineRows()
+{
+    m_orientation = new QComboBox;
+    m_orientation->setObjectName(QStringLiteral("orientation"));
+    m_orientation->addItems({QStringLiteral("水平"), QStringLiteral("垂直")});
+    addGroupRow(PropertyGroup::Orientation, QStringLiteral("方向"), m_orientation);
+    m_pen = new QDoubleSpinBox;
+    m_pen->setObjectName(QStringLiteral("pen"));
+    m_pen->setRange(0.05, 5);
+    m_pen->setDecimals(2);
+    m_pen->setSingleStep(0.05);
+    m_pen->setSuffix(QStringLiteral(" mm"));
+    m_pen->setKeyboardTracking(false);
+    addGroupRow(PropertyGroup::Pen, QStringLiteral("线宽"), m_pen);
+
+    connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] { applyProperties(); });
+    connect(m_pen, &QDoubleSpinBox::valueChanged, this, [this] { applyProperties(); });
+}
+
+void Designer::buildImageRows()
+{
+    auto* loadImage = new QPushButton(QStringLiteral("载入图像…"));
+    loadImage->setObjectName(QStringLiteral("loadImage"));
+    addGroupRow(PropertyGroup::Image, QString(), loadImage);
+
     connect(loadImage, &QPushButton::clicked, this, [this] {
-        auto* img = dynamic_cast<ImageItem*>(m_selected);
-        if (!img)
+        ReportItem* item = m_selected;
+        if (!item || !item->propertyGroups().testFlag(PropertyGroup::Image))
             return;
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("载入图像"), QString(),
                                                           QStringLiteral("图像 (*.png *.jpg *.jpeg *.bmp)"));
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
             return;
-        img->data = f.readAll();
-        if (QGraphicsItem* face = faceOf(img))
+        ItemProperties p = item->properties();
+        p.image = f.readAll();
+        item->setProperties(p);
+        if (QGraphicsItem* face = faceOf(item))
             face->update();
     });
+}
 
-    // Band.
+QWidget* Designer::buildBandBox(QWidget* panel)
+{
     auto* bandBox = new QGroupBox(QStringLiteral("区域"), panel);
     auto* bandForm = new QFormLayout(bandBox);
     m_band = new QComboBox;
@@ -469,7 +519,7 @@ void Designer::buildPropertyPanel(QWidget* panel)
     m_bandReprint = new QCheckBox(QStringLiteral("每页重印"));
     m_bandReprint->setObjectName(QStringLiteral("bandReprint"));
     bandForm->addRow(QString(), m_bandReprint);
-    col->addWidget(bandBox);
+
     connect(m_band, &QComboBox::currentIndexChanged, this, [this] {
         if (m_updating)
             return;
@@ -481,8 +531,11 @@ void Designer::buildPropertyPanel(QWidget* panel)
     connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this] { applyBandProperties(); });
     connect(m_bandPipeline, &QComboBox::currentTextChanged, this, [this] { applyBandProperties(); });
     connect(m_bandReprint, &QCheckBox::toggled, this, [this] { applyBandProperties(); });
+    return bandBox;
+}
 
-    // Page.
+QWidget* Designer::buildPageBox(QWidget* panel)
+{
     auto* pageBox = new QGroupBox(QStringLiteral("页面设置"), panel);
     auto* pageForm = new QFormLayout(pageBox);
     m_docName = new QLineEdit;
@@ -509,8 +562,7 @@ void Designer::buildPropertyPanel(QWidget* panel)
     connect(m_paperW, &QDoubleSpinBox::valueChanged, this, [this] { applyPageProperties(); });
     connect(m_paperH, &QDoubleSpinBox::valueChanged, this, [this] { applyPageProperties(); });
     connect(m_pageOrientation, &QComboBox::currentIndexChanged, this, [this] { applyPageProperties(); });
-    col->addWidget(pageBox);
-    col->addStretch(1);
+    return pageBox;
 }
 
 // ---- Scene ----
@@ -638,22 +690,7 @@ ReportItem* Designer::addItem(const QString& kind, BandType bandType, const QRec
     if (!item)
         return nullptr;
     Band& band = m_report.ensureBand(bandType, 10);
-    if (auto* label = dynamic_cast<LabelItem*>(item.get())) {
-        label->text = QStringLiteral("标签");
-    } else if (auto* field = dynamic_cast<FieldItem*>(item.get())) {
-        // Default to the detail band's pipeline on the detail band, else the header pipeline.
-        QString pipe = bandType == BandType::Detail ? band.pipeline : QString();
-        if (pipe.isEmpty())
-            pipe = m_pipelines.find(QStringLiteral("hdtable")) ? QStringLiteral("hdtable")
-                                                               : m_pipelines.names().value(0);
-        field->pipeline = pipe;
-        if (const Pipeline* p = m_pipelines.find(pipe))
-            field->field = p->fieldNames().value(0);
-        field->geometry.setWidth(40);
-    } else if (auto* expr = dynamic_cast<ExpressionItem*>(item.get())) {
-        expr->expression = QStringLiteral("''");
-        expr->geometry.setWidth(60);
-    }
+    item->setDesignDefaults(m_pipelines, bandType == BandType::Detail ? band.pipeline : QString());
     QRectF wanted = geometry.isEmpty() ? QRectF(QPointF(0, 0), item->geometry.size()) : geometry;
     ReportItem* added = band.addItem(std::move(item));
     added->geometry = clampedGeometry(*added, wanted);
@@ -768,14 +805,12 @@ bool Designer::save()
     // A template whose expression does not parse would fail at print time: refuse it here.
     for (Band* band : m_report.bands()) {
         for (const auto& item : band->items()) {
-            if (const auto* e = dynamic_cast<const ExpressionItem*>(item.get())) {
-                try {
-                    e->parsed();
-                } catch (const ReportError& err) {
-                    selectItem(item.get());
-                    m_exprError->setText(err.message());
-                    return false;
-                }
+            try {
+                item->validate();
+            } catch (const ReportError& err) {
+                selectItem(item.get());
+                m_exprError->setText(err.message());
+                return false;
             }
         }
     }
@@ -835,7 +870,7 @@ void Designer::sceneSelectionChanged()
     showProperties();
 }
 
-// ---- Property panel ----
+// ---- Property panel: showing and applying ----
 
 void Designer::showProperties()
 {
@@ -843,53 +878,26 @@ void Designer::showProperties()
     m_updating = true;
     ReportItem* item = m_selected;
     m_itemBox->setEnabled(item != nullptr);
-    auto* label = dynamic_cast<LabelItem*>(item);
-    auto* field = dynamic_cast<FieldItem*>(item);
-    auto* expr = dynamic_cast<ExpressionItem*>(item);
-    auto* line = dynamic_cast<LineItem*>(item);
-    auto* box = dynamic_cast<BoxItem*>(item);
-    auto* image = dynamic_cast<ImageItem*>(item);
-    const bool text = label || field || expr;
-
-    static const QHash<QString, QString> kindTitles = {
-        {QStringLiteral("label"), QStringLiteral("标签")}, {QStringLiteral("field"), QStringLiteral("字段")},
-        {QStringLiteral("expression"), QStringLiteral("表达式")}, {QStringLiteral("line"), QStringLiteral("直线")},
-        {QStringLiteral("box"), QStringLiteral("方框")}, {QStringLiteral("image"), QStringLiteral("图像")}};
+    const PropertyGroups groups = item ? item->propertyGroups() : PropertyGroups();
     // Without a selection the panel says so instead of showing stale values.
-    m_kind->setText(item ? kindTitles.value(item->kind()) : QStringLiteral("未选中项目"));
+    m_kind->setText(item ? item->title() : QStringLiteral("未选中项目"));
     for (QWidget* w : {m_x, m_y, m_w, m_h})
         m_itemForm->setRowVisible(w, item != nullptr);
-    m_itemForm->setRowVisible(m_text, label || expr);
-    m_itemForm->setRowVisible(m_functions, expr != nullptr);
-    m_itemForm->setRowVisible(m_exprError, expr != nullptr);
-    m_itemForm->setRowVisible(m_pipeline, field != nullptr);
-    m_itemForm->setRowVisible(m_field, field != nullptr);
-    m_itemForm->setRowVisible(m_aggregate, field != nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(m_font), static_cast<QWidget*>(m_fontSize),
-                       m_bold->parentWidget(), static_cast<QWidget*>(m_hAlign), static_cast<QWidget*>(m_vAlign),
-                       static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_wrap)})
-        m_itemForm->setRowVisible(w, text);
-    m_itemForm->setRowVisible(m_orientation, line != nullptr);
-    m_itemForm->setRowVisible(m_pen, line || box);
-    m_itemForm->setRowVisible(findChild<QPushButton*>(QStringLiteral("loadImage")), image != nullptr);
+    for (const auto& [group, row] : m_groupRows)
+        m_itemForm->setRowVisible(row, groups.testFlag(group));
 
     if (item) {
-        if (label)
-            m_text->setText(label->text);
-        if (expr) {
-            m_text->setText(expr->expression);
-            try {
-                expr->parsed();
-                m_exprError->clear();
-            } catch (const ReportError& e) {
-                m_exprError->setText(e.message());
-            }
-        }
-        if (field) {
-            m_pipeline->setCurrentText(field->pipeline);
+        // Only the rows the kind shows take its values; hidden ones keep what they had.
+        const ItemProperties p = item->properties();
+        if (groups & PropertyGroup::Text)
+            m_text->setText(p.text);
+        if (groups & PropertyGroup::Functions)
+            showFault(*item);
+        if (groups & PropertyGroup::Binding) {
+            m_pipeline->setCurrentText(p.pipeline);
             fillFieldList();
-            m_field->setCurrentText(field->field);
-            m_aggregate->setCurrentIndex(int(field->aggregate));
+            m_field->setCurrentText(p.field);
+            m_aggregate->setCurrentIndex(int(p.aggregate));
         }
         m_x->setValue(item->geometry.x());
         m_y->setValue(item->geometry.y());
@@ -903,14 +911,22 @@ void Designer::showProperties()
         m_vAlign->setCurrentIndex(qMax(0, m_vAlign->findData(int(item->alignment & Qt::AlignVertical_Mask))));
         m_format->setText(item->displayFormat);
         m_wrap->setChecked(item->wordWrap);
-        if (line) {
-            m_orientation->setCurrentIndex(line->orientation == LineItem::Orientation::Vertical ? 1 : 0);
-            m_pen->setValue(line->penWidth);
-        }
-        if (box)
-            m_pen->setValue(box->penWidth);
+        if (groups & PropertyGroup::Orientation)
+            m_orientation->setCurrentIndex(p.orientation == Qt::Vertical ? 1 : 0);
+        if (groups & PropertyGroup::Pen)
+            m_pen->setValue(p.penWidth);
     }
     m_updating = was;
+}
+
+void Designer::showFault(const ReportItem& item)
+{
+    try {
+        item.validate();
+        m_exprError->clear();
+    } catch (const ReportError& e) {
+        m_exprError->setText(e.message());
+    }
 }
 
 void Designer::fillFieldList()
@@ -930,22 +946,23 @@ void Designer::applyProperties()
     ReportItem* item = m_selected;
     if (m_updating || !item)
         return;
-    if (auto* label = dynamic_cast<LabelItem*>(item))
-        label->text = m_text->text();
-    if (auto* expr = dynamic_cast<ExpressionItem*>(item)) {
-        expr->expression = m_text->text();
-        try {
-            expr->parsed();
-            m_exprError->clear();
-        } catch (const ReportError& e) {
-            m_exprError->setText(e.message());
-        }
+    // The kind's values as they are, with those of the rows it shows taken from the panel.
+    const PropertyGroups groups = item->propertyGroups();
+    ItemProperties p = item->properties();
+    if (groups & PropertyGroup::Text)
+        p.text = m_text->text();
+    if (groups & PropertyGroup::Binding) {
+        p.pipeline = m_pipeline->currentText().trimmed();
+        p.field = m_field->currentText().trimmed();
+        p.aggregate = Aggregate(m_aggregate->currentIndex());
     }
-    if (auto* field = dynamic_cast<FieldItem*>(item)) {
-        field->pipeline = m_pipeline->currentText().trimmed();
-        field->field = m_field->currentText().trimmed();
-        field->aggregate = Aggregate(m_aggregate->currentIndex());
-    }
+    if (groups & PropertyGroup::Orientation)
+        p.orientation = m_orientation->currentIndex() == 1 ? Qt::Vertical : Qt::Horizontal;
+    if (groups & PropertyGroup::Pen)
+        p.penWidth = m_pen->value();
+    item->setProperties(p);
+    if (groups & PropertyGroup::Functions)
+        showFault(*item);
     item->geometry = clampedGeometry(*item, QRectF(m_x->value(), m_y->value(), m_w->value(), m_h->value()));
     item->font.family = m_font->currentFont().family();
     item->font.size = m_fontSize->value();
@@ -954,13 +971,6 @@ void Designer::applyProperties()
     item->alignment = Qt::Alignment(m_hAlign->currentData().toInt() | m_vAlign->currentData().toInt());
     item->displayFormat = m_format->text().trimmed();
     item->wordWrap = m_wrap->isChecked();
-    if (auto* line = dynamic_cast<LineItem*>(item)) {
-        line->orientation = m_orientation->currentIndex() == 1 ? LineItem::Orientation::Vertical
-                                                               : LineItem::Orientation::Horizontal;
-        line->penWidth = m_pen->value();
-    }
-    if (auto* box = dynamic_cast<BoxItem*>(item))
-        box->penWidth = m_pen->value();
     if (auto* face = static_cast<ItemFace*>(faceOf(item)))
         face->sync();
     // Show the clamped geometry.

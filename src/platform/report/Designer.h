@@ -10,6 +10,9 @@
 #include <QDialog>
 #include <QHash>
 
+#include <utility>
+#include <vector>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -85,7 +88,20 @@ private:
     friend class BandSizer;
 
     void buildUi();
+    // The property panel, a group of rows at a time.
     void buildPropertyPanel(QWidget* panel);
+    QWidget* buildItemBox(QWidget* panel);
+    void buildTextRows();
+    void buildBindingRows();
+    void buildGeometryRows();
+    void buildFontRows();
+    void buildFormatRows();
+    void buildLineRows();
+    void buildImageRows();
+    QWidget* buildBandBox(QWidget* panel);
+    QWidget* buildPageBox(QWidget* panel);
+    // A row shown for the items whose kind has `group`.
+    void addGroupRow(PropertyGroup group, const QString& label, QWidget* editor);
     void rebuildScene();
     void scheduleRebuild();
     // Zooms the page to the view's width, so that a whole line of the report shows.
@@ -103,6 +119,7 @@ private:
     // The property panel.
     void showProperties();
     void applyProperties();
+    void showFault(const ReportItem& item); // why the item could not print, or nothing
     void showBandProperties();
     void applyBandProperties();
     void showPageProperties();
@@ -148,6 +165,7 @@ private:
     QComboBox* m_orientation = nullptr;
     QDoubleSpinBox* m_pen = nullptr;
     QFormLayout* m_itemForm = nullptr;
+    std::vector<std::pair<PropertyGroup, QWidget*>> m_groupRows; // in the panel's order
 
     // Band properties.
     QComboBox* m_band = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/report/Expression.h"
 #include "platform/report/RenderDocument.h"
 
+#include <QByteArray>
 #include <QRectF>
 #include <QString>
 
@@ -17,7 +18,36 @@ class QXmlStreamWriter;
 
 namespace zx::report {
 
+class PipelineSet;
+
 enum class Aggregate { None, Sum, Count };
+
+// The groups of rows of the designer's property panel an item kind shows besides
+// its place and size.
+enum class PropertyGroup {
+    Text = 0x01,        // 内容: a label's text, an expression
+    Functions = 0x02,   // 函数 and the expression's fault
+    Binding = 0x04,     // 数据管道, 字段, 汇总
+    TextStyle = 0x08,   // font, alignment, display format, word wrap
+    Orientation = 0x10, // 方向 of a line
+    Pen = 0x20,         // 线宽
+    Image = 0x40,       // 载入图像…
+};
+Q_DECLARE_FLAGS(PropertyGroups, PropertyGroup)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PropertyGroups)
+
+// The values of a kind's own groups, as the property panel edits them; each kind
+// reads and writes its part only, and names only that part (hence an initializer
+// on every member).
+struct ItemProperties {
+    QString text = {};                             // Text
+    QString pipeline = {};                         // Binding
+    QString field = {};
+    Aggregate aggregate = Aggregate::None;
+    Qt::Orientation orientation = Qt::Horizontal;  // Orientation
+    double penWidth = 0;                           // Pen, mm
+    QByteArray image = {};                         // Image: the encoded file
+};
 
 // What an item reads while the pre-renderer places it.
 class ItemContext : public EvalContext {
@@ -32,6 +62,8 @@ public:
 
     // The kind's name, also its element name in the template stream.
     virtual QString kind() const = 0;
+    // The kind's name in the designer, e.g. "标签".
+    virtual QString title() const = 0;
     virtual std::unique_ptr<ReportItem> clone() const = 0;
 
     // Adds the item's render objects to `page`; `bandOrigin` is the band's top-left on the page (mm).
@@ -41,6 +73,15 @@ public:
     virtual void paintDesign(QPainter& painter, const QRectF& rect, double unitsPerMm) const;
     // The text the designer shows for the item.
     virtual QString designText() const { return QString(); }
+    // What a new item starts with in the designer: `pipelines` are those the report
+    // reads, `bandPipeline` the one whose rows its band prints (empty but on the detail band).
+    virtual void setDesignDefaults(const PipelineSet& pipelines, const QString& bandPipeline) {}
+    // The rows of the designer's property panel the kind shows, and their values.
+    virtual PropertyGroups propertyGroups() const { return {}; }
+    virtual ItemProperties properties() const { return {}; }
+    virtual void setProperties(const ItemProperties& properties) {}
+    // Throws ReportError when the item could not print as it stands.
+    virtual void validate() const {}
 
     // Kind-specific parts of the template stream; the common attributes are handled by the stream.
     virtual void writeAttributes(QXmlStreamWriter& w) const;
@@ -66,6 +107,7 @@ public:
     // The value printed (before the display format).
     virtual QVariant value(const ItemContext& context) const = 0;
     void render(const ItemContext& context, const QPointF& bandOrigin, RenderPage& page) const override;
+    PropertyGroups propertyGroups() const override { return PropertyGroup::TextStyle; }
 };
 
 // Makes an empty item of kind `kind` ("label", "field", ...); nullptr for an unknown kind.

@@ -108,7 +108,7 @@ TEST(ReportDesigner, EachItemKindHasItsOwnPropertyRows)
             EXPECT_FALSE(d.editor(name)->isVisibleTo(&d)) << "nothing selected: " << name.toStdString();
         edit(editor, before);
         d.selectItem(item);
-        EXPECT_EQ(shown(editor), c.value);
+        EXPECT_EQ(shown(editor).toString().toStdString(), c.value.toString().toStdString());
     }
 }
 

@@ -14,4 +14,10 @@ QVariant ExpressionItem::value(const ItemContext& context) const
     return parsed().evaluate(context);
 }
 
+void ExpressionItem::setDesignDefaults(const PipelineSet&, const QString&)
+{
+    expression = QStringLiteral("''");
+    geometry.setWidth(60);
+}
+
 } // namespace zx::report

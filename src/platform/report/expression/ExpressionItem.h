@@ -14,11 +14,20 @@ public:
     ExpressionItem(const ExpressionItem& o) : TextItem(o), expression(o.expression) {}
 
     QString kind() const override { return QStringLiteral("expression"); }
+    QString title() const override { return QStringLiteral("表达式"); }
     std::unique_ptr<ReportItem> clone() const override { return std::make_unique<ExpressionItem>(*this); }
     QVariant value(const ItemContext& context) const override;
     QString designText() const override { return expression; }
     QString content() const override { return expression; }
     void setContent(const QString& t) override { expression = t; }
+    void setDesignDefaults(const PipelineSet& pipelines, const QString& bandPipeline) override;
+    PropertyGroups propertyGroups() const override
+    {
+        return TextItem::propertyGroups() | PropertyGroup::Text | PropertyGroup::Functions;
+    }
+    ItemProperties properties() const override { return {.text = expression}; }
+    void setProperties(const ItemProperties& p) override { expression = p.text; }
+    void validate() const override { parsed(); }
 
     // The parsed expression; throws ReportError when the text does not parse.
     const Expression& parsed() const;

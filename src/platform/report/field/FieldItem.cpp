@@ -1,5 +1,7 @@
 #include "platform/report/field/FieldItem.h"
 
+#include "platform/report/Pipeline.h"
+
 #include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
 
@@ -36,6 +38,24 @@ void FieldItem::readAttributes(const QXmlStreamAttributes& a)
     pipeline = a.value(QStringLiteral("pipeline")).toString();
     field = a.value(QStringLiteral("field")).toString();
     aggregate = aggregateFromName(a.value(QStringLiteral("aggregate")).toString());
+}
+
+void FieldItem::setDesignDefaults(const PipelineSet& pipelines, const QString& bandPipeline)
+{
+    // The detail band's own rows on the detail band, else the header pipeline.
+    pipeline = bandPipeline;
+    if (pipeline.isEmpty())
+        pipeline = pipelines.find(QStringLiteral("hdtable")) ? QStringLiteral("hdtable") : pipelines.names().value(0);
+    if (const Pipeline* p = pipelines.find(pipeline))
+        field = p->fieldNames().value(0);
+    geometry.setWidth(40);
+}
+
+void FieldItem::setProperties(const ItemProperties& p)
+{
+    pipeline = p.pipeline;
+    field = p.field;
+    aggregate = p.aggregate;
 }
 
 QString aggregateName(Aggregate a)

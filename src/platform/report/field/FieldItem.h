@@ -12,11 +12,16 @@ public:
         : pipeline(std::move(pipeline)), field(std::move(field)), aggregate(aggregate) {}
 
     QString kind() const override { return QStringLiteral("field"); }
+    QString title() const override { return QStringLiteral("字段"); }
     std::unique_ptr<ReportItem> clone() const override { return std::make_unique<FieldItem>(*this); }
     QVariant value(const ItemContext& context) const override;
     QString designText() const override;
     void writeAttributes(QXmlStreamWriter& w) const override;
     void readAttributes(const QXmlStreamAttributes& a) override;
+    void setDesignDefaults(const PipelineSet& pipelines, const QString& bandPipeline) override;
+    PropertyGroups propertyGroups() const override { return TextItem::propertyGroups() | PropertyGroup::Binding; }
+    ItemProperties properties() const override { return {.pipeline = pipeline, .field = field, .aggregate = aggregate}; }
+    void setProperties(const ItemProperties& properties) override;
 
     QString pipeline;
     QString field;

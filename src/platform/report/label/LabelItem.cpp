@@ -14,4 +14,9 @@ void LabelItem::render(const ItemContext&, const QPointF& origin, RenderPage& pa
     page.objects.emplace_back(std::move(t));
 }
 
+void LabelItem::setDesignDefaults(const PipelineSet&, const QString&)
+{
+    text = QStringLiteral("标签");
+}
+
 } // namespace zx::report

@@ -45,4 +45,15 @@ void LineItem::readAttributes(const QXmlStreamAttributes& a)
     penWidth = ok && pen >= 0 ? pen : 0.25;
 }
 
+ItemProperties LineItem::properties() const
+{
+    return {.orientation = orientation == Orientation::Vertical ? Qt::Vertical : Qt::Horizontal, .penWidth = penWidth};
+}
+
+void LineItem::setProperties(const ItemProperties& p)
+{
+    orientation = p.orientation == Qt::Vertical ? Orientation::Vertical : Orientation::Horizontal;
+    penWidth = p.penWidth;
+}
+
 } // namespace zx::report
