@@ -2,7 +2,8 @@
 // The report designer: a modal dialog in which a user places labels, fields,
 // expressions, lines, boxes and images on the bands of a report, moves and sizes
 // them with the mouse, sets their properties, sizes the bands and saves. It edits
-// its own copy of the model only; "保存" hands the model to the caller through
+// its own copy of the model only, and asks each item for its own property rows
+// rather than testing its kind; "保存" hands the model to the caller through
 // saved(), and the caller stores it.
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"

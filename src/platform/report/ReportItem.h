@@ -1,8 +1,9 @@
 #pragma once
 // The base of every item a band holds: geometry in millimetres relative to its
 // band, font, alignment, display format and word wrap. Each kind (label, field,
-// expression, line, box, image) lives in its own folder with its model and the
-// face the designer draws.
+// expression, line, box, image) lives in its own folder with its model and its
+// designer face: how it is drawn, what a new one starts with, and the rows of the
+// designer's property panel it shows.
 #include "platform/report/Expression.h"
 #include "platform/report/RenderDocument.h"
 
