@@ -16,11 +16,11 @@ FieldTokenError::FieldTokenError(const QString& token)
 {
 }
 
-QString lookupFilterErrorMessage(int structureKind)
+QString lookupFilterErrorMessage(Structure structure)
 {
-    switch (structureKind) {
-    case 1: return QStringLiteral("单表结构自定义条件设置错误");
-    case 2: return QStringLiteral("主从结构自定义条件设置错误");
+    switch (structure) {
+    case Structure::Single: return QStringLiteral("单表结构自定义条件设置错误");
+    case Structure::HeadDetail: return QStringLiteral("主从结构自定义条件设置错误");
     default: return QStringLiteral("三表结构自定义条件设置错误");
     }
 }

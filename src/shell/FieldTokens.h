@@ -2,6 +2,7 @@
 // The value notations of the metadata: &name& field tokens in filters and formulas,
 // the "@" default values of new records and the "@" values a link hands on.
 #include "platform/db/Errors.h"
+#include "shell/Caller.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,7 +35,7 @@ private:
 };
 
 // The messages of the users of SubstituteFieldTokens.
-QString lookupFilterErrorMessage(int structureKind); // 1, 2 or 3 tables
+QString lookupFilterErrorMessage(Structure structure);
 QString formulaErrorMessage();                      // "公式设置错误"
 
 // The field of that name in the first source that has it (names compared exactly

@@ -420,13 +420,13 @@ QString formulaFilter(const QString& fieldName)
 namespace {
 
 // The formulas that name the field, computed into `target`.
-void recompute(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
-               zx::DataSet* third, zx::DataSet* target, zx::DataSet& fieldDefs, const ShowMessage& showMessage)
+void recompute(zx::Connection& conn, const QString& FieldName, const Caller& caller, zx::DataSet* target,
+               zx::DataSet& fieldDefs, const ShowMessage& showMessage)
 {
     // Read before anything is computed: nested calls filter the definitions again.
     const QList<QStringList> formulas = definitionRows(
         fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("formula")}, zx::FilterExpr::parse(formulaFilter(FieldName)));
-    const RecordSources sources{head, detail, third};
+    const RecordSources sources{caller.head, caller.detail, caller.third};
 
     for (const QStringList& row : formulas) {
         if (cascade().stopped)
@@ -516,15 +516,18 @@ void putBack(zx::DataSet* target, const QString& fieldName)
 
 } // namespace
 
-void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
-               zx::DataSet* third, zx::DataSet& fieldDefs, int fieldSide, const ShowMessage& showMessage)
+void calctotal(zx::Connection& conn, const Caller& caller, const QString& FieldName, Side side,
+               const ShowMessage& showMessage)
 {
-    zx::DataSet* target = fieldSide == 0 ? head : fieldSide == 1 ? detail : third;
+    zx::DataSet* fieldDefs = caller.fieldDefsOf(side);
+    if (!fieldDefs)
+        return;
+    zx::DataSet* target = side == Side::Head ? caller.head : side == Side::Detail ? caller.detail : caller.third;
     if (cascade().stopped)
         return;
     CallScope scope(target, FieldName);
     try {
-        recompute(conn, FieldName, head, detail, third, target, fieldDefs, showMessage);
+        recompute(conn, FieldName, caller, target, *fieldDefs, showMessage);
     } catch (const DivisionByZero&) {
         // The change the user made, not one a formula made on the way.
         if (cascade().depth == 1)

@@ -21,14 +21,14 @@ namespace zx::svc {
 
 using ShowMessage = std::function<void(const QString&)>;
 
-// FieldName: the field that changed. head, detail, third: the caller's records (nullptr
-// where the form has none). fieldDefs: the form's gfield rows. fieldSide 0, 1 or 2
-// picks the record that changed and receives the results.
+// FieldName: the field that changed, on `side` of the caller: that record receives the
+// results, from the side's field definitions; a formula's tokens name fields of any of
+// the caller's records. Without those definitions nothing is computed.
 // A token naming no field shows "公式设置错误" and ends this call; a formula the
 // database refuses, a division by zero (naming the formula), or a target field the record
 // lacks, throws.
-void calctotal(zx::Connection& conn, const QString& FieldName, zx::DataSet* head, zx::DataSet* detail,
-               zx::DataSet* third, zx::DataSet& fieldDefs, int fieldSide, const ShowMessage& showMessage);
+void calctotal(zx::Connection& conn, const Caller& caller, const QString& FieldName, Side side,
+               const ShowMessage& showMessage);
 
 // The filter the formulas that depend on a field are chosen by.
 QString formulaFilter(const QString& fieldName);

@@ -3,6 +3,7 @@
 // menu label, the menu-id box, the shortcut buttons and the strip of open windows. It
 // owns the program's database connection `CN_main` and the signed-in user's session.
 #include "platform/db/StoredProc.h"
+#include "shell/Caller.h"
 #include "shell/MenuRows.h"
 
 #include <QColor>
@@ -108,27 +109,36 @@ public:
     void gridvisible(zx::DataGrid* Grid, int FormId);
     bool keyinputcheck(zx::DataSet* Data, zx::DataSet* FieldDefs, int HeadFlag);
 
-    // Lookups: the ellipsis button or Enter in a field of control type 3 or 7.
-    void ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int FormId,
-                     int StructureKind, int FieldSide, const QString& FieldId, zx::DataSet* FieldDefs, bool CanReturn,
-                     quint8 ByButton, QWidget* CallerGrid);
-    // A picker's return button: the chosen row(s) into the caller's record(s).
-    void returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx::DataGrid* SourceGrid,
-                     const QString& SourceFields, const QString& TargetFields, zx::DataSet* CallerFieldDefs,
-                     quint8 ByButton, QWidget* CallerGrid);
-    // Clears the fields that depend on FieldId (its gfield.emptyrefdata list).
-    void emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int StructureKind,
-                      zx::DataSet* FieldDefs, const QString& FieldId, int HeadFlag);
+    // Lookups: the ellipsis button or Enter in a field of control type 3 or 7 on Side of
+    // the caller, in a header editor (Grid null) or in a cell of Grid.
+    void ButtonClick(const zx::svc::Caller& Caller, const QString& FieldId, zx::svc::Side Side,
+                     zx::svc::ByButton ByButton, QWidget* Grid);
+    // A picker's return button: its current row, or the rows selected in SourceGrid, into
+    // the caller's record(s).
+    void returnClick(zx::DataSet* SourceData, zx::DataGrid* SourceGrid, const zx::svc::ReturnTarget& Target);
+    // Clears the fields that depend on FieldId on Side (its gfield.emptyrefdata list).
+    void emptyrefdata(const zx::svc::Caller& Caller, const QString& FieldId, zx::svc::Side Side);
 
     // Drill-through links: LinkRow is the caller's _sysfunclink dataset on the chosen row.
-    void linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData,
-                   int RowSource, int FormId, bool CanEdit, QObject* HeadQuery, QObject* DetailQuery,
-                   QObject* ThirdQuery, QWidget* CallerGrid);
+    void linkClick(zx::DataSet* LinkRow, const zx::svc::Caller& Caller);
     // Form 9802 in the parameter-panel template, preset with the caller's gform values.
     void run9802(const QStringList& Values);
 
-    // Formula fields that use FieldName, recomputed into the record of FieldSide.
-    // FieldValue is not read.
+    // Formula fields that use FieldName, recomputed into the caller's record of Side.
+    void calctotal(const zx::svc::Caller& Caller, const QString& FieldName, zx::svc::Side Side);
+    // The five above with positional arguments, for the callers that do not pass the
+    // record yet.
+    void ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int FormId,
+                     int StructureKind, int FieldSide, const QString& FieldId, zx::DataSet* FieldDefs, bool CanReturn,
+                     quint8 ByButton, QWidget* CallerGrid);
+    void returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx::DataGrid* SourceGrid,
+                     const QString& SourceFields, const QString& TargetFields, zx::DataSet* CallerFieldDefs,
+                     quint8 ByButton, QWidget* CallerGrid);
+    void emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int StructureKind,
+                      zx::DataSet* FieldDefs, const QString& FieldId, int HeadFlag);
+    void linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData,
+                   int RowSource, int FormId, bool CanEdit, zx::DataSet* HeadQuery, zx::DataSet* DetailQuery,
+                   zx::DataSet* ThirdQuery, QWidget* CallerGrid);
     void calctotal(const QString& FieldName, const QString& FieldValue, zx::DataSet* HeadData,
                    zx::DataSet* DetailData, zx::DataSet* ThirdData, zx::DataSet* FieldDefs, int FieldSide);
     // The list reopened with BaseSQL and the condition rows.

@@ -24,9 +24,7 @@ int linkNumber(const QString& text, const char* column)
 
 } // namespace
 
-void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataSet* DetailData,
-                          zx::DataSet* ThirdData, int RowSource, int FormId, bool CanEdit, QObject* HeadQuery,
-                          QObject* DetailQuery, QObject* ThirdQuery, QWidget* CallerGrid)
+void Tmainform::linkClick(zx::DataSet* LinkRow, const zx::svc::Caller& Caller)
 {
     if (!LinkRow || !LinkRow->isActive() || LinkRow->isEmpty())
         return;
@@ -45,16 +43,19 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
     const int refreshOrigin = LinkRow->fieldByName(QStringLiteral("refresh_origform"))->asInteger();
 
     // 1. Returning is possible into an editable caller that names its receiving fields.
-    const bool returnAllowed = CanEdit && !selfDataFields.isEmpty();
-    zx::DataSet* returnRow = RowSource == 1 ? HeadData : RowSource == 2 ? DetailData : nullptr;
+    const bool returnAllowed = Caller.editable && !selfDataFields.isEmpty();
+    zx::DataSet* returnRow = Caller.returnSide == zx::svc::Side::Head     ? Caller.head
+                             : Caller.returnSide == zx::svc::Side::Detail ? Caller.detail
+                                                                          : nullptr;
 
     // 2. One preset value per element of origfields; a built-in report form offers its
     // result rows (the detail) first.
-    const zx::svc::RecordSources sources = origFormType == 18 ? zx::svc::RecordSources{DetailData, HeadData, ThirdData}
-                                                              : zx::svc::RecordSources{HeadData, DetailData, ThirdData};
+    const zx::svc::RecordSources callerRecords{Caller.head, Caller.detail, Caller.third};
+    const zx::svc::RecordSources sources =
+        origFormType == 18 ? zx::svc::RecordSources{Caller.detail, Caller.head, Caller.third} : callerRecords;
     QStringList values;
     for (const QString& element : StrSplit(origFields, QStringLiteral(";")))
-        values << zx::svc::LinkValueToken(element, sources, FormId, UserName);
+        values << zx::svc::LinkValueToken(element, sources, Caller.formId, UserName);
 
     // 3. The target by its form type.
     switch (linkFormType) {
@@ -73,7 +74,7 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
                 w.PresetValues = values;
                 w.PresetFields = linkFields;
                 w.TargetData = returnRow;
-                w.CallerGrid = CallerGrid;
+                w.CallerGrid = Caller.grid;
                 w.ByButton = 1;
             },
             false);
@@ -91,12 +92,12 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
                 w.PresetValues = values;
                 w.PresetFields = linkFields;
                 w.LinkMode = linkMode;
-                w.OriginHeadData = HeadData;
-                w.OriginDetailData = DetailData;
-                w.OriginThirdData = ThirdData;
-                w.OriginHeadQuery = HeadQuery;
-                w.OriginDetailQuery = DetailQuery;
-                w.OriginThirdQuery = ThirdQuery;
+                w.OriginHeadData = Caller.head;
+                w.OriginDetailData = Caller.detail;
+                w.OriginThirdData = Caller.third;
+                w.OriginHeadQuery = Caller.headQuery;
+                w.OriginDetailQuery = Caller.detailQuery;
+                w.OriginThirdQuery = Caller.thirdQuery;
                 w.OriginFormType = origFormType;
                 w.RefreshOrigin = refreshOrigin;
             },
@@ -120,7 +121,6 @@ void Tmainform::linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataS
     case 8:
     case 16: {
         // Each of the three comes from a caller field when the link text names one.
-        const zx::svc::RecordSources callerRecords{HeadData, DetailData, ThirdData};
         const zx::Field* idField = zx::svc::findSourceField(callerRecords, linkFormId);
         const int formId = idField ? idField->asInteger() : linkNumber(linkFormId, "linkformid");
         const zx::Field* typeField = zx::svc::findSourceField(callerRecords, linkFormTypeText);

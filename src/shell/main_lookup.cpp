@@ -22,6 +22,7 @@
 using zx::mainsvc::editOrAppend;
 using zx::mainsvc::FilterOff;
 using zx::mainsvc::sourcesOf;
+namespace svc = zx::svc;
 
 namespace {
 
@@ -107,31 +108,33 @@ bool editCurrent(zx::DataSet* ds)
 
 } // namespace
 
-void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int /*FormId*/,
-                            int StructureKind, int FieldSide, const QString& FieldId, zx::DataSet* FieldDefs,
-                            bool CanReturn, quint8 ByButton, QWidget* CallerGrid)
+void Tmainform::ButtonClick(const svc::Caller& Caller, const QString& FieldId, svc::Side Side,
+                            svc::ByButton ByButton, QWidget* Grid)
 {
+    zx::DataSet* FieldDefs = Caller.fieldDefsOf(Side);
     if (!FieldDefs)
         return;
 
     // 1. The field's definition, its code column and its own dataset.
+    using S = svc::Structure;
+    const S structure = Caller.structure;
     int headflag = 0;
     const char* codeColumn = "GridControlType";
     zx::DataSet* target = nullptr;
-    if (StructureKind == 1 && FieldSide == 0) {
+    if (structure == S::Single && Side == svc::Side::Head) {
         codeColumn = "ControlType";
-        target = HeadData;
-    } else if (StructureKind == 1 && (FieldSide == 1 || FieldSide == 2)) {
-        target = HeadData;
-    } else if ((StructureKind == 2 || StructureKind == 3) && FieldSide == 0) {
+        target = Caller.head;
+    } else if (structure == S::Single && (Side == svc::Side::Detail || Side == svc::Side::SubDetail)) {
+        target = Caller.head;
+    } else if ((structure == S::HeadDetail || structure == S::ThreeTables) && Side == svc::Side::Head) {
         codeColumn = "ControlType";
-        target = HeadData;
-    } else if ((StructureKind == 2 || StructureKind == 3) && FieldSide == 1) {
+        target = Caller.head;
+    } else if ((structure == S::HeadDetail || structure == S::ThreeTables) && Side == svc::Side::Detail) {
         headflag = 1;
-        target = DetailData;
-    } else if (StructureKind == 3 && FieldSide == 2) {
+        target = Caller.detail;
+    } else if (structure == S::ThreeTables && Side == svc::Side::SubDetail) {
         // The sub-detail grid's definitions are its own form's, all on headflag 0.
-        target = ThirdData;
+        target = Caller.third;
     } else {
         return;
     }
@@ -148,7 +151,7 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
     const QString sourceFields = text("fK");
     const QString targetFields = text("seekgroupid");
     const QString presetFields = text("dpremissfield");
-    const zx::svc::RecordSources sources = sourcesOf(StructureKind, HeadData, DetailData, ThirdData);
+    const zx::svc::RecordSources sources = sourcesOf(Caller);
 
     // 2. Premise values: the caller's values of the named fields, else the names themselves.
     QStringList premises;
@@ -162,7 +165,7 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
     try {
         extraFilter = zx::svc::SubstituteFieldTokensSql(text("efilter"), sources);
     } catch (const zx::svc::FieldTokenError&) {
-        zx::showMessage(zx::svc::lookupFilterErrorMessage(StructureKind));
+        zx::showMessage(zx::svc::lookupFilterErrorMessage(structure));
         return;
     }
 
@@ -174,7 +177,7 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
         w->TargetData = target;
         w->FieldId = FieldId;
         w->FieldText = target->fieldByName(FieldId)->asString();
-        w->CanEdit = CanReturn ? 1 : 0;
+        w->CanEdit = Caller.editable ? 1 : 0;
         w->exec();
         return;
     }
@@ -194,7 +197,7 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
         [&](zx::FormTemplate& w) {
             w.FormId = formId;
             w.FormType = ftFormType;
-            w.setReturnVisible(CanReturn);
+            w.setReturnVisible(Caller.editable);
             w.SourceFields = sourceFields;
             w.TargetFields = targetFields;
             w.PresetValues = premises;
@@ -205,32 +208,40 @@ void Tmainform::ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::
             if (hasSeek) {
                 w.SeekText = seekText;
                 w.SeekField = FieldId;
-                w.ByButton = ByButton;
+                w.ByButton = quint8(ByButton);
             }
             w.CallerFieldDefs = FieldDefs;
-            w.CallerGrid = CallerGrid;
+            w.CallerGrid = Grid;
         },
         false);
 }
 
-void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx::DataGrid* SourceGrid,
-                            const QString& SourceFields, const QString& TargetFields, zx::DataSet* CallerFieldDefs,
-                            quint8 ByButton, QWidget* CallerGrid)
+svc::ReturnTarget svc::returnTargetOf(const zx::FormTemplate& picker)
+{
+    return {.data = picker.TargetData,
+            .sourceFields = picker.SourceFields,
+            .targetFields = picker.TargetFields,
+            .fieldDefs = picker.CallerFieldDefs,
+            .grid = picker.CallerGrid,
+            .byButton = svc::ByButton(picker.ByButton)};
+}
+
+void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataGrid* SourceGrid, const svc::ReturnTarget& Target)
 {
     // Kept guarded: a change handler of the caller may close it while values go in.
-    const QPointer<zx::DataSet> target = TargetData;
+    const QPointer<zx::DataSet> target = Target.data;
     const QPointer<zx::DataSet> source = SourceData;
-    const QPointer<zx::DataSet> callerDefs = CallerFieldDefs;
-    const QPointer<QWidget> callerGrid = CallerGrid;
+    const QPointer<zx::DataSet> callerDefs = Target.fieldDefs;
+    const QPointer<QWidget> callerGrid = Target.grid;
     // A caller that has closed meanwhile receives nothing.
     if (!isLive(target.data()) || !source || !source->isActive() || !target->isActive())
         return;
-    const QStringList from = StrSplit(SourceFields, kSemicolon);
-    const QStringList into = StrSplit(TargetFields, kSemicolon);
+    const QStringList from = StrSplit(Target.sourceFields, kSemicolon);
+    const QStringList into = StrSplit(Target.targetFields, kSemicolon);
     // Each source field goes into the target field of its place; further targets stay as they are.
     if (into.size() < from.size())
         throw zx::FieldError(
-            QStringLiteral("返回字段比接收字段多: %1 / %2").arg(SourceFields, TargetFields));
+            QStringLiteral("返回字段比接收字段多: %1 / %2").arg(Target.sourceFields, Target.targetFields));
     if (from.isEmpty())
         return;
     // Every name is resolved before any value is written: a bad name changes nothing.
@@ -282,7 +293,7 @@ void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx
 
     // The caller's focus moves on to the next field that still needs a value.
     const QString firstTarget = into.first();
-    if (CallerGrid) {
+    if (Target.grid) {
         auto* grid = qobject_cast<zx::DataGrid*>(callerGrid.data());
         if (!grid || !isLive(grid))
             return;
@@ -291,7 +302,7 @@ void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx
             const zx::Field* f = c->field();
             if (!c->visible() || !f || !isBlank(*f))
                 continue;
-            if (ByButton == 1)
+            if (Target.byButton == svc::ByButton::Button)
                 grid->setSelectedIndex(i);
             else if (i > 0)
                 grid->setSelectedIndex(i - 1); // Enter moves on to it
@@ -317,13 +328,13 @@ void Tmainform::returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx
     }
 }
 
-void Tmainform::emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData,
-                             int StructureKind, zx::DataSet* FieldDefs, const QString& FieldId, int HeadFlag)
+void Tmainform::emptyrefdata(const svc::Caller& Caller, const QString& FieldId, svc::Side Side)
 {
+    zx::DataSet* FieldDefs = Caller.fieldDefsOf(Side);
     if (!FieldDefs)
         return;
     // The sub-detail grid's definitions are its own form's, on headflag 0.
-    const int headflag = HeadFlag == 2 ? 0 : HeadFlag;
+    const int headflag = Side == svc::Side::Detail ? 1 : 0;
     if (!FieldDefs->locate(QStringLiteral("fieldid;headflag"), {FieldId, headflag}, zx::CaseInsensitive))
         return;
     const QString list = FieldDefs->fieldByName(QStringLiteral("emptyrefdata"))->asString();
@@ -338,43 +349,47 @@ void Tmainform::emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx:
             ds->fieldByName(name)->clear();
     };
 
-    if (StructureKind == 1) {
+    using S = svc::Structure;
+    zx::DataSet* const head = Caller.head;
+    zx::DataSet* const detail = Caller.detail;
+    zx::DataSet* const third = Caller.third;
+    if (Caller.structure == S::Single) {
         for (const QString& e : entries)
-            clearIn(HeadData, e);
-    } else if (StructureKind == 2 && HeadFlag == 0) {
+            clearIn(head, e);
+    } else if (Caller.structure == S::HeadDetail && Side == svc::Side::Head) {
         for (const QString& e : entries) {
             if (e == dtTable)
-                deleteAll(DetailData);
+                deleteAll(detail);
             else
-                clearIn(HeadData, e);
+                clearIn(head, e);
         }
-    } else if (StructureKind == 2 && HeadFlag == 1) {
+    } else if (Caller.structure == S::HeadDetail && Side == svc::Side::Detail) {
         for (const QString& e : entries)
-            clearIn(DetailData, e);
-    } else if (StructureKind == 3 && HeadFlag == 0) {
-        const bool head = editCurrent(HeadData);
+            clearIn(detail, e);
+    } else if (Caller.structure == S::ThreeTables && Side == svc::Side::Head) {
+        const bool headInEdit = editCurrent(head);
         for (const QString& e : entries) {
             if (e == dtTable) {
-                if (ThirdData)
-                    ThirdData->setFiltered(false);
-                deleteAll(ThirdData);
-                deleteAll(DetailData);
-            } else if (head) {
-                HeadData->fieldByName(e)->clear();
+                if (third)
+                    third->setFiltered(false);
+                deleteAll(third);
+                deleteAll(detail);
+            } else if (headInEdit) {
+                head->fieldByName(e)->clear();
             }
         }
-    } else if (StructureKind == 3 && HeadFlag == 1) {
-        const bool detail = editCurrent(DetailData);
+    } else if (Caller.structure == S::ThreeTables && Side == svc::Side::Detail) {
+        const bool detailInEdit = editCurrent(detail);
         for (const QString& e : entries) {
             if (e == detailTable)
-                deleteAll(ThirdData);
-            else if (detail)
-                DetailData->fieldByName(e)->clear();
+                deleteAll(third);
+            else if (detailInEdit)
+                detail->fieldByName(e)->clear();
         }
-    } else if (StructureKind == 3 && HeadFlag == 2) {
-        if (!editCurrent(ThirdData))
+    } else if (Caller.structure == S::ThreeTables && Side == svc::Side::SubDetail) {
+        if (!editCurrent(third))
             return;
         for (const QString& e : entries)
-            ThirdData->fieldByName(e)->clear();
+            third->fieldByName(e)->clear();
     }
 }

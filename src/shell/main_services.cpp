@@ -163,13 +163,11 @@ bool Tmainform::keyinputcheck(zx::DataSet* Data, zx::DataSet* FieldDefs, int Hea
 
 // ---- formulas and query conditions ------------------------------------------------------
 
-void Tmainform::calctotal(const QString& FieldName, const QString& /*FieldValue*/, zx::DataSet* HeadData,
-                          zx::DataSet* DetailData, zx::DataSet* ThirdData, zx::DataSet* FieldDefs, int FieldSide)
+void Tmainform::calctotal(const zx::svc::Caller& Caller, const QString& FieldName, zx::svc::Side Side)
 {
-    if (!FieldDefs)
+    if (!Caller.fieldDefsOf(Side))
         return;
-    zx::svc::calctotal(connection(*this), FieldName, HeadData, DetailData, ThirdData, *FieldDefs, FieldSide,
-                       [](const QString& text) { zx::showMessage(text); });
+    zx::svc::calctotal(connection(*this), Caller, FieldName, Side, [](const QString& text) { zx::showMessage(text); });
 }
 
 void Tmainform::queryclick(zx::DataSet* Query, zx::DataSet* Conditions, const QString& BaseSQL)

@@ -18,15 +18,15 @@ inline zx::Connection& connection(const Tmainform& m)
 
 // The record sources a caller's values are looked up in, by the caller's structure:
 // the head only for one table, then the detail, then the sub-detail.
-inline zx::svc::RecordSources sourcesOf(int structureKind, zx::DataSet* head, zx::DataSet* detail, zx::DataSet* third)
+inline zx::svc::RecordSources sourcesOf(const zx::svc::Caller& caller)
 {
-    switch (structureKind) {
-    case 1:
-        return {head};
-    case 2:
-        return {head, detail};
+    switch (caller.structure) {
+    case zx::svc::Structure::Single:
+        return {caller.head};
+    case zx::svc::Structure::HeadDetail:
+        return {caller.head, caller.detail};
     default:
-        return {head, detail, third};
+        return {caller.head, caller.detail, caller.third};
     }
 }
 

@@ -46,8 +46,8 @@ protected:
         ds->append();
         for (const auto& c : cols)
             ds->onFieldChange(c.first, [this, side](Field& f) {
-                calctotal(db.conn(), f.fieldName(), head.get(), detail.get(), nullptr, defs, side,
-                          [this](const QString& m) { messages << m; });
+                calctotal(db.conn(), {.head = head.get(), .detail = detail.get(), .fieldDefs = &defs}, f.fieldName(),
+                          Side(side), [this](const QString& m) { messages << m; });
             });
         return ds;
     }
@@ -205,7 +205,7 @@ TEST_F(FormulaTest, DatabaseErrorsAndMissingTargetsThrow)
     other.fieldByName("calcuField")->setAsInteger(1);
     other.fieldByName("formula")->setAsString("&a&*2");
     other.post();
-    EXPECT_THROW(calctotal(db.conn(), "a", nullptr, detail.get(), nullptr, other, 1, {}), FieldError);
+    EXPECT_THROW(calctotal(db.conn(), {.detail = detail.get(), .fieldDefs = &other}, "a", Side::Detail, {}), FieldError);
 }
 
 TEST_F(FormulaTest, DivisionIsOfRealNumbers)
