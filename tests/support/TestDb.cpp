@@ -4,7 +4,13 @@
 
 #include "platform/db/Errors.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 
 #include <chrono>
 #include <sqlite3.h>
@@ -28,13 +34,87 @@ std::thread holdWriteLock(const QString& path, int ms)
     });
 }
 
+namespace {
+
+// Building the schema costs a test far more than copying the file it makes, so each test
+// program builds a database once per list of scripts and keeps it beside itself for the
+// tests that follow (each test runs in a process of its own). The name of a kept file
+// says what it was built from: the scripts' paths and texts, and the program's own file
+// (a relinked program may build differently), so an edited script or a new build is
+// never served an old file.
+struct BuiltFiles {
+    QFileInfo program;
+    QString folder;
+
+    static BuiltFiles& get()
+    {
+        static BuiltFiles files;
+        return files;
+    }
+
+    BuiltFiles()
+    {
+        if (!QCoreApplication::instance())
+            return;
+        program = QFileInfo(QCoreApplication::applicationFilePath());
+        const QString f = program.absolutePath() + QStringLiteral("/testdb/") + program.fileName();
+        if (QDir().mkpath(f))
+            folder = f;
+    }
+
+    // The kept file for `scripts`, or an empty string where there can be none.
+    QString fileFor(const QStringList& scripts) const
+    {
+        if (folder.isEmpty())
+            return {};
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        h.addData(QFile::encodeName(program.absoluteFilePath()));
+        h.addData(QByteArray::number(program.size()));
+        h.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+        for (const QString& s : scripts) {
+            QFile f(s);
+            if (!f.open(QIODevice::ReadOnly))
+                return {}; // building names the script it cannot read
+            h.addData(QFile::encodeName(s) + '\0' + QByteArray::number(f.size()) + '\0');
+            h.addData(f.readAll());
+        }
+        return folder + QLatin1Char('/') + QString::fromLatin1(h.result().toHex()) + QStringLiteral(".db");
+    }
+
+    // Builds the kept file for `scripts` unless another test got there first, and drops
+    // the files an earlier build of the program left.
+    void build(const QString& kept, const QStringList& scripts) const
+    {
+        for (const QFileInfo& old : QDir(folder).entryInfoList(QDir::Files))
+            if (old.lastModified() < program.lastModified())
+                QFile::remove(old.absoluteFilePath());
+        // Under a name of its own, so that tests starting together do not meet; taking
+        // the kept name is one step, and whoever is second has built the same bytes.
+        const QString mine = kept + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128);
+        buildDatabase(mine, scripts);
+        if (!QFile::rename(mine, kept))
+            QFile::remove(mine);
+    }
+};
+
+} // namespace
+
 TestDb::TestDb(const QStringList& fixtures, const QString& connectionName) : m_name(connectionName)
 {
     m_path = m_dir.path() + QStringLiteral("/data2000.db");
     QStringList scripts{sourcePath(QStringLiteral("db/schema.sql"))};
     for (const QString& f : fixtures)
         scripts << sourcePath(f);
-    buildDatabase(m_path, scripts);
+    const BuiltFiles& built = BuiltFiles::get();
+    const QString kept = built.fileFor(scripts);
+    if (kept.isEmpty()) {
+        buildDatabase(m_path, scripts);
+    } else {
+        if (!QFileInfo::exists(kept))
+            built.build(kept, scripts);
+        if (!QFile::copy(kept, m_path))
+            buildDatabase(m_path, scripts);
+    }
     m_conn = Connection::open(m_name, m_path);
 }
 

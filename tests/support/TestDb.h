@@ -1,6 +1,7 @@
 #pragma once
 // A fresh database per test: db/schema.sql plus optional fixture scripts, in a
-// temporary folder, opened as a named connection.
+// temporary folder, opened as a named connection. The file is a copy of one the test
+// program built from the same scripts (see TestDb.cpp).
 #include "platform/db/Connection.h"
 
 #include <QString>
