@@ -115,7 +115,7 @@ struct Intruder {
     std::function<QString(Connection&)> ask;
     bool stepped = false;
     bool keptOut = false;
-    QString got;
+    QString got{};
 
     static int onStatement(unsigned, void* ctx, void*, void* sql)
     {

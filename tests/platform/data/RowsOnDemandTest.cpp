@@ -321,8 +321,9 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     ds.post();
     std::optional<double> got;
     for (int i = 0; i < 5 && !got; ++i) {
-        if (!ds.sumIfReady(QStringLiteral("amount")).has_value())
+        if (!ds.sumIfReady(QStringLiteral("amount")).has_value()) {
             ASSERT_TRUE(ready.wait(10000));
+        }
         got = ds.sumIfReady(QStringLiteral("amount"));
     }
     EXPECT_DOUBLE_EQ(got.value_or(-1), sqlSum() + 500);
@@ -338,8 +339,9 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     mine.setPacketRecords(100);
     mine.open();
     QSignalSpy mineReady(&mine, &DataSet::sumsReady);
-    if (!mine.sumIfReady(QStringLiteral("amount")).has_value())
+    if (!mine.sumIfReady(QStringLiteral("amount")).has_value()) {
         ASSERT_TRUE(mineReady.wait(10000));
+    }
     EXPECT_DOUBLE_EQ(mine.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
 
     DataSet inTx;
@@ -384,10 +386,11 @@ TEST_F(Packets, AFilterPassesEachPacketAsItComes)
         const QStringList first = keys(d);
         EXPECT_EQ(first, expected.mid(0, first.size()));
         EXPECT_EQ(first.isEmpty(), expected.isEmpty());
-        if (expected.isEmpty())
+        if (expected.isEmpty()) {
             EXPECT_FALSE(d.canFetchMore());
-        else if (expected.size() > 20)
+        } else if (expected.size() > 20) {
             EXPECT_TRUE(d.canFetchMore());
+        }
         // each fetchMore shows a row, or reads to the end
         while (d.canFetchMore()) {
             const int before = d.rowCount();
@@ -395,8 +398,9 @@ TEST_F(Packets, AFilterPassesEachPacketAsItComes)
             EXPECT_TRUE(d.rowCount() > before || !d.canFetchMore());
         }
         EXPECT_EQ(keys(d), expected);
-        if (!moreWhenTold.empty())
+        if (!moreWhenTold.empty()) {
             EXPECT_FALSE(moreWhenTold.back()) << "the views hear when no more rows follow, also when none is shown";
+        }
 
         // walking with next() meets the same rows
         DataSet walked;

@@ -189,8 +189,9 @@ const char* const kReadOnlyMedia = "ZX_READ_ONLY_MEDIA";
 TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
 {
     if (qEnvironmentVariableIsSet(kReadOnlyMedia)) {
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             ASSERT_TRUE(::setgid(65534) == 0 && ::setuid(65534) == 0);
+        }
         const QString path = qEnvironmentVariable(kReadOnlyMedia);
         Connection* c = Connection::open(QStringLiteral("media"), path);
         EXPECT_TRUE(c->readOnly());

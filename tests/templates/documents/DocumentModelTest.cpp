@@ -100,8 +100,8 @@ TEST_F(Docs, LogRowsPerEventAndTemplate)
     const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     for (const QString& t : stored(QStringLiteral("select eventtime from log_tdoc_h")))
         EXPECT_TRUE(stamp.match(t).hasMatch()) << t.toStdString();
-    EXPECT_FALSE(doc::logStatement(doc::DocKind::Type05, {.hdtable = QStringLiteral("tdoc_h")}).contains(
-        QStringLiteral("eventtime")));
+    row.event = doc::LogEvent::Created;
+    EXPECT_FALSE(doc::logStatement(doc::DocKind::Type05, row).contains(QStringLiteral("eventtime")));
 
     // A table name that is no plain name never reaches the database.
     row.hdtable = QStringLiteral("tdoc_h; drop table tdoc_d");

@@ -143,10 +143,11 @@ TEST_F(Docs, RelayoutKeepsEachFieldAtItsPlaceAfterAResort)
     for (const auto& f : p->fields()) {
         const QRect label = FieldPanel::labelRect(T::Type05, unit, f.rowNo, f.colNo, f.label->width());
         EXPECT_EQ(f.label->x(), label.left()) << f.fieldId.toStdString();
-        if (f.editor)
+        if (f.editor) {
             EXPECT_EQ(f.editor->geometry(),
                       FieldPanel::editorRect(T::Type05, unit, f.rowNo, f.colNo, f.lengthNum, f.hideLabel, f.label->width()))
                 << f.fieldId.toStdString();
+        }
     }
     // The definitions are back in the window's order.
     w->data_gfield->first();

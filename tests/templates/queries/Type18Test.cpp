@@ -393,9 +393,11 @@ TEST_F(Type18, EnterOnTheDemoListsLookupBringsBackTheKeysStockWithoutAWindow)
     list->dbg1KeyDown();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(list->client_hdtable->fieldByName("bookstock")->asFloat(), wh1m004.section('|', 5, 5).toDouble());
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<Ttype18*>(top))
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<Ttype18*>(top)) {
             EXPECT_FALSE(t->isVisible() && !t->isClosed()) << "the report window is never shown";
+        }
+    }
 }
 
 TEST_F(Type18, ConditionSearchRunsTheMovementsWithTheConditionsAsExtraCondition)
