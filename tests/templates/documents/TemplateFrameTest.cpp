@@ -1,5 +1,5 @@
-// The shared frame: the table of differences, the size toggle, the freeze rule, closing,
-// the link arguments, the dialogs' form type, and an Init that fails.
+// The shared frame: what its table of differences shows, the size toggle, the freeze rule,
+// closing, the link arguments, the dialogs' form type, and an Init that fails.
 #include "DocFixture.h"
 
 #include "platform/widgets/GridColumn.h"
@@ -16,34 +16,6 @@ using namespace zx::test;
 using Kind = TemplateFrame::Kind;
 
 namespace {
-
-TEST(TemplateFrameTable, PiecesPerTemplate)
-{
-    struct Case {
-        Kind kind;
-        bool gridMenu, printDesign, links;
-        TemplateFrame::Excel excel;
-        int freed;
-    };
-    using E = TemplateFrame::Excel;
-    constexpr int H = TemplateFrame::FreeHead, D = TemplateFrame::FreeDetail, T = TemplateFrame::FreeThird;
-    const Case cases[] = {
-        {Kind::Type05, true, true, true, E::Command, H | D},  {Kind::Type08, false, true, true, E::Command, H | D | T},
-        {Kind::Type16, false, true, true, E::Disabled, H},    {Kind::Type09, true, true, true, E::Command, H},
-        {Kind::Type18, true, true, true, E::Command, H | D},  {Kind::Type38, true, true, true, E::Command, H | D},
-        {Kind::Type22, false, false, false, E::None, H},      {Kind::Type06, false, false, true, E::None, H},
-        {Kind::Type24, false, false, false, E::None, 0},
-    };
-    for (const Case& c : cases) {
-        const auto& t = TemplateFrame::traits(c.kind);
-        EXPECT_EQ(t.kind, c.kind);
-        EXPECT_EQ(t.gridMenu, c.gridMenu) << int(c.kind);
-        EXPECT_EQ(t.printDesign, c.printDesign) << int(c.kind);
-        EXPECT_EQ(t.links, c.links) << int(c.kind);
-        EXPECT_EQ(t.excel, c.excel) << int(c.kind);
-        EXPECT_EQ(t.freed, c.freed) << int(c.kind);
-    }
-}
 
 TEST_F(Docs, FrameShowsWhatTheTableSays)
 {
