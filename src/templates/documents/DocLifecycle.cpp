@@ -769,6 +769,11 @@ bool DocumentActions::cancelEdits()
     return true;
 }
 
+bool DocumentActions::cancel()
+{
+    return t.cancelsEdits ? cancelEdits() : unconfirm();
+}
+
 bool DocumentActions::deleteDocument()
 {
     if (!hasHeader())

@@ -74,6 +74,8 @@ public:
     // "取消" of the three-table and single-table documents: the rows being edited lose
     // their edits; changes already posted stay until the next save or reload.
     bool cancelEdits();
+    // "取消" as the kind's traits say: cancelEdits, or unconfirm on the two-table document.
+    bool cancel();
     // "删单". Whether it succeeds or fails, the window then shows its current header row
     // with that document's own lines and status, read together.
     bool deleteDocument();

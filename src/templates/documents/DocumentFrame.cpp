@@ -4,7 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
-#include "platform/report/Pipeline.h"
+#include "shell/FieldTokens.h"
 #include "shell/main.h"
 #include "shell/myprintformat.h"
 
@@ -17,12 +17,14 @@
 const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
 {
     static const Traits rows[] = {
-        {Kind::Type08, 15, QStringLiteral("statisid"), false, true,
+        {Kind::Type05, 9, false, QStringLiteral("statisid"), false, false, false, true, false,
+         {QStringLiteral("BT_add"), QStringLiteral("BT_DEL"), QStringLiteral("BT_save")}},
+        {Kind::Type08, 15, true, QStringLiteral("statisid"), true, true, false, true, true,
          {QStringLiteral("BT_add"), QStringLiteral("BT_DEL"), QStringLiteral("BT_save"), QStringLiteral("BT_cancel")}},
-        {Kind::Type16, 17, QStringLiteral("HeadFlag,rowno,colno,statisid"), true, false,
+        {Kind::Type16, 17, true, QStringLiteral("HeadFlag,rowno,colno,statisid"), true, true, true, false, true,
          {QStringLiteral("BT_save"), QStringLiteral("BT_cancel")}},
     };
-    return kind == Kind::Type16 ? rows[1] : rows[0];
+    return kind == Kind::Type16 ? rows[2] : kind == Kind::Type08 ? rows[1] : rows[0];
 }
 
 DocumentFrame::DocumentFrame(Kind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
@@ -32,15 +34,40 @@ DocumentFrame::DocumentFrame(Kind kind, const FormSetup& setupForm) : TemplateFr
     connect(BT_postdata, &QToolButton::clicked, this, [this] { run([this] { BT_postdataClick(); }); });
     connect(BT_adddoc, &QToolButton::clicked, this, [this] { run([this] { BT_adddocClick(); }); });
     connect(BT_deldoc, &QToolButton::clicked, this, [this] { run([this] { BT_deldocClick(); }); });
+    if (setupForm) {
+        bt_PREDOC = formPart<QToolButton>("bt_PREDOC");
+        bt_NEXTDOC = formPart<QToolButton>("bt_NEXTDOC");
+    }
+    if (bt_PREDOC)
+        connect(bt_PREDOC, &QToolButton::clicked, this, [this] { run([this] { bt_PREDOCClick(); }); });
+    if (bt_NEXTDOC)
+        connect(bt_NEXTDOC, &QToolButton::clicked, this, [this] { run([this] { bt_NEXTDOCClick(); }); });
+    if (traits().detailGrid) {
+        client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
+        client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+    }
 }
 
 QString DocumentFrame::fieldQuery() const
 {
+    const Traits& t = docTraits();
+    if (!t.namedColumns)
+        return QStringLiteral("select * from gfield where formid=%1 order by %2").arg(FormId).arg(t.orderBy);
     return QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
                           "case when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 "
                           "from gfield where formid=%1 order by %2 ")
         .arg(FormId)
-        .arg(docTraits().orderBy);
+        .arg(t.orderBy);
+}
+
+QString DocumentFrame::linkQuery() const
+{
+    return docTraits().profileMenus ? profileLinkQuery() : TemplateFrame::linkQuery();
+}
+
+QString DocumentFrame::printMenuQuery() const
+{
+    return docTraits().profileMenus ? profilePrintMenuQuery() : TemplateFrame::printMenuQuery();
 }
 
 DocumentFrame::FormRights DocumentFrame::formRights() const
@@ -73,26 +100,29 @@ void DocumentFrame::initDocumentCaption()
                    + QLatin1Char(' ') + DocCode);
 }
 
+void DocumentFrame::openHeaderByCode()
+{
+    QVariantList binds{DocCode, FormId};
+    QString ids = QStringLiteral("?");
+    const QString shared = gformText(QStringLiteral("dataformid")).trimmed();
+    if (!shared.isEmpty()) {
+        ids += QStringLiteral(",?");
+        binds << shared;
+    }
+    client_hdtable->close();
+    client_hdtable->setConnection(&conn());
+    client_hdtable->setCommandText(QStringLiteral("select * from ")
+                                   + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+                                   + QStringLiteral(" where doccode=? and formid in (") + ids + QLatin1Char(')'));
+    client_hdtable->setParams(binds);
+    client_hdtable->open();
+    client_hdtable->setKeyFields({QStringLiteral("doccode")});
+}
+
 void DocumentFrame::openDocumentHeader()
 {
-    const QString table = gformText(QStringLiteral("hdtable"));
-    const auto byCode = [&] {
-        QVariantList binds{DocCode, FormId};
-        QString ids = QStringLiteral("?");
-        const QString shared = gformText(QStringLiteral("dataformid")).trimmed();
-        if (!shared.isEmpty()) {
-            ids += QStringLiteral(",?");
-            binds << shared;
-        }
-        client_hdtable->close();
-        client_hdtable->setConnection(&conn());
-        client_hdtable->setCommandText(QStringLiteral("select * from ") + zx::sql::identifier(table)
-                                       + QStringLiteral(" where doccode=? and formid in (") + ids + QLatin1Char(')'));
-        client_hdtable->setParams(binds);
-        client_hdtable->open();
-    };
-    if (ListSQL.trimmed().isEmpty()) {
-        byCode();
+    if (!docTraits().listRows || ListSQL.trimmed().isEmpty()) {
+        openHeaderByCode();
     } else {
         // The list's own query, with its filter: the window holds the list's documents.
         client_hdtable->close();
@@ -102,14 +132,23 @@ void DocumentFrame::openDocumentHeader()
         client_hdtable->open();
         if (!DocCode.isEmpty()
             && !client_hdtable->locate(QStringLiteral("doccode"), QVariantList{DocCode}, zx::CaseInsensitive))
-            byCode();
+            openHeaderByCode();
     }
-    client_hdtable->setTableName(table);
+    client_hdtable->setTableName(gformText(QStringLiteral("hdtable")));
     client_hdtable->setKeyFields({QStringLiteral("doccode")});
     if (DocCode.isEmpty())
         client_hdtable->append();
     else if (client_hdtable->rowCount() > 0)
         client_hdtable->locate(QStringLiteral("doccode"), QVariantList{DocCode}, zx::CaseInsensitive);
+}
+
+void DocumentFrame::openRangeRules()
+{
+    data_check->close();
+    data_check->setConnection(&conn());
+    data_check->setCommandText(QStringLiteral("select * from _sysdata_range_check where actived=1 and formid=?"));
+    data_check->setParams({FormId});
+    data_check->open();
 }
 
 void DocumentFrame::leaveDocument()
@@ -124,9 +163,31 @@ void DocumentFrame::client_hdtableAfterInsert()
     applyHeaderDefaults();
 }
 
+void DocumentFrame::client_dttableAfterInsert()
+{
+    ReadyOff off(*this);
+    zx::DataSet* d = client_dttable;
+    issueRowId(d, QStringLiteral("rowid"));
+    if (zx::Field* item = d->findField(QStringLiteral("docitem")); item && item->asInteger() == 0)
+        item->setValue(d->recordCount() + 1);
+    zx::svc::DefaultValueOptions options;
+    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser; // "@day" stays literal
+    options.headForCopies = client_hdtable;
+    zx::svc::applyInitValues(*d, *data_gfield, 1, mainform->UserName, options);
+}
+
+void DocumentFrame::dtTableAfterScroll()
+{
+    if (Ready != 1)
+        return;
+    showRowPosition();
+    followDetailRow();
+}
+
 doc::DocumentActions DocumentFrame::actions()
 {
-    return doc::DocumentActions(*this, kind() == Kind::Type08 ? data_check : nullptr);
+    // A form without range rules (the single-table document's) has them closed.
+    return doc::DocumentActions(*this, data_check);
 }
 
 void DocumentFrame::addBuiltInActions()
@@ -160,7 +221,7 @@ void DocumentFrame::BT_saveClick()
 
 void DocumentFrame::BT_cancelClick()
 {
-    actions().cancelEdits();
+    actions().cancel();
 }
 
 void DocumentFrame::BT_postdataClick()
@@ -193,8 +254,8 @@ void DocumentFrame::PrintMenuItemsClick(QAction* item)
     }
     d->init();
     // The document shown, also where the window holds the list's documents.
-    if (zx::report::Pipeline* head = d->pipelines().find(QStringLiteral("hdtable")))
-        head->setMode(zx::report::Pipeline::Mode::CurrentRecord);
+    if (t.printShownOnly)
+        d->setHeadRecordOnly(true);
     const QString name = item->data().toString();
     if (t.printDialog)
         d->printWithDialog(name);

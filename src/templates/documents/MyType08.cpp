@@ -23,10 +23,6 @@ Ttype08::Ttype08(std::unique_ptr<Ui::Ttype08> form)
     : DocumentFrame(Kind::Type08, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
 {
     setObjectName(QStringLiteral("Ttype08"));
-    bt_PREDOC = ui->bt_PREDOC;
-    bt_NEXTDOC = ui->bt_NEXTDOC;
-    connect(bt_PREDOC, &QToolButton::clicked, this, [this] { run([this] { bt_PREDOCClick(); }); });
-    connect(bt_NEXTDOC, &QToolButton::clicked, this, [this] { run([this] { bt_NEXTDOCClick(); }); });
 
     // The sub-detail grid under the splitter keeps its height as the window grows.
     Splitter1 = ui->Splitter1;
@@ -52,8 +48,6 @@ Ttype08::Ttype08(std::unique_ptr<Ui::Ttype08> form)
     NavNext = navigate(ui->NavNext, &zx::DataSet::next);
     NavLast = navigate(ui->NavLast, &zx::DataSet::last);
 
-    client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
-    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
     client_detailtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_detailtableAfterInsert(); });
 }
 
@@ -80,12 +74,7 @@ void Ttype08::Init()
         openDocumentHeader();
         reloadDetails();
         // 18: the range rules confirming reads.
-        data_check->close();
-        data_check->setConnection(&conn());
-        data_check->setCommandText(QStringLiteral("select * from _sysdata_range_check with (nolock) where actived=1 "
-                                                  "and formid=?"));
-        data_check->setParams({FormId});
-        data_check->open();
+        openRangeRules();
         // 19-20: the header panel and the detail columns.
         Panel3->build();
         dbg1->clearColumns();
@@ -163,28 +152,6 @@ void Ttype08::initSubDetailForm()
 }
 
 // ---------------------------------------------------------------- rows
-
-void Ttype08::dtTableAfterScroll()
-{
-    if (Ready != 1)
-        return;
-    showRowPosition();
-    followDetailRow();
-}
-
-
-void Ttype08::client_dttableAfterInsert()
-{
-    ReadyOff off(*this);
-    zx::DataSet* d = client_dttable;
-    issueRowId(d, QStringLiteral("rowid"));
-    if (zx::Field* item = d->findField(QStringLiteral("docitem")); item && item->asInteger() == 0)
-        item->setValue(d->recordCount() + 1);
-    zx::svc::DefaultValueOptions options;
-    options.tokens = zx::svc::TokDate | zx::svc::TokDateTime | zx::svc::TokUser; // "@day" stays literal
-    options.headForCopies = client_hdtable;
-    zx::svc::applyInitValues(*d, *data_gfield, 1, mainform->UserName, options);
-}
 
 void Ttype08::client_detailtableAfterInsert()
 {

@@ -22,9 +22,8 @@ public:
     ~Ttype08() override;
 
     // The fixed parts come from the window's form (src/forms/MyType08.ui); the frame
-    // holds the shared ones under their names (Panel2, ToolBar1, BT_save, dbg1, dbg2, ...).
-    QToolButton* bt_PREDOC = nullptr;  // "向前"
-    QToolButton* bt_NEXTDOC = nullptr; // "向后"
+    // holds the shared ones under their names (Panel2, ToolBar1, BT_save, dbg1, dbg2,
+    // bt_PREDOC, ...).
     QSplitter* Splitter1 = nullptr;    // dbg1 over dbg2
     // DBNavigator1: first, prior, next, last detail row.
     QWidget* DBNavigator1 = nullptr;
@@ -37,16 +36,13 @@ public:
 
     void Init() override;
 
-    void bt_PREDOCClick() { stepDocument(-1); }
-    void bt_NEXTDOCClick() { stepDocument(+1); }
     // "增加" and "删除" act on the grid that has the focus.
     void BT_ADDClick() override;
     void BT_DelClick() override;
 
 protected:
-    void client_dttableAfterInsert();
     void client_detailtableAfterInsert();
-    void dtTableAfterScroll();
+    void stepDocument(int direction) override;
 
 private:
     explicit Ttype08(std::unique_ptr<Ui::Ttype08> form);
@@ -54,7 +50,6 @@ private:
     void initSubDetailForm();
     // The grid holding the keyboard focus: 1 dbg1, 2 dbg2, 0 neither.
     int focusedGrid() const;
-    void stepDocument(int direction);
 
     std::unique_ptr<Ui::Ttype08> ui;
 };
