@@ -296,20 +296,20 @@ void Tprintformat::BT_saveClick()
         }
     }
     client_hdtable->gotoBookmark(mark);
-    int failed = 0;
-    QString reason;
+    bool failed = false;
+    QStringList reasons;
     try {
-        // All rows or none: a save that fails has written nothing.
-        failed = client_hdtable->applyUpdates(0);
-        if (failed > 0 && !client_hdtable->lastErrors().empty())
-            reason = client_hdtable->lastErrors().front().message;
+        // All rows or none: a save that fails has written nothing, and stops at its first refusal.
+        failed = client_hdtable->applyUpdates(0) > 0;
+        if (failed)
+            reasons = zx::rejectedReasons(*client_hdtable);
     } catch (const zx::DbError& e) {
-        failed = 1;
-        reason = e.message();
+        failed = true;
+        reasons << e.message();
     }
     // The changes stay pending, so the user can correct them and save again.
-    if (failed > 0)
-        zx::showMessage(reason.isEmpty() ? QStringLiteral("更新失败") : QStringLiteral("更新失败\n") + reason, this);
+    if (failed)
+        zx::showUpdateFailure(reasons, this);
 }
 
 bool Tprintformat::nameTakenElsewhere(const QString& name) const

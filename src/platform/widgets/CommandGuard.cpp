@@ -1,5 +1,6 @@
 #include "platform/widgets/CommandGuard.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/Messages.h"
 
@@ -32,6 +33,23 @@ bool guard(QWidget* parent, const std::function<void()>& command)
     // Shown outside the handler, so that a box opened here can throw nothing back in.
     showError(text, parent);
     return false;
+}
+
+void showUpdateFailure(const QStringList& reasons, QWidget* parent, const QString& failed)
+{
+    QString text = failed.isEmpty() ? QStringLiteral("更新失败") : failed;
+    if (!reasons.isEmpty())
+        text += QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n'));
+    showMessage(text, parent);
+}
+
+QStringList rejectedReasons(const DataSet& data)
+{
+    QStringList reasons;
+    for (const ApplyError& e : data.lastErrors())
+        if (!reasons.contains(e.message))
+            reasons << e.message;
+    return reasons;
 }
 
 } // namespace zx

@@ -6,6 +6,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/SqlText.h"
+#include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
@@ -38,19 +39,10 @@ public:
     using zx::Error::Error;
 };
 
-QStringList rejected(const zx::DataSet& ds)
-{
-    QStringList out;
-    for (const auto& e : ds.lastErrors())
-        if (!out.contains(e.message))
-            out << e.message;
-    return out;
-}
-
 void applyLater(zx::DataSet* ds)
 {
     if (ds && ds->isActive() && ds->applyUpdates(-1, zx::DataSet::Merge::Later) > 0)
-        throw Rejected(rejected(*ds));
+        throw Rejected(zx::rejectedReasons(*ds));
 }
 
 void mergeApplied(zx::DataSet* ds)
@@ -387,11 +379,7 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
         if (const auto* f = dynamic_cast<const Refused*>(&e)) {
             zx::showMessage(f->message(), &w);
         } else if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
-            const QString reasons = r->reasons.mid(0, 5).join(QLatin1Char('\n'));
-            QString text = failed.isEmpty() ? QStringLiteral("更新失败") : failed;
-            if (!reasons.isEmpty())
-                text += QLatin1Char('\n') + reasons;
-            zx::showMessage(text, &w);
+            zx::showUpdateFailure(r->reasons, &w, failed);
         } else if (!failed.isEmpty()) {
             zx::showError(failed + QLatin1Char('\n') + (z ? reasonOf(*z) : QString::fromLocal8Bit(e.what())), &w);
         } else {

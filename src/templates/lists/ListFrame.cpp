@@ -901,23 +901,6 @@ void ListFrame::excleOUTClick()
 
 // ---------------------------------------------------------------- links and actions
 
-QStringList ListFrame::rejectedReasons(const zx::DataSet& data)
-{
-    QStringList reasons;
-    for (const zx::ApplyError& e : data.lastErrors())
-        if (!reasons.contains(e.message))
-            reasons << e.message;
-    return reasons;
-}
-
-void ListFrame::showUpdateFailure(const QStringList& reasons)
-{
-    QString text = QStringLiteral("更新失败");
-    if (!reasons.isEmpty())
-        text += QLatin1Char('\n') + reasons.mid(0, 5).join(QLatin1Char('\n'));
-    zx::showMessage(text, this);
-}
-
 bool ListFrame::applyInTransaction(zx::DataSet& data)
 {
     zx::Connection& c = conn();
@@ -927,7 +910,7 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
         c.begin();
         if (data.applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
             failed = true;
-            reasons = rejectedReasons(data);
+            reasons = zx::rejectedReasons(data);
         } else {
             c.commit();
         }
@@ -945,7 +928,7 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
         } catch (const zx::Error&) {
             // The database has ended the transaction itself.
         }
-        showUpdateFailure(reasons);
+        zx::showUpdateFailure(reasons, this);
         return false;
     }
     // Only now that the commit holds do the applied changes become the original state.

@@ -276,10 +276,6 @@ protected:
     // rejected (or the transaction fails) it rolls back, shows "更新失败" with the
     // reasons and keeps every change pending; true when everything was saved.
     bool applyInTransaction(zx::DataSet& data);
-    // "更新失败" with the first of the reasons, in a plain box.
-    void showUpdateFailure(const QStringList& reasons);
-    // The distinct messages of the records the dataset's last apply rejected.
-    static QStringList rejectedReasons(const zx::DataSet& data);
     // True when the button is set visible (whether or not the window is shown yet).
     static bool shown(const QWidget* w);
 

@@ -248,13 +248,13 @@ void Ttype10::BT_saveClick()
     QStringList reasons;
     try {
         if (client_dttable->applyUpdates(-1) > 0)
-            reasons = rejectedReasons(*client_dttable);
+            reasons = zx::rejectedReasons(*client_dttable);
     } catch (const zx::Error& e) {
         reasons << e.message();
         zx::noteStatement(e);
     }
     if (!reasons.isEmpty())
-        showUpdateFailure(reasons);
+        zx::showUpdateFailure(reasons, this);
 }
 
 void Ttype10::BT_cancelClick()

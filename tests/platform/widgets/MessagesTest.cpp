@@ -37,6 +37,30 @@ TEST(Messages, ScriptedServiceRecordsEveryBoxAndAnswersFromItsQueue)
     EXPECT_EQ(script.texts(zx::MessageKind::Error), QStringList{"boom"});
 }
 
+// A save the database refused says what failed and why under it: the reasons one a line,
+// five at the most.
+TEST(Messages, AnUpdateFailureSaysWhatFailedWithAtMostFiveReasons)
+{
+    const QStringList seven{"r1", "r2", "r3", "r4", "r5", "r6", "r7"};
+    const struct {
+        QStringList reasons;
+        QString failed;
+        QString shown;
+    } cases[] = {
+        {{}, {}, "更新失败"},
+        {{"客户编码“K0001”已存在"}, {}, "更新失败\n客户编码“K0001”已存在"},
+        {seven, {}, "更新失败\nr1\nr2\nr3\nr4\nr5"},
+        {{"r1"}, "确认失败：单据已保存，仍未确认", "确认失败：单据已保存，仍未确认\nr1"},
+    };
+    for (const auto& c : cases) {
+        zx::ScriptedMessages script;
+        zx::showUpdateFailure(c.reasons, nullptr, c.failed);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].kind, zx::MessageKind::Plain);
+        EXPECT_EQ(script.shown()[0].text, c.shown);
+    }
+}
+
 TEST(Messages, NestedScriptsRestoreTheOuterOne)
 {
     zx::ScriptedMessages outer;
