@@ -4,6 +4,7 @@
 // measured against.
 #include "platform/db/Connection.h"
 #include "shell/main.h"
+#include "support/SignIn.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -26,12 +27,7 @@ inline void offscreenUnlessChosen()
 // A user "bench" with full rights on conn; free it with `delete mainform.data()`.
 inline void signInForBench(Connection* conn)
 {
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("bench");
-    mainform->UserName = QStringLiteral("bench");
-    mainform->FullRights = 1;
-    mainform->CN_main = conn;
-    mainform->init();
+    test::signIn(*conn, 1, {QStringLiteral("bench"), QStringLiteral("bench")});
 }
 
 // The plain way a list window is measured against: the same SELECT in a QSqlQueryModel

@@ -38,12 +38,7 @@ class DemoDocs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("admin");
-        mainform->UserName = QStringLiteral("管理员");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("管理员")});
     }
     void TearDown() override
     {

@@ -889,12 +889,7 @@ class DemoDocList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("admin");
-        mainform->UserName = QStringLiteral("系统管理员");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
     }
     void TearDown() override
     {

@@ -230,12 +230,7 @@ TEST(DemoCategoryList, CustomersOfABuildingAndTheUnfiledOnes)
                        QStringLiteral("db/demo/33_category.sql")},
                       QStringLiteral("democategory")};
     ScriptedMessages messages;
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("admin");
-    mainform->UserName = QStringLiteral("系统管理员");
-    mainform->FullRights = 1;
-    mainform->CN_main = &demo.conn();
-    mainform->init();
+    signIn(demo.conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
     {
         Ttype03 w;
         w.FormId = 1004;

@@ -9,6 +9,7 @@
 #include "shell/main.h"
 #include "shell/myRap.h"
 #include "support/PdfReadBack.h"
+#include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
@@ -43,12 +44,7 @@ class DemoLists : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("admin");
-        mainform->UserName = QStringLiteral("系统管理员");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        test::signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
         registerReportFunctions(); // as start-up does
         auto sink = std::make_unique<report::PdfPrintSink>(out.path());
         pdf = sink.get();

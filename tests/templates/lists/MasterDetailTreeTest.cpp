@@ -606,12 +606,7 @@ TEST(MdTreeDemo, FeeCategoriesFollowTheBuilding)
                      QStringLiteral("db/demo/34_mdtree.sql")},
                     QStringLiteral("mdtreedemo")};
     ScriptedMessages messages;
-    QPointer<Tmainform> main = new Tmainform;
-    mainform = main;
-    mainform->UserCode = QStringLiteral("u1");
-    mainform->FullRights = 1;
-    mainform->CN_main = &db.conn();
-    mainform->init();
+    test::signIn(db.conn());
     QPointer<Ttype20> w = new Ttype20;
     w->FormId = 1007;
     w->FormType = 20;
@@ -625,7 +620,7 @@ TEST(MdTreeDemo, FeeCategoriesFollowTheBuilding)
     EXPECT_TRUE(messages.texts().isEmpty());
     delete w.data();
     flushDeletes();
-    delete main.data();
+    delete mainform.data();
 }
 
 } // namespace

@@ -487,11 +487,7 @@ TEST(TreeDemo, TheEstateOpensAsATreeThroughItsFormType)
                "db/demo/30_lists.sql", "db/demo/31_tree.sql"},
               QStringLiteral("treedemo")};
     ScriptedMessages messages;
-    mainform = new Tmainform;
-    mainform->UserCode = QStringLiteral("admin");
-    mainform->UserName = QStringLiteral("系统管理员");
-    mainform->CN_main = &db.conn();
-    mainform->init();
+    signIn(db.conn(), 0, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
     EXPECT_EQ(db.conn().scalar("select formtype from _sysmenu where formid=1003").toInt(), 2);
     QPointer<FormTemplate> f = openForm(2, [](FormTemplate& t) { t.FormId = 1003; }, false);
     auto* w = qobject_cast<Ttype02*>(f.data());

@@ -10,6 +10,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/documents/MyType05.h"
@@ -91,12 +92,7 @@ class Type22 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mainform = new Tmainform;
-        mainform->UserCode = QStringLiteral("admin");
-        mainform->UserName = QStringLiteral("管理员");
-        mainform->FullRights = 1;
-        mainform->CN_main = &db.conn();
-        mainform->init();
+        test::signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("管理员")});
         // Form id 1: the document steps read year, doccode and user.
         db.run("insert into gform (formid, formname) values (1, '生成单据');"
                "insert into gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo,"
