@@ -332,3 +332,49 @@ TEST_F(DemoDocs, EveryPostingGroupPostsTheDocumentAsItIsNow)
         EXPECT_EQ(text(c.ledger), text(c.document));
     }
 }
+
+// A 收费登记 of many long lines saved on a nearly full disk: SQLite ends the save's
+// transaction by itself. No line of it is left, the code counter is where it was, the
+// clerk reads that the disk is full and keeps the document; with room made, the same save
+// stores it once.
+TEST_F(DemoDocs, ASaveOnAFullDiskLeavesNoLineAndSavesOnceThereIsRoom)
+{
+    Ttype05* w = newCharge();
+    ASSERT_NE(w, nullptr);
+    zx::DataSet* d = w->client_dttable;
+    const QString memo(1024, QChar(0x5907));
+    constexpr int kLines = 300;
+    for (int i = 0; i < kLines; ++i) {
+        d->append();
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("01"));
+        d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("物业费"));
+        d->fieldByName(QStringLiteral("price"))->setValue(2);
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        d->fieldByName(QStringLiteral("memo"))->setValue(memo);
+        d->post();
+    }
+    Connection& c = db.conn();
+    const auto number = [&](const char* sql) { return c.scalar(QString::fromLatin1(sql)).toLongLong(); };
+    const qint64 counter = number("select curcode from gdoctype where formid=2001");
+    const qint64 lines = number("select count(*) from chargedoc_d");
+    const qint64 headers = number("select count(*) from chargedoc_h");
+    c.rawExec(QStringLiteral("PRAGMA max_page_count=%1").arg(number("PRAGMA page_count") + 24));
+
+    QMetaObject::invokeMethod(w->BT_save, "click");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("磁盘已满，保存失败")});
+    EXPECT_EQ(number("select count(*) from chargedoc_d"), lines) << "lines of the failed save were left behind";
+    EXPECT_EQ(number("select count(*) from chargedoc_h"), headers);
+    EXPECT_EQ(number("select curcode from gdoctype where formid=2001"), counter);
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(d->recordCount(), kLines) << "the document stays as the clerk made it";
+
+    messages.clear();
+    c.rawExec(QStringLiteral("PRAGMA max_page_count=1073741823"));
+    QMetaObject::invokeMethod(w->BT_save, "click");
+    EXPECT_EQ(messages.texts(), QStringList());
+    const QString code = w->headText(QStringLiteral("doccode"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from chargedoc_d where doccode=?"), {code}).toInt(), kLines);
+    EXPECT_EQ(number("select count(*) from chargedoc_d"), lines + kLines) << "saved once";
+    EXPECT_EQ(c.scalar(QStringLiteral("select totalmoney from chargedoc_h where doccode=?"), {code}).toDouble(),
+              2.0 * kLines);
+}
