@@ -259,7 +259,8 @@ Connection* Connection::open(const QString& name, const QString& path)
         if (openAs(name, fi, mode, &error, &code))
             break;
         const int primary = code & 0xff;
-        const bool mediaRefuses = primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR;
+        // Not an I/O error: a full disk is no reason to read a database without locks.
+        const bool mediaRefuses = primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
         if (!mediaRefuses || mode == OpenMode::Immutable)
             throw DbError(QStringLiteral("无法打开数据库 %1").arg(path), {}, code, error);
         mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
@@ -500,7 +501,7 @@ void Connection::begin()
 {
     if (m_depth == 0) {
         if (m_readOnly)
-            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改: %1").arg(m_path), {}, SQLITE_READONLY);
+            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), {}, SQLITE_READONLY, m_path);
         m_ended = false;
         waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); });
     } else {

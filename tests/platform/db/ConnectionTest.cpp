@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <sqlite3.h>
 #include <thread>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace zx;
@@ -205,7 +207,7 @@ TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
                 save();
                 ADD_FAILURE() << "a save went through";
             } catch (const DbError& e) {
-                EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库文件是只读的，不能保存修改"))) << e.message().toStdString();
+                EXPECT_EQ(e.message(), QStringLiteral("数据库文件是只读的，不能保存修改"));
             }
         }
         Connection::close(QStringLiteral("media"));
@@ -243,6 +245,45 @@ TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     EXPECT_EQ(filesIn(media), QStringList({"data2000.db"})) << "nothing was written beside it";
+}
+
+namespace {
+
+const char* const kFullDisk = "ZX_FULL_DISK_OPEN";
+
+} // namespace
+
+// A disk too full for the file SQLite keeps beside a WAL database is no reason to read the
+// database as one nothing changes (without locks, beside another program that writes): the
+// open fails and says so. The test runs the opening again as a program whose files may not
+// grow.
+TEST(Connection, AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase)
+{
+    if (qEnvironmentVariableIsSet(kFullDisk)) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        try {
+            Connection* c = Connection::open(QStringLiteral("full"), qEnvironmentVariable(kFullDisk));
+            ADD_FAILURE() << "opened, read-only " << c->readOnly() << ", immutable " << c->immutable();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法打开数据库"))) << e.message().toStdString();
+        }
+        return;
+    }
+    test::TestDb db({}, QStringLiteral("full_build"));
+    const QString path = db.path();
+    Connection::close(QStringLiteral("full_build"));
+    ASSERT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFullDisk), path);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=Connection.AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
 }
 
 // The database is built in WAL; a file still in rollback mode is switched on a local disk,
