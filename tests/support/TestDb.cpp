@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUuid>
 
 #include <chrono>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace zx::test {
 
@@ -33,6 +35,49 @@ std::thread holdWriteLock(const QString& path, int ms)
         sqlite3_close(h);
     });
 }
+
+bool runTestApart(const QString& test, const char* name, const QString& value, QByteArray* output)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(name), value);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    const bool finished = p.waitForFinished(60000);
+    *output = p.readAll();
+    return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+namespace {
+
+constexpr QFileDevice::Permissions kReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kEnter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+} // namespace
+
+ReadOnlyMedia::ReadOnlyMedia(const QString& database)
+{
+    // Another user may reach the folder through the temporary one.
+    QFile::setPermissions(m_dir.path(), kReadOnly | kEnter | QFileDevice::WriteOwner);
+    m_folder = m_dir.filePath(QStringLiteral("media"));
+    QDir().mkpath(m_folder);
+    QFile::copy(database, path());
+    QFile::setPermissions(path(), kReadOnly);
+    QFile::setPermissions(m_folder, kReadOnly | kEnter);
+}
+
+ReadOnlyMedia::~ReadOnlyMedia()
+{
+    QFile::setPermissions(m_folder, kReadOnly | kEnter | QFileDevice::WriteOwner);
+    QFile::setPermissions(path(), kReadOnly | QFileDevice::WriteOwner);
+}
+
+bool asNobody()
+{
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 
 namespace {
 

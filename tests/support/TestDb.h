@@ -19,6 +19,28 @@ QString sourcePath(const QString& relative);
 // connection of its own, then lets go having written nothing.
 std::thread holdWriteLock(const QString& path, int ms);
 
+// Runs this test program again with the environment variable `name` set to `value`, only
+// the test `test` ("Suite.Name"): a test that must run in a process of its own (as another
+// user, with limits). The child's output goes to *output; true when it passed.
+bool runTestApart(const QString& test, const char* name, const QString& value, QByteArray* output);
+
+// A database on read-only media: a copy of `database` in a folder of its own, the file and
+// the folder marked read-only (a user other than root cannot write there; a test run as
+// root runs the reading apart as "nobody", see asNobody()). Writable again when it goes.
+class ReadOnlyMedia {
+public:
+    explicit ReadOnlyMedia(const QString& database);
+    ~ReadOnlyMedia();
+    QString path() const { return m_folder + QStringLiteral("/data2000.db"); }
+    const QString& folder() const { return m_folder; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+// In a test running apart as root: goes on as the user "nobody"; false when that failed.
+bool asNobody();
+
 class TestDb {
 public:
     // `fixtures` are paths below the source tree, run after the schema.

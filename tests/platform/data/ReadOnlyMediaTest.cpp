@@ -6,16 +6,8 @@
 #include "platform/db/Connection.h"
 #include "support/TestDb.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace zx;
 
@@ -29,8 +21,7 @@ constexpr int kRows = 1000;
 TEST(ReadOnlyMedia, AListReadsInPacketsAndSumsTheRowsNotReadYet)
 {
     if (qEnvironmentVariableIsSet(kMedia)) {
-        if (::geteuid() == 0)
-            ASSERT_TRUE(::setgid(65534) == 0 && ::setuid(65534) == 0);
+        ASSERT_TRUE(test::asNobody());
         Connection* c = Connection::open(QStringLiteral("media"), qEnvironmentVariable(kMedia));
         ASSERT_TRUE(c->immutable());
         {
@@ -52,34 +43,15 @@ TEST(ReadOnlyMedia, AListReadsInPacketsAndSumsTheRowsNotReadYet)
         Connection::close(QStringLiteral("media"));
         return;
     }
-    QTemporaryDir keep;
-    ASSERT_TRUE(QFile::setPermissions(keep.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    const QString media = keep.filePath(QStringLiteral("media"));
-    ASSERT_TRUE(QDir().mkpath(media));
-    const QString path = media + QStringLiteral("/data2000.db");
-    {
-        test::TestDb db({}, QStringLiteral("media_build"));
-        db.run(QStringLiteral("create table t_big (rowid text primary key, code text, amount real);"
-                              "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
-                              " insert into t_big select printf('R%05d', i), printf('C%04d', (i * 7) % 500), i * 0.5 from n;")
-                   .arg(kRows));
-        Connection::close(QStringLiteral("media_build"));
-        ASSERT_TRUE(QFile::copy(db.path(), path));
-    }
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
-    ASSERT_TRUE(QFile::setPermissions(media, readOnly | enter));
-    const auto writable = qScopeGuard([&] { QFile::setPermissions(media, readOnly | enter | QFileDevice::WriteOwner); });
-
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kMedia), path);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=ReadOnlyMedia.AListReadsInPacketsAndSumsTheRowsNotReadYet")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    test::TestDb db({}, QStringLiteral("media_build"));
+    db.run(QStringLiteral("create table t_big (rowid text primary key, code text, amount real);"
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                          " insert into t_big select printf('R%05d', i), printf('C%04d', (i * 7) % 500), i * 0.5 from n;")
+               .arg(kRows));
+    Connection::close(QStringLiteral("media_build"));
+    const test::ReadOnlyMedia media(db.path());
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(QStringLiteral("ReadOnlyMedia.AListReadsInPacketsAndSumsTheRowsNotReadYet"), kMedia,
+                                   media.path(), &output))
+        << output.toStdString();
 }

@@ -191,9 +191,7 @@ const char* const kReadOnlyMedia = "ZX_READ_ONLY_MEDIA";
 TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
 {
     if (qEnvironmentVariableIsSet(kReadOnlyMedia)) {
-        if (::geteuid() == 0) {
-            ASSERT_TRUE(::setgid(65534) == 0 && ::setuid(65534) == 0);
-        }
+        ASSERT_TRUE(test::asNobody());
         const QString path = qEnvironmentVariable(kReadOnlyMedia);
         Connection* c = Connection::open(QStringLiteral("media"), path);
         EXPECT_TRUE(c->readOnly());
@@ -213,38 +211,16 @@ TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
         Connection::close(QStringLiteral("media"));
         return;
     }
-    QTemporaryDir keep;
-    ASSERT_TRUE(QFile::setPermissions(keep.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    const QString media = keep.filePath(QStringLiteral("media"));
-    ASSERT_TRUE(QDir().mkpath(media));
-    const QString path = media + QStringLiteral("/data2000.db");
-    {
-        test::TestDb db({}, QStringLiteral("media_build"));
-        db.run("create table t (a text); insert into t values ('甲'), ('乙');");
-        Connection::close(QStringLiteral("media_build"));
-        ASSERT_TRUE(QFile::copy(db.path(), path));
-    }
-    ASSERT_EQ(fileBytes(path).mid(18, 2), QByteArray("\x02\x02", 2)) << "a WAL database";
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
-    ASSERT_TRUE(QFile::setPermissions(media, readOnly | enter));
-    const auto writable = qScopeGuard([&] {
-        QFile::setPermissions(media, readOnly | enter | QFileDevice::WriteOwner);
-        QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
-    });
-
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kReadOnlyMedia), path);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=Connection.ADatabaseOnReadOnlyMediaOpensForReading")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    EXPECT_EQ(filesIn(media), QStringList({"data2000.db"})) << "nothing was written beside it";
+    test::TestDb db({}, QStringLiteral("media_build"));
+    db.run("create table t (a text); insert into t values ('甲'), ('乙');");
+    Connection::close(QStringLiteral("media_build"));
+    ASSERT_EQ(fileBytes(db.path()).mid(18, 2), QByteArray("\x02\x02", 2)) << "a WAL database";
+    const test::ReadOnlyMedia media(db.path());
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(QStringLiteral("Connection.ADatabaseOnReadOnlyMediaOpensForReading"), kReadOnlyMedia,
+                                   media.path(), &output))
+        << output.toStdString();
+    EXPECT_EQ(filesIn(media.folder()), QStringList({"data2000.db"})) << "nothing was written beside it";
 }
 
 namespace {
@@ -275,15 +251,10 @@ TEST(Connection, AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase)
     const QString path = db.path();
     Connection::close(QStringLiteral("full_build"));
     ASSERT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFullDisk), path);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=Connection.AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(QStringLiteral("Connection.AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase"), kFullDisk,
+                                   path, &output))
+        << output.toStdString();
 }
 
 // The database is built in WAL; a file still in rollback mode is switched on a local disk,
