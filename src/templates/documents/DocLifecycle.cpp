@@ -104,12 +104,15 @@ QVariant numericArgument(const QString& procedure, const QString& value)
 
 const LifecycleTraits& lifecycleTraits(DocKind kind)
 {
-    //                                    CT     time   pre    proc   detail sub    filter delDet numTok cancel asks
     static const LifecycleTraits rows[] = {
-        {DocKind::Type05, true, true, true, false, true, false, false, true, false, false, false},
-        {DocKind::Type08, false, false, false, true, true, true, true, false, true, true, false},
-        {DocKind::Type16, false, false, false, true, false, false, false, false, false, true, true}};
-    return rows[int(kind)];
+        {.kind = DocKind::Type05, .checksCT = true, .stampsDateTime = true, .setsPreStatus = true, .savesDetail = true,
+         .deletesDetail = true},
+        {.kind = DocKind::Type08, .afterSaveProc = true, .savesDetail = true, .savesSubDetail = true, .stepFilter = true,
+         .numericTokens = true, .cancelsEdits = true},
+        {.kind = DocKind::Type16, .afterSaveProc = true, .cancelsEdits = true, .cancelAsks = true},
+    };
+    static_assert(std::extent_v<decltype(rows)> == DocumentKinds);
+    return rowOf(rows, kind);
 }
 
 namespace {
@@ -269,7 +272,7 @@ struct DocumentActions::Image {
 };
 
 DocumentActions::DocumentActions(TemplateFrame& window, zx::DataSet* checkRules)
-    : w(window), m_checkRules(checkRules), t(lifecycleTraits(window.docKind()))
+    : w(window), m_checkRules(checkRules), t(lifecycleTraits(window.kind()))
 {
 }
 
@@ -401,9 +404,10 @@ std::optional<QString> DocumentActions::openPeriod(const QString& docdate, const
             return w.conn().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
                                                  "date(begindate) and date(enddate) and state='打开'"),
                                   {companyid, docdate});
-        case DocKind::Type16:
+        default:
             break;
         }
+        // The single-table document's: the form's period type.
         return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
                                              "a.periodtype=b.periodtype where a.formid=? and date(?) between "
                                              "date(begindate) and date(enddate) and state in ('1','打开')"),

@@ -32,17 +32,17 @@ inline const QString PeriodNotOpen = QStringLiteral("当前期间未打开");
 
 struct LifecycleTraits {
     DocKind kind;
-    bool checksCT;          // the header's change counter CT guards every write
-    bool stampsDateTime;    // stamps carry the time (else the date only)
-    bool setsPreStatus;     // the first save sets docstatus to the entered status
-    bool afterSaveProc;     // gform.DealAfterDocSave runs after the save
-    bool savesDetail;       // detail rows take the code and are applied
-    bool savesSubDetail;    // sub-detail rows take the code and are applied first
-    bool stepFilter;        // a posting step's filterstring narrows the rows it visits
-    bool deletesDetail;     // "删单" deletes the detail rows itself
-    bool numericTokens;     // a step's token outside quotes is a number, "&&" nothing
-    bool cancelsEdits;      // "取消" drops the edits of the rows being edited (else un-confirms)
-    bool cancelAsks;        // ... after the question "是否取消单据"
+    bool checksCT = false;       // the header's change counter CT guards every write
+    bool stampsDateTime = false; // stamps carry the time (else the date only)
+    bool setsPreStatus = false;  // the first save sets docstatus to the entered status
+    bool afterSaveProc = false;  // gform.DealAfterDocSave runs after the save
+    bool savesDetail = false;    // detail rows take the code and are applied
+    bool savesSubDetail = false; // sub-detail rows take the code and are applied first
+    bool stepFilter = false;     // a posting step's filterstring narrows the rows it visits
+    bool deletesDetail = false;  // "删单" deletes the detail rows itself
+    bool numericTokens = false;  // a step's token outside quotes is a number, "&&" nothing
+    bool cancelsEdits = false;   // "取消" drops the edits of the rows being edited (else un-confirms)
+    bool cancelAsks = false;     // ... after the question "是否取消单据"
 };
 const LifecycleTraits& lifecycleTraits(DocKind kind);
 

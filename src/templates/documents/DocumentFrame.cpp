@@ -16,15 +16,20 @@
 
 const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
 {
+    const QString add = QStringLiteral("BT_add"), del = QStringLiteral("BT_DEL"), save = QStringLiteral("BT_save"),
+                  cancel = QStringLiteral("BT_cancel");
     static const Traits rows[] = {
-        {Kind::Type05, 9, false, QStringLiteral("statisid"), false, false, false, true, false,
-         {QStringLiteral("BT_add"), QStringLiteral("BT_DEL"), QStringLiteral("BT_save")}},
-        {Kind::Type08, 15, true, QStringLiteral("statisid"), true, true, false, true, true,
-         {QStringLiteral("BT_add"), QStringLiteral("BT_DEL"), QStringLiteral("BT_save"), QStringLiteral("BT_cancel")}},
-        {Kind::Type16, 17, true, QStringLiteral("HeadFlag,rowno,colno,statisid"), true, true, true, false, true,
-         {QStringLiteral("BT_save"), QStringLiteral("BT_cancel")}},
+        {.kind = Kind::Type05, .listType = 9, .orderBy = QStringLiteral("statisid"), .printDetail = true,
+         .newDocButtons = {add, del, save}},
+        {.kind = Kind::Type08, .listType = 15, .namedColumns = true, .orderBy = QStringLiteral("statisid"),
+         .listRows = true, .profileMenus = true, .printDetail = true, .printShownOnly = true,
+         .newDocButtons = {add, del, save, cancel}},
+        {.kind = Kind::Type16, .listType = 17, .namedColumns = true, .orderBy = QStringLiteral("HeadFlag,rowno,colno,statisid"),
+         .listRows = true, .profileMenus = true, .printDialog = true, .printShownOnly = true,
+         .newDocButtons = {save, cancel}},
     };
-    return kind == Kind::Type16 ? rows[2] : kind == Kind::Type08 ? rows[1] : rows[0];
+    static_assert(std::extent_v<decltype(rows)> == DocumentKinds);
+    return rowOf(rows, kind);
 }
 
 DocumentFrame::DocumentFrame(Kind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)

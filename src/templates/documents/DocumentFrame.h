@@ -12,15 +12,15 @@ class DocumentFrame : public TemplateFrame {
 public:
     struct Traits {
         Kind kind;
-        int listType;               // the document list "清单" opens
-        bool namedColumns;          // the field definitions come with fieldname2 and gridlength2
-        QString orderBy;            // the field definitions' order
-        bool listRows;              // opened from a list, the window holds the list's documents
-        bool profileMenus;          // the link and print menus are limited to the user's profiles
-        bool printDialog;           // a report entry prints through the print dialog (else the default printer)
-        bool printDetail;           // the report also reads the detail rows
-        bool printShownOnly;        // the report's header is the document shown, not every header row held
-        QStringList newDocButtons;  // the buttons "新单" gives back from the rights
+        int listType = 0;             // the document list "清单" opens
+        bool namedColumns = false;    // the field definitions come with fieldname2 and gridlength2
+        QString orderBy{};            // the field definitions' order
+        bool listRows = false;        // opened from a list, the window holds the list's documents
+        bool profileMenus = false;    // the link and print menus are limited to the user's profiles
+        bool printDialog = false;     // a report entry prints through the print dialog (else the default printer)
+        bool printDetail = false;     // the report also reads the detail rows
+        bool printShownOnly = false;  // the report's header is the document shown, not every header row held
+        QStringList newDocButtons{};  // the buttons "新单" gives back from the rights
     };
     static const Traits& docTraits(Kind kind);
     const Traits& docTraits() const { return docTraits(kind()); }

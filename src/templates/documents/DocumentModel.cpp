@@ -38,21 +38,24 @@ std::optional<DocStatus> DocStatusText(int P, int Q, int docstatus)
 
 const QStringList& statusButtons(DocKind kind)
 {
-    static const QStringList type05{QStringLiteral("BT_postdata"), QStringLiteral("BT_add"),
-                                     QStringLiteral("BT_DEL"), QStringLiteral("BT_save"),
-                                     QStringLiteral("BT_deldoc")};
-    static const QStringList type08 = type05 + QStringList{QStringLiteral("BT_cancel")};
-    static const QStringList type16{QStringLiteral("BT_postdata"), QStringLiteral("BT_save"),
-                                    QStringLiteral("BT_deldoc"), QStringLiteral("BT_cancel")};
-    switch (kind) {
-    case DocKind::Type05:
-        return type05;
-    case DocKind::Type08:
-        return type08;
-    case DocKind::Type16:
-        break;
-    }
-    return type16;
+    struct Row {
+        DocKind kind;
+        QStringList buttons;
+    };
+    const auto names = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* n : list)
+            out << QString::fromLatin1(n);
+        return out;
+    };
+    static const Row rows[] = {
+        {.kind = DocKind::Type05, .buttons = names({"BT_postdata", "BT_add", "BT_DEL", "BT_save", "BT_deldoc"})},
+        {.kind = DocKind::Type08,
+         .buttons = names({"BT_postdata", "BT_add", "BT_DEL", "BT_save", "BT_deldoc", "BT_cancel"})},
+        {.kind = DocKind::Type16, .buttons = names({"BT_postdata", "BT_save", "BT_deldoc", "BT_cancel"})},
+    };
+    static_assert(std::extent_v<decltype(rows)> == DocumentKinds);
+    return rowOf(rows, kind).buttons;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "templates/documents/TemplateKind.h"
+
 #include <optional>
 
 namespace zx {
@@ -15,8 +17,9 @@ class Connection;
 
 namespace doc {
 
-// The three document templates: two-table (form type 5), three-table (8), single-table (16).
-enum class DocKind { Type05, Type08, Type16 };
+// The three document templates: two-table (form type 5), three-table (8), single-table
+// (16), the first DocumentKinds of TemplateKind.
+using DocKind = TemplateKind;
 
 // The placeholder code of a document that was never saved.
 inline const QString NewDocCode = QStringLiteral("新单");

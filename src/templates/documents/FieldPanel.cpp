@@ -55,27 +55,21 @@ constexpr int bgr(quint32 v)
 const FieldPanel::Traits& FieldPanel::traits(Template kind)
 {
     using C = Code1;
-    // kind, unit offset, GBK label, label colour, read-only colour, required colour,
-    // check box read-only from the session, code 1 editor, document, exit clears,
-    // change clears, record, re-layout, fills the window
     static const Traits rows[] = {
-        {Template::Type05, 50, true, zx::fmt::bgrColor(0xF0CAA6), 0, 0, false, C::ComboWithoutButton, true, true, false,
-         Record::Header, Relayout::WhenReady, false},
-        {Template::Type08, 347, false, QColor(), 1, 0, false, C::ComboEmptyList, true, false, false, Record::Header,
-         Relayout::WhenReady, false},
-        {Template::Type16, 347, false, QColor(), bgr(0x808080), 0, true, C::Edit, true, false, false, Record::Header,
-         Relayout::WhenReady, true},
-        {Template::Type18, 347, false, QColor(), 0, 0, false, C::Edit, false, false, true, Record::Text1000,
-         Relayout::Always, false},
-        {Template::Type38, 347, false, zx::fmt::bgrColor(0x808000), bgr(0xE7E7E7), bgr(0xFFD0D0), false, C::Edit, false,
-         false, true, Record::Text1000, Relayout::Always, false},
-        {Template::Type22, 347, false, QColor(), bgr(0xC8D0D4), bgr(0xFFD0D0), false, C::Edit, false, false, false,
-         Record::Text20, Relayout::Never, false},
+        {.kind = Template::Type05, .unitOffset = 50, .gbkLabelWidth = true, .labelColor = zx::fmt::bgrColor(0xF0CAA6),
+         .code1 = C::ComboWithoutButton, .document = true, .exitClears = true},
+        {.kind = Template::Type08, .readOnlyColor = 1, .code1 = C::ComboEmptyList, .document = true},
+        {.kind = Template::Type16, .readOnlyColor = bgr(0x808080), .checkReadOnlySession = true, .document = true,
+         .fillsWindow = true},
+        {.kind = Template::Type18, .changeClears = true, .record = Record::Text1000, .relayout = Relayout::Always},
+        {.kind = Template::Type38, .labelColor = zx::fmt::bgrColor(0x808000), .readOnlyColor = bgr(0xE7E7E7),
+         .requiredColor = bgr(0xFFD0D0), .changeClears = true, .record = Record::Text1000,
+         .relayout = Relayout::Always},
+        {.kind = Template::Type22, .readOnlyColor = bgr(0xC8D0D4), .requiredColor = bgr(0xFFD0D0),
+         .record = Record::Text20, .relayout = Relayout::Never},
     };
-    for (const Traits& t : rows)
-        if (t.kind == kind)
-            return t;
-    return rows[0];
+    static_assert(std::extent_v<decltype(rows)> == PanelKinds);
+    return rowOf(rows, kind);
 }
 
 bool FieldPanel::hasEditor(int controlType)

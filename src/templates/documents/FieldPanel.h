@@ -16,6 +16,8 @@
 #include <QString>
 #include <QVector>
 
+#include "templates/documents/TemplateKind.h"
+
 class QLabel;
 class TemplateFrame;
 
@@ -27,7 +29,8 @@ class DataSet;
 class FieldPanel : public QFrame {
     Q_OBJECT
 public:
-    enum class Template { Type05, Type08, Type16, Type18, Type38, Type22 };
+    // The templates with a panel: the first PanelKinds of TemplateKind.
+    using Template = TemplateKind;
 
     // Control types.
     static constexpr int ctEdit = 1;
@@ -45,19 +48,19 @@ public:
     enum class Relayout { WhenReady, Always, Never };
     struct Traits {
         Template kind;
-        int unitOffset;           // column unit = (width - unitOffset) div 4
-        bool gbkLabelWidth;       // label width from the caption's GBK bytes, beside it the editor
-        QColor labelColor;        // invalid: the platform's
-        int readOnlyColor;        // 0 the session's ReadOnlyColor, 1 its FooterColor, else $BBGGRR + 2
-        int requiredColor;        // 0 the session's KeyInputColor, else $BBGGRR + 2
-        bool checkReadOnlySession;// the check box takes the session's ReadOnlyColor
-        Code1 code1;
-        bool document;            // Tag, key filters and formula handlers of a document
-        bool exitClears;          // leaving an edited editor clears the dependent fields
-        bool changeClears;        // every changed parameter clears the dependent ones
-        Record record;
-        Relayout relayout;
-        bool fillsWindow;         // the panel takes the window's height
+        int unitOffset = 347;              // column unit = (width - unitOffset) div 4
+        bool gbkLabelWidth = false;        // label width from the caption's GBK bytes, beside it the editor
+        QColor labelColor{};               // invalid: the platform's
+        int readOnlyColor = 0;             // 0 the session's ReadOnlyColor, 1 its FooterColor, else $BBGGRR + 2
+        int requiredColor = 0;             // 0 the session's KeyInputColor, else $BBGGRR + 2
+        bool checkReadOnlySession = false; // the check box takes the session's ReadOnlyColor
+        Code1 code1 = Code1::Edit;
+        bool document = false;             // Tag, key filters and formula handlers of a document
+        bool exitClears = false;           // leaving an edited editor clears the dependent fields
+        bool changeClears = false;         // every changed parameter clears the dependent ones
+        Record record = Record::Header;
+        Relayout relayout = Relayout::WhenReady;
+        bool fillsWindow = false;          // the panel takes the window's height
     };
     static const Traits& traits(Template kind);
 

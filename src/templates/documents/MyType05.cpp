@@ -173,7 +173,7 @@ void Ttype05::refreshDocument()
     } else if (status) {
         statusLable->setText(status->text);
         setEditable(RightModify);
-        for (const QString& name : doc::statusButtons(docKind()))
+        for (const QString& name : doc::statusButtons(kind()))
             if (QToolButton* b = button(name))
                 b->setVisible(Rights.value(name));
         applyGridOperations();

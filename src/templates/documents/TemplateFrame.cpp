@@ -44,24 +44,6 @@ zx::DataSet* newDataSet(QObject* parent, const char* name)
     return ds;
 }
 
-FieldPanel::Template panelTemplate(Kind kind)
-{
-    switch (kind) {
-    case Kind::Type08:
-        return FieldPanel::Template::Type08;
-    case Kind::Type16:
-        return FieldPanel::Template::Type16;
-    case Kind::Type18:
-        return FieldPanel::Template::Type18;
-    case Kind::Type38:
-        return FieldPanel::Template::Type38;
-    case Kind::Type22:
-        return FieldPanel::Template::Type22;
-    default:
-        return FieldPanel::Template::Type05;
-    }
-}
-
 // A record put into edit and posted again, so that what a lookup reads is stored.
 void editPost(zx::DataSet* ds, bool edit = true)
 {
@@ -133,54 +115,38 @@ const LookupRule* lookupRule(Kind kind, Trigger trigger)
 
 const TemplateFrame::Traits& TemplateFrame::traits(Kind kind)
 {
-    constexpr int H = FreeHead;
-    constexpr int D = FreeDetail;
-    constexpr int T = FreeThird;
     using C = StripCaption;
-    // kind, form type, grid menu, head flag, freeze last, print design, excel, links,
-    // caption, freed, ListType, link detail, link third query, row source, can edit,
-    // link grid, panel, detail grid
+    using E = Excel;
+    using Q = QueryPanel::Operators;
     static const Traits rows[] = {
-        {Kind::Type05, 5, true, 1, true, true, Excel::Command, true, C::FormNameDocCode, H | D, false, true, false, 2,
-         CanEdit::Editable, true, true, true},
-        {Kind::Type08, 8, false, 1, false, true, Excel::Command, true, C::FormNameDocCode, H | D | T, false, true, true,
-         1, CanEdit::Editable, true, true, true},
-        {Kind::Type16, 16, false, 0, false, true, Excel::Disabled, true, C::FormNameDocCode, H, false, false, false, 1,
-         CanEdit::Editable, false, true, false},
-        {Kind::Type09, 9, true, 0, false, true, Excel::Command, true, C::FormNameList, H, true, false, false, 1,
-         CanEdit::Never, true, false, false},
-        {Kind::Type18, 18, true, 1, false, true, Excel::Command, true, C::FormName, H | D, false, true, false, 1,
-         CanEdit::Always, true, true, true},
-        {Kind::Type38, 38, true, 1, false, true, Excel::Command, true, C::FormName, H | D, false, true, false, 1,
-         CanEdit::Always, true, true, true},
-        {Kind::Type22, 22, false, 0, false, false, Excel::None, false, C::FormName, H, false, false, false, 1,
-         CanEdit::Always, false, true, false},
-        {Kind::Type06, 6, false, 0, false, false, Excel::None, true, C::FormName, H, false, false, false, 1,
-         CanEdit::Never, true, false, false},
-        {Kind::Type24, 24, false, 0, false, false, Excel::None, false, C::FileQuery, 0, false, false, false, 1,
-         CanEdit::Never, false, false, false},
+        {.kind = Kind::Type05, .formType = 5, .gridMenu = true, .gridHeadFlag = 1, .freezeLastColumn = true,
+         .printDesign = true, .excel = E::Command, .links = true, .caption = C::FormNameDocCode,
+         .freed = FreeHead | FreeDetail, .linkDetail = true, .rowSource = 2, .canEdit = CanEdit::Editable,
+         .linkGrid = true, .panel = true, .detailGrid = true},
+        {.kind = Kind::Type08, .formType = 8, .gridHeadFlag = 1, .printDesign = true, .excel = E::Command,
+         .links = true, .caption = C::FormNameDocCode, .freed = FreeHead | FreeDetail | FreeThird,
+         .linkDetail = true, .linkThirdQuery = true, .canEdit = CanEdit::Editable, .linkGrid = true, .panel = true,
+         .detailGrid = true},
+        {.kind = Kind::Type16, .formType = 16, .printDesign = true, .excel = E::Disabled, .links = true,
+         .caption = C::FormNameDocCode, .canEdit = CanEdit::Editable, .panel = true},
+        {.kind = Kind::Type18, .formType = 18, .gridMenu = true, .gridHeadFlag = 1, .printDesign = true,
+         .excel = E::Command, .links = true, .freed = FreeHead | FreeDetail, .linkDetail = true,
+         .canEdit = CanEdit::Always, .linkGrid = true, .panel = true, .detailGrid = true,
+         .conditionPanel = QueryPanel::HostTraits{.headFlag = 1, .operators = Q::PerRow}},
+        {.kind = Kind::Type38, .formType = 38, .gridMenu = true, .gridHeadFlag = 1, .printDesign = true,
+         .excel = E::Command, .links = true, .freed = FreeHead | FreeDetail, .linkDetail = true,
+         .canEdit = CanEdit::Always, .linkGrid = true, .panel = true, .detailGrid = true,
+         .conditionPanel = QueryPanel::HostTraits{.shownAtOpening = true, .headFlag = 1, .operators = Q::PerRow}},
+        {.kind = Kind::Type22, .formType = 22, .canEdit = CanEdit::Always, .panel = true},
+        {.kind = Kind::Type09, .formType = 9, .gridMenu = true, .printDesign = true, .excel = E::Command,
+         .links = true, .caption = C::FormNameList, .listTypeForDialogs = true, .linkGrid = true,
+         .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen}},
+        {.kind = Kind::Type06, .formType = 6, .links = true, .linkGrid = true,
+         .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen, .inert = true}},
+        {.kind = Kind::Type24, .formType = 24, .caption = C::FileQuery, .freed = 0},
     };
-    for (const Traits& t : rows)
-        if (t.kind == kind)
-            return t;
-    return rows[0];
-}
-
-bool TemplateFrame::isDocument() const
-{
-    return m_kind == Kind::Type05 || m_kind == Kind::Type08 || m_kind == Kind::Type16;
-}
-
-doc::DocKind TemplateFrame::docKind() const
-{
-    switch (m_kind) {
-    case Kind::Type08:
-        return doc::DocKind::Type08;
-    case Kind::Type16:
-        return doc::DocKind::Type16;
-    default:
-        return doc::DocKind::Type05;
-    }
+    static_assert(std::extent_v<decltype(rows)> == TemplateKinds);
+    return rowOf(rows, kind);
 }
 
 // ---------------------------------------------------------------- the window
@@ -224,9 +190,9 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
     const bool fromForm = bool(setupForm);
     if (t.panel && fromForm) {
         Panel3 = formPart<FieldPanel>("Panel3");
-        Panel3->setHost(panelTemplate(kind), this);
+        Panel3->setHost(kind, this);
     } else if (t.panel) {
-        Panel3 = new FieldPanel(panelTemplate(kind), this, this);
+        Panel3 = new FieldPanel(kind, this, this);
         layout->insertWidget(1, Panel3, t.detailGrid ? 0 : 1);
     }
     if (t.detailGrid)
@@ -234,7 +200,7 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
     if (t.panel && !t.detailGrid && !fromForm) {
         gridArea->hide();
         layout->setStretchFactor(gridArea, 0);
-        if (!FieldPanel::traits(panelTemplate(kind)).fillsWindow)
+        if (!FieldPanel::traits(kind).fillsWindow)
             layout->insertStretch(2, 1);
     }
     if (!t.gridMenu)
@@ -352,7 +318,7 @@ void TemplateFrame::showStatus(const doc::DocStatus& status)
 {
     setEditable(status.editable);
     statusLable->setText(status.text);
-    for (const QString& name : doc::statusButtons(docKind()))
+    for (const QString& name : doc::statusButtons(m_kind))
         if (QToolButton* b = button(name))
             b->setVisible(status.editable && Rights.value(name));
     if (!status.editable && m_kind != Kind::Type16) {
@@ -406,7 +372,7 @@ void TemplateFrame::applyOpeningStatus()
     setEditable(status->editable);
     statusLable->setText(status->text);
     if (!status->editable)
-        for (const QString& name : doc::statusButtons(docKind()))
+        for (const QString& name : doc::statusButtons(m_kind))
             if (QToolButton* b = button(name))
                 b->hide();
     if (m_kind == Kind::Type05)
@@ -565,7 +531,7 @@ void TemplateFrame::writeLog(doc::LogEvent event)
     row.usercode = mainform ? mainform->UserCode : QString();
     row.username = mainform ? mainform->UserName : QString();
     row.event = event;
-    doc::writeLog(conn(), docKind(), row);
+    doc::writeLog(conn(), m_kind, row);
 }
 
 void TemplateFrame::rereadHeaderRow()
@@ -914,25 +880,9 @@ void TemplateFrame::attachSubDetailGrid(zx::DataGrid* grid)
     };
 }
 
-std::optional<QueryPanel::Host> TemplateFrame::conditionHost() const
-{
-    switch (m_kind) {
-    case Kind::Type09:
-        return QueryPanel::Host::DocumentList;
-    case Kind::Type06:
-        return QueryPanel::Host::QueryList;
-    case Kind::Type18:
-        return QueryPanel::Host::FunctionReport;
-    case Kind::Type38:
-        return QueryPanel::Host::Summary;
-    default:
-        return std::nullopt;
-    }
-}
-
 void TemplateFrame::initConditionPanel()
 {
-    const std::optional<QueryPanel::Host> host = conditionHost();
+    const std::optional<QueryPanel::HostTraits>& host = traits().conditionPanel;
     if (!host)
         return;
     Panelquery->setHost(*host);
@@ -940,14 +890,14 @@ void TemplateFrame::initConditionPanel()
     Panelquery->FormType = dialogFormType();
     Panelquery->UserName = mainform ? mainform->UserName : QString();
     Panelquery->start(conn());
-    Panelquery->setVisible(QueryPanel::hostTraits(*host).shownAtOpening);
+    Panelquery->setVisible(host->shownAtOpening);
     if (!Panelquery->isHidden())
         Panelquery->raise();
 }
 
 void TemplateFrame::BT_findClick()
 {
-    if (!conditionHost()) {
+    if (!traits().conditionPanel) {
         ListFrame::BT_findClick();
         return;
     }

@@ -7,6 +7,7 @@
 // the current document, the lookup, formula, sum and key-filter handlers of the panel and
 // the grids, and an Init that shows its error and frees the window when a step fails.
 #include "templates/documents/DocumentModel.h"
+#include "templates/documents/TemplateKind.h"
 #include "templates/lists/ListFrame.h"
 #include "templates/lists/QueryPanel.h"
 
@@ -23,8 +24,7 @@ class QLabel;
 class TemplateFrame : public ListFrame {
     Q_OBJECT
 public:
-    // The nine templates.
-    enum class Kind { Type05, Type08, Type16, Type09, Type18, Type38, Type22, Type06, Type24 };
+    using Kind = TemplateKind;
 
     // Which datasets the window frees first when it closes.
     enum FreedData { FreeHead = 1, FreeDetail = 2, FreeThird = 4 };
@@ -32,33 +32,36 @@ public:
     enum class StripCaption { FormName, FormNameDocCode, FormNameList, FileQuery };
     enum class CanEdit { Editable, Never, Always };
 
-    // What differs between the templates' frames.
+    // What differs between the templates' frames; a row names what its template has, the
+    // rest keeps these defaults.
     struct Traits {
         Kind kind;
-        int formType;             // the form type the template serves
-        bool gridMenu;            // dbg1 offers the grid menu
-        int gridHeadFlag;         // gfield.headflag behind dbg1's columns
-        bool freezeLastColumn;    // "表格冻结" also on the last column
-        bool printDesign;         // "打印设计"
-        Excel excel;              // "转excle"
-        bool links;               // link menu and link actions
-        StripCaption caption;
-        int freed;                // FreedData flags
-        bool listTypeForDialogs;  // the dialogs get ListType as the form type
+        int formType = 0;                  // the form type the template serves
+        bool gridMenu = false;             // dbg1 offers the grid menu
+        int gridHeadFlag = 0;              // gfield.headflag behind dbg1's columns
+        bool freezeLastColumn = false;     // "表格冻结" also on the last column
+        bool printDesign = false;          // "打印设计"
+        Excel excel = Excel::None;         // "转excle"
+        bool links = false;                // link menu and link actions
+        StripCaption caption = StripCaption::FormName;
+        int freed = FreeHead;              // FreedData flags
+        bool listTypeForDialogs = false;   // the dialogs get ListType as the form type
         // Link arguments (Tmainform.linkClick).
-        bool linkDetail;          // DetailData and DetailQuery passed
-        bool linkThirdQuery;      // ThirdQuery passed
-        int rowSource;            // 1 the header receives returned values, 2 the detail row
-        CanEdit canEdit;
-        bool linkGrid;            // dbg1 passed as the caller's grid
-        bool panel;               // the window has the header or parameter panel
-        bool detailGrid;          // dbg1 shows client_dttable (else the header rows, or nothing)
+        bool linkDetail = false;           // DetailData and DetailQuery passed
+        bool linkThirdQuery = false;       // ThirdQuery passed
+        int rowSource = 1;                 // 1 the header receives returned values, 2 the detail row
+        CanEdit canEdit = CanEdit::Never;
+        bool linkGrid = false;             // dbg1 passed as the caller's grid
+        bool panel = false;                // the window has the header or parameter panel
+        bool detailGrid = false;           // dbg1 shows client_dttable (else the header rows, or nothing)
+        // The condition panel: its row for this template, none where "查询" is not the
+        // panel's (the documents, the operation and the file templates).
+        std::optional<QueryPanel::HostTraits> conditionPanel{};
     };
     static const Traits& traits(Kind kind);
     const Traits& traits() const { return traits(m_kind); }
     Kind kind() const { return m_kind; }
-    bool isDocument() const;
-    doc::DocKind docKind() const;
+    bool isDocument() const { return isDocumentKind(m_kind); }
 
     // With `setupForm` the window's fixed parts come from its Designer form (the two-table
     // and three-table documents); otherwise the frame builds them.
@@ -202,12 +205,9 @@ public:
     void rowCountChanged() override;
 
     // --- Condition panel (the document list and the query templates) ------------------
-    // The panel's row of its host table for this template; none for the documents, the
-    // operation and the file templates.
-    std::optional<QueryPanel::Host> conditionHost() const;
-    // Init's set-up of the panel: its host row, the user's saved sets of the form under
-    // the dialogs' form type, an empty condition list, shown at opening where the host
-    // says so.
+    // Init's set-up of the panel: the template's row of it, the user's saved sets of the
+    // form under the dialogs' form type, an empty condition list, shown at opening where
+    // the row says so.
     void initConditionPanel();
     // "查询": shows the panel; when it is shown, hides it and applies the conditions
     // (conditionsClosed).

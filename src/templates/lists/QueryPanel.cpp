@@ -131,20 +131,8 @@ void QueryPanel::setOperators(Operators rule)
         dbgleft->column(3)->setPickList(fixedOperators());
 }
 
-const QueryPanel::HostTraits& QueryPanel::hostTraits(Host host)
+void QueryPanel::setHost(const HostTraits& t)
 {
-    static const HostTraits rows[] = {
-        {false, 0, Operators::FirstChosen, false}, // DocumentList
-        {false, 0, Operators::FirstChosen, true},  // QueryList
-        {false, 1, Operators::PerRow, false},      // FunctionReport
-        {true, 1, Operators::PerRow, false},       // Summary
-    };
-    return rows[int(host)];
-}
-
-void QueryPanel::setHost(Host host)
-{
-    const HostTraits& t = hostTraits(host);
     HeadFlag = t.headFlag;
     setOperators(t.operators);
     m_inert = t.inert;

@@ -28,19 +28,18 @@ public:
     };
 
     // The document list and the query templates carry the same panel; what differs
-    // between them is this table. Closing the panel is the host window's business.
-    enum class Host { DocumentList, QueryList, FunctionReport, Summary };
+    // between them is a row of their frame's table. Closing the panel is the host
+    // window's business.
     struct HostTraits {
-        bool shownAtOpening; // the panel covers the grid when the window opens
-        int headFlag;        // the field level the field chooser offers
-        Operators operators;
-        bool inert;          // only the host's "查询" works: the buttons, the chooser and
-                             // the saved sets do nothing, conditions are typed in
+        bool shownAtOpening = false; // the panel covers the grid when the window opens
+        int headFlag = 0;            // the field level the field chooser offers
+        Operators operators = Operators::PerRow;
+        bool inert = false;          // only the host's "查询" works: the buttons, the chooser and
+                                     // the saved sets do nothing, conditions are typed in
     };
-    static const HostTraits& hostTraits(Host host);
-    // Applies the host's row of the table (head flag, operator rule, inertness). The
-    // panel's visibility is the host's to set from shownAtOpening.
-    void setHost(Host host);
+    // Applies the host's row (head flag, operator rule, inertness). The panel's
+    // visibility is the host's to set from shownAtOpening.
+    void setHost(const HostTraits& host);
     // The condition grid above the saved sets (`conditionHeight` pixels high) instead of
     // beside them, with narrower columns; and the operator rule.
     void setStacked(int conditionHeight, int handleWidth);

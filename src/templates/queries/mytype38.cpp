@@ -128,7 +128,7 @@ void Ttype38::steps()
     initLinks();
 
     initSavedQueries();
-    Panelquery->setHost(QueryPanel::Host::Summary); // conditions name the function's result columns
+    Panelquery->setHost(*traits().conditionPanel); // conditions name the function's result columns
 
     reopen(*data_reportlist, conn(),
            QStringLiteral("select * from _sysStatis where formid = %1 order by StatisName ").arg(FormId));
@@ -147,7 +147,7 @@ void Ttype38::steps()
     addTaskButton(taskCaption());
     // The condition view first: the result grid comes with the first run.
     dbg1->hide();
-    Panelquery->setVisible(QueryPanel::hostTraits(QueryPanel::Host::Summary).shownAtOpening);
+    Panelquery->setVisible(traits().conditionPanel->shownAtOpening);
     Panelquery->raise();
     show();
 }

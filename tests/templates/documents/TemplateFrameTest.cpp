@@ -5,6 +5,7 @@
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/myprintformat.h"
+#include "templates/documents/DocumentFrame.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,6 +17,29 @@ using namespace zx::test;
 using Kind = TemplateFrame::Kind;
 
 namespace {
+
+// Each table of differences gives a template its own row; a template the table does not
+// serve has none there, rather than another template's.
+TEST(TemplateTables, EachTableGivesItsTemplatesTheirOwnRowAndNoneToTheOthers)
+{
+    for (std::size_t i = 0; i < TemplateKinds; ++i) {
+        const auto k = TemplateKind(i);
+        EXPECT_EQ(TemplateFrame::traits(k).kind, k) << i;
+        if (i < PanelKinds)
+            EXPECT_EQ(FieldPanel::traits(k).kind, k) << i;
+        else
+            EXPECT_THROW(FieldPanel::traits(k), std::logic_error) << i;
+        if (isDocumentKind(k)) {
+            EXPECT_EQ(DocumentFrame::docTraits(k).kind, k) << i;
+            EXPECT_EQ(doc::lifecycleTraits(k).kind, k) << i;
+            EXPECT_FALSE(doc::statusButtons(k).isEmpty()) << i;
+        } else {
+            EXPECT_THROW(DocumentFrame::docTraits(k), std::logic_error) << i;
+            EXPECT_THROW(doc::lifecycleTraits(k), std::logic_error) << i;
+            EXPECT_THROW(doc::statusButtons(k), std::logic_error) << i;
+        }
+    }
+}
 
 TEST_F(Docs, FrameShowsWhatTheTableSays)
 {
