@@ -11,11 +11,11 @@
 #include "platform/db/Errors.h"
 #include "platform/db/SchemaLoader.h"
 #include "shell/main.h"
+#include "support/TestDb.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -50,11 +50,7 @@ QString bigDbPath()
 void ensureBigDb()
 {
     const QString path = bigDbPath();
-    const QString src = QStringLiteral(ZORIX_SOURCE_DIR);
-    QStringList scripts{src + QStringLiteral("/db/schema.sql")};
-    for (const QFileInfo& f : QDir(src + QStringLiteral("/db/demo")).entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        scripts << f.absoluteFilePath();
-    scripts << src + QStringLiteral("/bench/bigdb.sql");
+    const QStringList scripts = test::buildScripts(test::demoScripts() << QStringLiteral("bench/bigdb.sql"));
     const QFileInfo db(path);
     bool stale = !db.exists();
     for (const QString& s : scripts)

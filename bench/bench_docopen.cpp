@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -42,11 +41,7 @@ test::TestDb& bench()
 {
     if (db)
         return *db;
-    QStringList demo;
-    const QDir dir(test::sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        demo << QStringLiteral("db/demo/") + f;
-    db = std::make_unique<test::TestDb>(demo, QStringLiteral("benchdocopen"));
+    db = std::make_unique<test::TestDb>(test::demoScripts(), QStringLiteral("benchdocopen"));
     // Today's unconfirmed document, so that the list shows it, with its lines of the demo's
     // fee items and the total of its lines.
     db->run(QStringLiteral(R"(

@@ -19,7 +19,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -43,15 +42,6 @@ namespace {
 // The forms of the demo menu, by menu id (the menu-id box opens every one of them).
 const int kMenuForms[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 2001, 2003, 2005,
                           2007, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008, 3009, 3010, 8009, 8010, 8011};
-
-QStringList demoScripts()
-{
-    QStringList scripts;
-    const QDir demo(test::sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        scripts << QStringLiteral("db/demo/") + f;
-    return scripts;
-}
 
 int envInt(const char* name, int fallback)
 {
@@ -362,7 +352,7 @@ protected:
         return QTest::qWaitFor([&called] { return called; }, 5000);
     }
 
-    test::TestDb db{demoScripts(), QStringLiteral("exercise")};
+    test::TestDb db{test::demoScripts(), QStringLiteral("exercise")};
     std::mt19937 rng;
     RandomAnswers messages{rng};
     QTimer modalGuard;
@@ -424,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(DemoMenu, FormExercise, ::testing::ValuesIn(kMenuForms)
 // Every form the demo menu opens is in the exercise.
 TEST(FormExerciseList, CoversTheDemoMenu)
 {
-    test::TestDb db{demoScripts(), QStringLiteral("exerciselist")};
+    test::TestDb db{test::demoScripts(), QStringLiteral("exerciselist")};
     QStringList menu;
     QSqlQuery q = db.conn().query(QStringLiteral("select menuid from _sysmenu where formid is not null order by menuid"));
     while (q.next())

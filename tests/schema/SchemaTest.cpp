@@ -4,7 +4,6 @@
 #include "support/TestDb.h"
 
 #include <QDate>
-#include <QDir>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-using zx::test::sourcePath;
+using zx::test::buildScripts;
+using zx::test::demoScripts;
 using zx::test::TestDb;
 
 namespace {
@@ -58,11 +58,7 @@ TEST(DemoDatabase, BuildsCleanAndConsistent)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/data2000.db");
-    QStringList scripts{sourcePath(QStringLiteral("db/schema.sql"))};
-    const QDir demo(sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        scripts << demo.filePath(f);
-    zx::buildDatabase(path, scripts);
+    zx::buildDatabase(path, buildScripts(demoScripts()));
     zx::Connection* c = zx::Connection::open(QStringLiteral("demo_check"), path);
 
     EXPECT_EQ(names(*c, QStringLiteral("pragma integrity_check")), QStringList{QStringLiteral("ok")});

@@ -9,7 +9,6 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -40,15 +39,6 @@ int drawIds(const QString& path)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-}
-
-QStringList demoScripts()
-{
-    QStringList scripts{test::sourcePath(QStringLiteral("db/schema.sql"))};
-    const QDir demo(test::sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        scripts << demo.filePath(f);
-    return scripts;
 }
 
 qint64 storedRowid(const QString& path)
@@ -87,7 +77,7 @@ TEST(ProgramsTogether, EightCopiesOpenAFreshDatabaseAndDrawIds)
     for (const bool older : {false, true}) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("data2000.db"));
-        buildDatabase(path, demoScripts());
+        buildDatabase(path, test::buildScripts(test::demoScripts()));
         if (older)
             setRollbackJournal(path);
         const qint64 start = storedRowid(path);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 #include <chrono>
@@ -22,6 +24,23 @@ namespace zx::test {
 QString sourcePath(const QString& relative)
 {
     return QStringLiteral(ZORIX_SOURCE_DIR "/") + relative;
+}
+
+QStringList demoScripts()
+{
+    QStringList out;
+    const QDir demo(sourcePath(QStringLiteral("db/demo")));
+    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        out << QStringLiteral("db/demo/") + f;
+    return out;
+}
+
+QStringList buildScripts(const QStringList& fixtures)
+{
+    QStringList out{sourcePath(QStringLiteral("db/schema.sql"))};
+    for (const QString& f : fixtures)
+        out << sourcePath(f);
+    return out;
 }
 
 std::thread holdWriteLock(const QString& path, int ms)
@@ -147,9 +166,7 @@ struct BuiltFiles {
 TestDb::TestDb(const QStringList& fixtures, const QString& connectionName) : m_name(connectionName)
 {
     m_path = m_dir.path() + QStringLiteral("/data2000.db");
-    QStringList scripts{sourcePath(QStringLiteral("db/schema.sql"))};
-    for (const QString& f : fixtures)
-        scripts << sourcePath(f);
+    const QStringList scripts = buildScripts(fixtures);
     const BuiltFiles& built = BuiltFiles::get();
     const QString kept = built.fileFor(scripts);
     if (kept.isEmpty()) {
@@ -166,6 +183,19 @@ TestDb::TestDb(const QStringList& fixtures, const QString& connectionName) : m_n
 TestDb::~TestDb()
 {
     Connection::close(m_name);
+}
+
+QStringList TestDb::stored(const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q = m_conn->query(sql);
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 void TestDb::run(const QString& sql)

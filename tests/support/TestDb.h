@@ -15,6 +15,14 @@ namespace zx::test {
 // Path of a file below the source tree, e.g. sourcePath("tests/fixtures/x.sql").
 QString sourcePath(const QString& relative);
 
+// The demo's scripts in the order the demo database is built from them, as paths below
+// the source tree (fixtures for TestDb).
+QStringList demoScripts();
+
+// The files a test database is built from: db/schema.sql, then `fixtures` (paths below the
+// source tree).
+QStringList buildScripts(const QStringList& fixtures);
+
 // Another program saving: holds the write lock of the file at `path` for `ms` from a
 // connection of its own, then lets go having written nothing.
 std::thread holdWriteLock(const QString& path, int ms);
@@ -51,6 +59,8 @@ public:
     const QString& path() const { return m_path; }
     // Runs SQL text directly on the file (fixture data written inline in a test).
     void run(const QString& sql);
+    // The rows `sql` reads, each as its values joined by '|' ("a|b|c").
+    QStringList stored(const QString& sql);
 
 private:
     QTemporaryDir m_dir;

@@ -25,15 +25,6 @@ using Kind = TemplateFrame::Kind;
 
 namespace {
 
-QStringList demoScripts()
-{
-    QStringList out;
-    const QDir dir(sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        out << QStringLiteral("db/demo/") + f;
-    return out;
-}
-
 class DemoDocs : public ::testing::Test {
 protected:
     void SetUp() override

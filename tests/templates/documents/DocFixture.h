@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QToolButton>
 #include <QLabel>
 #include <QLayout>
@@ -252,19 +251,6 @@ insert into tdoc_s (detailrowid, rowid, doccode, qty) values ('s1', 'r4', 'T001'
             before(*w);
         w->Init();
         return w;
-    }
-
-    QStringList stored(const QString& sql)
-    {
-        QStringList out;
-        QSqlQuery q = db.conn().query(sql);
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i).toString();
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
     }
 
     TestDb db{{}, QStringLiteral("docstest")};

@@ -19,7 +19,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
@@ -393,7 +392,7 @@ TEST_F(DocList, SavedConditionsBelongToUserFormAndListType)
                        mainform->UserName, QStringLiteral("本月"));
     w->close();
     flushDeletes();
-    EXPECT_EQ(stored("select username, formid, formtype, queryname, fieldid, fieldvalue from _sysquerydetail"),
+    EXPECT_EQ(db.stored("select username, formid, formtype, queryname, fieldid, fieldvalue from _sysquerydetail"),
               QStringList{QStringLiteral("张三|7020|9|本月|cltcode|K2")});
 
     // Opened again, the list offers the name; loading it and searching applies it.
@@ -874,15 +873,6 @@ values (7030, 'cltcode', '客户', 1, 1, 1, 'varchar'), (7030, 'totalmoney', '�
 
 namespace zx::test {
 namespace {
-
-QStringList demoScripts()
-{
-    QStringList out;
-    const QDir dir(sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        out << QStringLiteral("db/demo/") + f;
-    return out;
-}
 
 // The demo's lists as the main window's shortcut buttons open them.
 class DemoDocList : public ::testing::Test {

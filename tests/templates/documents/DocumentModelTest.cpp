@@ -90,7 +90,7 @@ TEST_F(Docs, LogRowsPerEventAndTemplate)
         row.event = c.event;
         doc::writeLog(db.conn(), c.kind, row);
     }
-    const QStringList rows = stored(QStringLiteral(
+    const QStringList rows = db.stored(QStringLiteral(
         "select formid, formname, doccode, docdate, docstatus, usercode, username, event from log_tdoc_h order by rowid"));
     ASSERT_EQ(rows.size(), 4);
     for (int i = 0; i < 4; ++i)
@@ -98,7 +98,7 @@ TEST_F(Docs, LogRowsPerEventAndTemplate)
                                   + QString::fromUtf8(cases[i].text));
     // Every row has its time: the creation row of type 5 from the table's default.
     const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    for (const QString& t : stored(QStringLiteral("select eventtime from log_tdoc_h")))
+    for (const QString& t : db.stored(QStringLiteral("select eventtime from log_tdoc_h")))
         EXPECT_TRUE(stamp.match(t).hasMatch()) << t.toStdString();
     row.event = doc::LogEvent::Created;
     EXPECT_FALSE(doc::logStatement(doc::DocKind::Type05, row).contains(QStringLiteral("eventtime")));
@@ -106,7 +106,7 @@ TEST_F(Docs, LogRowsPerEventAndTemplate)
     // A table name that is no plain name never reaches the database.
     row.hdtable = QStringLiteral("tdoc_h; drop table tdoc_d");
     EXPECT_THROW(doc::writeLog(db.conn(), doc::DocKind::Type08, row), zx::DbError);
-    EXPECT_EQ(stored(QStringLiteral("select count(*) from tdoc_d")).value(0), QStringLiteral("7"));
+    EXPECT_EQ(db.stored(QStringLiteral("select count(*) from tdoc_d")).value(0), QStringLiteral("7"));
 }
 
 TEST_F(Docs, StatusDisplayFollowsTheHeaderRow)
@@ -234,7 +234,7 @@ TEST_F(Docs, WindowWritesItsLogRow)
 {
     DocWindow* w = open(Kind::Type08, 7002, QStringLiteral("T001"));
     w->writeLog(doc::LogEvent::Modified);
-    EXPECT_EQ(stored(QStringLiteral("select formid, formname, doccode, docstatus, usercode, username, event from log_tdoc_h")),
+    EXPECT_EQ(db.stored(QStringLiteral("select formid, formname, doccode, docstatus, usercode, username, event from log_tdoc_h")),
               QStringList{QStringLiteral("7002|三级单|T001|0|u1|张三|修改")});
 }
 

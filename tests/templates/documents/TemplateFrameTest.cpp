@@ -123,7 +123,7 @@ TEST_F(Docs, CloseDiscardsChangesAndFreesDatasets)
     EXPECT_FALSE(guard);
     EXPECT_FALSE(strip);
     EXPECT_TRUE(messages.shown().isEmpty());
-    EXPECT_EQ(stored(QStringLiteral("select itemname from tdoc_d where rowid='r4'")), QStringList{QStringLiteral("物业费")});
+    EXPECT_EQ(db.stored(QStringLiteral("select itemname from tdoc_d where rowid='r4'")), QStringList{QStringLiteral("物业费")});
 }
 
 TEST_F(Docs, LinkArgumentsPerTemplate)

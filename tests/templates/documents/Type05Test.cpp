@@ -194,19 +194,19 @@ TEST_F(Type05, FirstSaveNumbersAndLogsCreationThenChangesAreLogged)
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(w->DocCode, QStringLiteral("SF00000003"));
-    EXPECT_EQ(stored("select doccode, docstatus, CT, periodid, entername from tdoc_h where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select doccode, docstatus, CT, periodid, entername from tdoc_h where doccode='SF00000003'"),
               QStringList{QStringLiteral("SF00000003|0|2|2026-12|张三")});
-    EXPECT_EQ(stored("select doccode, itemname, totalmoney from tdoc_d where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select doccode, itemname, totalmoney from tdoc_d where doccode='SF00000003'"),
               QStringList{QStringLiteral("SF00000003|物业费|10")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("创建")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("创建")});
 
     setHead(w, QStringLiteral("note"), QStringLiteral("改过"));
     w->BT_saveClick();
     setHead(w, QStringLiteral("note"), QStringLiteral("又改"));
     w->BT_saveClick();
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='SF00000003' order by rowid"),
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='SF00000003' order by rowid"),
               (QStringList{QStringLiteral("创建"), QStringLiteral("修改"), QStringLiteral("修改")}));
-    EXPECT_EQ(stored("select CT, note from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("4|又改")});
+    EXPECT_EQ(db.stored("select CT, note from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("4|又改")});
 }
 
 TEST_F(Type05, ADateOutsideOpenPeriodsStopsTheSave)
@@ -216,7 +216,7 @@ TEST_F(Type05, ADateOutsideOpenPeriodsStopsTheSave)
     w->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("当前期间未打开")});
     EXPECT_EQ(head(w, QStringLiteral("doccode")), doc::NewDocCode);
-    EXPECT_TRUE(stored("select doccode from tdoc_h where doccode like 'SF%'").isEmpty());
+    EXPECT_TRUE(db.stored("select doccode from tdoc_h where doccode like 'SF%'").isEmpty());
 }
 
 TEST_F(Type05, ASaveFailingAtItsLastStatementLeavesDatabaseAndWindowAsBeforeAndARetrySucceeds)
@@ -229,9 +229,9 @@ TEST_F(Type05, ASaveFailingAtItsLastStatementLeavesDatabaseAndWindowAsBeforeAndA
     EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("更新失败")));
     EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("明细行被拒绝")));
     // Nothing stored, no code used up; the window still holds a new document with its edits.
-    EXPECT_TRUE(stored("select doccode from tdoc_h where doccode like 'SF%'").isEmpty());
-    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
-    EXPECT_EQ(stored("select curcode from gdoctype where formid=7001"), QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(db.stored("select doccode from tdoc_h where doccode like 'SF%'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_EQ(db.stored("select curcode from gdoctype where formid=7001"), QStringList{QStringLiteral("2")});
     EXPECT_EQ(w->DocCode, QString());
     EXPECT_EQ(head(w, QStringLiteral("doccode")), doc::NewDocCode);
     EXPECT_EQ(head(w, QStringLiteral("CT")), QString());
@@ -247,9 +247,9 @@ TEST_F(Type05, ASaveFailingAtItsLastStatementLeavesDatabaseAndWindowAsBeforeAndA
     w->client_dttable->post();
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select doccode, CT from tdoc_h where doccode like 'SF%'"),
+    EXPECT_EQ(db.stored("select doccode, CT from tdoc_h where doccode like 'SF%'"),
               QStringList{QStringLiteral("SF00000003|2")});
-    EXPECT_EQ(stored("select doccode, itemname from tdoc_d where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select doccode, itemname from tdoc_d where doccode='SF00000003'"),
               QStringList{QStringLiteral("SF00000003|好")});
 }
 
@@ -262,7 +262,7 @@ TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
     setHead(b, QStringLiteral("note"), QStringLiteral("乙"));
     b->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
-    EXPECT_EQ(stored("select note, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("甲|4")});
+    EXPECT_EQ(db.stored("select note, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("甲|4")});
     // The refused window keeps its edit and the stamp it had.
     EXPECT_EQ(head(b, QStringLiteral("note")), QStringLiteral("乙"));
     EXPECT_EQ(head(b, QStringLiteral("CT")), QStringLiteral("3"));
@@ -275,14 +275,14 @@ TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
     messages.answer(true);
     c->BT_postdataClick();
     EXPECT_EQ(messages.texts().last(), doc::ChangedByOthers);
-    EXPECT_EQ(stored("select count(*) from tledger where doccode='D001'"), QStringList{QStringLiteral("2")});
-    EXPECT_EQ(stored("select count(*) from log_tdoc_h where doccode='D001' and event='确认'"),
+    EXPECT_EQ(db.stored("select count(*) from tledger where doccode='D001'"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db.stored("select count(*) from log_tdoc_h where doccode='D001' and event='确认'"),
               QStringList{QStringLiteral("1")});
     // Nor may it delete what the other confirmed.
     messages.answer(true);
     c->BT_deldocClick();
     EXPECT_EQ(messages.texts().last(), doc::ChangedByOthers);
-    EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
 }
 
 TEST_F(Type05, ConfirmPostsOnceUnconfirmAndConfirmAgainPostsOnce)
@@ -295,24 +295,24 @@ TEST_F(Type05, ConfirmPostsOnceUnconfirmAndConfirmAgainPostsOnce)
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
     EXPECT_TRUE(w->BT_postdata->isHidden());
     EXPECT_EQ(w->Editable, 0);
-    EXPECT_EQ(stored("select docstatus, postname from tdoc_h where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select docstatus, postname from tdoc_h where doccode='SF00000003'"),
               QStringList{QStringLiteral("1|张三")});
-    EXPECT_EQ(stored("select doccode, itemname, amount from tledger"), QStringList{QStringLiteral("SF00000003|物业费|10")});
+    EXPECT_EQ(db.stored("select doccode, itemname, amount from tledger"), QStringList{QStringLiteral("SF00000003|物业费|10")});
     // A quote in a value stays inside the value.
-    EXPECT_EQ(stored("select note from tnotes"), QStringList{QStringLiteral("O'Brien")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='SF00000003' order by rowid"),
+    EXPECT_EQ(db.stored("select note from tnotes"), QStringList{QStringLiteral("O'Brien")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='SF00000003' order by rowid"),
               (QStringList{QStringLiteral("创建"), QStringLiteral("确认")}));
 
     w->BT_cancelClick();
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
     EXPECT_EQ(w->Editable, 1);
-    EXPECT_EQ(stored("select docstatus, ifnull(postname,'') from tdoc_h where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select docstatus, ifnull(postname,'') from tdoc_h where doccode='SF00000003'"),
               QStringList{QStringLiteral("0|")});
-    EXPECT_EQ(stored("select count(*) from log_tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db.stored("select count(*) from log_tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("2")});
 
     messages.answer(true);
     w->BT_postdataClick();
-    EXPECT_EQ(stored("select count(*) from tledger"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.stored("select count(*) from tledger"), QStringList{QStringLiteral("1")});
 }
 
 TEST_F(Type05, AConfirmFailingAtItsLastStatementKeepsTheSavedDocumentAndARetryConfirmsIt)
@@ -324,10 +324,10 @@ TEST_F(Type05, AConfirmFailingAtItsLastStatementKeepsTheSavedDocumentAndARetryCo
     w->BT_postdataClick();
     EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("不许确认")));
     // The save committed; the posting did not.
-    EXPECT_EQ(stored("select docstatus, CT from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("0|2")});
-    EXPECT_TRUE(stored("select * from tledger").isEmpty());
-    EXPECT_TRUE(stored("select * from tnotes").isEmpty());
-    EXPECT_EQ(stored("select event from log_tdoc_h"), QStringList{QStringLiteral("创建")});
+    EXPECT_EQ(db.stored("select docstatus, CT from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("0|2")});
+    EXPECT_TRUE(db.stored("select * from tledger").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tnotes").isEmpty());
+    EXPECT_EQ(db.stored("select event from log_tdoc_h"), QStringList{QStringLiteral("创建")});
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
     EXPECT_EQ(head(w, QStringLiteral("docstatus")), QStringLiteral("0"));
     EXPECT_EQ(head(w, QStringLiteral("doccode")), QStringLiteral("SF00000003"));
@@ -335,10 +335,10 @@ TEST_F(Type05, AConfirmFailingAtItsLastStatementKeepsTheSavedDocumentAndARetryCo
     db.run(QStringLiteral("drop trigger no_confirm"));
     messages.answer(true);
     w->BT_postdataClick();
-    EXPECT_EQ(stored("select doccode, docstatus from tdoc_h where doccode like 'SF%'"),
+    EXPECT_EQ(db.stored("select doccode, docstatus from tdoc_h where doccode like 'SF%'"),
               QStringList{QStringLiteral("SF00000003|1")});
-    EXPECT_EQ(stored("select count(*) from tledger"), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(stored("select curcode from gdoctype where formid=7001"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(db.stored("select count(*) from tledger"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.stored("select curcode from gdoctype where formid=7001"), QStringList{QStringLiteral("3")});
 }
 
 TEST_F(Type05, ProcedureStepArgumentsAreTypedValues)
@@ -356,9 +356,9 @@ TEST_F(Type05, ProcedureStepArgumentsAreTypedValues)
     row.post();
     // An empty numeric value is 0; the text goes in as it is.
     doc::runStep(db.conn(), QStringLiteral("! bookledger doccode rowid itemname totalmoney"), row);
-    EXPECT_EQ(stored("select rowid, itemname, amount from tledger"),
+    EXPECT_EQ(db.stored("select rowid, itemname, amount from tledger"),
               QStringList{QStringLiteral("r'9|'); delete from tdoc_h; --|0")});
-    EXPECT_EQ(stored("select count(*) from tdoc_h"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_h"), QStringList{QStringLiteral("3")});
     // A numeric parameter takes nothing but a number.
     row.edit();
     row.fieldByName(QStringLiteral("totalmoney"))->setValue(QStringLiteral("1; drop table tledger"));
@@ -377,7 +377,7 @@ TEST_F(Type05, AfterSaveProcedureWithTooFewPiecesIsRefused)
     head.post();
     EXPECT_THROW(doc::dealAfterDocSave(db.conn(), QStringLiteral("bookledger doccode"), head), zx::Error);
     doc::dealAfterDocSave(db.conn(), QStringLiteral("bookledger doccode r1 名称 12.5"), head);
-    EXPECT_EQ(stored("select doccode, rowid, itemname, amount from tledger"),
+    EXPECT_EQ(db.stored("select doccode, rowid, itemname, amount from tledger"),
               QStringList{QStringLiteral("A'1|r1|名称|12.5")});
 }
 
@@ -443,8 +443,8 @@ TEST_F(Type05, NewDocumentDiscardsThePreviousDocumentsUnappliedChanges)
     setHead(w, QStringLiteral("cltcode"), QStringLiteral("K02"));
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select ifnull(note,'') from tdoc_h where doccode='D001'"), QStringList{QString()});
-    EXPECT_EQ(stored("select cltcode from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("K02")});
+    EXPECT_EQ(db.stored("select ifnull(note,'') from tdoc_h where doccode='D001'"), QStringList{QString()});
+    EXPECT_EQ(db.stored("select cltcode from tdoc_h where doccode='SF00000003'"), QStringList{QStringLiteral("K02")});
 }
 
 TEST_F(Type05, DeletingRemovesHeaderAndLinesAndANewDocumentIsDiscardedWithoutAQuestion)
@@ -453,8 +453,8 @@ TEST_F(Type05, DeletingRemovesHeaderAndLinesAndANewDocumentIsDiscardedWithoutAQu
     messages.answer(true);
     w->BT_deldocClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否删除掉该单据,删除后不可恢复")});
-    EXPECT_TRUE(stored("select * from tdoc_h where doccode='D001'").isEmpty());
-    EXPECT_TRUE(stored("select * from tdoc_d where doccode='D001'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tdoc_h where doccode='D001'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tdoc_d where doccode='D001'").isEmpty());
     EXPECT_EQ(w->client_dttable->recordCount(), 0);
 
     messages.clear();
@@ -467,7 +467,7 @@ TEST_F(Type05, DeletingRemovesHeaderAndLinesAndANewDocumentIsDiscardedWithoutAQu
     setHead(n, QStringLiteral("cltcode"), QStringLiteral("K09"));
     n->BT_cancelClick();
     EXPECT_EQ(head(n, QStringLiteral("cltcode")), QString());
-    EXPECT_TRUE(stored("select * from tdoc_h where doccode like 'SF%'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tdoc_h where doccode like 'SF%'").isEmpty());
 }
 
 TEST_F(Type05, AfterTheSaveTheStripButtonShowsTheCodeAndTheCounterEveryLine)
@@ -540,7 +540,7 @@ TEST_F(Type05, ALineTakenAwayTakesItsAmountOutOfTheHeaderTotal)
             w->BT_saveClick();
         }
         EXPECT_EQ(messages.texts(c.confirm ? MessageKind::Question : MessageKind::Plain).size(), c.confirm ? 1 : 0);
-        EXPECT_EQ(stored("select h.totalmoney, (select total(totalmoney) from tdoc_d d where d.doccode = h.doccode) "
+        EXPECT_EQ(db.stored("select h.totalmoney, (select total(totalmoney) from tdoc_d d where d.doccode = h.doccode) "
                          "from tdoc_h h where h.doccode = " + zx::sql::quoted(w->DocCode)),
                   QStringList{QStringLiteral("393|393")});
         w->close();
@@ -549,7 +549,7 @@ TEST_F(Type05, ALineTakenAwayTakesItsAmountOutOfTheHeaderTotal)
     db.run(QStringLiteral("update tdoc_h set totalmoney = 31 where doccode = 'D001'"));
     Ttype05* w = open05(QStringLiteral("D001"));
     w->BT_saveClick();
-    EXPECT_EQ(stored("select totalmoney from tdoc_h where doccode = 'D001'"), QStringList{QStringLiteral("30")});
+    EXPECT_EQ(db.stored("select totalmoney from tdoc_h where doccode = 'D001'"), QStringList{QStringLiteral("30")});
     w->close();
     // A new line cancelled carries the lines' sums as well (here quantities of 2 and 2).
     db.run(QStringLiteral("update _sysmasterdetail set MasterSumFields = 'totalmoney;qtytotal' where formid = 7001"));
@@ -573,7 +573,7 @@ TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLi
     messages.clear();
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select count(*), min(length(rowid)) > 0 from tdoc_d where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select count(*), min(length(rowid)) > 0 from tdoc_d where doccode='SF00000003'"),
               QStringList{QStringLiteral("1|1")});
 
     // With the counter back the next line gets its key.
@@ -643,7 +643,7 @@ TEST_F(Type05, ARefusedDeleteKeepsTheDocumentOverItsOwnLinesAndTheNextSaveMovesN
     messages.clear();
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select doccode, itemname from tdoc_d where doccode in ('D001', 'SF00000003') order by rowid"),
+    EXPECT_EQ(db.stored("select doccode, itemname from tdoc_d where doccode in ('D001', 'SF00000003') order by rowid"),
               (QStringList{QStringLiteral("SF00000003|新行"), QStringLiteral("D001|物业费"),
                            QStringLiteral("D001|水费")}));
 }
@@ -710,10 +710,10 @@ TEST_F(Type05, AConfirmedDocumentTakesNoEditAndCancelChangesItsStatusOnly)
     w->BT_cancelClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(head(w, QStringLiteral("docdate")), QStringLiteral("2026-12-02"));
-    EXPECT_EQ(stored("select docstatus, ifnull(postname,''), ifnull(postdate,''), docdate, payway, paid, CT "
+    EXPECT_EQ(db.stored("select docstatus, ifnull(postname,''), ifnull(postdate,''), docdate, payway, paid, CT "
                      "from tdoc_h where doccode='D002'"),
               QStringList{QStringLiteral("0|||2026-12-02|现金|0|5")});
-    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_TRUE(db.stored("select * from log_tdoc_h").isEmpty());
     // Unlocked, the editors take input again.
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
     EXPECT_FALSE(w->Panel3->editorFor(QStringLiteral("payway"))->readOnly());
@@ -741,14 +741,14 @@ TEST_F(Type05, InAClosedPeriodCancelAndDeleteAreRefusedAndNothingIsWritten)
         (w->*c.command)();
         ASSERT_FALSE(messages.texts().isEmpty());
         EXPECT_EQ(messages.texts().last(), doc::PeriodNotOpen);
-        EXPECT_EQ(stored(QStringLiteral("select docstatus || '|' || (select count(*) from tdoc_d d where d.doccode=h.doccode) "
+        EXPECT_EQ(db.stored(QStringLiteral("select docstatus || '|' || (select count(*) from tdoc_d d where d.doccode=h.doccode) "
                                         "from tdoc_h h where doccode='%1'").arg(QString::fromLatin1(c.code))),
                   QStringList{QString::fromLatin1(c.stored)});
         EXPECT_EQ(head(w, QStringLiteral("doccode")), QString::fromLatin1(c.code));
         EXPECT_EQ(w->statusLable->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(w->client_dttable->recordCount(), QString::fromLatin1(c.stored).section('|', 1).toInt());
     }
-    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_TRUE(db.stored("select * from log_tdoc_h").isEmpty());
 }
 
 // A document of a closed month is not moved out of it by a save: a new date in an open
@@ -758,13 +758,13 @@ TEST_F(Type05, ADocumentOfAClosedPeriodIsNotSavedIntoAnOpenOne)
     db.run(QStringLiteral("insert into gperiod (periodid, begindate, enddate, state, companyid, periodtype) "
                           "values ('2027-01', '2027-01-01', '2027-01-31', '打开', '01', '1');"
                           "update gperiod set state = '已结账' where periodid = '2026-12'"));
-    const QStringList before = stored("select docdate, CT from tdoc_h where doccode='D001'");
+    const QStringList before = db.stored("select docdate, CT from tdoc_h where doccode='D001'");
     Ttype05* w = open05(QStringLiteral("D001"));
     setHead(w, QStringLiteral("docdate"), QStringLiteral("2027-01-05"));
     w->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{doc::PeriodNotOpen});
-    EXPECT_EQ(stored("select docdate, CT from tdoc_h where doccode='D001'"), before);
-    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_EQ(db.stored("select docdate, CT from tdoc_h where doccode='D001'"), before);
+    EXPECT_TRUE(db.stored("select * from log_tdoc_h").isEmpty());
 }
 
 // Another program closes the month while "是否确认单据" waits for its answer: the confirm
@@ -778,11 +778,11 @@ TEST_F(Type05, APeriodClosedWhileTheConfirmQuestionIsOpenIsNotPostedInto)
     w->BT_postdataClick();
     Connection::close(QStringLiteral("other"));
     EXPECT_EQ(race.texts(), (QStringList{QStringLiteral("是否确认单据"), doc::PeriodNotOpen}));
-    EXPECT_EQ(stored("select docstatus, ifnull(postname,'') from tdoc_h where doccode='SF00000003'"),
+    EXPECT_EQ(db.stored("select docstatus, ifnull(postname,'') from tdoc_h where doccode='SF00000003'"),
               QStringList{QStringLiteral("0|")});
-    EXPECT_TRUE(stored("select * from tledger").isEmpty());
-    EXPECT_TRUE(stored("select * from tnotes").isEmpty());
-    EXPECT_EQ(stored("select event from log_tdoc_h"), QStringList{QStringLiteral("创建")});
+    EXPECT_TRUE(db.stored("select * from tledger").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tnotes").isEmpty());
+    EXPECT_EQ(db.stored("select event from log_tdoc_h"), QStringList{QStringLiteral("创建")});
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
     EXPECT_EQ(head(w, QStringLiteral("docstatus")), QStringLiteral("0"));
 }
@@ -809,8 +809,8 @@ TEST_F(Type05, AFailedConfirmSaysTheConfirmFailedAndTheSaveIsKept)
         EXPECT_TRUE(text.startsWith(QStringLiteral("确认失败：单据已保存，仍未确认\n"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("过帐被拒绝"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("保存失败"))) << text.toStdString();
-        EXPECT_EQ(stored("select docstatus from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("0")});
-        EXPECT_TRUE(stored("select * from tledger").isEmpty());
+        EXPECT_EQ(db.stored("select docstatus from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("0")});
+        EXPECT_TRUE(db.stored("select * from tledger").isEmpty());
         EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
         db.run(QStringLiteral("drop trigger no_post"));
         w->close();
@@ -824,15 +824,15 @@ TEST_F(Type05, CancelOnAnUnconfirmedDocumentKeepsItsStatusAndSavesItsEditsAsSave
     Ttype05* w = open05(QStringLiteral("D001"));
     w->BT_cancelClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select docstatus, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("0|3")});
-    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_EQ(db.stored("select docstatus, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("0|3")});
+    EXPECT_TRUE(db.stored("select * from log_tdoc_h").isEmpty());
 
     setHead(w, QStringLiteral("note"), QStringLiteral("改"));
     w->BT_cancelClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select docstatus, CT, note from tdoc_h where doccode='D001'"),
+    EXPECT_EQ(db.stored("select docstatus, CT, note from tdoc_h where doccode='D001'"),
               QStringList{QStringLiteral("0|4|改")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='D001'"), QStringList{QStringLiteral("修改")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='D001'"), QStringList{QStringLiteral("修改")});
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
 }
 

@@ -334,8 +334,8 @@ TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
 
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select rowid from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("r5")});
-    EXPECT_TRUE(stored("select * from tdoc_s where doccode='T001'").isEmpty());
+    EXPECT_EQ(db.stored("select rowid from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("r5")});
+    EXPECT_TRUE(db.stored("select * from tdoc_s where doccode='T001'").isEmpty());
 
     // Where the rights hide "删除", nothing is deleted.
     w->BT_DEL->hide();
@@ -401,10 +401,10 @@ TEST_F(Type08, RowsTakenAwayCarryTheirSumsUpAndTheStoredSumsAgree)
 
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select h.totalmoney, h.qtytotal, sum(d.totalmoney), sum(d.quantity) from tdoc_h h "
+    EXPECT_EQ(db.stored("select h.totalmoney, h.qtytotal, sum(d.totalmoney), sum(d.quantity) from tdoc_h h "
                      "join tdoc_d d on d.doccode = h.doccode where h.doccode = 'T001'"),
               QStringList{QStringLiteral("12|4|12|4")});
-    EXPECT_EQ(stored("select d.rowid, d.quantity, (select total(qty) from tdoc_s s where s.rowid = d.rowid) "
+    EXPECT_EQ(db.stored("select d.rowid, d.quantity, (select total(qty) from tdoc_s s where s.rowid = d.rowid) "
                      "from tdoc_d d where d.doccode = 'T001'"),
               QStringList{QStringLiteral("r4|4|4")});
 }
@@ -427,12 +427,12 @@ TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
     w->BT_saveClick();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(w->DocCode, QStringLiteral("TB00000001"));
-    EXPECT_EQ(stored("select docstatus, periodid, totalmoney, qtytotal from tdoc_h where doccode='TB00000001'"),
+    EXPECT_EQ(db.stored("select docstatus, periodid, totalmoney, qtytotal from tdoc_h where doccode='TB00000001'"),
               QStringList{QStringLiteral("0|2026-12|6|3")});
-    EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(stored("select count(*) from tdoc_s where doccode='TB00000001'"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_s where doccode='TB00000001'"), QStringList{QStringLiteral("2")});
     // A header field's value, typed by the parameter, and a piece naming no field.
-    EXPECT_EQ(stored("select doccode, total, word from tcalls"), QStringList{QStringLiteral("TB00000001|3|固定")});
+    EXPECT_EQ(db.stored("select doccode, total, word from tcalls"), QStringList{QStringLiteral("TB00000001|3|固定")});
     // The sub-detail grid still shows the rows of the detail row under the cursor.
     EXPECT_EQ(w->client_detailtable->recordCount(), 2);
 
@@ -441,9 +441,9 @@ TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否确认单据")});
     // Step 1 visited the sub-row with a quantity only; "&&" added nothing to the code, the
     // quantity went in as a number; step 2 put the date between '#' signs.
-    EXPECT_EQ(stored("select doccode, qty, day from tsteps"), QStringList{QStringLiteral("TB00000001|3|2026-12-10")});
-    EXPECT_EQ(stored("select docstatus from tdoc_h where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='TB00000001' order by rowid"),
+    EXPECT_EQ(db.stored("select doccode, qty, day from tsteps"), QStringList{QStringLiteral("TB00000001|3|2026-12-10")});
+    EXPECT_EQ(db.stored("select docstatus from tdoc_h where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='TB00000001' order by rowid"),
               (QStringList{QStringLiteral("创建"), QStringLiteral("确认")}));
     for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_cancel, w->BT_postdata, w->BT_deldoc})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
@@ -494,17 +494,17 @@ TEST_F(Type08, StepTokensOutsideQuotesAreNumbers)
         db.run(QStringLiteral("delete from tsteps"));
         if (!c.stored) {
             EXPECT_THROW(doc::runStep(db.conn(), QString::fromUtf8(c.step), row, doc::DocKind::Type08), zx::Error);
-            EXPECT_TRUE(stored("select * from tsteps").isEmpty());
+            EXPECT_TRUE(db.stored("select * from tsteps").isEmpty());
             continue;
         }
         doc::runStep(db.conn(), QString::fromUtf8(c.step), row, doc::DocKind::Type08);
-        EXPECT_EQ(stored("select doccode, ifnull(qty,''), ifnull(day,'') from tsteps"),
+        EXPECT_EQ(db.stored("select doccode, ifnull(qty,''), ifnull(day,'') from tsteps"),
                   QStringList{QString::fromUtf8(c.stored)});
     }
     // The other documents insert a text token outside quotes as a quoted text.
     db.run(QStringLiteral("delete from tsteps"));
     doc::runStep(db.conn(), QStringLiteral("insert into tsteps (doccode) values (&doccode&)"), row, doc::DocKind::Type16);
-    EXPECT_EQ(stored("select doccode from tsteps"), QStringList{QStringLiteral("A'1")});
+    EXPECT_EQ(db.stored("select doccode from tsteps"), QStringList{QStringLiteral("A'1")});
 }
 
 TEST_F(Type08, SaveChecksEverySubRowAndTheCompanysPeriod)
@@ -516,7 +516,7 @@ TEST_F(Type08, SaveChecksEverySubRowAndTheCompanysPeriod)
     ASSERT_EQ(w->client_detailtable->recordCount(), 2);
     w->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("说明是必录数据，没有录入")});
-    EXPECT_TRUE(stored("select * from log_tdoc_h").isEmpty());
+    EXPECT_TRUE(db.stored("select * from log_tdoc_h").isEmpty());
     // The sub-detail grid shows the sub-rows of the detail row under the cursor.
     const QString current = w->client_dttable->fieldByName(QStringLiteral("rowid"))->asString();
     for (const QString& parent : rowIds(w->client_detailtable, QStringLiteral("rowid")))
@@ -532,7 +532,7 @@ TEST_F(Type08, SaveChecksEverySubRowAndTheCompanysPeriod)
     setField(other->client_hdtable, QStringLiteral("docdate"), QStringLiteral("2027-01-05"));
     other->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select periodid from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("2027-01")});
+    EXPECT_EQ(db.stored("select periodid from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("2027-01")});
 }
 
 TEST_F(Type08, StepsThroughTheListsDocumentsLeavingTheUnsavedEditsBehind)
@@ -571,8 +571,8 @@ TEST_F(Type08, StepsThroughTheListsDocumentsLeavingTheUnsavedEditsBehind)
     setField(w->client_hdtable, QStringLiteral("cltcode"), QStringLiteral("K02"));
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select ifnull(cltname,'') from tdoc_h where doccode='T002'"), QStringList{QString()});
-    EXPECT_EQ(stored("select itemname from tdoc_d where rowid='r6'"), QStringList{QStringLiteral("电费")});
+    EXPECT_EQ(db.stored("select ifnull(cltname,'') from tdoc_h where doccode='T002'"), QStringList{QString()});
+    EXPECT_EQ(db.stored("select itemname from tdoc_d where rowid='r6'"), QStringList{QStringLiteral("电费")});
 
     // A code the list no longer returns: nothing shown, nothing written.
     messages.clear();
@@ -627,7 +627,7 @@ TEST_F(Type08, ListRowsArrivingAfterARefusedSaveLeaveTheNewDocumentAlone)
     setField(h, QStringLiteral("cltcode"), QStringLiteral("K01"));
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select d.price, s.qty, h.qtytotal from tdoc_h h join tdoc_d d on d.doccode = h.doccode "
+    EXPECT_EQ(db.stored("select d.price, s.qty, h.qtytotal from tdoc_h h join tdoc_d d on d.doccode = h.doccode "
                      "join tdoc_s s on s.rowid = d.rowid where h.doccode = 'TB00000001'"),
               QStringList{QStringLiteral("2|5|5")});
 }
@@ -650,9 +650,9 @@ TEST_F(Type08, CancelDropsTheRowsBeingEditedAndDeleteTakesTheHeader)
     messages.answer(true);
     w->BT_deldocClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否删除掉该单据,删除后不可恢复")});
-    EXPECT_TRUE(stored("select * from tdoc_h where doccode='T001'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tdoc_h where doccode='T001'").isEmpty());
     // The lower rows are the database's affair: this one keeps them.
-    EXPECT_EQ(stored("select count(*) from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='T001'"), QStringList{QStringLiteral("2")});
 }
 
 
@@ -664,14 +664,14 @@ TEST_F(Type08, AWindowThatReadTheDocumentBeforeAnotherConfirmedItCannotSaveIntoI
     Ttype08* b = open08(QStringLiteral("T001"));
     messages.answer(true);
     a->BT_postdataClick();
-    ASSERT_EQ(stored("select docstatus from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1")});
+    ASSERT_EQ(db.stored("select docstatus from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1")});
     messages.clear();
     setField(b->client_detailtable, QStringLiteral("qty"), 999);
     b->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
-    EXPECT_EQ(stored("select qty from tdoc_s where detailrowid='s1'"), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(stored("select docstatus, totalmoney from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1|99")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='T001'"), QStringList{QStringLiteral("确认")});
+    EXPECT_EQ(db.stored("select qty from tdoc_s where detailrowid='s1'"), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(db.stored("select docstatus, totalmoney from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1|99")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='T001'"), QStringList{QStringLiteral("确认")});
     // The refused window keeps its edit for the user to see.
     EXPECT_DOUBLE_EQ(b->client_detailtable->fieldByName(QStringLiteral("qty"))->asFloat(), 999);
 }
@@ -720,7 +720,7 @@ TEST_F(Type08, AFailedFirstSaveLeavesTheIssuedCodeOnNoLineOrSubLine)
     w->client_detailtable->setFiltered(false);
     EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("doccode")), (QStringList{QString(), QString()}));
     EXPECT_EQ(rowIds(w->client_dttable, QStringLiteral("doccode")), QStringList{QString()});
-    EXPECT_TRUE(stored("select * from tdoc_h where doccode like 'TB%'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tdoc_h where doccode like 'TB%'").isEmpty());
 }
 
 // A closed month's documents are not deleted.
@@ -731,7 +731,7 @@ TEST_F(Type08, InAClosedPeriodDeleteIsRefused)
     messages.answer(true);
     w->BT_deldocClick();
     EXPECT_EQ(messages.texts().last(), doc::PeriodNotOpen);
-    EXPECT_EQ(stored("select count(*) from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1")});
     EXPECT_EQ(w->headText(QStringLiteral("doccode")), QStringLiteral("T001"));
     EXPECT_EQ(w->client_dttable->recordCount(), 2);
 }

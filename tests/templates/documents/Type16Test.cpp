@@ -219,22 +219,22 @@ TEST_F(Type16, SaveAndConfirmRunTheAfterSaveProcedureAndTheSteps)
     EXPECT_EQ(w->DocCode, QStringLiteral("DB00000001"));
     // Stamps carry the date only; a document without a status value stores 0.
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(stored("select doccode, docstatus, periodid, entername, enterdate, modifydate, formid from tdoc_h "
+    EXPECT_EQ(db.stored("select doccode, docstatus, periodid, entername, enterdate, modifydate, formid from tdoc_h "
                      "where doccode='DB00000001'"),
               QStringList{QStringLiteral("DB00000001|0|2026-12|张三|%1|%1|7004").arg(today)});
     // The procedure's arguments: a header field's value, else the piece itself, typed.
-    EXPECT_EQ(stored("select doccode, formid, word from tcalls"), QStringList{QStringLiteral("DB00000001|7004|已存")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='DB00000001'"), QStringList{QStringLiteral("创建")});
+    EXPECT_EQ(db.stored("select doccode, formid, word from tcalls"), QStringList{QStringLiteral("DB00000001|7004|已存")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='DB00000001'"), QStringList{QStringLiteral("创建")});
 
     messages.answer(true);
     w->BT_postdataClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("是否确认单据")});
-    EXPECT_EQ(stored("select docstatus, postname, postdate from tdoc_h where doccode='DB00000001'"),
+    EXPECT_EQ(db.stored("select docstatus, postname, postdate from tdoc_h where doccode='DB00000001'"),
               QStringList{QStringLiteral("1|张三|%1").arg(today)});
-    EXPECT_EQ(stored("select doccode, note from tposted"), QStringList{QStringLiteral("DB00000001|O'Neil")});
-    EXPECT_EQ(stored("select event from log_tdoc_h where doccode='DB00000001' order by rowid"),
+    EXPECT_EQ(db.stored("select doccode, note from tposted"), QStringList{QStringLiteral("DB00000001|O'Neil")});
+    EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='DB00000001' order by rowid"),
               (QStringList{QStringLiteral("创建"), QStringLiteral("确认")}));
-    EXPECT_EQ(stored("select count(*) from tcalls"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(db.stored("select count(*) from tcalls"), QStringList{QStringLiteral("2")});
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
     EXPECT_TRUE(w->BT_save->isHidden());
     EXPECT_TRUE(w->BT_cancel->isHidden());
@@ -321,7 +321,7 @@ TEST_F(Type16, TheListsDocumentsInBothDialectsAndADocumentNoLongerListed)
     gone->BT_cancelClick();
     gone->BT_deldocClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select count(*) from tdoc_h"), QStringList{QStringLiteral("6")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_h"), QStringList{QStringLiteral("6")});
 }
 
 TEST_F(Type16, NewDocumentButtonLeavesTheUnsavedEditsOfTheDocumentShown)
@@ -334,14 +334,14 @@ TEST_F(Type16, NewDocumentButtonLeavesTheUnsavedEditsOfTheDocumentShown)
     setHead(w, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
     w->BT_saveClick();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select note from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("一")});
-    EXPECT_EQ(stored("select count(*) from tdoc_h where doccode='DB00000001'"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.stored("select note from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("一")});
+    EXPECT_EQ(db.stored("select count(*) from tdoc_h where doccode='DB00000001'"), QStringList{QStringLiteral("1")});
 
     // Deleting it asks, and takes the header row.
     messages.answer(true);
     w->BT_deldocClick();
     EXPECT_EQ(messages.texts().last(), QStringLiteral("是否删除掉该单据,删除后不可恢复"));
-    EXPECT_TRUE(stored("select * from tdoc_h where doccode='DB00000001'").isEmpty());
+    EXPECT_TRUE(db.stored("select * from tdoc_h where doccode='DB00000001'").isEmpty());
 }
 
 TEST_F(Type16, ListButtonOpensTheListOnceAndAgainAfterItClosed)
@@ -379,12 +379,12 @@ TEST_F(Type16, AWindowThatReadTheReceiptBeforeAnotherConfirmedItCannotSaveIntoIt
     Ttype16* b = open16(QStringLiteral("S001"));
     messages.answer(true);
     a->BT_postdataClick();
-    ASSERT_EQ(stored("select docstatus from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("1")});
+    ASSERT_EQ(db.stored("select docstatus from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("1")});
     messages.clear();
     setHead(b, QStringLiteral("note"), QStringLiteral("改"));
     b->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
-    EXPECT_EQ(stored("select docstatus, note from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("1|一")});
+    EXPECT_EQ(db.stored("select docstatus, note from tdoc_h where doccode='S001'"), QStringList{QStringLiteral("1|一")});
 }
 
 } // namespace

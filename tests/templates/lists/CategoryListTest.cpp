@@ -164,8 +164,8 @@ TEST_F(CategoryList, NewRowTakesTheChosenCategoryAndIsSaved)
     EXPECT_TRUE(w->client_hdtable->locate("cltcode", "N1"));
 
     w->BT_save->click();
-    EXPECT_EQ(stored("select housecode from customer where cltcode='N1'"), QStringList({"A1"}));
-    EXPECT_EQ(stored("select cltname from customer where cltcode='C5'"), QStringList({"戊"}));
+    EXPECT_EQ(db.stored("select housecode from customer where cltcode='N1'"), QStringList({"A1"}));
+    EXPECT_EQ(db.stored("select cltname from customer where cltcode='C5'"), QStringList({"戊"}));
 
     delete w;
     Ttype03* again = openCategory();
@@ -184,7 +184,7 @@ TEST_F(CategoryList, SaveRejectedByTheDatabaseKeepsTheChangesAndSaysSo)
     w->BT_save->click();
     ASSERT_EQ(messages.texts(MessageKind::Plain).size(), 1);
     EXPECT_TRUE(messages.texts(MessageKind::Plain).first().startsWith("更新失败"));
-    EXPECT_EQ(stored("select count(*) from customer where cltcode='C2'"), QStringList({"1"}));
+    EXPECT_EQ(db.stored("select count(*) from customer where cltcode='C2'"), QStringList({"1"}));
     EXPECT_EQ(w->client_hdtable->rowCount(), 4);
 }
 

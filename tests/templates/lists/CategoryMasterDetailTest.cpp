@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTest>
 #include <QApplication>
 #include <QToolButton>
@@ -136,15 +135,6 @@ insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u3',
                 ++depth;
             out << QString(depth * 2, QLatin1Char(' ')) + n->text(0);
         }
-        return out;
-    }
-
-    QStringList stored(const QString& sql)
-    {
-        QStringList out;
-        QSqlQuery q = db.conn().query(sql);
-        while (q.next())
-            out << q.value(0).toString();
         return out;
     }
 
@@ -284,7 +274,7 @@ TEST_F(CatMd, NewRowTakesIdDefaultsAndTheCategory)
     EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 3.0);
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select rowid||':'||code||':'||month||':'||amount from std where rowid='100001'"),
+    EXPECT_EQ(db.stored("select rowid||':'||code||':'||month||':'||amount from std where rowid='100001'"),
               QStringList({"100001:A1:2025-01:3"}));
 
     // "取消" undoes the edit in progress only.
@@ -436,7 +426,7 @@ TEST_F(CatMd, ACancelBetweenTwoChangesLeavesNoStaleAmount)
         EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 10.0);
         EXPECT_DOUBLE_EQ(w->dbg1->footerValue("amount"), 20.0);
         w->BT_save->click();
-        EXPECT_EQ(stored("select qty||'|'||price||'|'||amount from std where rowid = '000102'"),
+        EXPECT_EQ(db.stored("select qty||'|'||price||'|'||amount from std where rowid = '000102'"),
                   QStringList({"5|2|10"}));
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -481,13 +471,13 @@ TEST_F(CatMd, ARecomputeInASortedGridKeepsTheCursorOnItsRow)
     EXPECT_EQ(rows.fieldByName("rowid")->asString(), "000102");
     EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 90.0);
     w->BT_save->click();
-    EXPECT_EQ(stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code in ('A', 'A1') order by rowid"),
+    EXPECT_EQ(db.stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code in ('A', 'A1') order by rowid"),
               QStringList({"000101|5|2|10", "000102|9|10|90", "000105|9|9|81"}));
     // And "删除" takes that row.
     w->BT_Del->click();
     EXPECT_EQ(ids(rows), QStringList({"000104", "000106", "000103", "000101"}));
     w->BT_save->click();
-    EXPECT_EQ(stored("select count(*) from std where rowid = '000102'"), QStringList({"0"}));
+    EXPECT_EQ(db.stored("select count(*) from std where rowid = '000102'"), QStringList({"0"}));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
@@ -502,7 +492,7 @@ TEST_F(CatMd, DeleteSaveAndRejectedSave)
     EXPECT_EQ(messages.shown().size(), 0);
     EXPECT_EQ(ids(rows), QStringList({"000102"}));
     w->BT_save->click();
-    EXPECT_EQ(stored("select rowid from std where code like 'A%' order by rowid"), QStringList({"000102", "000105"}));
+    EXPECT_EQ(db.stored("select rowid from std where code like 'A%' order by rowid"), QStringList({"000102", "000105"}));
     // A save with nothing pending says nothing.
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -574,7 +564,7 @@ TEST_F(CatMd, ARefusedQueryKeepsEveryPendingChange)
     EXPECT_EQ(rows.changeCount(), 3);
 
     w->BT_save->click();
-    EXPECT_EQ(stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code like 'A%' order by rowid"),
+    EXPECT_EQ(db.stored("select rowid||'|'||qty||'|'||price||'|'||amount from std where code like 'A%' order by rowid"),
               QStringList({"000102|4|3|12", "000105|9|9|81", "100001|2|5|10"}));
     // The condition put right, the panel reads the rows again.
     w->BT_find->click();

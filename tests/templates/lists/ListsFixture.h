@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
-#include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -123,15 +122,6 @@ insert into customer (rowid, cltcode, cltname, area) values ('000101', 'K01', 'ç
         const int f = ds.fieldIndex(field);
         for (int r = 0; r < ds.rowCount(); ++r)
             out << ds.text(r, f);
-        return out;
-    }
-
-    QStringList stored(const QString& sql)
-    {
-        QStringList out;
-        QSqlQuery q = db.conn().query(sql);
-        while (q.next())
-            out << q.value(0).toString();
         return out;
     }
 

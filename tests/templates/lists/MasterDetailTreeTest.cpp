@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -100,15 +99,6 @@ insert into _sysuseraccess (usercode, formid, fieldid, modfvalues) values ('u2',
                 ++depth;
             out << QString(depth * 2, QLatin1Char(' ')) + PathTree::pathOf(n) + QLatin1Char(':') + n->text(0);
         }
-        return out;
-    }
-
-    QStringList stored(const QString& sql)
-    {
-        QStringList out;
-        QSqlQuery q = db.conn().query(sql);
-        while (q.next())
-            out << q.value(0).toString();
         return out;
     }
 
@@ -244,7 +234,7 @@ TEST_F(MdTree, RejectedSaveIsReportedAndRolledBack)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith("更新失败")) << messages.texts().first().toStdString();
     EXPECT_EQ(rows.changeCount(), 2);
-    EXPECT_EQ(stored("select rowid from cattree where rowid='100001'"), QStringList());
+    EXPECT_EQ(db.stored("select rowid from cattree where rowid='100001'"), QStringList());
 }
 
 TEST_F(MdTree, DeleteTakesTheSubtreeAndMoveRecodesIt)
@@ -262,7 +252,7 @@ TEST_F(MdTree, DeleteTakesTheSubtreeAndMoveRecodesIt)
     w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001000002"));
     w->dropOn(w->TreeView1->searchNode("000004"));
     w->BT_save->click();
-    EXPECT_EQ(stored("select rowid||'='||treecontrol||'<'||parentrowid from cattree where building='A座' order by rowid"),
+    EXPECT_EQ(db.stored("select rowid||'='||treecontrol||'<'||parentrowid from cattree where building='A座' order by rowid"),
               QStringList({"000001=000001<", "000002=000004000002<000004", "000003=000004000002000003<000002",
                            "000004=000004<"}));
 
@@ -272,7 +262,7 @@ TEST_F(MdTree, DeleteTakesTheSubtreeAndMoveRecodesIt)
     EXPECT_EQ(rows.fieldByName("rowid")->asString(), "000004");
     EXPECT_EQ(treeLines(*w->TreeView1), QStringList({"000001:F 费用", "000004:G 押金"}));
     w->BT_save->click();
-    EXPECT_EQ(stored("select rowid from cattree order by rowid"), QStringList({"000001", "000004", "000005"}));
+    EXPECT_EQ(db.stored("select rowid from cattree order by rowid"), QStringList({"000001", "000004", "000005"}));
 }
 
 TEST_F(MdTree, LimitedUserGetsRightsAndTheAccessFilter)
@@ -405,7 +395,7 @@ TEST_F(MdTree, ARefusedQueryKeepsEveryPendingChangeAndTheTree)
 
     w->BT_save->click();
     EXPECT_EQ(messages.texts().size(), 1);
-    EXPECT_EQ(stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
+    EXPECT_EQ(db.stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
               QStringList({"000001=000001:F", "000002=000001000002:F1", "000004=000001000004:G",
                            "100001=000001000004100001:G1"}));
 }
@@ -448,7 +438,7 @@ TEST_F(MdTree, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     EXPECT_EQ(treeLines(*w->TreeView1), QStringList({"000004:G 押金", "100001:K 新结点"}));
     w->BT_save->click();
     EXPECT_EQ(messages.texts(), QStringList({"删除记录吗?"}));
-    EXPECT_EQ(stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
+    EXPECT_EQ(db.stored("select rowid||'='||treecontrol||':'||code from cattree where building='A座' order by rowid"),
               QStringList({"000004=000004:G", "100001=100001:K"}));
 }
 
@@ -495,7 +485,7 @@ TEST_F(MdTree, ANewRowsPlaceholderIsTypedOverAndTheCounterCountsIt)
     EXPECT_EQ(rows.fieldByName("code")->asString(), "G");
     EXPECT_EQ(w->Label1->text(), "5 / 5");
     w->BT_save->click();
-    EXPECT_EQ(stored("select code from cattree where rowid = '100001'"), QStringList({"C202"}));
+    EXPECT_EQ(db.stored("select code from cattree where rowid = '100001'"), QStringList({"C202"}));
 }
 
 // Escape in the grid takes back a new row that was not posted: its node goes with it, the

@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -130,15 +129,6 @@ insert into feestandard (rowid, monthid, building, itemcode, price) values
         return out;
     }
 
-    QStringList stored(const QString& sql)
-    {
-        QStringList out;
-        QSqlQuery q = db.conn().query(sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
-
     test::TestDb db{{}, QStringLiteral("paramtest")};
     ScriptedMessages messages;
     QList<QPointer<Ttype10>> opened;
@@ -211,7 +201,7 @@ TEST_F(Param, IncompleteHeaderRefusesWithTheCheckMessages)
     w->BT_save->click();
     EXPECT_EQ(messages.texts().last(), "主表录入数据不完整,不能保存");
     EXPECT_EQ(w->client_dttable->changeCount(), 1);
-    EXPECT_EQ(stored("select count(*) from feestandard"), QStringList({"4"}));
+    EXPECT_EQ(db.stored("select count(*) from feestandard"), QStringList({"4"}));
 
     // A value again reloads the rows and drops the pending one.
     setHead(w, "building", "B座");
@@ -274,7 +264,7 @@ TEST_F(Param, DetailRowsAreAddedSavedAndReadAgain)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith("更新失败\n")) << messages.texts().first().toStdString();
     EXPECT_EQ(rows.changeCount(), 1);
-    EXPECT_EQ(stored("select itemcode from feestandard where monthid='2026-03' order by itemcode"),
+    EXPECT_EQ(db.stored("select itemcode from feestandard where monthid='2026-03' order by itemcode"),
               QStringList({"F01", "F02"}));
 
     w->close();
@@ -302,7 +292,7 @@ TEST_F(Param, ASummedChangeIsPostedAndTheNavigatorSteps)
     EXPECT_EQ(rows.state(), DataSetState::Browse);
     EXPECT_DOUBLE_EQ(w->dbg1->footerValue("price"), 10.0);
     w->BT_save->click();
-    EXPECT_EQ(stored("select price from feestandard where rowid = '000001'"), QStringList({"5"}));
+    EXPECT_EQ(db.stored("select price from feestandard where rowid = '000001'"), QStringList({"5"}));
 
     ASSERT_TRUE(w->DBNavigator1);
     EXPECT_EQ(w->DBNavigator1->parentWidget(), w->Panel1);

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QInputMethodEvent>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -31,15 +30,6 @@
 using namespace zx;
 
 namespace {
-
-QStringList demoScripts()
-{
-    QStringList scripts;
-    const QDir demo(test::sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        scripts << QStringLiteral("db/demo/") + f;
-    return scripts;
-}
 
 FormTemplate* formOf(int formId)
 {
@@ -131,16 +121,8 @@ protected:
         g->setFocus();
         key(g, Qt::Key_Tab);
     }
-    QStringList stored(const QString& sql)
-    {
-        QStringList out;
-        QSqlQuery q = db.conn().query(sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
 
-    test::TestDb db{demoScripts(), QStringLiteral("safeedit")};
+    test::TestDb db{test::demoScripts(), QStringLiteral("safeedit")};
     ScriptedMessages messages;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
@@ -214,7 +196,7 @@ TEST_F(SafeEdit, ABlankRowAppendedByMovingPastTheEndIsNoPartOfASave)
     ASSERT_EQ(ds.rowCount(), rows + 2);
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select itemname from feeitem where itemcode='A01'"), QStringList{"测试费"});
+    EXPECT_EQ(db.stored("select itemname from feeitem where itemcode='A01'"), QStringList{"测试费"});
     EXPECT_EQ(ds.rowCount(), rows + 1);
     EXPECT_EQ(ds.state(), DataSetState::Browse);
 
@@ -316,6 +298,6 @@ TEST_F(SafeEdit, KeysTypedAfterEnterMovedOnInANewRowReachTheNextCell)
     }
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select itemcode||'/'||itemname||'/'||unit from feeitem where itemcode like 'Z%' order by 1"),
+    EXPECT_EQ(db.stored("select itemcode||'/'||itemname||'/'||unit from feeitem where itemcode like 'Z%' order by 1"),
               (QStringList{"Z1/abc/m", "Z2/abc/m"}));
 }

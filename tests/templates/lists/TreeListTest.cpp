@@ -184,7 +184,7 @@ TEST_F(TreeList, AddsSiblingsAndChildrenThatSaveAndComeBackInTheTree)
 
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select treecontrol || ':' || parentrowid || ':' || housecode from house where rowid like '2%' "
+    EXPECT_EQ(db.stored("select treecontrol || ':' || parentrowid || ':' || housecode from house where rowid like '2%' "
                      "order by rowid"),
               QStringList({"100001200001:100001:A2", "100001200001200002:200001:A201", "200003::C"}));
 
@@ -225,7 +225,7 @@ TEST_F(TreeList, DeletesANodeWithItsSubtree)
     EXPECT_EQ(shape(*w->TreeView1), QStringList({"B B栋", "Y 长编号", "Z 无上级"}));
 
     w->BT_save->click();
-    EXPECT_EQ(stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
+    EXPECT_EQ(db.stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
 }
 
 // The tree shows every row after every reading, more than a packet of them, and is built
@@ -321,7 +321,7 @@ TEST_F(TreeList, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     EXPECT_EQ(shape(*w->TreeView1), QStringList({"B B栋", "Y 长编号", "Z 无上级"}));
     w->BT_save->click();
     EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
+    EXPECT_EQ(db.stored("select housecode from house order by housecode"), QStringList({"B", "Y", "Z"}));
 }
 
 TEST_F(TreeList, DroppingANodeMovesItsSubtreeAndCodesThePathsAgain)
@@ -351,7 +351,7 @@ TEST_F(TreeList, DroppingANodeMovesItsSubtreeAndCodesThePathsAgain)
 
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(stored("select rowid || ':' || treecontrol || ':' || parentrowid from house where rowid in "
+    EXPECT_EQ(db.stored("select rowid || ':' || treecontrol || ':' || parentrowid from house where rowid in "
                      "('100002', '100003') order by rowid"),
               QStringList({"100002:100004100002:100004", "100003:100004100002100003:100002"}));
     Ttype02* again = openTree();
@@ -414,14 +414,14 @@ TEST_F(TreeList, ARejectedSaveIsReportedAndKeepsTheChanges)
     w->BT_save->click();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().at(0).startsWith("更新失败"));
-    EXPECT_EQ(stored("select count(*) from house"), QStringList({"6"}));
+    EXPECT_EQ(db.stored("select count(*) from house"), QStringList({"6"}));
     EXPECT_GT(w->client_hdtable->changeCount(), 0);
 
     w->client_hdtable->edit();
     w->client_hdtable->fieldByName("rowid")->setAsString("200009");
     w->BT_save->click();
     EXPECT_EQ(messages.texts().size(), 1);
-    EXPECT_EQ(stored("select parentrowid from house where housecode = 'B1'"), QStringList({"100004"}));
+    EXPECT_EQ(db.stored("select parentrowid from house where housecode = 'B1'"), QStringList({"100004"}));
 }
 
 TEST_F(TreeList, AReadOnlyFormAddsNothingAndTheQueryPanelShowsTheGridAfter)
@@ -539,7 +539,7 @@ TEST_F(TreeList, TheTreeFollowsARequeryAndANodeOutOfStepActsOnNothing)
     EXPECT_EQ(rows.changeCount(), 0);
     EXPECT_EQ(stray->childCount(), 0);
     w->BT_save->click();
-    EXPECT_EQ(stored("select count(*) from house"), QStringList({"6"}));
+    EXPECT_EQ(db.stored("select count(*) from house"), QStringList({"6"}));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
@@ -564,7 +564,7 @@ TEST_F(TreeList, ASecondHouseCodeIsRefusedBySave)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith("更新失败\n")) << messages.texts().first().toStdString();
     EXPECT_EQ(w->client_hdtable->changeCount(), 1);
-    EXPECT_EQ(stored("select count(*) from house where housecode='A1'"), QStringList({"1"}));
+    EXPECT_EQ(db.stored("select count(*) from house where housecode='A1'"), QStringList({"1"}));
 }
 
 // Escape in the grid takes back a new row that was not posted: its node goes with it, and

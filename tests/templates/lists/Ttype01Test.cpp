@@ -63,10 +63,10 @@ TEST_F(Lists, RowsAddedEditedAndDeletedAreSavedTogether)
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(rows.changeCount(), 0);
-    EXPECT_EQ(stored("select itemcode||':'||itemname from feeitem order by itemcode"),
+    EXPECT_EQ(db.stored("select itemcode||':'||itemname from feeitem order by itemcode"),
               QStringList({"F01:物业管理费", "F02:自来水费", "F10:O'Brien费", "F20:新项目", "F21:新项目"}));
     // New rows got issued row ids.
-    EXPECT_EQ(stored("select rowid from feeitem where itemcode like 'F2%' order by itemcode"),
+    EXPECT_EQ(db.stored("select rowid from feeitem where itemcode like 'F2%' order by itemcode"),
               QStringList({"100001", "100002"}));
 
     w->close();
@@ -96,8 +96,8 @@ TEST_F(Lists, RejectedSaveSaysWhyAndKeepsEveryChange)
     EXPECT_TRUE(shown.startsWith("更新失败")) << shown.toStdString();
     EXPECT_EQ(shown, QStringLiteral("更新失败\n项目编码“F01”已存在"));
     // Nothing reached the database, and both changes are still pending.
-    EXPECT_EQ(stored("select itemname from feeitem where itemcode='F02'"), QStringList({"水费"}));
-    EXPECT_EQ(stored("select count(*) from feeitem"), QStringList({"4"}));
+    EXPECT_EQ(db.stored("select itemname from feeitem where itemcode='F02'"), QStringList({"水费"}));
+    EXPECT_EQ(db.stored("select count(*) from feeitem"), QStringList({"4"}));
     EXPECT_EQ(rows.changeCount(), 2);
     EXPECT_FALSE(db.conn().inTransaction());
 
@@ -110,7 +110,7 @@ TEST_F(Lists, RejectedSaveSaysWhyAndKeepsEveryChange)
     w->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(rows.changeCount(), 0);
-    EXPECT_EQ(stored("select itemname from feeitem where itemcode in ('F02','F30') order by itemcode"),
+    EXPECT_EQ(db.stored("select itemname from feeitem where itemcode in ('F02','F30') order by itemcode"),
               QStringList({"自来水费", "重复"}));
 }
 
@@ -121,7 +121,7 @@ TEST_F(Lists, SaveStopsAtAnEmptyRequiredField)
     setText(*w->client_hdtable, "itemname", QStringLiteral("无编码"));
     w->BT_save->click();
     EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList({"项目编码是必录数据，没有录入"}));
-    EXPECT_EQ(stored("select count(*) from feeitem"), QStringList({"4"}));
+    EXPECT_EQ(db.stored("select count(*) from feeitem"), QStringList({"4"}));
 }
 
 TEST_F(Lists, CancelDropsEveryPendingChange)

@@ -34,15 +34,6 @@ using namespace zx;
 
 namespace {
 
-QStringList demoScripts()
-{
-    QStringList scripts;
-    const QDir demo(test::sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        scripts << QStringLiteral("db/demo/") + f;
-    return scripts;
-}
-
 QString shotDir()
 {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
@@ -109,7 +100,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    test::TestDb db{demoScripts(), QStringLiteral("userflow")};
+    test::TestDb db{test::demoScripts(), QStringLiteral("userflow")};
     ScriptedMessages messages;
     QTemporaryDir out;
     report::PdfPrintSink* pdf = nullptr;

@@ -19,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -35,15 +34,6 @@ namespace {
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QStringList demoScripts()
-{
-    QStringList out;
-    const QDir dir(test::sourcePath(QStringLiteral("db/demo")));
-    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        out << QStringLiteral("db/demo/") + f;
-    return out;
 }
 
 template <class T>
@@ -183,7 +173,7 @@ protected:
         return rows;
     }
 
-    test::TestDb db{demoScripts(), QStringLiteral("type22")};
+    test::TestDb db{test::demoScripts(), QStringLiteral("type22")};
     ScriptedMessages messages;
 };
 
@@ -256,7 +246,7 @@ TEST_F(Type22, ARefusedOpenOrCloseSaysWhyOnlyRefreshesNothingAndStaysOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TestDb fresh{demoScripts(), QStringLiteral("type22_refused")};
+        test::TestDb fresh{test::demoScripts(), QStringLiteral("type22_refused")};
         mainform->CN_main = &fresh.conn();
         if (!c.before.isEmpty())
             fresh.run(c.before);
@@ -466,7 +456,7 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
     const QString now = month(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TestDb fresh{demoScripts(), QStringLiteral("type22_fail")};
+        test::TestDb fresh{test::demoScripts(), QStringLiteral("type22_fail")};
         mainform->CN_main = &fresh.conn();
         fresh.run(QString::fromUtf8(c.setup));
         messages.clear();
