@@ -33,8 +33,9 @@ TEST(ReadOnlyMedia, AListReadsInPacketsAndSumsTheRowsNotReadYet)
             list.open();
             EXPECT_LT(list.rowCount(), kRows);
             QSignalSpy ready(&list, &DataSet::sumsReady);
-            if (!list.sumIfReady(QStringLiteral("amount")).has_value())
+            if (!list.sumIfReady(QStringLiteral("amount")).has_value()) {
                 EXPECT_TRUE(ready.wait(10000));
+            }
             EXPECT_DOUBLE_EQ(list.sumIfReady(QStringLiteral("amount")).value_or(-1), kRows * (kRows + 1) / 4.0);
             EXPECT_LT(list.rowCount(), kRows) << "summed without reading every row here";
             EXPECT_TRUE(list.fetchAll());
