@@ -123,7 +123,8 @@ std::optional<GridLayout> defaultLayout(Connection& conn, const QString& userCod
     return found;
 }
 
-bool applyDefaultLayout(DataGrid& grid, const DataSet& fieldDefs, int formId, int formType, const LayoutStyle& style)
+bool applyDefaultLayout(DataGrid& grid, const DataSet& fieldDefs, int formId, int formType, int headFlag,
+                        const LayoutStyle& style)
 {
     Connection* conn = mainform && mainform->CN_main ? mainform->CN_main : Connection::byName(QStringLiteral("CN_main"));
     if (!conn)
@@ -132,7 +133,7 @@ bool applyDefaultLayout(DataGrid& grid, const DataSet& fieldDefs, int formId, in
     const std::optional<GridLayout> layout = defaultLayout(*conn, userCode, formId, formType);
     if (!layout)
         return false;
-    applyLayout(grid, fieldDefs, 0, *layout, *conn, style);
+    applyLayout(grid, fieldDefs, headFlag, *layout, *conn, style);
     return true;
 }
 

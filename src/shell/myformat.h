@@ -52,8 +52,9 @@ void applyLayout(DataGrid& grid, const DataSet& fieldDefs, int headFlag, const G
 std::optional<GridLayout> defaultLayout(Connection& conn, const QString& userCode, int formId, int formType);
 
 // When a template opens: the signed-in user's default layout of the form, if any,
-// replaces the grid's columns (definitions of head flag 0). True when one was applied.
-bool applyDefaultLayout(DataGrid& grid, const DataSet& fieldDefs, int formId, int formType,
+// replaces the grid's columns (definitions of `headFlag`: 0 the list or header, 1 the
+// detail rows). True when one was applied.
+bool applyDefaultLayout(DataGrid& grid, const DataSet& fieldDefs, int formId, int formType, int headFlag = 0,
                         const LayoutStyle& style = templateLayoutStyle());
 
 } // namespace zx::svc

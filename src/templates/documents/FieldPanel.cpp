@@ -10,6 +10,7 @@
 #include "shell/main.h"
 #include "templates/documents/TemplateFrame.h"
 #include "templates/lists/ParamPanel.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -19,19 +20,10 @@
 
 namespace {
 
+using zx::tpl::intOf;
+using zx::tpl::textOf;
+
 using Template = FieldPanel::Template;
-
-int intOf(const zx::DataSet& defs, const char* column)
-{
-    const zx::Field* f = defs.findField(QString::fromLatin1(column));
-    return f ? f->asInteger() : 0;
-}
-
-QString textOf(const zx::DataSet& defs, const char* column)
-{
-    const zx::Field* f = defs.findField(QString::fromLatin1(column));
-    return f ? f->asString() : QString();
-}
 
 // A position or span that is missing (null or the column's default 0) or below 1
 // would put the editor outside the panel: it reads 1.

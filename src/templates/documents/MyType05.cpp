@@ -6,7 +6,6 @@
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/main.h"
-#include "shell/myformat.h"
 #include "templates/documents/FieldPanel.h"
 #include "ui_MyType05.h"
 
@@ -103,16 +102,6 @@ void Ttype05::initRights()
         Editable = 0;
     }
     applyGridOperations();
-}
-
-bool Ttype05::initgrid()
-{
-    const std::optional<zx::svc::GridLayout> layout =
-        zx::svc::defaultLayout(conn(), mainform ? mainform->UserCode : QString(), FormId, FormType);
-    if (!layout)
-        return false;
-    zx::svc::applyLayout(*dbg1, *data_gfield, 1, *layout, conn(), zx::svc::templateLayoutStyle());
-    return true;
 }
 
 // ---------------------------------------------------------------- new rows

@@ -35,7 +35,6 @@ public:
     void Action1Execute(int tag) override;
 
 protected:
-    bool initgrid() override;
     void addBuiltInActions() override;
     void client_hdtableAfterInsert() override;
     void stepDocument(int direction) override;

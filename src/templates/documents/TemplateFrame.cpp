@@ -14,9 +14,11 @@
 #include "shell/FieldTokens.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "shell/myformat.h"
 #include "shell/myprintformat.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/lists/QueryPanel.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QAction>
 #include <QDate>
@@ -33,16 +35,11 @@
 
 namespace {
 
+using zx::tpl::newDataSet;
+
 using Kind = TemplateFrame::Kind;
 using Trigger = TemplateFrame::Trigger;
 using CanEdit = TemplateFrame::CanEdit;
-
-zx::DataSet* newDataSet(QObject* parent, const char* name)
-{
-    auto* ds = new zx::DataSet(parent);
-    ds->setObjectName(QString::fromLatin1(name));
-    return ds;
-}
 
 // A record put into edit and posted again, so that what a lookup reads is stored.
 void editPost(zx::DataSet* ds, bool edit = true)
@@ -795,6 +792,11 @@ void TemplateFrame::carrySums()
 
 // ---------------------------------------------------------------- frame handlers
 
+bool TemplateFrame::initgrid()
+{
+    return zx::svc::applyDefaultLayout(*dbg1, *data_gfield, FormId, FormType, traits().gridHeadFlag);
+}
+
 int TemplateFrame::dialogFormType() const
 {
     return traits().listTypeForDialogs ? ListType : FormType;
@@ -901,11 +903,8 @@ void TemplateFrame::BT_findClick()
         ListFrame::BT_findClick();
         return;
     }
-    if (Panelquery->isHidden()) {
-        Panelquery->show();
-        Panelquery->raise();
+    if (showQueryPanel())
         return;
-    }
     Panelquery->hide();
     conditionsClosed();
 }

@@ -213,6 +213,8 @@ public:
     // (conditionsClosed).
     void BT_findClick() override;
 
+    // The saved default layout on dbg1, for the definitions the template's grid shows.
+    bool initgrid() override;
     // Runs the template's Init steps; when one fails the error is shown, no strip button
     // is made and the window is closed and freed. True when every step ran.
     bool runInit(const std::function<void()>& steps);

@@ -6,6 +6,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/widgets/PathTree.h"
 #include "templates/lists/TreePath.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QGridLayout>
 #include <QHash>
@@ -13,26 +14,8 @@
 
 namespace zx::category {
 
-namespace {
-
-void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
-{
-    ds.close();
-    ds.setConnection(&conn);
-    ds.clearParams();
-    ds.setCommandText(sql);
-    ds.open();
-}
-
-QString textOf(const zx::DataSet& ds, const char* column)
-{
-    if (!ds.isActive() || ds.isEmpty())
-        return {};
-    const zx::Field* f = ds.findField(QString::fromLatin1(column));
-    return f ? f->asString() : QString();
-}
-
-} // namespace
+using zx::tpl::openWith;
+using zx::tpl::textOf;
 
 int open(zx::Connection& conn, int formId, zx::DataSet& treeset, zx::DataSet& gformLeft, zx::DataSet& leftTree)
 {

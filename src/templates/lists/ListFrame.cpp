@@ -18,6 +18,7 @@
 #include "shell/mygridcontrol.h"
 #include "shell/myprintformat.h"
 #include "templates/lists/QueryPanel.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -34,27 +35,14 @@
 
 namespace {
 
+using zx::tpl::newDataSet;
+using zx::tpl::openWith;
+
 // Texts from data shown as menu captions: a '&' is a character, not a mnemonic.
 QString menuCaption(const QString& text)
 {
     QString t = text;
     return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-zx::DataSet* metaDataSet(QObject* parent, const char* name)
-{
-    auto* ds = new zx::DataSet(parent);
-    ds->setObjectName(QString::fromLatin1(name));
-    return ds;
-}
-
-void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
-{
-    ds.close();
-    ds.setConnection(&conn);
-    ds.clearParams();
-    ds.setCommandText(sql);
-    ds.open();
 }
 
 } // namespace
@@ -63,12 +51,12 @@ ListFrame::ListFrame() : ListFrame(FormSetup{}) {}
 
 ListFrame::ListFrame(const FormSetup& setupForm)
 {
-    client_hdtable = metaDataSet(this, "client_hdtable");
-    data_gform = metaDataSet(this, "data_gform");
-    data_gfield = metaDataSet(this, "data_gfield");
-    data_linktable = metaDataSet(this, "data_linktable");
-    data_tablekey = metaDataSet(this, "data_tablekey");
-    AQ_init = metaDataSet(this, "AQ_init");
+    client_hdtable = newDataSet(this, "client_hdtable");
+    data_gform = newDataSet(this, "data_gform");
+    data_gfield = newDataSet(this, "data_gfield");
+    data_linktable = newDataSet(this, "data_linktable");
+    data_tablekey = newDataSet(this, "data_tablekey");
+    AQ_init = newDataSet(this, "AQ_init");
     buildUi(setupForm);
     // Long lists open at once: the first rows paint, the rest follow between events.
     client_hdtable->setPacketRecords(256);
@@ -982,11 +970,18 @@ void ListFrame::Action1Execute(int tag)
 
 // ---------------------------------------------------------------- query panel
 
+bool ListFrame::showQueryPanel()
+{
+    if (!Panelquery->isHidden())
+        return false;
+    Panelquery->show();
+    Panelquery->raise();
+    return true;
+}
+
 void ListFrame::BT_findClick()
 {
-    if (Panelquery->isHidden()) {
-        Panelquery->show();
-        Panelquery->raise();
+    if (showQueryPanel()) {
         BT_ADD->setEnabled(false);
         BT_Del->setEnabled(false);
         BT_save->setEnabled(false);

@@ -260,6 +260,9 @@ protected:
     // the rows, their unsaved edits and the tree stay as they were, ready to be saved, and
     // the conditions stay in the panel to be put right.
     QString closeQueryPanel(const zx::DataSet& list, const QString& base);
+    // "查询" brings the hidden condition panel up over the grid; false when it is shown
+    // already, and the press is the one that closes it.
+    bool showQueryPanel();
     // `list` read again by `sql` (opened when it was not): its pending edits are dropped.
     void requeryBy(zx::DataSet& list, const QString& sql);
     // The column dialog and the layout dialog on this window's grid, for the field

@@ -120,12 +120,8 @@ void Ttype10::addBuiltInActions()
 
 bool Ttype10::initgrid()
 {
-    const std::optional<zx::svc::GridLayout> saved =
-        zx::svc::defaultLayout(conn(), mainform ? mainform->UserCode : QString(), FormId, FormType);
-    if (!saved)
-        return false;
-    zx::svc::applyLayout(*dbg1, *data_gfield, 1, *saved, conn(), zx::svc::templateLayoutStyle());
-    return true;
+    // The grid shows the detail rows.
+    return zx::svc::applyDefaultLayout(*dbg1, *data_gfield, FormId, FormType, 1);
 }
 
 // ---------------------------------------------------------------- header and detail

@@ -428,35 +428,37 @@ void Ttype20::BT_ADDClick()
         return;
     if (!client_dttable->isActive() || !shown(BT_ADD) || !nodeInStep())
         return;
-    const QString p = current(QStringLiteral("treecontrol"));
-    const QString q = current(QStringLiteral("parentrowid"));
-    QTreeWidgetItem* s = TreeView1->currentItem();
-    client_dttable->append();
-    const QString r = current(QStringLiteral("rowid"));
-    setCurrent(NodeIdField, kNewCode);
-    setCurrent(ListField, kNewName);
-    setCurrent(QStringLiteral("parentrowid"), q);
-    setCurrent(QStringLiteral("treecontrol"), zx::tree::parentPath(p) + r);
-    TreeView1->setCurrentItem(TreeView1->addSibling(s, nodeText(), current(QStringLiteral("treecontrol"))));
+    addTreeRow(false);
 }
 
 void Ttype20::BT_addchildClick()
 {
     if (!client_dttable->isActive() || !shown(BT_ADD) || Editable != 1 || !nodeInStep())
         return;
-    const QString p = current(QStringLiteral("treecontrol"));
-    const QString q = current(QStringLiteral("rowid"));
-    QTreeWidgetItem* s = TreeView1->currentItem();
+    addTreeRow(true);
+}
+
+void Ttype20::addTreeRow(bool beneath)
+{
+    const QString path = current(QStringLiteral("treecontrol"));
+    const QString parentRowid = current(beneath ? QStringLiteral("rowid") : QStringLiteral("parentrowid"));
+    QTreeWidgetItem* node = TreeView1->currentItem();
     client_dttable->append();
-    const QString r = current(QStringLiteral("rowid"));
+    const QString rowid = current(QStringLiteral("rowid"));
     setCurrent(NodeIdField, kNewCode);
     setCurrent(ListField, kNewName);
-    setCurrent(QStringLiteral("parentrowid"), q);
-    setCurrent(QStringLiteral("treecontrol"), p + r);
-    QTreeWidgetItem* node = TreeView1->addNode(s, nodeText(), current(QStringLiteral("treecontrol")));
-    if (s)
-        s->setExpanded(true);
-    TreeView1->setCurrentItem(node);
+    setCurrent(QStringLiteral("parentrowid"), parentRowid);
+    setCurrent(QStringLiteral("treecontrol"),
+               beneath ? zx::tree::childPath(path, rowid) : zx::tree::siblingPath(path, rowid));
+    const QString newPath = current(QStringLiteral("treecontrol"));
+    if (!beneath) {
+        TreeView1->setCurrentItem(TreeView1->addSibling(node, nodeText(), newPath));
+        return;
+    }
+    QTreeWidgetItem* child = TreeView1->addNode(node, nodeText(), newPath);
+    if (node)
+        node->setExpanded(true);
+    TreeView1->setCurrentItem(child);
 }
 
 void Ttype20::BT_DelClick()
@@ -597,9 +599,7 @@ void Ttype20::BT_findClick()
 {
     if (!headerChecked(QueryRefused))
         return;
-    if (Panelquery->isHidden()) {
-        Panelquery->show();
-        Panelquery->raise();
+    if (showQueryPanel()) {
         dbg1->hide();
         panel_v->hide();
         for (QToolButton* b : {BT_ADD, BT_addchild, BT_Del, BT_save, BT_cancel})

@@ -84,6 +84,9 @@ private:
     bool nodeInStep() const;
     QString current(const QString& field) const;
     void setCurrent(const QString& field, const QString& value);
+    // A new row beside the current node's row (a sibling) or beneath it (a child): the
+    // placeholder code and name, its parent row, its path, and its node made current.
+    void addTreeRow(bool beneath);
     void addDetailEditor();
 
     QTreeWidgetItem* m_dragged = nullptr;

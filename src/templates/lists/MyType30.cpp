@@ -13,6 +13,7 @@
 #include "templates/lists/CategoryTree.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/TreePath.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,23 +25,18 @@
 
 namespace {
 
-const QString kHeaderIncomplete = QStringLiteral("主表录入数据不完整");
+using zx::tpl::newDataSet;
 
-zx::DataSet* metaDataSet(QObject* parent, const char* name)
-{
-    auto* ds = new zx::DataSet(parent);
-    ds->setObjectName(QString::fromLatin1(name));
-    return ds;
-}
+const QString kHeaderIncomplete = QStringLiteral("主表录入数据不完整");
 
 } // namespace
 
 Ttype30::Ttype30() : HeaderDetailFrame(ParamPanel::Variant::Type30)
 {
     setObjectName(QStringLiteral("Ttype30"));
-    Data_treetable = metaDataSet(this, "Data_treetable");
-    data_gformleft = metaDataSet(this, "data_gformleft");
-    data_lefttree = metaDataSet(this, "data_lefttree");
+    Data_treetable = newDataSet(this, "Data_treetable");
+    data_gformleft = newDataSet(this, "data_gformleft");
+    data_lefttree = newDataSet(this, "data_lefttree");
     buildCategoryUi();
     usePrintButtonClick();
 

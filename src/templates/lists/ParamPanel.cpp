@@ -7,6 +7,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/main.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,9 @@
 #include <QVariant>
 
 namespace {
+
+using zx::tpl::intOf;
+using zx::tpl::textOf;
 
 constexpr int ctEdit = 1;
 constexpr int ctDictCombo = 2;
@@ -35,18 +39,6 @@ bool hasEditor(int controlType)
     default:
         return false;
     }
-}
-
-int intOf(const zx::DataSet& defs, const char* column)
-{
-    const zx::Field* f = defs.findField(QString::fromLatin1(column));
-    return f ? f->asInteger() : 0;
-}
-
-QString textOf(const zx::DataSet& defs, const char* column)
-{
-    const zx::Field* f = defs.findField(QString::fromLatin1(column));
-    return f ? f->asString() : QString();
 }
 
 bool flag(const zx::DataSet& defs, const char* column)

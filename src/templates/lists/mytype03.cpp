@@ -12,6 +12,7 @@
 #include "templates/lists/CategoryTree.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/TreePath.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -23,31 +24,15 @@
 #include <QSplitter>
 #include <QToolButton>
 
-namespace {
-
-zx::DataSet* metaDataSet(QObject* parent, const char* name)
-{
-    auto* ds = new zx::DataSet(parent);
-    ds->setObjectName(QString::fromLatin1(name));
-    return ds;
-}
-
-QString textOf(const zx::DataSet& ds, const char* column)
-{
-    if (!ds.isActive() || ds.isEmpty())
-        return {};
-    const zx::Field* f = ds.findField(QString::fromLatin1(column));
-    return f ? f->asString() : QString();
-}
-
-} // namespace
+using zx::tpl::newDataSet;
+using zx::tpl::textOf;
 
 Ttype03::Ttype03()
 {
     setObjectName(QStringLiteral("Ttype03"));
-    Data_treetable = metaDataSet(this, "Data_treetable");
-    data_gformleft = metaDataSet(this, "data_gformleft");
-    data_lefttree = metaDataSet(this, "data_lefttree");
+    Data_treetable = newDataSet(this, "Data_treetable");
+    data_gformleft = newDataSet(this, "data_gformleft");
+    data_lefttree = newDataSet(this, "data_lefttree");
     buildCategoryUi();
 }
 

@@ -8,7 +8,6 @@
 #include "platform/widgets/Messages.h"
 #include "shell/QueryCondition.h"
 #include "shell/main.h"
-#include "shell/myformat.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/queries/QueryRefused.h"
 #include "templates/queries/ReportFunctions.h"
@@ -40,16 +39,6 @@ void Ttype18::addBuiltInActions()
 {
     if (mainform && mainform->FullRights == 1)
         addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-}
-
-bool Ttype18::initgrid()
-{
-    const std::optional<zx::svc::GridLayout> layout =
-        zx::svc::defaultLayout(conn(), mainform ? mainform->UserCode : QString(), FormId, FormType);
-    if (!layout)
-        return false;
-    zx::svc::applyLayout(*dbg1, *data_gfield, 1, *layout, conn(), zx::svc::templateLayoutStyle());
-    return true;
 }
 
 void Ttype18::Init()

@@ -36,7 +36,6 @@ protected:
     void conditionsClosed() override;
     QString fieldQuery() const override;
     void addBuiltInActions() override;
-    bool initgrid() override;
 
 private:
     // "打开"'s run with an extra condition behind "where 1=1 ".

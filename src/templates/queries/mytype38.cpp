@@ -13,30 +13,15 @@
 #include "shell/main.h"
 #include "templates/documents/FieldPanel.h"
 #include "templates/lists/QueryPanel.h"
+#include "templates/lists/DataSetHelpers.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-zx::DataSet* newDataSet(QObject* parent, const char* name)
-{
-    auto* ds = new zx::DataSet(parent);
-    ds->setObjectName(QString::fromLatin1(name));
-    return ds;
-}
-
-void reopen(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
-{
-    ds.close();
-    ds.setConnection(&conn);
-    ds.setCommandText(sql);
-    ds.open();
-}
-
-} // namespace
+using zx::tpl::newDataSet;
+using zx::tpl::openWith;
 
 Ttype38::Ttype38() : TemplateFrame(Kind::Type38)
 {
@@ -117,7 +102,7 @@ void Ttype38::steps()
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
 
     FunctionName = gformText(QStringLiteral("HDtable"));
-    reopen(*data_procpara, conn(),
+    openWith(*data_procpara, conn(),
            QStringLiteral("select replace(parameter_name,'@','') as parameter_name,data_type,character_maximum_length,"
                           "numeric_precision,numeric_scale,parameter_mode from INFORMATION_SCHEMA.PARAMETERS where "
                           "specific_name=")
@@ -130,10 +115,10 @@ void Ttype38::steps()
     initSavedQueries();
     Panelquery->setHost(*traits().conditionPanel); // conditions name the function's result columns
 
-    reopen(*data_reportlist, conn(),
+    openWith(*data_reportlist, conn(),
            QStringLiteral("select * from _sysStatis where formid = %1 order by StatisName ").arg(FormId));
     data_reportlist->first();
-    reopen(*data_reportdetail, conn(),
+    openWith(*data_reportdetail, conn(),
            QStringLiteral("select * from _sysStatisdetail where formid = %1 order by Sequence ").arg(FormId));
 
     AccessFilter = QStringLiteral(" where 1=1 ")
@@ -154,11 +139,8 @@ void Ttype38::steps()
 
 void Ttype38::BT_findClick()
 {
-    if (Panelquery->isHidden()) {
-        Panelquery->show();
-        Panelquery->raise();
+    if (showQueryPanel())
         return;
-    }
     Panelquery->dbgleft->dropBlankRow();
     Panelquery->hide();
 }
@@ -227,7 +209,7 @@ void Ttype38::BT_openClick()
         data_groupvalue->close();
         if (!run.crossField.isEmpty()) {
             const QString sql = zx::query::crossValuesQuery(run);
-            reopen(*data_groupvalue, conn(), sql);
+            openWith(*data_groupvalue, conn(), sql);
             for (data_groupvalue->first(); !data_groupvalue->eof(); data_groupvalue->next())
                 crossValues << data_groupvalue->field(0)->asString(); // a NULL reads as ''
         }

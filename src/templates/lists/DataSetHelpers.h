@@ -1,0 +1,27 @@
+#pragma once
+// What the templates do with their datasets again and again, written once: make one named
+// for its part of the window, read one anew by a statement, and read a column of the
+// current record.
+#include <QString>
+
+class QObject;
+
+namespace zx {
+class Connection;
+class DataSet;
+} // namespace zx
+
+namespace zx::tpl {
+
+// A dataset owned by `parent`, with `name` as its object name.
+zx::DataSet* newDataSet(QObject* parent, const char* name);
+
+// Closes `ds` and opens it again on `conn` with `sql` and no parameters.
+void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql);
+
+// The current record's value of `column` as text or as a number: "" and 0 without a
+// current record or without that column.
+QString textOf(const zx::DataSet& ds, const char* column);
+int intOf(const zx::DataSet& ds, const char* column);
+
+} // namespace zx::tpl
