@@ -14,15 +14,17 @@
 #include "shell/login.h"
 #include "shell/main.h"
 #include "shell/menu.h"
+#include "support/Picture.h"
 #include "support/TestDb.h"
 
-#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -460,7 +462,9 @@ TEST_F(Shell, ClosingTheMainWindowFreesItAndEndsTheSession)
     EXPECT_EQ(zx::Connection::byName("CN_main"), nullptr);
 }
 
-TEST_F(Shell, ScreenshotOfTheMainWindowAndMenu)
+// The pictures of the windows a user meets first show what they hold, whole: the open
+// windows' buttons in the main window's strip, the menu's entries, the sign-in's fields.
+TEST_F(Shell, TheFirstWindowsShowWhatTheyHoldWhole)
 {
     db.run("delete from _sysmenu; delete from gform");
     for (const QString& script : {QStringLiteral("db/demo/20_shell.sql")}) {
@@ -477,13 +481,34 @@ TEST_F(Shell, ScreenshotOfTheMainWindowAndMenu)
     const QList<zx::TaskButton*> strip = mainform->Toolbar_formlist->findChildren<zx::TaskButton*>();
     ASSERT_EQ(strip.size(), 2);
     EXPECT_TRUE(strip.first()->isVisible());
-    const QString dir = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(mainform->grab().save(dir + "/mainform.png"));
-    EXPECT_TRUE(MENUFORM->grab().save(dir + "/menuform.png"));
-    TloginForm login;
-    EXPECT_TRUE(login.grab().save(dir + "/login.png"));
+    const QImage mainPicture = mainform->grab().toImage();
+    for (zx::TaskButton* b : strip) {
+        const QRect r = placeIn(b, mainform.data());
+        EXPECT_TRUE(mainPicture.rect().contains(r)) << b->text().toStdString();
+        EXPECT_GT(inkIn(mainPicture, r.adjusted(2, 2, -2, -2)), 0) << b->text().toStdString();
+    }
+
     EXPECT_GE(MENUFORM->TreeView1->topLevelItemCount(), 4);
+    const QImage menuPicture = MENUFORM->grab().toImage();
+    zx::PathTree* tree = MENUFORM->TreeView1;
+    const QRect viewport = placeIn(tree->viewport(), MENUFORM);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = tree->topLevelItem(i);
+        const QRect r = tree->visualItemRect(item).translated(viewport.topLeft());
+        if (r.bottom() > viewport.bottom())
+            break; // the rest scroll into view
+        EXPECT_TRUE(viewport.contains(r)) << i;
+        EXPECT_GT(inkIn(menuPicture, r), 0) << item->text(0).toStdString();
+    }
+
+    TloginForm login;
+    const QImage signInPicture = login.grab().toImage();
+    for (QWidget* field : {static_cast<QWidget*>(login.ED_usercode), static_cast<QWidget*>(login.ED_password),
+                           static_cast<QWidget*>(login.BT_enter)}) {
+        const QRect r = placeIn(field, &login);
+        EXPECT_TRUE(signInPicture.rect().contains(r)) << field->objectName().toStdString();
+        EXPECT_GT(inkIn(signInPicture, r), 0) << field->objectName().toStdString();
+    }
 }
 
 } // namespace

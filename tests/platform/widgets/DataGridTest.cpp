@@ -4,10 +4,11 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/Messages.h"
+#include "support/Picture.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>
-#include <QDir>
+#include <QImage>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -569,11 +570,68 @@ TEST(DataGridShot, RendersFooterPickListButtonAndCheckBoxColumns)
     ds->setRecNo(3);
     grid.setSelectedField("name");
 
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("datagrid.png");
-    ASSERT_TRUE(grid.grab().save(path));
-    EXPECT_TRUE(QFile::exists(path));
+    QCoreApplication::processEvents();
+    const QImage shot = grid.grab().toImage();
+    // A cell's rectangle in the picture, inside its grid lines.
+    const auto cellRect = [&grid](int row, int column) {
+        return grid.visualRect(grid.model()->index(row, column))
+            .translated(grid.viewport()->mapTo(&grid, QPoint(0, 0)))
+            .adjusted(1, 1, -1, -1);
+    };
+    // The colour beside a cell's right edge, where none of these short texts reaches.
+    const auto background = [&](int row, int column) {
+        const QRect r = cellRect(row, column);
+        return shot.pixelColor(r.right() - 2, r.center().y()).name().toStdString();
+    };
+    const auto ink = [&shot](const QRect& r, const std::string& colour) {
+        return zx::test::inkIn(shot, r, QColor(QString::fromStdString(colour)).rgb());
+    };
+    // Rows 0 and 1 are neither current nor selected: the columns' own colours show.
+    for (int row : {0, 1}) {
+        EXPECT_EQ(background(row, 0), "#e7e7e7") << row; // the frozen code column
+        EXPECT_EQ(background(row, 5), "#f0ffff") << row; // the pick-list column
+    }
+    // The check box column draws a box in every row, and a ticked box ("1") carries more
+    // than an empty one ("0").
+    const auto box = [&](int row) {
+        return ink(zx::GridDelegate::checkRect(cellRect(row, 4), grid.viewport()), background(row, 4));
+    };
+    EXPECT_EQ(ds->text(0, 4), "0");
+    EXPECT_EQ(ds->text(1, 4), "1");
+    EXPECT_GT(box(0), 0);
+    EXPECT_GT(box(1), box(0));
+    // The ellipsis button ("…") stands at the right end of the current cell of the column
+    // that has one, and nowhere else in that column. Inside the cell's edges (a selected
+    // cell has an outline and shades from top to bottom) a line of its place shows more
+    // than one colour only where the button is.
+    const auto buttonInk = [&](int row) {
+        const QRect b = zx::GridDelegate::buttonRect(cellRect(row, 1)).adjusted(3, 3, -3, -3);
+        int n = 0;
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            n += zx::test::inkIn(shot, QRect(b.left(), y, b.width(), 1));
+        return n;
+    };
+    ASSERT_EQ(grid.currentIndex(), grid.model()->index(2, 1));
+    EXPECT_GT(buttonInk(2), 0);
+    EXPECT_EQ(buttonInk(0), 0);
+    EXPECT_EQ(buttonInk(1), 0);
+    // The footer: its colour, and the sums as text where the columns with a sum are.
+    auto* footer = grid.findChild<zx::GridFooter*>();
+    ASSERT_NE(footer, nullptr);
+    const auto footerCell = [&](int column) {
+        const QRect c = cellRect(0, column);
+        const QRect f = zx::test::placeIn(footer, &grid);
+        return QRect(c.left(), f.top() + 2, c.width(), f.height() - 4);
+    };
+    const QRect blankFooter = footerCell(4);
+    EXPECT_EQ(shot.pixelColor(blankFooter.center()).name().toStdString(), "#d4d0c8");
+    EXPECT_EQ(ink(blankFooter, "#d4d0c8"), 0);
+    EXPECT_EQ(grid.footerText(2), "78,039.00");
+    EXPECT_EQ(grid.footerText(3), "78");
+    EXPECT_GT(ink(footerCell(2), "#d4d0c8"), 0);
+    EXPECT_GT(ink(footerCell(3), "#d4d0c8"), 0);
 
-    // The pick-list cell while it is edited: an editable combo over the cell.
+    // The pick-list cell while it is edited: an editable combo over the cell, showing its value.
     const QModelIndex pick = grid.model()->index(ds->recNo() - 1, 5);
     grid.setCurrentIndex(pick);
     grid.edit(pick);
@@ -581,8 +639,9 @@ TEST(DataGridShot, RendersFooterPickListButtonAndCheckBoxColumns)
     ASSERT_NE(combo, nullptr);
     EXPECT_TRUE(combo->isVisible());
     EXPECT_EQ(combo->count(), 3);
-    const QString editing = QDir(QCoreApplication::applicationDirPath()).filePath("datagrid-picklist.png");
-    ASSERT_TRUE(grid.grab().save(editing));
+    EXPECT_EQ(combo->currentText(), "月");
+    EXPECT_TRUE(grid.visualRect(pick).contains(
+        grid.viewport()->mapFromGlobal(combo->mapToGlobal(combo->rect().center()))));
 }
 
 } // namespace

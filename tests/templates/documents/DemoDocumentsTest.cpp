@@ -1,18 +1,19 @@
 // The demo's document forms: the "收费登记" panel built from the demo database shows
-// every control type with the open document's values, and its picture is saved; the
-// fee-line formula and the sum into the header work on the demo's own definitions.
+// every control type with the open document's values, each field whole in the window's
+// picture; the fee-line formula and the sum into the header work on the demo's own
+// definitions.
 #include "DocFixture.h"
 
 #include "platform/db/Procedures.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/FormFactory.h"
+#include "support/Picture.h"
 #include "templates/documents/DocLifecycle.h"
 #include "templates/documents/MyType05.h"
 #include "templates/documents/Tcheckpost.h"
 
 #include <QPushButton>
 
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,14 +91,21 @@ TEST_F(DemoDocs, ChargePanelShowsEveryControlType)
     EXPECT_FALSE(p->field(QStringLiteral("periodid"))->editor);
     EXPECT_GT(w->client_dttable->recordCount(), 0);
 
-    // The picture of the window, for a person to look at.
+    // The picture of the window shows every field of the panel whole: its label and its
+    // editor lie inside the window, and are drawn.
     w->resize(800, 420);
     QCoreApplication::processEvents();
     const QImage shot = w->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(800, 420));
-    const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("charge_panel.png"));
-    EXPECT_TRUE(shot.save(out));
+    for (const auto& f : p->fields()) {
+        for (const QWidget* part : {static_cast<const QWidget*>(f.label.data()), static_cast<const QWidget*>(f.editor.data())}) {
+            if (!part || !part->isVisibleTo(w))
+                continue;
+            const QRect r = placeIn(part, w);
+            EXPECT_TRUE(shot.rect().contains(r)) << f.fieldId.toStdString();
+            EXPECT_GT(inkIn(shot, r), 0) << f.fieldId.toStdString();
+        }
+    }
 }
 
 TEST_F(DemoDocs, ChargeLinesCarryTheirTotalToTheHeader)

@@ -1,7 +1,7 @@
 // A user's session with the reference lists on the demo database, through the real
 // sign-in, menu and main window: open the fee items from the menu, type, save and
 // delete; pick a customer's fee item through the lookup; query with a saved condition;
-// export to .xls and print the report. Screenshots go to bin/screenshots/lists-*.png.
+// export to .xls and print the report.
 #include "platform/data/DataSet.h"
 #include "platform/report/Renderer.h"
 #include "platform/widgets/DataGrid.h"
@@ -12,17 +12,16 @@
 #include "shell/main.h"
 #include "shell/menu.h"
 #include "shell/myRap.h"
+#include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 #include "templates/lists/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,19 +32,6 @@
 using namespace zx;
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void shot(QWidget* w, const char* name)
-{
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(shotDir() + QStringLiteral("/lists-%1.png").arg(QLatin1String(name)))) << name;
-}
 
 // The open list of that form id and form type (a lookup's picker carries type 0).
 Ttype01* listOf(int formId, int formType = 1)
@@ -132,7 +118,6 @@ TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
     Ttype01* items = listOf(1001);
     ASSERT_TRUE(items);
     ASSERT_TRUE(items->isVisible());
-    shot(items, "1-feeitems");
 
     // A new item typed into the grid, a price changed, an item deleted, saved.
     items->BT_ADD->click();
@@ -140,7 +125,6 @@ TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
     typeCell(items->dbg1, "itemname", QStringLiteral("二次供水费"));
     typeCell(items->dbg1, "unit", QStringLiteral("吨"));
     typeCell(items->dbg1, "price", QStringLiteral("0.8"));
-    shot(items, "2-feeitems-new-row");
     DataSet& rows = *items->client_hdtable;
     ASSERT_TRUE(rows.locate("itemcode", "F02"));
     typeCell(items->dbg1, "price", QStringLiteral("3.8"));
@@ -152,7 +136,6 @@ TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
                                "(select * from feeitem order by itemcode)").toString(),
               "F01=1.8 F02=3.8 F03=0.62 F04=150.0 F05=10.0 F07=0.8");
     EXPECT_EQ(db.conn().scalar("select actived from feeitem where itemcode='F07'").toInt(), 1);
-    shot(items, "3-feeitems-saved");
 
     // Export to .xls from the print menu.
     const QString xls = out.filePath("费用项目.xls");
@@ -175,7 +158,6 @@ TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
     ASSERT_TRUE(picker);
     ASSERT_FALSE(picker->BT_return->isHidden());
     ASSERT_TRUE(picker->client_hdtable->locate("itemcode", "F04"));
-    shot(picker, "4-picker");
     {
         QPointer<Ttype01> guard(picker);
         const int row = picker->client_hdtable->currentRow();
@@ -192,23 +174,26 @@ TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
     customers->BT_save->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(db.conn().scalar("select yearfee from customer where cltcode='K0003'").toDouble(), 76.8 * 150 * 12);
-    shot(customers, "5-customers-after-lookup");
 
     // The saved condition of the first building.
     customers->BT_find->click();
-    shot(customers, "6-query-panel");
     customers->Panelquery->dbgrightDblClick();
-    shot(customers, "7-query-loaded");
     customers->BT_find->click();
     EXPECT_EQ(clients.rowCount(), 2);
-    shot(customers, "8-customers-first-building");
 
-    // The customer report of the listed customers, printed (to PDF here); its page kept as a picture.
+    // The customer report of the listed customers, printed (to PDF here): it names them,
+    // and no customer the query left out.
     QAction* report = customers->printmenu->actions().last();
     report->trigger();
     ASSERT_EQ(pdf->jobs().size(), 1u);
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                                   QStringLiteral("-singlefile"), pdf->jobs()[0].filePath,
-                                                   shotDir() + QStringLiteral("/lists-9-report")});
-    shot(mainform, "0-mainform");
+    const QString page = test::pdfText(pdf->jobs()[0].filePath);
+    QStringList listed;
+    for (int r = 0; r < clients.rowCount(); ++r)
+        listed << clients.text(r, clients.fieldIndex("cltname"));
+    for (const QString& name : db.stored("select cltname from customer")) {
+        if (listed.contains(name))
+            EXPECT_TRUE(page.contains(name)) << name.toStdString();
+        else
+            EXPECT_FALSE(page.contains(name)) << name.toStdString();
+    }
 }
