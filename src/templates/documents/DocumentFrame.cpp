@@ -183,7 +183,7 @@ void DocumentFrame::client_dttableAfterInsert()
 
 void DocumentFrame::dtTableAfterScroll()
 {
-    if (Ready != 1)
+    if (!Ready)
         return;
     showRowPosition();
     followDetailRow();

@@ -439,7 +439,7 @@ void FieldPanel::resizeEvent(QResizeEvent* event)
     case Relayout::Never:
         return;
     case Relayout::WhenReady:
-        if (m_host->Ready != 1)
+        if (!m_host->Ready)
             return;
         break;
     case Relayout::Always:

@@ -73,7 +73,7 @@ void Ttype05::Init()
         applyOpeningStatus();
         showCreatorLine();
         // 20-23.
-        Ready = 1;
+        Ready = true;
         client_dttable->first();
         dtTableAfterScroll();
         addTaskButton(taskCaption());
@@ -83,23 +83,23 @@ void Ttype05::Init()
 
 void Ttype05::initRights()
 {
-    for (QToolButton* b : {BT_add, BT_DEL, BT_save, BT_postdata, BT_deldoc, BT_adddoc})
+    for (QToolButton* b : {BT_ADD, BT_Del, BT_save, BT_postdata, BT_deldoc, BT_adddoc})
         b->show();
-    Editable = 1;
+    Editable = true;
     // Init records what stays shown as the rights.
     if (gformInt(QStringLiteral("showadd")) == 0)
-        BT_add->hide();
+        BT_ADD->hide();
     if (gformInt(QStringLiteral("showdel")) == 0)
-        BT_DEL->hide();
+        BT_Del->hide();
     if (gformInt(QStringLiteral("showsave")) == 0)
         BT_save->hide();
     if (gformInt(QStringLiteral("showfind")) == 0)
         BT_find->hide();
     if (gformInt(QStringLiteral("queryform")) == 1) {
-        BT_add->hide();
-        BT_DEL->hide();
+        BT_ADD->hide();
+        BT_Del->hide();
         BT_save->hide();
-        Editable = 0;
+        Editable = false;
     }
     applyGridOperations();
 }
@@ -136,7 +136,7 @@ void Ttype05::BT_ADDClick()
 
 void Ttype05::BT_DelClick()
 {
-    if (shown(BT_DEL) && client_dttable->isActive() && !client_dttable->isEmpty())
+    if (shown(BT_Del) && client_dttable->isActive() && !client_dttable->isEmpty())
         client_dttable->deleteRecord();
 }
 

@@ -95,7 +95,7 @@ void Ttype08::Init()
         // 26-27.
         addTaskButton(taskCaption());
         show();
-        Ready = 1;
+        Ready = true;
         // The panel took its width when shown: its editors follow it now.
         Panel3->Panel3Resize();
         dtTableAfterScroll();
@@ -106,18 +106,18 @@ void Ttype08::initRights()
 {
     const FormRights r = formRights();
     const bool full = !mainform || mainform->FullRights == 1;
-    BT_add->setVisible(r.add);
-    BT_DEL->setVisible(r.del);
+    BT_ADD->setVisible(r.add);
+    BT_Del->setVisible(r.del);
     BT_save->setVisible(r.save);
     BT_postdata->setVisible(r.post);
     BT_deldoc->setVisible(r.delDoc);
     // With full rights a new document comes from the list.
     BT_adddoc->setVisible(!full && r.addDoc);
-    Editable = r.modify ? 1 : 0;
+    Editable = r.modify;
     if (gformInt(QStringLiteral("queryform")) == 1) {
-        for (QToolButton* b : {BT_add, BT_DEL, BT_cancel, BT_save})
+        for (QToolButton* b : {BT_ADD, BT_Del, BT_cancel, BT_save})
             b->hide();
-        Editable = 0;
+        Editable = false;
     }
     recordRights();
     applyGridOperations();
@@ -203,7 +203,7 @@ void Ttype08::BT_ADDClick()
 
 void Ttype08::BT_DelClick()
 {
-    if (!shown(BT_DEL))
+    if (!shown(BT_Del))
         return;
     switch (focusedGrid()) {
     case 2:

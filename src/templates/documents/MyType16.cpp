@@ -27,7 +27,7 @@ void Ttype16::Init()
         if (gformInt(QStringLiteral("queryform")) == 1) {
             BT_cancel->hide();
             BT_save->hide();
-            Editable = 0;
+            Editable = false;
         }
         recordRights();
         // 6-8: caption, links and the key actions, the report entries.
@@ -42,7 +42,7 @@ void Ttype16::Init()
         applyOpeningStatus();
         showCreatorLine();
         // 13-15.
-        Ready = 1;
+        Ready = true;
         addTaskButton(taskCaption());
         show();
     });
@@ -51,7 +51,7 @@ void Ttype16::Init()
 void Ttype16::initRights()
 {
     const FormRights r = formRights();
-    Editable = r.modify ? 1 : 0;
+    Editable = r.modify;
     BT_save->setVisible(r.save);
     BT_cancel->setVisible(r.save);
     BT_adddoc->setVisible(r.addDoc);

@@ -154,7 +154,7 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
     FormType = t.formType;
     client_dttable = newDataSet(this, "client_dttable");
     onCountChange(*client_dttable, [this] {
-        if (Ready == 1)
+        if (Ready)
             showRowPosition();
     });
     if (kind == Kind::Type08) {
@@ -166,12 +166,12 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
     if (kind == Kind::Type05 || kind == Kind::Type08) {
         for (const auto e : {zx::DataSetEvent::AfterDelete, zx::DataSetEvent::AfterCancel}) {
             client_dttable->on(e, [this](zx::DataSet&) {
-                if (Ready == 1)
+                if (Ready)
                     carryHeaderSums();
             });
             if (client_detailtable)
                 client_detailtable->on(e, [this](zx::DataSet&) {
-                    if (Ready == 1) {
+                    if (Ready) {
                         carrySubDetailSums();
                         carryHeaderSums();
                     }
@@ -232,14 +232,14 @@ void TemplateFrame::buildDocumentParts(bool fromForm)
     }
     BT_find->setText(QStringLiteral("清单"));
     BT_find->setToolTip(BT_find->text());
-    BT_add->setObjectName(QStringLiteral("BT_add"));
-    BT_DEL->setObjectName(QStringLiteral("BT_DEL"));
+    BT_ADD->setObjectName(QStringLiteral("BT_add"));
+    BT_Del->setObjectName(QStringLiteral("BT_DEL"));
     BT_postdata = addToolButton("BT_postdata", QStringLiteral("确认"), 15);
     BT_adddoc = addToolButton("BT_adddoc", QStringLiteral("新单"), 10);
     BT_deldoc = addToolButton("BT_deldoc", QStringLiteral("删单"), 4);
     if (m_kind == Kind::Type16) {
-        BT_add->hide();
-        BT_DEL->hide();
+        BT_ADD->hide();
+        BT_Del->hide();
     }
 
     statusLable = new QLabel(QStringLiteral("未确认"), Panel2);
@@ -260,9 +260,9 @@ void TemplateFrame::buildDocumentParts(bool fromForm)
 QToolButton* TemplateFrame::button(const QString& name) const
 {
     if (name == QLatin1String("BT_add"))
-        return BT_add;
+        return BT_ADD;
     if (name == QLatin1String("BT_DEL"))
-        return BT_DEL;
+        return BT_Del;
     if (name == QLatin1String("BT_save"))
         return BT_save;
     if (name == QLatin1String("BT_cancel"))
@@ -282,7 +282,7 @@ void TemplateFrame::recordRights()
         const QString n = QString::fromLatin1(name);
         Rights[n] = shown(button(n));
     }
-    RightModify = Editable == 1;
+    RightModify = Editable;
 }
 
 // ---------------------------------------------------------------- status
@@ -297,7 +297,7 @@ QString TemplateFrame::headText(const QString& column) const
 
 void TemplateFrame::client_hdtableAfterScroll()
 {
-    if (Ready != 1 || !client_hdtable || !isDocument())
+    if (!Ready || !client_hdtable || !isDocument())
         return;
     const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
     const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
@@ -326,8 +326,8 @@ void TemplateFrame::showStatus(const doc::DocStatus& status)
         // The operations follow the buttons as they now stand; with neither row
         // button nor "保存" the grid keeps what it had.
         using Op = zx::DataGrid;
-        const bool add = shown(BT_add);
-        const bool del = shown(BT_DEL);
+        const bool add = shown(BT_ADD);
+        const bool del = shown(BT_Del);
         if (add && del)
             dbg1->setAllowedOperations(Op::AllOperations);
         else if (add)
@@ -341,7 +341,7 @@ void TemplateFrame::showStatus(const doc::DocStatus& status)
 
 void TemplateFrame::setEditable(bool on)
 {
-    Editable = on ? 1 : 0;
+    Editable = on;
     if (!isDocument())
         return;
     if (Panel3)
@@ -363,7 +363,7 @@ void TemplateFrame::applyOpeningStatus()
         ? doc::DocStatus{}
         : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
     if (!status) {
-        setEditable(Editable == 1);
+        setEditable(Editable);
         return;
     }
     setEditable(status->editable);
@@ -567,14 +567,14 @@ void TemplateFrame::lookup(Trigger trigger, const QString& fieldId)
     case LookupRule::None:
         break;
     case LookupRule::ReadyOff:
-        Ready = 0;
+        Ready = false;
         break;
     case LookupRule::HeadEditPost:
         editPost(client_hdtable);
         break;
     case LookupRule::HeadPostReadyOff:
         editPost(client_hdtable, false);
-        Ready = 0;
+        Ready = false;
         break;
     case LookupRule::HeadPost:
         editPost(client_hdtable, false);
@@ -590,16 +590,16 @@ void TemplateFrame::lookup(Trigger trigger, const QString& fieldId)
         editPost(client_detailtable);
         break;
     }
-    const bool clear = r->clear == LookupRule::Always || (r->clear == LookupRule::WhenEditable && Editable == 1);
+    const bool clear = r->clear == LookupRule::Always || (r->clear == LookupRule::WhenEditable && Editable);
     if (clear) {
         // The sub-detail fields are listed by the sub-detail form's own definitions.
         zx::DataSet* defs = r->clearLevel == 2 ? data_detailgfield : data_gfield;
         mainform->emptyrefdata(HeadData, DetailData, ThirdData, r->structure, defs, fieldId, r->clearLevel);
     }
     if (r->readyOn)
-        Ready = 1;
+        Ready = true;
     zx::DataSet* defs = r->side == 2 ? data_detailgfield : data_gfield;
-    const bool canReturn = r->canReturn == CanEdit::Always || (r->canReturn == CanEdit::Editable && Editable == 1);
+    const bool canReturn = r->canReturn == CanEdit::Always || (r->canReturn == CanEdit::Editable && Editable);
     QWidget* grid = r->grid == 1 ? static_cast<QWidget*>(dbg1) : r->grid == 2 ? static_cast<QWidget*>(dbg2) : nullptr;
     mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, r->structure, r->side, fieldId, defs, canReturn,
                           quint8(r->byButton), grid);
@@ -611,11 +611,11 @@ void TemplateFrame::HDKeyPress(int tag, QChar& c) const
     case Kind::Type05:
     case Kind::Type08:
         // A confirmed document takes no typing; an open one none in its read-only fields.
-        if (Editable != 1 || tag > FieldPanel::ReadOnlyTag)
+        if (!Editable || tag > FieldPanel::ReadOnlyTag)
             c = QChar();
         return;
     case Kind::Type16:
-        if (Editable != 1 && c != QChar(3))
+        if (!Editable && c != QChar(3))
             c = QChar();
         return;
     default:
@@ -625,12 +625,12 @@ void TemplateFrame::HDKeyPress(int tag, QChar& c) const
 
 bool TemplateFrame::HDKeyDownFilter(int key) const
 {
-    return m_kind == Kind::Type05 && Editable != 1 && key == Qt::Key_Delete;
+    return m_kind == Kind::Type05 && !Editable && key == Qt::Key_Delete;
 }
 
 void TemplateFrame::HDExit(const QString& fieldId)
 {
-    if (m_kind == Kind::Type05 && Editable == 1 && mainform)
+    if (m_kind == Kind::Type05 && Editable && mainform)
         mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 0);
 }
 
@@ -642,7 +642,7 @@ void TemplateFrame::parameterChanged(const QString& fieldId)
 
 void TemplateFrame::dbg1KeyPress(QChar& c) const
 {
-    if (Editable == 1)
+    if (Editable)
         return;
     if (m_kind == Kind::Type05 && c != QChar(3))
         c = QChar();
@@ -656,13 +656,13 @@ void TemplateFrame::dbg1Columns0UpdateData()
         ListFrame::dbg1Columns0UpdateData();
         return;
     }
-    if (Editable == 1 && client_dttable && client_dttable->recNo() >= 1 && mainform)
+    if (Editable && client_dttable && client_dttable->recNo() >= 1 && mainform)
         mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, dbg1->selectedField(), 1);
 }
 
 void TemplateFrame::client_HDChange(zx::Field& field)
 {
-    if (Ready != 1 || !mainform)
+    if (!Ready || !mainform)
         return;
     mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 0);
 }
@@ -693,7 +693,7 @@ int entryIndex(const QStringList& list, const QString& name)
 
 void TemplateFrame::client_DTChange(zx::Field& field)
 {
-    if (Ready != 1 || !mainform || !client_dttable)
+    if (!Ready || !mainform || !client_dttable)
         return;
     const QString name = field.fieldName();
     mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
@@ -713,7 +713,7 @@ void TemplateFrame::client_DTChange(zx::Field& field)
 
 void TemplateFrame::client_detailChange(zx::Field& field)
 {
-    if (Ready != 1 || !mainform || !client_detailtable)
+    if (!Ready || !mainform || !client_detailtable)
         return;
     const QString name = field.fieldName();
     mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_detailgfield, 2);
@@ -853,7 +853,7 @@ void TemplateFrame::printdesignClick()
 void TemplateFrame::runLink(bool withDetail)
 {
     const Traits& t = traits();
-    const bool canEdit = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable == 1);
+    const bool canEdit = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable);
     mainform->linkClick(data_linktable, HeadData, t.linkDetail && withDetail ? DetailData.data() : nullptr, nullptr,
                         t.rowSource,
                         FormId, canEdit, client_hdtable, t.linkDetail ? client_dttable : nullptr,

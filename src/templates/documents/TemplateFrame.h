@@ -79,13 +79,12 @@ public:
     QToolButton* BT_postdata = nullptr;         // "确认"
     QToolButton* BT_adddoc = nullptr;           // "新单"
     QToolButton* BT_deldoc = nullptr;           // "删单"
-    // The document templates' names of the list frame's row buttons.
-    QToolButton*& BT_add = BT_ADD;
-    QToolButton*& BT_DEL = BT_Del;
 
     // --- Document state ---------------------------------------------------------------
     // The visibility the rights gave the buttons when the window opened, by button name
-    // ("BT_add", "BT_DEL", "BT_save", "BT_cancel", "BT_adddoc", "BT_deldoc", "BT_postdata").
+    // ("BT_add", "BT_DEL", "BT_save", "BT_cancel", "BT_adddoc", "BT_deldoc", "BT_postdata";
+    // the row buttons BT_ADD and BT_Del carry the document windows' names "BT_add" and
+    // "BT_DEL" as their object names).
     QHash<QString, bool> Rights;
     bool RightModify = true;
     // Sum pairs of _sysmasterdetail: the footer sum of detail column i goes into header
@@ -187,10 +186,10 @@ public:
     void carrySums();
     // The Ready flag for the time a command writes values that must not recompute.
     struct ReadyOff {
-        explicit ReadyOff(TemplateFrame& w) : w(w), was(w.Ready) { w.Ready = 0; }
+        explicit ReadyOff(TemplateFrame& w) : w(w), was(w.Ready) { w.Ready = false; }
         ~ReadyOff() { w.Ready = was; }
         TemplateFrame& w;
-        int was;
+        bool was;
     };
 
     // --- Frame handlers -----------------------------------------------------------------

@@ -171,7 +171,7 @@ void Ttype09::Init()
         for (zx::GridColumn* c : dbg1->columns())
             c->updateData = nullptr;
         // 12: strip button, show.
-        Ready = 1;
+        Ready = true;
         client_hdtable->first();
         hdtable1AfterScroll();
         addTaskButton(taskCaption(), gformText(QStringLiteral("formname")));
@@ -227,8 +227,8 @@ void Ttype09::initDateWindow()
 
 bool Ttype09::initgrid()
 {
-    LayoutApplied = TemplateFrame::initgrid() ? 1 : 0;
-    return LayoutApplied == 1;
+    LayoutApplied = TemplateFrame::initgrid();
+    return LayoutApplied;
 }
 
 // ---------------------------------------------------------------- queries

@@ -32,7 +32,7 @@ public:
     // --- State --------------------------------------------------------------------------
     int DocFormType = 0;
     // 1 when the user's saved default layout gave the columns.
-    quint8 LayoutApplied = 0;
+    bool LayoutApplied = false;
 
     // --- Components (from the list's layout) -----------------------------------------
     QWidget* Panel4 = nullptr; // the date window, the quick search and the filters

@@ -38,7 +38,7 @@ HeaderDetailFrame::HeaderDetailFrame(ParamPanel::Variant variant) : m_variant(va
 
     dbg1->setDataSet(client_dttable);
     dbg1->onKeyPress = [this](QChar& c) {
-        if (Editable == 0)
+        if (!Editable)
             c = QChar();
     };
     DBNavigator1 = new QWidget(Panel1);
@@ -150,7 +150,7 @@ void HeaderDetailFrame::applyFormRights()
         SavedEnabled.add = add != 0;
         BT_Del->setVisible(del != 0);
         SavedEnabled.del = del != 0;
-        Editable = modify != 0 ? 1 : 0;
+        Editable = modify != 0;
         BT_save->setVisible(save != 0);
         BT_cancel->setVisible(save != 0);
         SavedEnabled.save = SavedEnabled.cancel = save != 0;
@@ -271,10 +271,10 @@ QString HeaderDetailFrame::newDetailRowId()
 
 void HeaderDetailFrame::client_dttableAfterInsert()
 {
-    Ready = 0;
+    Ready = false;
     struct Restore {
         HeaderDetailFrame* w;
-        ~Restore() { w->Ready = 1; }
+        ~Restore() { w->Ready = true; }
     } restore{this};
     if (zx::Field* rowid = client_dttable->findField(QStringLiteral("rowid"))) {
         QString id;
@@ -353,7 +353,7 @@ void HeaderDetailFrame::PopupMenuItemsClick(QAction* item)
 {
     if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
         return;
-    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable == 1, client_hdtable,
+    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable, client_hdtable,
                         client_dttable, nullptr, dbg1);
 }
 
@@ -364,7 +364,7 @@ void HeaderDetailFrame::Action1Execute(int tag)
     if (tag == ActionMetaForm)
         runMetaForm();
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, actionDetail(), nullptr, 1, FormId, Editable == 1,
+        mainform->linkClick(data_linktable, HeadData, actionDetail(), nullptr, 1, FormId, Editable,
                             client_hdtable, client_dttable, nullptr, dbg1);
 }
 

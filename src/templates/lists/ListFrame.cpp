@@ -393,7 +393,7 @@ void ListFrame::showEditButtons()
     BT_ADD->show();
     BT_Del->show();
     BT_save->show();
-    Editable = 1;
+    Editable = true;
     SavedEnabled = {true, true, true, true};
 }
 
@@ -425,7 +425,7 @@ void ListFrame::applyQueryForm()
     BT_Del->hide();
     BT_cancel->hide();
     BT_save->hide();
-    Editable = 0;
+    Editable = false;
     SavedEnabled = {};
 }
 
@@ -443,7 +443,7 @@ void ListFrame::applyGridOperations()
         ops = Op::OpUpdate | Op::OpDelete;
     if (!add && !del && shown(BT_save))
         ops = Op::OpUpdate;
-    if (Editable == 0)
+    if (!Editable)
         ops = {};
     dbg1->setAllowedOperations(ops);
 }
@@ -643,7 +643,7 @@ zx::GridColumn* ListFrame::buildDefaultColumn()
 void ListFrame::initColumns()
 {
     const zx::DataGrid::ColumnBatch batch(*dbg1);
-    LayoutLoaded = initgrid() ? 1 : 0;
+    LayoutLoaded = initgrid();
     if (!LayoutLoaded) {
         dbg1->clearColumns();
         for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
@@ -690,7 +690,7 @@ QString ListFrame::taskCaption() const
 
 void ListFrame::initShow()
 {
-    Ready = 1;
+    Ready = true;
     client_hdtable->first();
     client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     addTaskButton(taskCaption(), gformText(QStringLiteral("formname")));
@@ -756,7 +756,7 @@ void ListFrame::rowCountChanged()
 
 void ListFrame::hdtable1AfterScroll()
 {
-    if (Ready != 1 || !client_hdtable || client_hdtable->recordCount() < 1)
+    if (!Ready || !client_hdtable || client_hdtable->recordCount() < 1)
         return;
     // "+": more rows follow (still being read)
     Label1->setText(counterText(*client_hdtable) + (client_hdtable->canFetchMore() ? QStringLiteral("+") : QString()));
@@ -768,7 +768,7 @@ void ListFrame::dbg1EditButtonClick()
 {
     const QString field = dbg1->selectedField();
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, field, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable == 1, 1, dbg1);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable, 1, dbg1);
 }
 
 void ListFrame::dbg1KeyDown()
@@ -777,12 +777,12 @@ void ListFrame::dbg1KeyDown()
         return;
     client_hdtable->checkBrowseMode();
     mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, dbg1->selectedField(), data_gfield,
-                          Editable == 1, 0, dbg1);
+                          Editable, 0, dbg1);
 }
 
 void ListFrame::dbg1Columns0UpdateData()
 {
-    if (Editable == 1)
+    if (Editable)
         mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, dbg1->selectedField(), 0);
 }
 
@@ -941,7 +941,7 @@ void ListFrame::PopupMenuItemsClick(QAction* item)
         return;
     const int refresh = data_linktable->fieldByName(QStringLiteral("refresh_origform"))->asInteger();
     const int linkType = data_linktable->fieldByName(QStringLiteral("linkformtype"))->asInteger();
-    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
                         nullptr, nullptr, dbg1);
     if (refresh == 1 && linkType == 22)
         requery(true);
@@ -962,7 +962,7 @@ void ListFrame::Action1Execute(int tag)
         return;
     default:
         if (data_linktable->locate(QStringLiteral("sortid"), tag))
-            mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+            mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
                                 nullptr, nullptr, dbg1);
         return;
     }
@@ -1034,10 +1034,10 @@ void ListFrame::client_hdtableAfterInsert()
 
 void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
 {
-    Ready = 0;
+    Ready = false;
     struct Restore {
         ListFrame* w;
-        ~Restore() { w->Ready = 1; }
+        ~Restore() { w->Ready = true; }
     } restore{this};
     if (zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid")))
         rowid->setAsString(mainform->getrowid());
@@ -1051,7 +1051,7 @@ void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
 
 void ListFrame::client_HDChange(zx::Field& field)
 {
-    if (Ready == 0)
+    if (!Ready)
         return;
     const QString name = field.fieldName();
     mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 0);

@@ -105,8 +105,8 @@ public:
     QPointer<zx::DataSet> HeadData;
     QPointer<zx::DataSet> DetailData;
     QPointer<zx::DataSet> ThirdData;
-    // 1 once the window is ready; 0 while a new row takes its defaults.
-    int Ready = 0;
+    // Set once the window is ready; cleared while a new row takes its defaults.
+    bool Ready = false;
     // The table's query without any filter: "select * from <hdtable> where 1=1 ".
     QString BaseSQL;
     struct Enabled {
@@ -116,9 +116,9 @@ public:
         bool cancel = false;
     } SavedEnabled;
     QList<QPointer<QAction>> LinkActions;
-    quint8 LayoutLoaded = 0;
-    // 0 for a read-only form, else 1: whether a lookup may return into this window's rows.
-    quint8 Editable = 0;
+    bool LayoutLoaded = false;
+    // False for a read-only form: whether a lookup may return into this window's rows.
+    bool Editable = false;
     int FilledTop = 0;
     int FilledLeft = 0;
 

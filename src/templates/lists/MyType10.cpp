@@ -54,7 +54,7 @@ void Ttype10::Init()
 
     beginHeaderPanel();
 
-    LayoutLoaded = initgrid() ? 1 : 0;
+    LayoutLoaded = initgrid();
     if (!LayoutLoaded)
         dbg1->clearColumns();
     for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
@@ -93,11 +93,11 @@ void Ttype10::Init()
             return;
         }
         initKeyFields();
-        Ready = 1;
+        Ready = true;
         client_dttable->first();
     }
 
-    Ready = 1;
+    Ready = true;
     addTaskButton(gformText(QStringLiteral("formname")), QString());
     show();
 }
@@ -147,7 +147,7 @@ QString Ttype10::detailQuery() const
 
 void Ttype10::client_HDChange(zx::Field&)
 {
-    if (Ready != 1 || !Panel3->headerComplete())
+    if (!Ready || !Panel3->headerComplete())
         return;
     run([this] { reloadDetail(); });
 }
@@ -187,7 +187,7 @@ void Ttype10::attachDetailHandlers()
 
 void Ttype10::client_DTChange(zx::Field& field)
 {
-    if (Ready != 1)
+    if (!Ready)
         return;
     const QString name = field.fieldName();
     mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
@@ -208,7 +208,7 @@ void Ttype10::client_DTChange(zx::Field& field)
 
 void Ttype10::dtTableAfterScroll()
 {
-    if (Ready == 1 && client_dttable && client_dttable->recordCount() >= 1)
+    if (Ready && client_dttable && client_dttable->recordCount() >= 1)
         HeaderDetailFrame::dtTableAfterScroll();
 }
 
@@ -291,11 +291,11 @@ void Ttype10::BT_returnClick()
 void Ttype10::dbg1EditButtonClick()
 {
     const QString field = dbg1->selectedField();
-    Ready = 0;
-    if (client_dttable && client_dttable->isActive() && client_dttable->recNo() >= 1 && Editable == 1)
+    Ready = false;
+    if (client_dttable && client_dttable->isActive() && client_dttable->recNo() >= 1 && Editable)
         mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
-    Ready = 1;
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 1, dbg1);
+    Ready = true;
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable, 1, dbg1);
 }
 
 void Ttype10::dbg1KeyDown()
@@ -309,10 +309,10 @@ void Ttype10::dbg1KeyDown()
         client_dttable->edit();
     client_dttable->post();
     const QString field = dbg1->selectedField();
-    Ready = 0;
-    if (Editable == 1)
+    Ready = false;
+    if (Editable)
         mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
-    Ready = 1;
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 0, dbg1);
+    Ready = true;
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable, 0, dbg1);
 }
 

@@ -169,12 +169,12 @@ void Ttype20::Init()
         client_dttable->setCommandText(sql);
         client_dttable->open();
         initKeyFields();
-        Ready = 1;
+        Ready = true;
         client_dttable->first();
         rebuildTree();
     }
 
-    Ready = 1;
+    Ready = true;
     addTaskButton(gformText(QStringLiteral("formname")), QString());
     show();
 }
@@ -256,7 +256,7 @@ void Ttype20::addDetailEditor()
         auto* b = new zx::DbCheckBox(panel_v);
         b->setValues(QStringLiteral("1"), QStringLiteral("0"));
         // A tick is the check box's typing: a form that takes no typing takes no tick.
-        if (Editable == 0)
+        if (!Editable)
             b->setReadOnly(true);
         de = b;
         editor = b;
@@ -268,7 +268,7 @@ void Ttype20::addDetailEditor()
     editor->setObjectName(fieldId);
     editor->setGeometry(ParamPanel::editorRect(unit, rowNo, colNo, lengthNum, hideLabel));
     de->onKeyPress = [this](QChar& c) {
-        if (Editable == 0)
+        if (!Editable)
             c = QChar();
     };
     if (intOf("readonly") == 1) {
@@ -286,7 +286,7 @@ void Ttype20::addDetailEditor()
 void Ttype20::DTpop(const QString& fieldId)
 {
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 1);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable == 1, 1,
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable, 1,
                           nullptr);
 }
 
@@ -294,7 +294,7 @@ void Ttype20::DTKeyDown(const QString& fieldId)
 {
     client_dttable->checkBrowseMode();
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 1);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable == 1, 0,
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable, 0,
                           nullptr);
 }
 
@@ -380,11 +380,11 @@ QString Ttype20::newDetailRowId()
 
 void Ttype20::client_DTChange(zx::Field& field)
 {
-    if (Ready != 1)
+    if (!Ready)
         return;
     mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
     QTreeWidgetItem* node = TreeView1->currentItem();
-    if (Ready == 1 && node && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol")))
+    if (Ready && node && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol")))
         node->setText(0, nodeText());
 }
 
@@ -393,7 +393,7 @@ void Ttype20::dtTableAfterScroll()
     if (!client_dttable || !client_dttable->isActive())
         return;
     HeaderDetailFrame::dtTableAfterScroll();
-    if (Ready != 1 || client_dttable->state() != zx::DataSetState::Browse)
+    if (!Ready || client_dttable->state() != zx::DataSetState::Browse)
         return;
     if (QTreeWidgetItem* node = TreeView1->searchNode(current(QStringLiteral("treecontrol"))))
         TreeView1->setCurrentItem(node);
@@ -412,7 +412,7 @@ void Ttype20::focusNewRow()
 void Ttype20::TreeView1Change()
 {
     QTreeWidgetItem* node = TreeView1->currentItem();
-    if (Ready != 1 || !node || !client_dttable->isActive())
+    if (!Ready || !node || !client_dttable->isActive())
         return;
     const QString path = zx::PathTree::pathOf(node);
     if (path.isEmpty() || path == current(QStringLiteral("treecontrol")))
@@ -433,7 +433,7 @@ void Ttype20::BT_ADDClick()
 
 void Ttype20::BT_addchildClick()
 {
-    if (!client_dttable->isActive() || !shown(BT_ADD) || Editable != 1 || !nodeInStep())
+    if (!client_dttable->isActive() || !shown(BT_ADD) || !Editable || !nodeInStep())
         return;
     addTreeRow(true);
 }
@@ -481,8 +481,8 @@ void Ttype20::BT_DelClick()
             client_dttable->deleteRecord();
         } else {
             const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
-            const int old = Ready;
-            Ready = 0;
+            const bool old = Ready;
+            Ready = false;
             for (int r = client_dttable->rowCount() - 1; r >= 0; --r)
                 // Whole path segments only: deleting "12" never takes a row "123".
                 if (zx::tree::inSubtree(client_dttable->text(r, tc), p)) {
@@ -516,12 +516,12 @@ void Ttype20::updatetreecontrol(QTreeWidgetItem* node, const QString& path, cons
 void Ttype20::dropOn(QTreeWidgetItem* target)
 {
     QTreeWidgetItem* moved = TreeView1->currentItem();
-    if (!moved || !target || Editable != 1 || !nodeInStep())
+    if (!moved || !target || !Editable || !nodeInStep())
         return;
     // A target without a loaded row has no path to take the moved rows under.
     {
-        const int old = Ready;
-        Ready = 0;
+        const bool old = Ready;
+        Ready = false;
         const qint64 back = client_dttable->bookmark();
         const bool loaded = locatePath(zx::PathTree::pathOf(target));
         client_dttable->gotoBookmark(back);
@@ -535,8 +535,8 @@ void Ttype20::dropOn(QTreeWidgetItem* target)
     if (!ok)
         return;
     // The tree follows the rows only once the re-coding is done.
-    const int old = Ready;
-    Ready = 0;
+    const bool old = Ready;
+    Ready = false;
     QString p, q;
     if (locatePath(zx::PathTree::pathOf(target))) {
         p = current(QStringLiteral("treecontrol"));

@@ -143,7 +143,7 @@ void Ttype30::Init()
         }
     }
 
-    Ready = 1;
+    Ready = true;
     addTaskButton(gformText(QStringLiteral("formname")), QString());
     show();
 }
@@ -222,11 +222,11 @@ QString Ttype30::headerQuery() const
 
 void Ttype30::load(const QString& sql, bool toFirst)
 {
-    const int old = Ready;
-    Ready = 0;
+    const bool old = Ready;
+    Ready = false;
     struct Restore {
         Ttype30* w;
-        int ready;
+        bool ready;
         ~Restore() { w->Ready = ready; }
     } restore{this, old};
     client_dttable->close();
@@ -259,14 +259,14 @@ void Ttype30::RB_leftClick()
 
 void Ttype30::RB_allClick()
 {
-    if (Ready != 1 || !headerChecked(kHeaderIncomplete))
+    if (!Ready || !headerChecked(kHeaderIncomplete))
         return;
     load(headerQuery(), true);
 }
 
 void Ttype30::client_HDChange(zx::Field&)
 {
-    if (Ready != 1)
+    if (!Ready)
         return;
     load(BaseSQL + QStringLiteral(" and 1=2 "), true);
     RB_child->setChecked(true);
@@ -274,7 +274,7 @@ void Ttype30::client_HDChange(zx::Field&)
 
 void Ttype30::client_hdtableAfterInsert()
 {
-    if (Ready == 1)
+    if (Ready)
         HeaderDetailFrame::client_hdtableAfterInsert();
 }
 
@@ -290,8 +290,8 @@ QString Ttype30::newDetailRowId()
 void Ttype30::client_dttableAfterInsert()
 {
     HeaderDetailFrame::client_dttableAfterInsert();
-    const int old = Ready;
-    Ready = 0;
+    const bool old = Ready;
+    Ready = false;
     // In every mode, so that the row leaves "未分配" at the next load.
     if (zx::Field* category = client_dttable->findField(categoryColumn()))
         category->setAsString(ChosenCode);
@@ -300,7 +300,7 @@ void Ttype30::client_dttableAfterInsert()
 
 void Ttype30::client_DTChange(zx::Field& field)
 {
-    if (Ready != 1)
+    if (!Ready)
         return;
     // Compared with the value this change replaced, whatever was posted or cancelled
     // before it: an amount always follows the quantity the row now holds.
@@ -364,10 +364,10 @@ void Ttype30::BT_findClick()
     }
     // A refused condition leaves the rows with their edits and the mode as they were.
     const QString sql = closeQueryPanel(*client_dttable, headerQuery());
-    Ready = 0;
+    Ready = false;
     struct Restore {
         Ttype30* w;
-        ~Restore() { w->Ready = 1; }
+        ~Restore() { w->Ready = true; }
     } restore{this};
     // Shows the mode without loading by it.
     RB_all->setChecked(true);
@@ -380,7 +380,7 @@ void Ttype30::dbg1EditButtonClick()
 {
     const QString field = dbg1->selectedField();
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable == 1, 1, dbg1);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable, 1, dbg1);
 }
 
 void Ttype30::BT_returnClick()

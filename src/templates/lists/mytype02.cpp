@@ -69,9 +69,9 @@ protected:
 
 // Sets a flag for the lifetime of the object.
 struct Hold {
-    int& flag;
-    int saved;
-    Hold(int& f, int value) : flag(f), saved(f) { flag = value; }
+    bool& flag;
+    bool saved;
+    Hold(bool& f, bool value) : flag(f), saved(f) { flag = value; }
     ~Hold() { flag = saved; }
 };
 
@@ -249,7 +249,7 @@ bool Ttype02::initOpenAndReturn()
 
 void Ttype02::initColumns()
 {
-    LayoutLoaded = initgrid() ? 1 : 0;
+    LayoutLoaded = initgrid();
     if (!LayoutLoaded)
         dbg1->clearColumns();
     // Until the window shows, the card takes the width it will have at the design size.
@@ -344,7 +344,7 @@ void Ttype02::buildCardField(int cardWidth)
         connect(combo, &zx::DbComboBox::buttonClicked, this,
                 [this, fieldId] { run([this, fieldId] { HDpop(fieldId); }); });
         combo->onKeyDown = [this, fieldId](QKeyEvent* e) {
-            if (Ready != 1 || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter))
+            if (!Ready || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter))
                 return false;
             run([this, fieldId] { HDKeyDown(fieldId); });
             return true;
@@ -382,7 +382,7 @@ void Ttype02::buildCardField(int cardWidth)
 
 void Ttype02::initShow()
 {
-    Ready = 1;
+    Ready = true;
     addTaskButton(gformText(QStringLiteral("formname")));
     client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     show();
@@ -391,7 +391,7 @@ void Ttype02::initShow()
 void Ttype02::showEvent(QShowEvent* event)
 {
     ListFrame::showEvent(event);
-    if (event->spontaneous() || Ready != 1)
+    if (event->spontaneous() || !Ready)
         return;
     run([this] {
         // The card is laid out once, for the width its panel has when the window opens.
@@ -458,7 +458,7 @@ void Ttype02::FormShow(bool dropOrphans)
     client_hdtable->fieldByName(kRowid);
     client_hdtable->fieldByName(kPath);
     {
-        Hold quiet(Ready, 0);
+        Hold quiet(Ready, false);
         zx::tree::buildTree(*TreeView1, *client_hdtable, codeColumn(), textColumn(), dropOrphans);
     }
     if (client_hdtable->rowCount() > 0 && TreeView1->topLevelItemCount() > 0)
@@ -467,7 +467,7 @@ void Ttype02::FormShow(bool dropOrphans)
 
 void Ttype02::TreeView1Change()
 {
-    if (Ready != 1 || !client_hdtable)
+    if (!Ready || !client_hdtable)
         return;
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (!node)
@@ -479,7 +479,7 @@ void Ttype02::TreeView1Change()
 
 void Ttype02::HDTable()
 {
-    if (Ready != 1 || !client_hdtable || client_hdtable->state() != zx::DataSetState::Browse
+    if (!Ready || !client_hdtable || client_hdtable->state() != zx::DataSetState::Browse
         || client_hdtable->rowCount() == 0)
         return;
     if (QTreeWidgetItem* node = SearchNode(rowText("treecontrol")); node && node != TreeView1->currentItem())
@@ -489,18 +489,18 @@ void Ttype02::HDTable()
 void Ttype02::client_HDChange(zx::Field& field)
 {
     ListFrame::client_HDChange(field);
-    if (Ready != 1 || !client_hdtable)
+    if (!Ready || !client_hdtable)
         return;
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (node && zx::PathTree::pathOf(node) == rowText("treecontrol")) {
-        Hold quiet(Ready, 0);
+        Hold quiet(Ready, false);
         node->setText(0, nodeText());
     }
 }
 
 void Ttype02::client_hdtableAfterInsert()
 {
-    Hold quiet(Ready, 0);
+    Hold quiet(Ready, false);
     const QString id = mainform->gettreeid();
     zx::tree::requireSegmentId(*client_hdtable, id);
     client_hdtable->fieldByName(kRowid)->setAsString(id);
@@ -561,7 +561,7 @@ void Ttype02::BT_DelClick()
     if (!ds.fetchAll())
         return;
     {
-        Hold quiet(Ready, 0);
+        Hold quiet(Ready, false);
         if (QTreeWidgetItem* node = TreeView1->currentItem())
             TreeView1->removeNode(node);
         // The row and its subtree; a row whose id merely starts like this one's stays.
@@ -591,7 +591,7 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
     // Both ends must show loaded rows: a target without its row has no path to take the
     // moved rows under, and a moved node without its row would move in the tree alone.
     {
-        Hold quiet(Ready, 0);
+        Hold quiet(Ready, false);
         client_hdtable->checkBrowseMode();
         const qint64 back = client_hdtable->bookmark();
         const bool loaded = locatePath(zx::PathTree::pathOf(target)) && locatePath(zx::PathTree::pathOf(node));
@@ -606,7 +606,7 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
     if (!moved)
         return; // onto itself or below itself: nothing moves and nothing is written
     {
-        Hold quiet(Ready, 0);
+        Hold quiet(Ready, false);
         QString path;
         QString rowid;
         if (locatePath(zx::PathTree::pathOf(target))) {
@@ -714,7 +714,7 @@ void Ttype02::Action1Execute(int tag)
         break;
     }
     if (data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
                             nullptr, nullptr, dbg1);
 }
 
@@ -723,18 +723,18 @@ void Ttype02::Action1Execute(int tag)
 void Ttype02::HDpop(const QString& fieldId)
 {
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, fieldId, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable == 1, 1,
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable, 1,
                           nullptr);
 }
 
 void Ttype02::HDKeyDown(const QString& fieldId)
 {
-    if (Ready != 1 || !client_hdtable)
+    if (!Ready || !client_hdtable)
         return;
     // The typed text becomes the field's value before the picker filters by it.
     client_hdtable->edit();
     client_hdtable->post();
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, fieldId, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable == 1, 0,
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable, 0,
                           nullptr);
 }

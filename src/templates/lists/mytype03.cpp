@@ -158,7 +158,7 @@ void Ttype03::initKeyFields()
 {
     if (!client_hdtable)
         return;
-    if (Ready != 1) {
+    if (!Ready) {
         ListFrame::initKeyFields();
         return;
     }
@@ -175,7 +175,7 @@ void Ttype03::initKeyFields()
 
 void Ttype03::initShow()
 {
-    Ready = 1;
+    Ready = true;
     addTaskButton(gformText(QStringLiteral("formname")));
     show();
 }
@@ -183,7 +183,7 @@ void Ttype03::initShow()
 void Ttype03::showEvent(QShowEvent* event)
 {
     ListFrame::showEvent(event);
-    if (!event->spontaneous() && Ready == 1 && TreeView1->topLevelItemCount() == 0)
+    if (!event->spontaneous() && Ready && TreeView1->topLevelItemCount() == 0)
         run([this] { FormShow(); });
 }
 
@@ -215,7 +215,7 @@ void Ttype03::FormShow()
 
 void Ttype03::TreeView1Change()
 {
-    if (Ready != 1)
+    if (!Ready)
         return;
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (!node)
@@ -309,7 +309,7 @@ void Ttype03::dbg1KeyDown()
     client_hdtable->checkBrowseMode();
     const QString field = dbg1->selectedField();
     mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, field, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable == 1, 0, dbg1);
+    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable, 0, dbg1);
 }
 
 void Ttype03::Action1Execute(int tag)
@@ -319,7 +319,7 @@ void Ttype03::Action1Execute(int tag)
     if (tag == ActionMetaForm)
         ListFrame::Action1Execute(ActionMetaForm);
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
                             nullptr, nullptr, dbg1);
 }
 
@@ -327,6 +327,6 @@ void Ttype03::PopupMenuItemsClick(QAction* item)
 {
     if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
         return;
-    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable, nullptr,
+    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable, nullptr,
                         nullptr, dbg1);
 }

@@ -51,7 +51,7 @@ void Ttype18::steps()
     initWindow();
     DetailData = client_dttable;
     ThirdData = nullptr;
-    Editable = 1;
+    Editable = true;
     initOpenerLists();
     initDefinitions();
     initCaption();
@@ -59,7 +59,7 @@ void Ttype18::steps()
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     initLinks();
     initConditionPanel();
-    LayoutLoaded = initgrid() ? 1 : 0;
+    LayoutLoaded = initgrid();
     Panel3->build();
     if (!LayoutLoaded)
         buildResultColumns();
@@ -72,7 +72,7 @@ void Ttype18::steps()
             return; // never shown, no strip button
         }
     }
-    Ready = 1;
+    Ready = true;
     addTaskButton(taskCaption());
     show();
 }

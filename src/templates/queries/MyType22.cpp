@@ -75,7 +75,7 @@ void Ttype22::steps()
     addBuiltInActions();
     Panel3->build(); // the parameter record: one row, appended with its defaults, posted
     applyPresets();
-    Ready = 1;
+    Ready = true;
     if (LinkMode == 1) {
         returnClick();
         return;

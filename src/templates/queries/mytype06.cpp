@@ -55,7 +55,7 @@ Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
     // Rows read in the background count only once the cursor has moved.
     disconnect(client_hdtable, &zx::DataSet::rowsRead, this, nullptr);
     connect(client_hdtable, &zx::DataSet::rowsRead, this, [this] { rowCountChanged(); });
-    client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { m_moved = m_moved || Ready == 1; });
+    client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { m_moved = m_moved || Ready; });
 }
 
 void Ttype06::rowCountChanged()
@@ -114,7 +114,7 @@ void Ttype06::steps()
 
     addTaskButton(taskCaption());
     show();
-    Ready = 1;
+    Ready = true;
 }
 
 void Ttype06::BT_printClick()

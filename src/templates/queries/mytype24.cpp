@@ -149,7 +149,7 @@ void Ttype24::steps()
     // One row is the form's file; none (or several, which no save makes) start a new one.
     if (client_hdtable->recordCount() != 1)
         client_hdtable->append();
-    Ready = 1;
+    Ready = true;
     if (LinkMode == 1) {
         BT_openClick();
         close();

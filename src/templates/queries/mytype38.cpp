@@ -97,7 +97,7 @@ void Ttype38::steps()
     initWindow();
     DetailData = client_dttable;
     ThirdData = nullptr;
-    Editable = 1;
+    Editable = true;
     initDefinitions();
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
 
@@ -128,7 +128,7 @@ void Ttype38::steps()
     Panel3->build();
     mainform->gridvisible(dbg1, FormId);
 
-    Ready = 1;
+    Ready = true;
     addTaskButton(taskCaption());
     // The condition view first: the result grid comes with the first run.
     dbg1->hide();
@@ -267,7 +267,7 @@ void Ttype38::Action1Execute(int tag)
     }
     // The actions hand over the parameter record only; the link menu also the result row.
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable == 1, client_hdtable,
+        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
                             client_dttable, nullptr, dbg1);
 }
 

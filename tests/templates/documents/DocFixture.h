@@ -146,11 +146,11 @@ protected:
             if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 0)
                 mainform->buildColumn(dbg1, data_gfield);
         Panel3->build();
-        for (QToolButton* b : {BT_add, BT_DEL, BT_save, BT_cancel, BT_postdata, BT_deldoc, BT_adddoc})
-            b->setVisible(kind() != Kind::Type16 || (b != BT_add && b != BT_DEL));
+        for (QToolButton* b : {BT_ADD, BT_Del, BT_save, BT_cancel, BT_postdata, BT_deldoc, BT_adddoc})
+            b->setVisible(kind() != Kind::Type16 || (b != BT_ADD && b != BT_Del));
         if (withoutRowRights) {
-            BT_add->hide();
-            BT_DEL->hide();
+            BT_ADD->hide();
+            BT_Del->hide();
         }
         Editable = 1;
         recordRights();

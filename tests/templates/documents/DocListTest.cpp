@@ -562,14 +562,14 @@ TEST_F(DocList, AStepToADocumentDeletedMeanwhileOffersNoCommandUntilANewDocument
     db.run(QStringLiteral("delete from tdoc_h where doccode = 'D002'"));
     doc->bt_NEXTDOCClick();
     ASSERT_TRUE(doc->client_hdtable->isEmpty());
-    for (QToolButton* b : {doc->BT_add, doc->BT_DEL, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
+    for (QToolButton* b : {doc->BT_ADD, doc->BT_Del, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(doc->dbg1->allowedOperations(), zx::DataGrid::Operations{});
     EXPECT_EQ(doc->Editable, 0);
 
     doc->bt_PREDOCClick();
     EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("D001"));
-    for (QToolButton* b : {doc->BT_add, doc->BT_DEL, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
+    for (QToolButton* b : {doc->BT_ADD, doc->BT_Del, doc->BT_save, doc->BT_postdata, doc->BT_deldoc})
         EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(doc->Editable, 1);
 }

@@ -185,7 +185,7 @@ TEST_F(Docs, OpeningStatusIsNotTheScrollDisplay)
     // with all four operations.
     DocWindow* w = open(Kind::Type05, 7001, QStringLiteral("D001"), [](DocWindow& d) { d.withoutRowRights = true; });
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::AllOperations);
-    EXPECT_TRUE(w->BT_add->isHidden());
+    EXPECT_TRUE(w->BT_ADD->isHidden());
     EXPECT_EQ(w->Editable, 1);
 
     // Type 8 leaves dbg1's operations of an unconfirmed document alone; a confirmed

@@ -46,7 +46,7 @@ TEST_F(Docs, FrameShowsWhatTheTableSays)
     DocWindow sixteen(Kind::Type16);
     EXPECT_FALSE(sixteen.N_excel->isEnabled());
     EXPECT_TRUE(sixteen.N_excel->isVisible());
-    EXPECT_FALSE(sixteen.BT_add->isVisibleTo(&sixteen));
+    EXPECT_FALSE(sixteen.BT_ADD->isVisibleTo(&sixteen));
     EXPECT_EQ(sixteen.statusLable->text(), QStringLiteral("未确认"));
     DocWindow op(Kind::Type22);
     EXPECT_TRUE(op.BT_print->isHidden());

@@ -564,7 +564,7 @@ TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLi
 {
     Ttype05* w = newDocument();
     db.run(QStringLiteral("delete from _sysParameters where nodename='rowid'"));
-    w->BT_add->click();
+    w->BT_ADD->click();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("rowid"))) << messages.texts().front().toStdString();
     EXPECT_EQ(w->client_dttable->state(), zx::DataSetState::Browse);
@@ -578,7 +578,7 @@ TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLi
 
     // With the counter back the next line gets its key.
     db.run(QStringLiteral("insert into _sysParameters (nodename, nodeid) values ('rowid', 500)"));
-    w->BT_add->click();
+    w->BT_ADD->click();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("rowid"))->asString(), QStringLiteral("501"));
 }
@@ -844,14 +844,14 @@ TEST_F(Type05, WithoutAHeaderRowTheDocumentCommandsWaitForANewDocument)
     messages.answer(true);
     w->BT_deldocClick();
     ASSERT_TRUE(w->client_hdtable->isEmpty());
-    for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_postdata, w->BT_deldoc})
+    for (QToolButton* b : {w->BT_ADD, w->BT_Del, w->BT_save, w->BT_postdata, w->BT_deldoc})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
     EXPECT_EQ(w->Editable, 0);
     EXPECT_EQ(w->statusLable->text(), QString());
 
     w->BT_adddocClick();
-    for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_postdata, w->BT_deldoc})
+    for (QToolButton* b : {w->BT_ADD, w->BT_Del, w->BT_save, w->BT_postdata, w->BT_deldoc})
         EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(w->Editable, 1);
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));

@@ -151,7 +151,7 @@ TEST_F(Type08, OpensWithTheSubDetailRowsOfTheCurrentDetailRow)
     EXPECT_NE(w->dbg2->findColumn(QStringLiteral("note")), nullptr);
     // Full rights: everything but "新单", which the list offers.
     EXPECT_TRUE(w->BT_adddoc->isHidden());
-    EXPECT_FALSE(w->BT_add->isHidden());
+    EXPECT_FALSE(w->BT_ADD->isHidden());
 
     w->client_dttable->next();
     EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("detailrowid")), QStringList{QStringLiteral("s3")});
@@ -212,7 +212,7 @@ TEST_F(Type08, RightsWithoutFullRights)
     mainform->FullRights = 1;
     db.run(QStringLiteral("update gform set queryform = 1 where formid = 7002"));
     Ttype08* q = open08(QStringLiteral("T001"));
-    for (QToolButton* b : {q->BT_add, q->BT_DEL, q->BT_cancel, q->BT_save})
+    for (QToolButton* b : {q->BT_ADD, q->BT_Del, q->BT_cancel, q->BT_save})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(q->dbg1->allowedOperations(), zx::DataGrid::Operations{});
 }
@@ -338,7 +338,7 @@ TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
     EXPECT_TRUE(db.stored("select * from tdoc_s where doccode='T001'").isEmpty());
 
     // Where the rights hide "删除", nothing is deleted.
-    w->BT_DEL->hide();
+    w->BT_Del->hide();
     focusOn(w, w->dbg1);
     w->BT_DelClick();
     EXPECT_EQ(w->client_dttable->recordCount(), 1);
@@ -445,7 +445,7 @@ TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
     EXPECT_EQ(db.stored("select docstatus from tdoc_h where doccode='TB00000001'"), QStringList{QStringLiteral("1")});
     EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='TB00000001' order by rowid"),
               (QStringList{QStringLiteral("创建"), QStringLiteral("确认")}));
-    for (QToolButton* b : {w->BT_add, w->BT_DEL, w->BT_save, w->BT_cancel, w->BT_postdata, w->BT_deldoc})
+    for (QToolButton* b : {w->BT_ADD, w->BT_Del, w->BT_save, w->BT_cancel, w->BT_postdata, w->BT_deldoc})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
 }

@@ -104,7 +104,7 @@ TEST_F(Type16, OpensADocumentOrANewOneInAPanelThatFillsTheWindow)
         order << f.fieldId;
     EXPECT_EQ(order, (QStringList{QStringLiteral("doccode"), QStringLiteral("note"), QStringLiteral("cltname")}));
     EXPECT_FALSE(w->dbg1->isVisibleTo(w));
-    EXPECT_TRUE(w->BT_add->isHidden());
+    EXPECT_TRUE(w->BT_ADD->isHidden());
     EXPECT_FALSE(w->BT_adddoc->isHidden());
 
     Ttype16* confirmed = open16(QStringLiteral("S002"));
