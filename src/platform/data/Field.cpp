@@ -384,23 +384,6 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
     return v;
 }
 
-namespace {
-
-template <typename T>
-int order(const T& x, const T& y)
-{
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as stored: such texts of one length order as their dates.
-bool isStoredStamp(const QString& s)
-{
-    return (s.size() == 10 || s.size() == 19) && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
-           (s.size() == 10 || (s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':')));
-}
-
-} // namespace
-
 int Field::compare(const FieldDef& def, const QVariant& a, const QVariant& b)
 {
     const bool na = isNullValue(a), nb = isNullValue(b);
@@ -427,34 +410,33 @@ int Field::compare(const FieldDef& def, const QVariant& a, const QVariant& b)
     case FieldType::Bcd:
         if (isIntegral(a) && isIntegral(b)) {
             const qlonglong x = a.toLongLong(), y = b.toLongLong();
-            return x < y ? -1 : (x > y ? 1 : 0);
+            return order(x, y);
         }
         if (isNumber(a) || isNumber(b)) {
             bool oka = true, okb = true;
             const double x = isNumber(a) ? a.toDouble() : a.toString().trimmed().toDouble(&oka);
             const double y = isNumber(b) ? b.toDouble() : b.toString().trimmed().toDouble(&okb);
             if (oka && okb)
-                return x < y ? -1 : (x > y ? 1 : 0);
+                return order(x, y);
         }
         break;
     case FieldType::Date:
     case FieldType::DateTime: {
         const QDateTime x = stampOf(a), y = stampOf(b);
         if (x.isValid() && y.isValid())
-            return x < y ? -1 : (x > y ? 1 : 0);
+            return order(x, y);
         break;
     }
     case FieldType::Blob:
         if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) {
             const QByteArray x = a.toByteArray(), y = b.toByteArray();
-            return x < y ? -1 : (x > y ? 1 : 0);
+            return order(x, y);
         }
         break;
     case FieldType::String:
         break;
     }
-    const int c = QString::compare(plainText(a), plainText(b), Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return order(QString::compare(plainText(a), plainText(b), Qt::CaseSensitive), 0);
 }
 
 bool Field::same(const QVariant& a, const QVariant& b)

@@ -120,6 +120,18 @@ public:
     static QVariant storable(const FieldDef& def, const QVariant& v, const Field* field = nullptr);
     // Orders two stored values of the field (nulls first).
     static int compare(const FieldDef& def, const QVariant& a, const QVariant& b);
+    // -1, 0 or 1 as x is below, equal to or above y (0 also when neither is below the other).
+    template <typename T>
+    static int order(const T& x, const T& y)
+    {
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    // "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as stored: such texts of one length order as their dates.
+    static bool isStoredStamp(const QString& s)
+    {
+        return (s.size() == 10 || s.size() == 19) && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
+               (s.size() == 10 || (s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':')));
+    }
     // True when two stored values are the same value.
     static bool same(const QVariant& a, const QVariant& b);
 

@@ -36,23 +36,6 @@ QVariant Cell::toVariant() const
     return {};
 }
 
-namespace {
-
-template <typename T>
-int order(const T& x, const T& y)
-{
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as stored: such texts of one length order as their dates.
-bool isStoredStamp(const QString& s)
-{
-    return (s.size() == 10 || s.size() == 19) && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') &&
-           (s.size() == 10 || (s[10] == QLatin1Char(' ') && s[13] == QLatin1Char(':') && s[16] == QLatin1Char(':')));
-}
-
-} // namespace
-
 int Cell::compare(const FieldDef& def, const Cell& a, const Cell& b)
 {
     if (a.m_kind == Null || b.m_kind == Null)
@@ -64,12 +47,12 @@ int Cell::compare(const FieldDef& def, const Cell& a, const Cell& b)
         const QString& x = *a.m_u.s;
         const QString& y = *b.m_u.s;
         const bool stamp = def.type == FieldType::Date || def.type == FieldType::DateTime;
-        if (!stamp || (x.size() == y.size() && isStoredStamp(x) && isStoredStamp(y)))
-            return order(QString::compare(x, y, Qt::CaseSensitive), 0);
+        if (!stamp || (x.size() == y.size() && Field::isStoredStamp(x) && Field::isStoredStamp(y)))
+            return Field::order(QString::compare(x, y, Qt::CaseSensitive), 0);
     } else if (numeric && a.m_kind == Int && b.m_kind == Int) {
-        return order(a.m_u.i, b.m_u.i);
+        return Field::order(a.m_u.i, b.m_u.i);
     } else if (numeric && (a.m_kind == Int || a.m_kind == Real) && (b.m_kind == Int || b.m_kind == Real)) {
-        return order(a.m_kind == Int ? double(a.m_u.i) : a.m_u.d, b.m_kind == Int ? double(b.m_u.i) : b.m_u.d);
+        return Field::order(a.m_kind == Int ? double(a.m_u.i) : a.m_u.d, b.m_kind == Int ? double(b.m_u.i) : b.m_u.d);
     }
     return Field::compare(def, a.toVariant(), b.toVariant());
 }
