@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <string>
 #include <sqlite3.h>
 
 namespace zx {
@@ -1593,86 +1591,6 @@ void DataSet::setKeyFields(const QStringList& names)
     m_keyFields = keys;
 }
 
-namespace {
-
-// A row the database refused, in the words of its dataset: the captions of its fields
-// and the values it gave them.
-class RowInWords : public RefusedRow {
-public:
-    RowInWords(const DataSet& ds, Connection& c, const QString& table, const std::vector<QString>& columns,
-               const Cells& cells, bool deleted)
-        : m_ds(ds), m_c(c), m_table(table), m_columns(columns), m_cells(cells), m_deleted(deleted)
-    {
-    }
-
-    ColumnWords column(const QString& table, const QString& column) const override
-    {
-        if (!table.isEmpty() && table.compare(m_table, Qt::CaseInsensitive) != 0)
-            return {};
-        const int i = m_ds.fieldIndex(column);
-        if (i < 0 || m_columns[size_t(i)].isEmpty())
-            return {};
-        const Field* f = m_ds.field(i);
-        return {f->displayLabel(), Field::text(f->def(), m_cells[size_t(i)].toVariant())};
-    }
-
-    // SQLite does not say which key a row breaks: the first whose values the parent
-    // table lacks.
-    QStringList brokenForeignKey() const override
-    {
-        try {
-            provider::Statement keys(m_c, QStringLiteral("select id, \"table\", \"from\", \"to\" from pragma_foreign_key_list(?) order by id, seq"));
-            keys.bind(1, m_table);
-            struct Key {
-                QString parent;
-                QStringList from, to;
-            };
-            std::map<qint64, Key> byId;
-            while (keys.step()) {
-                Key& k = byId[keys.column(0).toLongLong()];
-                k.parent = keys.column(1).toString();
-                k.from << keys.column(2).toString();
-                k.to << keys.column(3).toString();
-            }
-            for (const auto& [id, k] : byId) {
-                QStringList where;
-                QVariantList values;
-                bool anyNull = false;
-                for (int j = 0; j < k.from.size(); ++j) {
-                    const int i = m_ds.fieldIndex(k.from[j]);
-                    const QVariant v = i < 0 ? QVariant() : m_cells[size_t(i)].toVariant();
-                    anyNull = anyNull || i < 0 || !v.isValid() || v.isNull();
-                    // A key naming no parent column refers to the parent's primary key.
-                    where << (k.to[j].isEmpty() ? QStringLiteral("rowid") : provider::quotedName(k.to[j])) + QStringLiteral("=?");
-                    values << v;
-                }
-                if (anyNull)
-                    continue;
-                provider::Statement probe(m_c, QStringLiteral("select 1 from %1 where %2 limit 1")
-                                                    .arg(provider::quotedName(k.parent), where.join(QStringLiteral(" and "))));
-                for (int j = 0; j < values.size(); ++j)
-                    probe.bind(j + 1, values[j]);
-                if (!probe.step())
-                    return k.from;
-            }
-        } catch (const Error&) {
-        }
-        return {};
-    }
-
-    bool deleted() const override { return m_deleted; }
-
-private:
-    const DataSet& m_ds;
-    Connection& m_c;
-    const QString& m_table;
-    const std::vector<QString>& m_columns;
-    const Cells& m_cells;
-    bool m_deleted;
-};
-
-} // namespace
-
 int DataSet::applyUpdates(int maxErrors, Merge merge)
 {
     requireActive();
@@ -1699,53 +1617,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     const QString table = tableName();
     if (table.isEmpty())
         throw DbError(QStringLiteral("数据集没有可更新的表"));
-    const QString tableSql = provider::quotedName(table);
-    const std::vector<provider::TableColumn> columns = provider::tableColumns(c, table);
-    if (columns.empty())
-        throw DbError(QStringLiteral("表 %1 不存在").arg(table));
-
-    // Dataset fields that are columns of the table, with the table's spelling.
-    std::vector<QString> colName(m_fields.size());
-    int integerKeyField = -1;
-    int pkCount = 0;
-    for (const auto& col : columns)
-        pkCount += col.primaryKey ? 1 : 0;
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        for (const auto& col : columns) {
-            if (col.name.compare(m_fields[i]->fieldName(), Qt::CaseInsensitive) == 0) {
-                colName[i] = provider::quotedName(col.name);
-                if (col.primaryKey && pkCount == 1 && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                    integerKeyField = int(i);
-                break;
-            }
-        }
-    }
-
-    std::vector<int> keys;
-    if (!m_keyFields.isEmpty()) {
-        for (const QString& k : m_keyFields) {
-            const int i = fieldByName(k)->index();
-            if (colName[size_t(i)].isEmpty())
-                throw DbError(QStringLiteral("关键字段 %1 不是表 %2 的列").arg(k, table));
-            keys.push_back(i);
-        }
-    } else {
-        const int rowid = fieldIndex(QStringLiteral("rowid"));
-        if (rowid >= 0 && !colName[size_t(rowid)].isEmpty()) {
-            keys.push_back(rowid);
-        } else {
-            for (size_t i = 0; i < m_fields.size(); ++i)
-                if (!colName[i].isEmpty())
-                    keys.push_back(int(i));
-        }
-    }
-    if (keys.empty())
-        throw DbError(QStringLiteral("表 %1 没有可用的关键字段").arg(table));
-
-    QString where;
-    for (int k : keys)
-        where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + colName[size_t(k)] +
-                 QStringLiteral(" is ?");
+    provider::TableWriter writer(c, *this, table);
 
     const bool outer = c.inTransaction();
     Transaction tx(c);
@@ -1759,40 +1631,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         // without a caller's transaction, tx rolls back when it goes out of scope
     };
 
-    // One prepared statement per shape of change (kind plus the columns it writes),
-    // reused for every record of that shape.
-    std::map<std::string, std::unique_ptr<provider::Statement>> cache;
-    std::string shape;
     std::vector<int> cols;
-    auto statement = [&](char kind) -> provider::Statement& {
-        shape.assign(1, kind);
-        for (int i : cols)
-            shape.append(reinterpret_cast<const char*>(&i), sizeof i);
-        auto it = cache.find(shape);
-        if (it != cache.end())
-            return *it->second;
-        QString sql;
-        if (kind == 'D') {
-            sql = QStringLiteral("delete from ") + tableSql + where;
-        } else if (kind == 'I') {
-            QStringList names, marks;
-            for (int i : cols) {
-                names << colName[size_t(i)];
-                marks << QStringLiteral("?");
-            }
-            sql = cols.empty() ? QStringLiteral("insert into ") + tableSql + QStringLiteral(" default values")
-                               : QStringLiteral("insert into ") + tableSql + QStringLiteral(" (") +
-                                     names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
-                                     marks.join(QLatin1Char(',')) + QStringLiteral(")");
-        } else {
-            QStringList sets;
-            for (int i : cols)
-                sets << colName[size_t(i)] + QStringLiteral("=?");
-            sql = QStringLiteral("update ") + tableSql + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) + where;
-        }
-        return *cache.emplace(shape, std::make_unique<provider::Statement>(c, sql)).first->second;
-    };
-
     std::vector<Applied> applied;
     std::vector<std::pair<DataRow*, qint64>> newKeys;  // integer keys the database issued
     int errors = 0;
@@ -1804,28 +1643,28 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
             provider::Statement* st = nullptr;
             int b = 1;
             if (ch.deleted) {
-                st = &statement('D');
+                st = &writer.remove();
             } else if (r->status == RowStatus::Inserted) {
-                for (size_t i = 0; i < m_fields.size(); ++i)
-                    if (!colName[i].isEmpty() && r->assigned[i])
-                        cols.push_back(int(i));
-                st = &statement('I');
+                for (int i = 0; i < fieldCount(); ++i)
+                    if (writer.writes(i) && r->assigned[size_t(i)])
+                        cols.push_back(i);
+                st = &writer.insert(cols);
                 for (int i : cols)
                     st->bind(b++, r->cur[size_t(i)].toVariant());
             } else {
-                for (size_t i = 0; i < m_fields.size(); ++i)
-                    if (!colName[i].isEmpty() && !Cell::same(r->cur[i], r->old[i]))
-                        cols.push_back(int(i));
+                for (int i = 0; i < fieldCount(); ++i)
+                    if (writer.writes(i) && !Cell::same(r->cur[size_t(i)], r->old[size_t(i)]))
+                        cols.push_back(i);
                 if (cols.empty()) {
                     applied.push_back({r->id, r->gen, false});
                     continue;
                 }
-                st = &statement('U');
+                st = &writer.update(cols);
                 for (int i : cols)
                     st->bind(b++, r->cur[size_t(i)].toVariant());
             }
             if (ch.deleted || r->status != RowStatus::Inserted) {
-                for (int k : keys)
+                for (int k : writer.keys())
                     st->bind(b++, orig[size_t(k)].toVariant());
             }
             QString error;
@@ -1838,31 +1677,30 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                     error = QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(table);
                 } else {
                     noteDiagnostic(diagnosticText(error, st->text()));
-                    const RowInWords row(*this, c, table, colName, ch.deleted ? orig : r->cur, ch.deleted);
-                    const QString why = refusalSentence(code, error, &row);
-                    error = why.isEmpty() ? failureSentence(code, st->text()) : why;
+                    error = writer.refusal(*st, code, error, ch.deleted ? orig : r->cur, ch.deleted);
                 }
                 m_lastErrors.push_back({r->id, error});
                 ++errors;
                 if (maxErrors >= 0 && errors > maxErrors) {
-                    cache.clear();
+                    writer.finish();
                     abandon();
                     return errors;
                 }
                 continue;
             }
-            if (!ch.deleted && r->status == RowStatus::Inserted && integerKeyField >= 0) {
-                if (r->cur[size_t(integerKeyField)].isNull() && !r->assigned[size_t(integerKeyField)])
+            const int integerKey = writer.integerKeyField();
+            if (!ch.deleted && r->status == RowStatus::Inserted && integerKey >= 0) {
+                if (r->cur[size_t(integerKey)].isNull() && !r->assigned[size_t(integerKey)])
                     newKeys.emplace_back(r, qint64(sqlite3_last_insert_rowid(c.handle())));
             }
             applied.push_back({r->id, r->gen, ch.deleted});
         }
-        cache.clear();
+        writer.finish();
         if (outer)
             c.rawExec(QStringLiteral("RELEASE zx_apply"));
         tx.commit();
     } catch (...) {
-        cache.clear();
+        writer.finish();
         m_lastErrors.clear();
         try {
             if (!c.transactionEnded())
@@ -1875,14 +1713,14 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     if (!newKeys.empty())
         ++m_rowsStamp;
     for (auto& [row, key] : newKeys) {
-        row->cur[size_t(integerKeyField)] = m_pool->integer(key);
+        row->cur[size_t(writer.integerKeyField())] = m_pool->integer(key);
         const int v = rowOfBookmark(row->id);
         if (v >= 0)
             notifyRowChanged(v);
     }
     if (m_reader) {
         // Rows written beyond the rows read would come again with a later packet.
-        m_writtenKeys = keys;
+        m_writtenKeys = writer.keys();
         for (const Applied& a : applied) {
             if (a.deleted)
                 continue;

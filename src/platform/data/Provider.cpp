@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 
 namespace zx::provider {
 
@@ -341,6 +342,189 @@ QString tableFromSelect(const QString& sql)
     if (j < n && sql[j] == QLatin1Char('('))
         return {};  // a table function
     return name;
+}
+
+namespace {
+
+// A row the database refused, in the words of its dataset: the captions of its fields
+// and the values it gave them.
+class RowInWords : public RefusedRow {
+public:
+    RowInWords(const DataSet& ds, Connection& c, const QString& table, const std::vector<QString>& columns,
+               const Cells& cells, bool deleted)
+        : m_ds(ds), m_c(c), m_table(table), m_columns(columns), m_cells(cells), m_deleted(deleted)
+    {
+    }
+
+    ColumnWords column(const QString& table, const QString& column) const override
+    {
+        if (!table.isEmpty() && table.compare(m_table, Qt::CaseInsensitive) != 0)
+            return {};
+        const int i = m_ds.fieldIndex(column);
+        if (i < 0 || m_columns[size_t(i)].isEmpty())
+            return {};
+        const Field* f = m_ds.field(i);
+        return {f->displayLabel(), Field::text(f->def(), m_cells[size_t(i)].toVariant())};
+    }
+
+    // SQLite does not say which key a row breaks: the first whose values the parent
+    // table lacks.
+    QStringList brokenForeignKey() const override
+    {
+        try {
+            Statement keys(m_c, QStringLiteral("select id, \"table\", \"from\", \"to\" from pragma_foreign_key_list(?) order by id, seq"));
+            keys.bind(1, m_table);
+            struct Key {
+                QString parent;
+                QStringList from, to;
+            };
+            std::map<qint64, Key> byId;
+            while (keys.step()) {
+                Key& k = byId[keys.column(0).toLongLong()];
+                k.parent = keys.column(1).toString();
+                k.from << keys.column(2).toString();
+                k.to << keys.column(3).toString();
+            }
+            for (const auto& [id, k] : byId) {
+                QStringList where;
+                QVariantList values;
+                bool anyNull = false;
+                for (int j = 0; j < k.from.size(); ++j) {
+                    const int i = m_ds.fieldIndex(k.from[j]);
+                    const QVariant v = i < 0 ? QVariant() : m_cells[size_t(i)].toVariant();
+                    anyNull = anyNull || i < 0 || !v.isValid() || v.isNull();
+                    // A key naming no parent column refers to the parent's primary key.
+                    where << (k.to[j].isEmpty() ? QStringLiteral("rowid") : quotedName(k.to[j])) + QStringLiteral("=?");
+                    values << v;
+                }
+                if (anyNull)
+                    continue;
+                Statement probe(m_c, QStringLiteral("select 1 from %1 where %2 limit 1")
+                                         .arg(quotedName(k.parent), where.join(QStringLiteral(" and "))));
+                for (int j = 0; j < values.size(); ++j)
+                    probe.bind(j + 1, values[j]);
+                if (!probe.step())
+                    return k.from;
+            }
+        } catch (const Error&) {
+        }
+        return {};
+    }
+
+    bool deleted() const override { return m_deleted; }
+
+private:
+    const DataSet& m_ds;
+    Connection& m_c;
+    const QString& m_table;
+    const std::vector<QString>& m_columns;
+    const Cells& m_cells;
+    bool m_deleted;
+};
+
+} // namespace
+
+TableWriter::TableWriter(Connection& c, const DataSet& ds, const QString& table)
+    : m_c(c), m_ds(ds), m_table(table), m_tableSql(quotedName(table))
+{
+    const std::vector<TableColumn> columns = tableColumns(c, table);
+    if (columns.empty())
+        throw DbError(QStringLiteral("表 %1 不存在").arg(table));
+
+    // Dataset fields that are columns of the table, with the table's spelling.
+    const int fields = ds.fieldCount();
+    m_columns.resize(size_t(fields));
+    int pkCount = 0;
+    for (const auto& col : columns)
+        pkCount += col.primaryKey ? 1 : 0;
+    for (int i = 0; i < fields; ++i) {
+        for (const auto& col : columns) {
+            if (col.name.compare(ds.field(i)->fieldName(), Qt::CaseInsensitive) == 0) {
+                m_columns[size_t(i)] = quotedName(col.name);
+                if (col.primaryKey && pkCount == 1 && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    m_integerKey = i;
+                break;
+            }
+        }
+    }
+
+    if (!ds.keyFields().isEmpty()) {
+        for (const QString& k : ds.keyFields()) {
+            const int i = ds.fieldByName(k)->index();
+            if (!writes(i))
+                throw DbError(QStringLiteral("关键字段 %1 不是表 %2 的列").arg(k, table));
+            m_keys.push_back(i);
+        }
+    } else {
+        const int rowid = ds.fieldIndex(QStringLiteral("rowid"));
+        if (rowid >= 0 && writes(rowid)) {
+            m_keys.push_back(rowid);
+        } else {
+            for (int i = 0; i < fields; ++i)
+                if (writes(i))
+                    m_keys.push_back(i);
+        }
+    }
+    if (m_keys.empty())
+        throw DbError(QStringLiteral("表 %1 没有可用的关键字段").arg(table));
+
+    for (int k : m_keys)
+        m_where += (m_where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + m_columns[size_t(k)] +
+                   QStringLiteral(" is ?");
+}
+
+TableWriter::~TableWriter() = default;
+
+Statement& TableWriter::insert(const std::vector<int>& fields)
+{
+    return statement('I', fields);
+}
+
+Statement& TableWriter::update(const std::vector<int>& fields)
+{
+    return statement('U', fields);
+}
+
+Statement& TableWriter::remove()
+{
+    return statement('D', {});
+}
+
+Statement& TableWriter::statement(char kind, const std::vector<int>& fields)
+{
+    m_shape.assign(1, kind);
+    for (int i : fields)
+        m_shape.append(reinterpret_cast<const char*>(&i), sizeof i);
+    auto it = m_statements.find(m_shape);
+    if (it != m_statements.end())
+        return *it->second;
+    QString sql;
+    if (kind == 'D') {
+        sql = QStringLiteral("delete from ") + m_tableSql + m_where;
+    } else if (kind == 'I') {
+        QStringList names, marks;
+        for (int i : fields) {
+            names << m_columns[size_t(i)];
+            marks << QStringLiteral("?");
+        }
+        sql = fields.empty() ? QStringLiteral("insert into ") + m_tableSql + QStringLiteral(" default values")
+                             : QStringLiteral("insert into ") + m_tableSql + QStringLiteral(" (") +
+                                   names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                                   marks.join(QLatin1Char(',')) + QStringLiteral(")");
+    } else {
+        QStringList sets;
+        for (int i : fields)
+            sets << m_columns[size_t(i)] + QStringLiteral("=?");
+        sql = QStringLiteral("update ") + m_tableSql + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) + m_where;
+    }
+    return *m_statements.emplace(m_shape, std::make_unique<Statement>(m_c, sql)).first->second;
+}
+
+QString TableWriter::refusal(const Statement& st, int code, const QString& error, const Cells& cells, bool deleted) const
+{
+    const RowInWords row(m_ds, m_c, m_table, m_columns, cells, deleted);
+    const QString why = refusalSentence(code, error, &row);
+    return why.isEmpty() ? failureSentence(code, st.text()) : why;
 }
 
 } // namespace zx::provider

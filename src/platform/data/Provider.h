@@ -1,9 +1,11 @@
 #pragma once
 // The provider side of the client dataset: fetching a query's rows with their declared
-// column types, reading a table's columns, naming the target table of a SELECT, and the
-// key-field rule of the windows. Statements run on the connection's SQLite handle, so
-// they share its transaction; each is finished before the call returns.
+// column types, reading a table's columns, naming the target table of a SELECT, the
+// statements that write a dataset's changes back, and the key-field rule of the windows.
+// Statements run on the connection's SQLite handle, so they share its transaction; each
+// is finished before the call returns.
 #include "platform/data/Field.h"
+#include "platform/data/RowStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -78,6 +82,52 @@ QString tableFromSelect(const QString& sql);
 
 // Double-quoted identifier after zx::sql::identifier() has accepted it.
 QString quotedName(const QString& name);
+
+// The statements that write a dataset's changes to one table, where-key-only, and what
+// they rest on: the dataset's fields that are columns of the table (in the table's
+// spelling), the key fields that pick a record in UPDATE and DELETE, and the field of the
+// table's integer primary key. One statement is prepared per shape of change (its kind
+// and the columns it writes) and serves every record of that shape until finish().
+class TableWriter {
+public:
+    // The key fields are the dataset's keyFields(); without them its field "rowid" when
+    // that is a column, else every field that is one. Throws DbError when the table does
+    // not exist or no field can pick a record, FieldError when a key field is no field.
+    TableWriter(Connection& c, const DataSet& ds, const QString& table);
+    ~TableWriter();
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
+
+    bool writes(int field) const { return !m_columns[size_t(field)].isEmpty(); }
+    const std::vector<int>& keys() const { return m_keys; }
+    int integerKeyField() const { return m_integerKey; }  // -1: none
+
+    // Values are bound in the order of `fields`, then (update and delete) the values the
+    // key fields had.
+    Statement& insert(const std::vector<int>& fields);
+    Statement& update(const std::vector<int>& fields);
+    Statement& remove();
+    // Finalizes the statements, before the transaction they ran in ends.
+    void finish() { m_statements.clear(); }
+
+    // Why the database refused a row whose values are `cells` (a deleted row's when
+    // `deleted`), in the user's words: the statement `st` ran it and got `code` and `error`.
+    QString refusal(const Statement& st, int code, const QString& error, const Cells& cells, bool deleted) const;
+
+private:
+    Statement& statement(char kind, const std::vector<int>& fields);
+
+    Connection& m_c;
+    const DataSet& m_ds;
+    QString m_table;
+    QString m_tableSql;
+    std::vector<QString> m_columns;  // by field: its quoted column, "" when it is none
+    std::vector<int> m_keys;
+    int m_integerKey = -1;
+    QString m_where;  // " where <key> is ? and ..."
+    std::map<std::string, std::unique_ptr<Statement>> m_statements;  // by shape
+    std::string m_shape;
+};
 
 } // namespace provider
 
