@@ -5,6 +5,7 @@
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Format.h"
 #include "platform/data/Provider.h"
+#include "platform/data/RowFetcher.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
@@ -80,7 +81,16 @@ std::vector<SortTerm> sortTerms(const QString& text)
     return terms;
 }
 
-DataSet::DataSet(QObject* parent) : QObject(parent) {}
+DataSet::DataSet(QObject* parent)
+    : QObject(parent),
+      m_fetch(std::make_unique<RowFetcher>(RowFetcher::Hooks{
+          this,
+          [this] { return m_state == DataSetState::Browse && m_disabled == 0; },
+          [this](RowFetcher::Rows rows) { appendPacket(std::move(rows)); },
+          [this] { emit sumsReady(); },
+      }))
+{
+}
 
 DataSet::~DataSet() = default;
 
@@ -182,10 +192,7 @@ void DataSet::close()
 
 void DataSet::clearRows()
 {
-    m_reader.reset();
-    m_sumsAsked = false;  // the reader took its request along
-    m_sumsApartFailed = false;
-    m_written.clear();
+    m_fetch->clear();
     m_view.clear();
     m_all.clear();
     m_deleted.clear();
@@ -201,7 +208,7 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_p
     const bool wasActive = isActive();
     ViewChange vc(*this, true);
     clearRows();
-    m_reader = std::move(reader);
+    m_fetch->attach(std::move(reader));
     m_all = std::move(rows);
     ++m_rowsStamp;
     numberRows(m_all, 0);
@@ -230,7 +237,7 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_p
     fire(DataSetEvent::AfterOpen);
     if (isActive() && !m_view.empty())
         fire(DataSetEvent::AfterScroll);
-    fetchInBackground(kFirstPaintMs);
+    m_fetch->schedule(RowFetcher::kFirstPaintMs);
 }
 
 void DataSet::refresh()
@@ -266,7 +273,7 @@ void DataSet::refresh()
     ViewChange vc(*this, true);
     setFields(reader->defs(), true);
     clearRows();
-    m_reader = reader->atEnd() ? nullptr : std::move(reader);
+    m_fetch->attach(std::move(reader));
     m_all = std::move(rows);
     ++m_rowsStamp;
     numberRows(m_all, 0);
@@ -301,7 +308,7 @@ void DataSet::refresh()
     m_eof = m_view.empty();
     vc.done();
     notifyCurrent();
-    fetchInBackground(kFirstPaintMs);
+    m_fetch->schedule(RowFetcher::kFirstPaintMs);
 }
 
 // ---------------------------------------------------------------- structure
@@ -606,7 +613,7 @@ bool DataSet::lessInView(const DataRow* a, const DataRow* b) const
 void DataSet::rebuildView(const DataRow* keep)
 {
     // An order the packets do not come in needs every row.
-    if (m_reader && !orderFollowsReading())
+    if (m_fetch->more() && !orderFollowsReading())
         fetchRest();
     std::vector<DataRow*> view;
     if (m_filtered && !m_keyName.isEmpty() && !keep) {
@@ -627,7 +634,7 @@ void DataSet::rebuildView(const DataRow* keep)
     // Rows that SQL read in this order already need no sort.
     const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
     if (!m_sort.empty() && !std::is_sorted(view.begin(), view.end(), less)) {
-        if (m_reader) {
+        if (m_fetch->more()) {
             // SQL collates otherwise than the view (case, types): every row, sorted here
             fetchRest();
             view.clear();
@@ -665,8 +672,8 @@ std::vector<DataSet::SortKey> DataSet::parseSort(const QString& text) const
 bool DataSet::orderFollowsReading() const
 {
     // The packets come in the order read at open; a sort on its first keys keeps them in place.
-    if (!m_reader || !m_reader->ordered())
-        return !m_reader || m_sort.empty();
+    if (!m_fetch->ordered())
+        return !m_fetch->more() || m_sort.empty();
     if (m_sort.size() > m_readOrder.size())
         return false;
     for (size_t i = 0; i < m_sort.size(); ++i)
@@ -694,7 +701,7 @@ void DataSet::applySortText(const QString& text)
         return;
     }
     checkBrowseMode();
-    if (m_reader) {
+    if (m_fetch->more()) {
         const std::vector<SortKey> before = m_sort;
         m_sort = keys;
         const bool follows = orderFollowsReading();
@@ -823,14 +830,10 @@ int DataSet::recordCount() const
 int DataSet::totalRecordCount() const
 {
     qint64 rest = 0;
-    if (m_reader && m_filtered)
+    if (m_fetch->more() && m_filtered)
         const_cast<DataSet*>(this)->requireAllRows();  // SQL's count knows nothing of the filter
-    if (m_reader) {
-        try {
-            rest = m_reader->countOfRest();
-        } catch (const Error&) {
-            rest = -1;
-        }
+    if (m_fetch->more()) {
+        rest = m_fetch->countOfRest();
         if (rest < 0) {
             const_cast<DataSet*>(this)->requireAllRows();
             rest = 0;
@@ -887,7 +890,7 @@ void DataSet::next()
     requireActive();
     checkBrowseMode();
     if (m_cur + 1 >= int(m_view.size()))
-        while (m_reader && fetchMore() == 0) {
+        while (m_fetch->more() && fetchMore() == 0) {
         }
     if (m_cur >= 0 && m_cur + 1 < int(m_view.size())) {
         m_bof = m_eof = false;
@@ -915,7 +918,7 @@ void DataSet::setRecNo(int recNo)
 {
     requireActive();
     checkBrowseMode();
-    while (m_reader && recNo > int(m_view.size()))
+    while (m_fetch->more() && recNo > int(m_view.size()))
         fetchMore();
     if (m_view.empty())
         return;
@@ -1482,38 +1485,39 @@ double DataSet::sum(const QString& fieldName) const
         return it.value();
     long double total = 0;
     // Rows written beyond the rows read count once; SQL's sums know nothing of the filter.
-    if (m_reader && (!m_written.isEmpty() || m_filtered))
+    if (m_fetch->more() && (m_fetch->wroteAny() || m_filtered))
         const_cast<DataSet*>(this)->requireAllRows();
-    if (m_reader && m_restSums.contains(i)) {
-        total += m_restSums.value(i);
-    } else if (m_reader) {
+    if (m_fetch->more()) {
         // The rows not read yet: one SQL aggregate for every numeric field, else every row.
         QStringList names;
-        std::vector<int> indexes;
-        for (Field* f : m_fields)
-            if (isNumericType(f->dataType()) || f->index() == i) {
-                names << f->fieldName();
-                indexes.push_back(f->index());
-            }
-        std::vector<double> rest;
-        bool known = false;
-        try {
-            known = m_reader->sumsOfRest(names, &rest);
-        } catch (const Error&) {
-            known = false;
-        }
-        if (known) {
-            for (size_t k = 0; k < indexes.size(); ++k)
-                m_restSums.insert(indexes[k], rest[k]);
-            total += rest[std::find(indexes.begin(), indexes.end(), i) - indexes.begin()];
-        } else {
+        const std::vector<int> indexes = summedWith(i, &names);
+        if (const std::optional<double> rest = m_fetch->sumOfRest(i, indexes, names))
+            total += *rest;
+        else
             const_cast<DataSet*>(this)->requireAllRows();
-        }
     }
     total += sumOfView(i);
     const double s = double(total);
     m_sums.insert(i, s);
     return s;
+}
+
+void DataSet::invalidateSums()
+{
+    m_sums.clear();
+    m_fetch->forgetSumsOfRest();
+    ++m_sumsGen;
+}
+
+std::vector<int> DataSet::summedWith(int fieldIndex, QStringList* names) const
+{
+    std::vector<int> indexes;
+    for (Field* f : m_fields)
+        if (isNumericType(f->dataType()) || f->index() == fieldIndex) {
+            *names << f->fieldName();
+            indexes.push_back(f->index());
+        }
+    return indexes;
 }
 
 long double DataSet::sumOfView(int i) const
@@ -1718,16 +1722,17 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         if (v >= 0)
             notifyRowChanged(v);
     }
-    if (m_reader) {
+    if (m_fetch->more()) {
         // Rows written beyond the rows read would come again with a later packet.
-        m_writtenKeys = writer.keys();
+        std::vector<const DataRow*> written;
         for (const Applied& a : applied) {
             if (a.deleted)
                 continue;
             for (const auto& r : m_all)
                 if (r->id == a.id)
-                    m_written.insert(rowSignature(r.get()));
+                    written.push_back(r.get());
         }
+        m_fetch->noteWritten(writer.keys(), m_defs, written);
     }
     m_applied = std::move(applied);
     if (merge == Merge::Now)

@@ -29,6 +29,7 @@ namespace zx {
 class Cell;
 class CellPool;
 class Connection;
+class RowFetcher;
 class RowReader;
 struct DataRow;
 
@@ -92,8 +93,8 @@ public:
     // SQL for the rows not read yet; under a filter they need every row (sumIfReady() waits
     // for the rows read in the background). Edits, the change log and applyUpdates() need
     // no more rows.
-    void setPacketRecords(int rows) { m_packetRecords = rows; }
-    int packetRecords() const { return m_packetRecords; }
+    void setPacketRecords(int rows);
+    int packetRecords() const;
     void setFetchInBackground(bool on);
     bool canFetchMore() const;   // rows of the query not read yet
     int fetchMore();             // the next packet (until one shows a row); the rows read
@@ -285,11 +286,7 @@ private:
     int appendPacket(std::vector<std::unique_ptr<DataRow>> rows);
     std::vector<DataRow*> readQuietly(int limit);  // the next rows into m_all, views not told
     void readUntilOneShows(std::vector<DataRow*>& view);  // under a filter that shows no row yet
-    QString rowSignature(const DataRow* r) const;  // its key fields' values
-    void dropWritten(std::vector<std::unique_ptr<DataRow>>& rows) const;
     bool fetchRest();          // before a view rebuild: every row, without telling views
-    void fetchInBackground(int delayMs = 0);
-    void readerDone();         // every row read
     void requireAllRows();     // fetchAll(), throwing when cancelled
     std::unique_ptr<DataRow> newRow();
     void renumber();
@@ -329,13 +326,10 @@ private:
         invalidateSums();
         ++m_rowsStamp;
     }
-    void invalidateSums()
-    {
-        m_sums.clear();
-        m_restSums.clear();
-        ++m_sumsGen;
-    }
+    void invalidateSums();
     long double sumOfView(int fieldIndex) const;
+    // The numeric fields and the field `fieldIndex` (with their names): the sums read together.
+    std::vector<int> summedWith(int fieldIndex, QStringList* names) const;
 
     void requireActive() const;
     void requireSettled() const;
@@ -368,14 +362,7 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     std::vector<Cell> m_backup;  // the row before the edit in progress
     std::shared_ptr<CellPool> m_pool;     // what the rows' cells point to
-    std::unique_ptr<RowReader> m_reader;  // while the query holds rows not read yet
-    int m_packetRecords = -1;
-    std::vector<int> m_writtenKeys;  // key fields of the rows below
-    QSet<QString> m_written;         // rows this dataset wrote while rows were still to read
-    bool m_background = false;
-    bool m_reading = false;  // fetchAll() is in its statement, its progress box letting events through
-    bool m_backgroundQueued = false;
-    int m_backgroundRows = 0;  // rows of the next packet read between events (0: the first size)
+    std::unique_ptr<RowFetcher> m_fetch;  // the rows of the query not read yet, and their reading
     const DataRow* m_evalRow = nullptr;  // the row a filter predicate is testing
 
     // filter and sort
@@ -408,10 +395,7 @@ private:
     int m_viewChange = 0;
 
     mutable QHash<int, double> m_sums;
-    mutable QHash<int, double> m_restSums;  // of the rows not read yet, when m_sums was made
     quint64 m_sumsGen = 0;           // bumped whenever the sums go stale
-    mutable bool m_sumsAsked = false;  // sums of the rows not read yet are being read apart
-    mutable bool m_sumsApartFailed = false;
 
     std::vector<ApplyError> m_lastErrors;
     std::vector<Applied> m_applied;

@@ -41,9 +41,6 @@ private:
     bool m_told = false;
 };
 
-// After open, the views paint the first rows before more are read.
-constexpr int kFirstPaintMs = 50;
-
 struct SortTerm {
     QString name;
     bool desc;

@@ -5,6 +5,8 @@
 #include "platform/db/Errors.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -201,6 +203,51 @@ TEST_F(Packets, SaveAndANewRowWhileRowsAreNotRead)
     for (int r = 0; r < ds.rowCount(); ++r)
         codes << ds.text(r, ds.fieldIndex(QStringLiteral("code")));
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+}
+
+// Rows read between events are a second actor: while a row is edited or the views are
+// disabled they wait; when they come the cursor stays on its record, the edit posted
+// before stays pending, and no scroll tells a window to load its details again.
+TEST_F(Packets, RowsReadBetweenEventsWaitForAnEditAndLeaveTheCursorAlone)
+{
+    const auto events = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    ds.setRecNo(3);
+    const qint64 at = ds.bookmark();
+    int scrolls = 0;
+    ds.on(DataSetEvent::AfterScroll, [&](DataSet&) { ++scrolls; });
+    ds.edit();
+    ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("编辑中"));
+    ds.setFetchInBackground(true);
+    const int before = ds.rowCount();
+    events(500);
+    EXPECT_EQ(ds.rowCount(), before) << "read while a row was edited";
+    EXPECT_EQ(ds.state(), DataSetState::Edit);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("note"))->asString(), QStringLiteral("编辑中"));
+    ds.post();
+    ds.disableControls();
+    events(500);
+    EXPECT_EQ(ds.rowCount(), before) << "read while the views were disabled";
+    ds.enableControls();
+
+    QElapsedTimer waited;
+    waited.start();
+    while (ds.canFetchMore() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(ds.canFetchMore());
+    EXPECT_EQ(ds.rowCount(), kRows);
+    EXPECT_EQ(ds.bookmark(), at);
+    EXPECT_EQ(ds.recNo(), 3);
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("note"))->asString(), QStringLiteral("编辑中"));
+    DataSet whole;
+    open(whole, -1);
+    EXPECT_EQ(keys(ds), keys(whole));
 }
 
 TEST_F(Packets, ACancelledFetchKeepsTheRowsReadAndChangesNothing)
