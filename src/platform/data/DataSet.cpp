@@ -827,15 +827,15 @@ int DataSet::recordCount() const
     return m_state == DataSetState::Insert ? n - 1 : n;
 }
 
-int DataSet::totalRecordCount() const
+int DataSet::totalRecordCount()
 {
     qint64 rest = 0;
     if (m_fetch->more() && m_filtered)
-        const_cast<DataSet*>(this)->requireAllRows();  // SQL's count knows nothing of the filter
+        requireAllRows();  // SQL's count knows nothing of the filter
     if (m_fetch->more()) {
         rest = m_fetch->countOfRest();
         if (rest < 0) {
-            const_cast<DataSet*>(this)->requireAllRows();
+            requireAllRows();
             rest = 0;
         }
     }
@@ -1477,7 +1477,7 @@ void DataSet::enableControls()
 
 // ---------------------------------------------------------------- sums and copies
 
-double DataSet::sum(const QString& fieldName) const
+double DataSet::sum(const QString& fieldName)
 {
     const int i = fieldByName(fieldName)->index();
     auto it = m_sums.constFind(i);
@@ -1486,7 +1486,7 @@ double DataSet::sum(const QString& fieldName) const
     long double total = 0;
     // Rows written beyond the rows read count once; SQL's sums know nothing of the filter.
     if (m_fetch->more() && (m_fetch->wroteAny() || m_filtered))
-        const_cast<DataSet*>(this)->requireAllRows();
+        requireAllRows();
     if (m_fetch->more()) {
         // The rows not read yet: one SQL aggregate for every numeric field, else every row.
         QStringList names;
@@ -1494,7 +1494,7 @@ double DataSet::sum(const QString& fieldName) const
         if (const std::optional<double> rest = m_fetch->sumOfRest(i, indexes, names))
             total += *rest;
         else
-            const_cast<DataSet*>(this)->requireAllRows();
+            requireAllRows();
     }
     total += sumOfView(i);
     const double s = double(total);
@@ -1543,10 +1543,10 @@ long double DataSet::sumOfView(int i) const
     return total;
 }
 
-DataSet* DataSet::snapshot(QObject* parent) const
+DataSet* DataSet::snapshot(QObject* parent)
 {
     requireActive();
-    const_cast<DataSet*>(this)->requireAllRows();
+    requireAllRows();
     auto* copy = new DataSet(parent);
     copy->m_defs = m_defs;
     copy->m_pool = m_pool;  // the copied cells point into it

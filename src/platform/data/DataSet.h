@@ -1,9 +1,11 @@
 #pragma once
 // The client dataset: an in-memory record set with typed fields, a cursor, edit
 // states, a change log with original values, filters, a local sort, locate and
-// bookmarks, and the platform's events. It is filled from SQL through a connection
-// (all rows fetched at open, the statement finished) or built from field definitions,
-// and its changes go back to one table by applyUpdates(), where-key-only.
+// bookmarks, and the platform's events. It is filled from SQL through a connection or
+// built from field definitions, and its changes go back to one table by applyUpdates(),
+// where-key-only. From SQL it reads every row at open or, with a packet size, the first
+// packet at open and the rest when they are needed (see "Rows on demand"); no statement
+// stays open between readings.
 //
 // Views (grids, editors) follow it through the Qt signals below; window code hooks
 // the events through on() and onFieldChange(). Every handler runs synchronously and
@@ -78,8 +80,9 @@ public:
     void setParam(const QString& name, const QVariant& value);
     void clearParams();
 
-    // No-op when open; fetches every row and finishes the statement. Fields are made
-    // afresh (their labels, formats and flags start over); refresh() keeps them.
+    // No-op when open; reads every row, or the first packet (setPacketRecords()), and
+    // finishes the statement. Fields are made afresh (their labels, formats and flags
+    // start over); refresh() keeps them.
     void open();
     void close();     // drops rows and unsaved changes
 
@@ -142,8 +145,10 @@ public:
     int recNo() const;           // 1-based position in the view; 0 when empty
     void setRecNo(int recNo);    // moves like the other moves (posts first)
     int recordCount() const;     // rows in the filtered view; an unposted new row is not counted
-    // recordCount() with the rows the query still holds (one SQL count for those).
-    int totalRecordCount() const;
+    // recordCount() with the rows the query still holds: one SQL count for those, or,
+    // where SQL cannot count them (a filter in force), reading every row first behind
+    // the progress box (DbError when cancelled).
+    int totalRecordCount();
     bool isEmpty() const;
     qint64 bookmark() const;     // the current row's stable id; 0 when none
     bool bookmarkValid(qint64 bm) const;
@@ -209,13 +214,18 @@ public:
     bool changingView() const { return m_viewChange > 0; }
 
     // Sum of a field over the rows of the current view (cached until the data changes).
-    double sum(const QString& fieldName) const;
+    // The rows not read yet are summed by SQL or, where SQL cannot sum them (a filter in
+    // force, rows written beyond the rows read), read first behind the progress box
+    // (DbError when cancelled).
+    double sum(const QString& fieldName);
     // The sum when it is at hand without waiting. Otherwise nothing: the sums of the rows
-    // not read yet are read apart (in another thread), and sumsReady() says when they are in.
-    std::optional<double> sumIfReady(const QString& fieldName) const;
+    // not read yet are read apart (in another thread), and sumsReady() says when they are
+    // in. Where they cannot be read so, as sum().
+    std::optional<double> sumIfReady(const QString& fieldName);
 
-    // A new, independent dataset with the same fields and the rows of the current view.
-    DataSet* snapshot(QObject* parent = nullptr) const;
+    // A new, independent dataset with the same fields and the rows of the current view;
+    // the rows not read yet are read first, behind the progress box (DbError when cancelled).
+    DataSet* snapshot(QObject* parent = nullptr);
 
     // ---- Row access without moving the cursor (views, exports, reports) ----
     int rowCount() const { return int(m_view.size()); }  // the view, an unposted new row included
@@ -394,7 +404,7 @@ private:
     bool m_mutedDirty = false;
     int m_viewChange = 0;
 
-    mutable QHash<int, double> m_sums;
+    QHash<int, double> m_sums;
     quint64 m_sumsGen = 0;           // bumped whenever the sums go stale
 
     std::vector<ApplyError> m_lastErrors;

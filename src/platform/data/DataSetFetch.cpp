@@ -79,7 +79,7 @@ void DataSet::numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double fro
     }
 }
 
-std::optional<double> DataSet::sumIfReady(const QString& fieldName) const
+std::optional<double> DataSet::sumIfReady(const QString& fieldName)
 {
     const int i = fieldByName(fieldName)->index();
     if (!m_fetch->more() || m_sums.contains(i) || m_fetch->hasSumOfRest(i))
@@ -101,13 +101,12 @@ std::optional<double> DataSet::sumIfReady(const QString& fieldName) const
     std::vector<long double> read;
     for (int k : indexes)
         read.push_back(sumOfView(k));
-    auto* self = const_cast<DataSet*>(this);
     const quint64 gen = m_sumsGen;
-    const bool apart = m_fetch->sumsOfRestLater(names, [self, gen, indexes, read](std::optional<std::vector<double>> rest) {
-        if (rest && gen == self->m_sumsGen)  // else edited since: asked again
+    const bool apart = m_fetch->sumsOfRestLater(names, [this, gen, indexes, read](std::optional<std::vector<double>> rest) {
+        if (rest && gen == m_sumsGen)  // else edited since: asked again
             for (size_t k = 0; k < indexes.size(); ++k)
-                self->m_sums.insert(indexes[k], double(read[k] + (*rest)[k]));
-        emit self->sumsReady();
+                m_sums.insert(indexes[k], double(read[k] + (*rest)[k]));
+        emit sumsReady();
     });
     if (!apart)
         return sum(fieldName);
