@@ -84,9 +84,10 @@ public:
 
     // ==== published services ==========================================================
     // Called by every template on `mainform`. Data arguments are the caller's own
-    // datasets, grid and field definitions (nullptr where the caller has none); records
-    // are changed in place and left in edit or insert state, saving stays with the caller.
-    // A caller window that has closed is never written into.
+    // datasets, grid and field definitions (nullptr where the caller has none), for the
+    // lookups, clearing, formulas and links in one record of the calling window
+    // (shell/Caller.h); records are changed in place and left in edit or insert state,
+    // saving stays with the caller. A caller window that has closed is never written into.
 
     // The signed-in user's form rights (formid, adddata, deldata, modifydata, savedata,
     // adddoc, deldoc, postdata) and hidden grid columns (formid, hidefields), loaded by init().
@@ -126,21 +127,6 @@ public:
 
     // Formula fields that use FieldName, recomputed into the caller's record of Side.
     void calctotal(const zx::svc::Caller& Caller, const QString& FieldName, zx::svc::Side Side);
-    // The five above with positional arguments, for the callers that do not pass the
-    // record yet.
-    void ButtonClick(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int FormId,
-                     int StructureKind, int FieldSide, const QString& FieldId, zx::DataSet* FieldDefs, bool CanReturn,
-                     quint8 ByButton, QWidget* CallerGrid);
-    void returnClick(zx::DataSet* SourceData, zx::DataSet* TargetData, zx::DataGrid* SourceGrid,
-                     const QString& SourceFields, const QString& TargetFields, zx::DataSet* CallerFieldDefs,
-                     quint8 ByButton, QWidget* CallerGrid);
-    void emptyrefdata(zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData, int StructureKind,
-                      zx::DataSet* FieldDefs, const QString& FieldId, int HeadFlag);
-    void linkClick(zx::DataSet* LinkRow, zx::DataSet* HeadData, zx::DataSet* DetailData, zx::DataSet* ThirdData,
-                   int RowSource, int FormId, bool CanEdit, zx::DataSet* HeadQuery, zx::DataSet* DetailQuery,
-                   zx::DataSet* ThirdQuery, QWidget* CallerGrid);
-    void calctotal(const QString& FieldName, const QString& FieldValue, zx::DataSet* HeadData,
-                   zx::DataSet* DetailData, zx::DataSet* ThirdData, zx::DataSet* FieldDefs, int FieldSide);
     // The list reopened with BaseSQL and the condition rows.
     void queryclick(zx::DataSet* Query, zx::DataSet* Conditions, const QString& BaseSQL);
 

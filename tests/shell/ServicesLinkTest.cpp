@@ -41,13 +41,19 @@ protected:
     }
 
     // Follows the link row `sortid` from the caller.
-    FormTemplate* follow(int sortid, int rowSource = 1, bool canEdit = true)
+    FormTemplate* follow(int sortid, svc::Side returnSide = svc::Side::Head, bool canEdit = true)
     {
         links->close();
         links->open();
         EXPECT_TRUE(links->locate("sortid", sortid));
         const int before = opened.opened.size();
-        mainform->linkClick(links, head, detail, nullptr, rowSource, 700, canEdit, head, nullptr, nullptr, grid);
+        mainform->linkClick(links, {.formId = 700,
+                                    .head = head,
+                                    .detail = detail,
+                                    .editable = canEdit,
+                                    .headQuery = head,
+                                    .returnSide = returnSide,
+                                    .grid = grid});
         return opened.opened.size() > before ? opened.opened.last().window.data() : nullptr;
     }
 
@@ -78,10 +84,10 @@ TEST_F(Links, AListLinkIsPresetWithTheCallersValues)
     EXPECT_EQ(w->ByButton, 1);
     EXPECT_FALSE(w->isVisible()) << "the list shows itself";
 
-    // The return row follows RowSource; a read-only caller gets no return button.
-    EXPECT_EQ(follow(1, 2)->TargetData.data(), detail);
-    EXPECT_TRUE(follow(1, 3)->TargetData.isNull());
-    EXPECT_FALSE(follow(1, 1, false)->returnVisible());
+    // The return row follows the caller's return side; a read-only caller gets no return button.
+    EXPECT_EQ(follow(1, svc::Side::Detail)->TargetData.data(), detail);
+    EXPECT_TRUE(follow(1, svc::Side::SubDetail)->TargetData.isNull());
+    EXPECT_FALSE(follow(1, svc::Side::Head, false)->returnVisible());
 }
 
 TEST_F(Links, ABuiltInReportCallerOffersItsDetailFirst)

@@ -18,6 +18,9 @@ namespace {
 
 using namespace zx;
 using namespace zx::test;
+using svc::ByButton;
+using svc::Side;
+using svc::Structure;
 
 const std::vector<std::pair<QString, FieldType>> kHead{{"custid", FieldType::String},
                                                        {"custname", FieldType::String},
@@ -57,7 +60,9 @@ TEST_F(Lookup, AHeaderLookupOpensItsPickerWithTheOpenerFields)
     DataSet* d = defs(600);
     d->last();
 
-    mainform->ButtonClick(head, detail, nullptr, 600, 2, 0, "CUSTID", d, true, 1, nullptr);
+    mainform->ButtonClick(
+        {.structure = Structure::HeadDetail, .formId = 600, .head = head, .detail = detail, .fieldDefs = d, .editable = true},
+        "CUSTID", Side::Head, ByButton::Button, nullptr);
 
     ASSERT_EQ(pickers.opened.size(), 1);
     EXPECT_EQ(pickers.opened[0].formType, 1); // the single-table list serves type 0
@@ -93,8 +98,11 @@ TEST_F(Lookup, TheSideChoosesTheDefinitionTheCodeAndTheTarget)
     auto* grid = new DataGrid(caller);
     DataSet* d = defs(600);
 
+    const svc::Caller headDetail{
+        .structure = Structure::HeadDetail, .formId = 600, .head = head, .detail = detail, .fieldDefs = d};
+
     // A detail grid of a header-and-detail form: headflag 1, written into the detail.
-    mainform->ButtonClick(head, detail, nullptr, 600, 2, 1, "item", d, false, 0, grid);
+    mainform->ButtonClick(headDetail, "item", Side::Detail, ByButton::Enter, grid);
     ASSERT_EQ(pickers.opened.size(), 1);
     EXPECT_EQ(pickers.opened[0].formType, 10);
     FormTemplate* w = picker();
@@ -106,14 +114,23 @@ TEST_F(Lookup, TheSideChoosesTheDefinitionTheCodeAndTheTarget)
     EXPECT_EQ(w->CallerGrid.data(), grid);
 
     // The sub-detail grid: its own form's definitions on headflag 0, into the sub-detail.
-    mainform->ButtonClick(head, detail, third, 600, 3, 2, "item", d, true, 1, grid);
+    mainform->ButtonClick({.structure = Structure::ThreeTables,
+                           .formId = 600,
+                           .head = head,
+                           .detail = detail,
+                           .third = third,
+                           .subDetailFieldDefs = d,
+                           .editable = true},
+                          "item", Side::SubDetail, ByButton::Button, grid);
     ASSERT_EQ(pickers.opened.size(), 2);
     EXPECT_EQ(picker()->FormId, 1);
     EXPECT_EQ(picker()->TargetData.data(), third);
     EXPECT_EQ(picker()->SeekText, "S1");
 
     // A header editor of the same name: ControlType 1 opens nothing.
-    mainform->ButtonClick(head, detail, nullptr, 600, 2, 0, "item", d, true, 1, nullptr);
+    svc::Caller editable = headDetail;
+    editable.editable = true;
+    mainform->ButtonClick(editable, "item", Side::Head, ByButton::Button, nullptr);
     EXPECT_EQ(pickers.opened.size(), 2);
     EXPECT_TRUE(messages.shown().isEmpty());
 }
@@ -126,16 +143,22 @@ TEST_F(Lookup, NothingOpensForAnUnknownFieldABadTokenOrAnotherCode)
     field(600, "custname", 4, {"ControlType=3", "FTFormType=99", "ft='1'"});
     DataSet* d = defs(600);
 
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "nosuch", d, true, 1, nullptr);
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "custid", d, true, 1, nullptr);
-    mainform->ButtonClick(head, detail, nullptr, 600, 2, 0, "area", d, true, 1, nullptr);
+    const svc::Caller single{.formId = 600, .head = head, .fieldDefs = d, .editable = true};
+    svc::Caller headDetail = single;
+    headDetail.structure = Structure::HeadDetail;
+    headDetail.detail = detail;
+    mainform->ButtonClick(single, "nosuch", Side::Head, ByButton::Button, nullptr);
+    mainform->ButtonClick(single, "custid", Side::Head, ByButton::Button, nullptr);
+    mainform->ButtonClick(headDetail, "area", Side::Head, ByButton::Button, nullptr);
     EXPECT_EQ(messages.texts(MessageKind::Plain),
               (QStringList{"窗体调用时候，查找不到字段", "单表结构自定义条件设置错误", "主从结构自定义条件设置错误"}));
 
     messages.clear();
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "memo", d, true, 1, nullptr);
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "custname", d, true, 0, nullptr);
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 4, 0, "memo", d, true, 0, nullptr);
+    mainform->ButtonClick(single, "memo", Side::Head, ByButton::Button, nullptr);
+    mainform->ButtonClick(single, "custname", Side::Head, ByButton::Enter, nullptr);
+    svc::Caller noStructure = single;
+    noStructure.structure = Structure(4);
+    mainform->ButtonClick(noStructure, "memo", Side::Head, ByButton::Enter, nullptr);
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(pickers.opened.isEmpty());
 }
@@ -162,7 +185,8 @@ TEST_F(Lookup, ATextPopupFieldIsEditedInTheModalWindow)
         w->DBEditEh1->setPlainText("新的说明");
         w->Button1->click();
     });
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "memo", d, true, 1, nullptr);
+    mainform->ButtonClick({.formId = 600, .head = head, .fieldDefs = d, .editable = true}, "memo", Side::Head,
+                          ByButton::Button, nullptr);
     EXPECT_EQ(shownText, "旧");
     EXPECT_EQ(head->fieldByName("memo")->asString(), "新的说明");
     EXPECT_EQ(head->state(), DataSetState::Edit);
@@ -198,13 +222,13 @@ TEST_F(Return, OneRowGoesIntoTheCallersRecordAndRunsItsChangeHandlers)
     DataSet* d = defs(600);
     QStringList changed;
     head->onFieldChange("custname", [&](Field& f) { changed << f.asString(); });
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "custid", d, true, 1, nullptr);
+    mainform->ButtonClick({.formId = 600, .head = head, .fieldDefs = d, .editable = true}, "custid", Side::Head,
+                          ByButton::Button, nullptr);
     ASSERT_NE(picker(), nullptr);
 
     source->setRecNo(2); // 乙, without a price
     const FormTemplate* w = picker();
-    mainform->returnClick(source, w->TargetData, nullptr, w->SourceFields, w->TargetFields, w->CallerFieldDefs,
-                          w->ByButton, w->CallerGrid);
+    mainform->returnClick(source, nullptr, svc::returnTargetOf(*w));
     EXPECT_EQ(head->state(), DataSetState::Edit);
     EXPECT_EQ(head->fieldByName("custid")->asString(), "P2");
     EXPECT_EQ(changed, QStringList{"乙"});
@@ -218,13 +242,11 @@ TEST_F(Return, AReturnIntoAClosedCallerDoesNothing)
     field(600, "custid", 1,
           {"ControlType=3", "FTFormType=1", "ft='1001'", "fK='code;name'", "seekgroupid='custid;custname'"});
     DataSet* d = defs(600);
-    mainform->ButtonClick(head, nullptr, nullptr, 600, 1, 0, "custid", d, true, 1, nullptr);
+    mainform->ButtonClick({.formId = 600, .head = head, .fieldDefs = d, .editable = true}, "custid", Side::Head,
+                          ByButton::Button, nullptr);
     const FormTemplate* w = picker();
     ASSERT_NE(w, nullptr);
-    const auto pressReturn = [&] {
-        mainform->returnClick(source, w->TargetData, nullptr, w->SourceFields, w->TargetFields, w->CallerFieldDefs,
-                              w->ByButton, w->CallerGrid);
-    };
+    const auto pressReturn = [&] { mainform->returnClick(source, nullptr, svc::returnTargetOf(*w)); };
 
     caller->close(); // closed, not yet freed
     ASSERT_FALSE(caller.isNull());
@@ -256,7 +278,11 @@ TEST_F(Return, SelectedRowsGoInTheOrderChosenWithoutAFocusMove)
     ASSERT_EQ(pickerGrid->selectedBookmarks().size(), 2);
 
     detail->setRecNo(2);
-    mainform->returnClick(source, detail, pickerGrid, "code;name", "item;itemname", nullptr, 1, nullptr);
+    mainform->returnClick(source, pickerGrid,
+                          {.data = detail,
+                           .sourceFields = "code;name",
+                           .targetFields = "item;itemname",
+                           .byButton = ByButton::Button});
     EXPECT_EQ(detail->state(), DataSetState::Insert) << "the last row stays for the caller to post";
     detail->post();
     ASSERT_EQ(detail->recordCount(), 3);
@@ -278,14 +304,16 @@ TEST_F(Return, AGridCallerMovesToTheNextEmptyVisibleColumn)
     detail->post();
 
     struct Case {
-        quint8 byButton;
+        ByButton byButton;
         int startColumn;
         int want;
     };
     // memo (3) is the first empty visible column from item on; Enter stops one before it.
-    for (const Case& c : {Case{1, 0, 3}, Case{0, 0, 2}, Case{1, 4, 4}}) {
+    for (const Case& c : {Case{ByButton::Button, 0, 3}, Case{ByButton::Enter, 0, 2}, Case{ByButton::Button, 4, 4}}) {
         grid->setSelectedIndex(c.startColumn);
-        mainform->returnClick(source, detail, nullptr, "code", "item", nullptr, c.byButton, grid);
+        mainform->returnClick(source, nullptr,
+                              {.data = detail, .sourceFields = "code", .targetFields = "item", .grid = grid,
+                               .byButton = c.byButton});
         EXPECT_EQ(grid->selectedIndex(), c.want) << int(c.byButton) << " from " << c.startColumn;
     }
 }
@@ -311,7 +339,12 @@ TEST_F(Return, AHeaderCallerFocusesTheNextEmptyEditorInRowAndColumnOrder)
     }
     caller->show();
 
-    mainform->returnClick(source, head, nullptr, "code;name", "custid;custname", d, 1, nullptr);
+    const svc::ReturnTarget target{.data = head,
+                                   .sourceFields = "code;name",
+                                   .targetFields = "custid;custname",
+                                   .fieldDefs = d,
+                                   .byButton = ByButton::Button};
+    mainform->returnClick(source, nullptr, target);
     EXPECT_EQ(caller->focusWidget(), editors["memo"]);
     EXPECT_FALSE(d->filtered());
     EXPECT_EQ(d->sort(), "rowno ,colno ") << "the sort stays";
@@ -319,7 +352,7 @@ TEST_F(Return, AHeaderCallerFocusesTheNextEmptyEditorInRowAndColumnOrder)
     // Every following editable field filled: the focus stays where it was.
     editors["custid"]->setFocus();
     head->fieldByName("memo")->setAsString("有");
-    mainform->returnClick(source, head, nullptr, "code;name", "custid;custname", d, 1, nullptr);
+    mainform->returnClick(source, nullptr, target);
     EXPECT_EQ(caller->focusWidget(), editors["custid"]);
 }
 
@@ -330,7 +363,11 @@ TEST_F(Return, FieldListsAreCheckedBeforeAnyValueIsWritten)
                                 {"code;nosuch", "custid;custname"},
                                 {"code;name", "custid;nosuch"}};
     for (const auto& lists : refused) {
-        EXPECT_THROW(mainform->returnClick(source, head, nullptr, lists[0], lists[1], nullptr, 1, nullptr),
+        EXPECT_THROW(mainform->returnClick(source, nullptr,
+                                           {.data = head,
+                                            .sourceFields = lists[0],
+                                            .targetFields = lists[1],
+                                            .byButton = ByButton::Button}),
                      FieldError)
             << lists[0] << " / " << lists[1];
         EXPECT_EQ(head->state(), DataSetState::Browse);
@@ -339,7 +376,9 @@ TEST_F(Return, FieldListsAreCheckedBeforeAnyValueIsWritten)
 
     // More targets than sources: each source goes into the target of its place.
     source->first();
-    mainform->returnClick(source, head, nullptr, "code", "custid;custname", nullptr, 1, nullptr);
+    mainform->returnClick(source, nullptr,
+                          {.data = head, .sourceFields = "code", .targetFields = "custid;custname",
+                           .byButton = ByButton::Button});
     EXPECT_EQ(head->fieldByName("custid")->asString(), "P1");
     EXPECT_EQ(head->fieldByName("custname")->asString(), "O'Brien");
 }
@@ -371,7 +410,12 @@ TEST_F(Return, TheKeyboardsCurrentRowReturnsAsOneRowAndFocusesTheNextEditor)
     ASSERT_LE(pickerGrid->selectedBookmarks().size(), 1);
 
     editors["custid"]->setFocus();
-    mainform->returnClick(source, head, pickerGrid, "code;name;price", "custid;custname;qty", d, 1, nullptr);
+    mainform->returnClick(source, pickerGrid,
+                          {.data = head,
+                           .sourceFields = "code;name;price",
+                           .targetFields = "custid;custname;qty",
+                           .fieldDefs = d,
+                           .byButton = ByButton::Button});
     EXPECT_EQ(head->recordCount(), 1);
     EXPECT_EQ(head->fieldByName("custid")->asString(), "P2");
     EXPECT_FALSE(head->fieldByName("qty")->isNull());
@@ -400,8 +444,16 @@ TEST_F(Clearing, ListedFieldsAreClearedAndTheTableItemsEmptyTheirTables)
     field(600, "memo", 5);
     DataSet* d = defs(600);
 
+    const svc::Caller headDetail{.structure = Structure::HeadDetail, .head = head, .detail = detail, .fieldDefs = d};
+    const svc::Caller threeTables{.structure = Structure::ThreeTables,
+                                  .head = head,
+                                  .detail = detail,
+                                  .third = third,
+                                  .fieldDefs = d,
+                                  .subDetailFieldDefs = d};
+
     // Header and detail: the detail rows go, the header field is cleared.
-    mainform->emptyrefdata(head, detail, nullptr, 2, d, "CUSTID", 0);
+    mainform->emptyrefdata(headDetail, "CUSTID", Side::Head);
     EXPECT_TRUE(head->fieldByName("custname")->isNull());
     EXPECT_EQ(head->state(), DataSetState::Edit);
     EXPECT_EQ(detail->recordCount(), 0);
@@ -414,14 +466,14 @@ TEST_F(Clearing, ListedFieldsAreClearedAndTheTableItemsEmptyTheirTables)
     detail->post();
     third->setFilter("dk='1'");
     third->setFiltered(true);
-    mainform->emptyrefdata(head, detail, third, 3, d, "item", 1);
+    mainform->emptyrefdata(threeTables, "item", Side::Detail);
     EXPECT_TRUE(detail->fieldByName("itemname")->isNull());
     EXPECT_EQ(detail->state(), DataSetState::Edit);
     third->setFiltered(false);
     EXPECT_EQ(third->recordCount(), 2);
 
     // The sub-detail's own fields: its form's definitions, headflag 0.
-    mainform->emptyrefdata(head, detail, third, 3, d, "note", 2);
+    mainform->emptyrefdata(threeTables, "note", Side::SubDetail);
     EXPECT_TRUE(third->fieldByName("note")->isNull());
     third->post();
 
@@ -430,7 +482,7 @@ TEST_F(Clearing, ListedFieldsAreClearedAndTheTableItemsEmptyTheirTables)
     third->setFiltered(true);
     head->edit();
     head->fieldByName("memo")->setAsString("x");
-    mainform->emptyrefdata(head, detail, third, 3, d, "area", 0);
+    mainform->emptyrefdata(threeTables, "area", Side::Head);
     EXPECT_FALSE(third->filtered());
     EXPECT_EQ(third->recordCount(), 0);
     EXPECT_EQ(detail->recordCount(), 0);
@@ -442,13 +494,15 @@ TEST_F(Clearing, NoListOrNoDefinitionClearsNothing)
     field(600, "memo", 1);
     field(600, "custid", 2, {"emptyrefdata='nosuch'"});
     DataSet* d = defs(600);
-    mainform->emptyrefdata(head, detail, nullptr, 2, d, "memo", 0);
-    mainform->emptyrefdata(head, detail, nullptr, 2, d, "custid", 1);
-    mainform->emptyrefdata(head, detail, nullptr, 2, d, "unknown", 0);
+    const svc::Caller headDetail{.structure = Structure::HeadDetail, .head = head, .detail = detail, .fieldDefs = d};
+    mainform->emptyrefdata(headDetail, "memo", Side::Head);
+    mainform->emptyrefdata(headDetail, "custid", Side::Detail);
+    mainform->emptyrefdata(headDetail, "unknown", Side::Head);
     EXPECT_EQ(head->state(), DataSetState::Browse);
     EXPECT_EQ(detail->recordCount(), 2);
     // A listed name the record lacks is an error for the caller's guard.
-    EXPECT_THROW(mainform->emptyrefdata(head, detail, nullptr, 1, d, "custid", 0), FieldError);
+    EXPECT_THROW(mainform->emptyrefdata({.head = head, .detail = detail, .fieldDefs = d}, "custid", Side::Head),
+                 FieldError);
 }
 
 } // namespace

@@ -33,6 +33,8 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
+namespace svc = zx::svc;
+
 namespace {
 
 using zx::tpl::newDataSet;
@@ -53,21 +55,32 @@ void editPost(zx::DataSet* ds, bool edit = true)
     ds->post();
 }
 
+// How many tables a template's lookups and clearing read: the three-table document's
+// three, the query list's one, the others' header over its detail rows.
+svc::Structure structureOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Type08:
+        return svc::Structure::ThreeTables;
+    case Kind::Type06:
+        return svc::Structure::Single;
+    default:
+        return svc::Structure::HeadDetail;
+    }
+}
+
 // How one template runs a lookup from one trigger: what it does first, whether it clears
-// the dependent fields, and the lookup service's arguments.
+// the dependent fields, and the lookup service's arguments besides the window's record.
 struct LookupRule {
     Kind kind;
     Trigger trigger;
     enum Before { None, ReadyOff, HeadEditPost, HeadPostReadyOff, HeadPost, HeadEdit, DetailEditPost, ThirdEditPost };
     Before before;
     enum Clear { NoClear, Always, WhenEditable };
-    Clear clear;
-    int clearLevel;      // 0 header, 1 detail, 2 sub-detail
+    Clear clear;         // the fields that depend on this one, on its side
     bool readyOn;        // Ready := 1 before the lookup
-    int structure;       // 1 single table, 2 head and detail, 3 three tables
-    int side;            // 0 header, 1 detail, 2 sub-detail
-    CanEdit canReturn;
-    int byButton;
+    svc::Side side;
+    svc::ByButton byButton;
     int grid;            // caller's grid: 0 none, 1 dbg1, 2 dbg2
 };
 
@@ -75,30 +88,33 @@ const LookupRule* lookupRule(Kind kind, Trigger trigger)
 {
     using R = LookupRule;
     using T = Trigger;
+    using S = svc::Side;
+    constexpr svc::ByButton Button = svc::ByButton::Button;
+    constexpr svc::ByButton Enter = svc::ByButton::Enter;
     static const LookupRule rules[] = {
-        {Kind::Type05, T::HeadButton, R::ReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 1, 0},
-        {Kind::Type05, T::HeadEnter, R::HeadEditPost, R::NoClear, 0, true, 2, 0, CanEdit::Editable, 0, 0},
-        {Kind::Type05, T::DetailButton, R::None, R::NoClear, 1, true, 2, 1, CanEdit::Editable, 1, 1},
-        {Kind::Type05, T::DetailEnter, R::DetailEditPost, R::NoClear, 1, true, 2, 1, CanEdit::Editable, 0, 1},
+        {Kind::Type05, T::HeadButton, R::ReadyOff, R::WhenEditable, true, S::Head, Button, 0},
+        {Kind::Type05, T::HeadEnter, R::HeadEditPost, R::NoClear, true, S::Head, Enter, 0},
+        {Kind::Type05, T::DetailButton, R::None, R::NoClear, true, S::Detail, Button, 1},
+        {Kind::Type05, T::DetailEnter, R::DetailEditPost, R::NoClear, true, S::Detail, Enter, 1},
         // A lookup on a locked document only shows: it clears nothing that depends on the field.
-        {Kind::Type08, T::HeadButton, R::None, R::WhenEditable, 0, false, 3, 0, CanEdit::Editable, 1, 0},
-        {Kind::Type08, T::HeadEnter, R::None, R::WhenEditable, 0, false, 3, 0, CanEdit::Editable, 0, 0},
-        {Kind::Type08, T::DetailButton, R::None, R::WhenEditable, 1, false, 3, 1, CanEdit::Editable, 1, 1},
-        {Kind::Type08, T::DetailEnter, R::DetailEditPost, R::WhenEditable, 1, false, 3, 1, CanEdit::Editable, 0, 1},
-        {Kind::Type08, T::ThirdButton, R::None, R::WhenEditable, 2, false, 3, 2, CanEdit::Editable, 1, 2},
-        {Kind::Type08, T::ThirdEnter, R::ThirdEditPost, R::WhenEditable, 2, false, 3, 2, CanEdit::Editable, 0, 2},
-        {Kind::Type16, T::HeadButton, R::ReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 1, 0},
-        {Kind::Type16, T::HeadEnter, R::HeadPostReadyOff, R::WhenEditable, 0, true, 2, 0, CanEdit::Editable, 0, 0},
-        {Kind::Type18, T::HeadButton, R::None, R::Always, 0, false, 2, 0, CanEdit::Always, 1, 0},
-        {Kind::Type18, T::HeadEnter, R::HeadPost, R::NoClear, 0, false, 2, 0, CanEdit::Always, 0, 0},
-        {Kind::Type18, T::DetailButton, R::None, R::NoClear, 1, false, 2, 1, CanEdit::Always, 1, 1},
-        {Kind::Type38, T::HeadButton, R::None, R::Always, 0, false, 2, 0, CanEdit::Always, 1, 1},
-        {Kind::Type38, T::HeadEnter, R::HeadPost, R::NoClear, 0, false, 2, 0, CanEdit::Always, 0, 1},
-        {Kind::Type38, T::DetailButton, R::DetailEditPost, R::Always, 1, false, 2, 1, CanEdit::Always, 1, 1},
+        {Kind::Type08, T::HeadButton, R::None, R::WhenEditable, false, S::Head, Button, 0},
+        {Kind::Type08, T::HeadEnter, R::None, R::WhenEditable, false, S::Head, Enter, 0},
+        {Kind::Type08, T::DetailButton, R::None, R::WhenEditable, false, S::Detail, Button, 1},
+        {Kind::Type08, T::DetailEnter, R::DetailEditPost, R::WhenEditable, false, S::Detail, Enter, 1},
+        {Kind::Type08, T::ThirdButton, R::None, R::WhenEditable, false, S::SubDetail, Button, 2},
+        {Kind::Type08, T::ThirdEnter, R::ThirdEditPost, R::WhenEditable, false, S::SubDetail, Enter, 2},
+        {Kind::Type16, T::HeadButton, R::ReadyOff, R::WhenEditable, true, S::Head, Button, 0},
+        {Kind::Type16, T::HeadEnter, R::HeadPostReadyOff, R::WhenEditable, true, S::Head, Enter, 0},
+        {Kind::Type18, T::HeadButton, R::None, R::Always, false, S::Head, Button, 0},
+        {Kind::Type18, T::HeadEnter, R::HeadPost, R::NoClear, false, S::Head, Enter, 0},
+        {Kind::Type18, T::DetailButton, R::None, R::NoClear, false, S::Detail, Button, 1},
+        {Kind::Type38, T::HeadButton, R::None, R::Always, false, S::Head, Button, 1},
+        {Kind::Type38, T::HeadEnter, R::HeadPost, R::NoClear, false, S::Head, Enter, 1},
+        {Kind::Type38, T::DetailButton, R::DetailEditPost, R::Always, false, S::Detail, Button, 1},
         // The operation form's parameters open their lookups as the other forms' do.
-        {Kind::Type22, T::HeadButton, R::HeadEdit, R::NoClear, 0, false, 2, 0, CanEdit::Always, 1, 0},
-        {Kind::Type22, T::HeadEnter, R::None, R::NoClear, 0, false, 2, 0, CanEdit::Always, 0, 0},
-        {Kind::Type06, T::DetailButton, R::None, R::NoClear, 1, false, 1, 1, CanEdit::Never, 1, 1},
+        {Kind::Type22, T::HeadButton, R::HeadEdit, R::NoClear, false, S::Head, Button, 0},
+        {Kind::Type22, T::HeadEnter, R::None, R::NoClear, false, S::Head, Enter, 0},
+        {Kind::Type06, T::DetailButton, R::None, R::NoClear, false, S::Detail, Button, 1},
     };
     for (const LookupRule& r : rules)
         if (r.kind == kind && r.trigger == trigger)
@@ -591,18 +607,26 @@ void TemplateFrame::lookup(Trigger trigger, const QString& fieldId)
         break;
     }
     const bool clear = r->clear == LookupRule::Always || (r->clear == LookupRule::WhenEditable && Editable);
-    if (clear) {
-        // The sub-detail fields are listed by the sub-detail form's own definitions.
-        zx::DataSet* defs = r->clearLevel == 2 ? data_detailgfield : data_gfield;
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, r->structure, defs, fieldId, r->clearLevel);
-    }
+    if (clear)
+        mainform->emptyrefdata(caller(), fieldId, r->side);
     if (r->readyOn)
         Ready = true;
-    zx::DataSet* defs = r->side == 2 ? data_detailgfield : data_gfield;
-    const bool canReturn = r->canReturn == CanEdit::Always || (r->canReturn == CanEdit::Editable && Editable);
     QWidget* grid = r->grid == 1 ? static_cast<QWidget*>(dbg1) : r->grid == 2 ? static_cast<QWidget*>(dbg2) : nullptr;
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, r->structure, r->side, fieldId, defs, canReturn,
-                          quint8(r->byButton), grid);
+    mainform->ButtonClick(caller(), fieldId, r->side, r->byButton, grid);
+}
+
+svc::Caller TemplateFrame::caller() const
+{
+    const Traits& t = traits();
+    svc::Caller c = ListFrame::caller();
+    c.structure = structureOf(m_kind);
+    c.subDetailFieldDefs = data_detailgfield;
+    c.editable = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable);
+    c.detailQuery = t.linkDetail ? client_dttable : nullptr;
+    c.thirdQuery = t.linkThirdQuery ? client_detailtable : nullptr;
+    c.returnSide = t.rowSource == 2 ? svc::Side::Detail : svc::Side::Head;
+    c.grid = t.linkGrid ? dbg1 : nullptr;
+    return c;
 }
 
 void TemplateFrame::HDKeyPress(int tag, QChar& c) const
@@ -631,13 +655,13 @@ bool TemplateFrame::HDKeyDownFilter(int key) const
 void TemplateFrame::HDExit(const QString& fieldId)
 {
     if (m_kind == Kind::Type05 && Editable && mainform)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 0);
+        mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
 }
 
 void TemplateFrame::parameterChanged(const QString& fieldId)
 {
     if ((m_kind == Kind::Type18 || m_kind == Kind::Type38) && mainform)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 0);
+        mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
 }
 
 void TemplateFrame::dbg1KeyPress(QChar& c) const
@@ -657,14 +681,14 @@ void TemplateFrame::dbg1Columns0UpdateData()
         return;
     }
     if (Editable && client_dttable && client_dttable->recNo() >= 1 && mainform)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, dbg1->selectedField(), 1);
+        mainform->emptyrefdata(caller(), dbg1->selectedField(), svc::Side::Detail);
 }
 
 void TemplateFrame::client_HDChange(zx::Field& field)
 {
     if (!Ready || !mainform)
         return;
-    mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 0);
+    mainform->calctotal(caller(), field.fieldName(), svc::Side::Head);
 }
 
 namespace {
@@ -696,7 +720,7 @@ void TemplateFrame::client_DTChange(zx::Field& field)
     if (!Ready || !mainform || !client_dttable)
         return;
     const QString name = field.fieldName();
-    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    mainform->calctotal(caller(), name, svc::Side::Detail);
     if (!DetailSumText.contains(name, Qt::CaseInsensitive))
         return;
     client_dttable->post();
@@ -716,7 +740,7 @@ void TemplateFrame::client_detailChange(zx::Field& field)
     if (!Ready || !mainform || !client_detailtable)
         return;
     const QString name = field.fieldName();
-    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_detailgfield, 2);
+    mainform->calctotal(caller(), name, svc::Side::SubDetail);
     const int i = entryIndex(SUBDetailSumFields, name);
     if (i < 0 || i >= SUBMasterSumFields.size())
         return;
@@ -852,12 +876,13 @@ void TemplateFrame::printdesignClick()
 
 void TemplateFrame::runLink(bool withDetail)
 {
-    const Traits& t = traits();
-    const bool canEdit = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable);
-    mainform->linkClick(data_linktable, HeadData, t.linkDetail && withDetail ? DetailData.data() : nullptr, nullptr,
-                        t.rowSource,
-                        FormId, canEdit, client_hdtable, t.linkDetail ? client_dttable : nullptr,
-                        t.linkThirdQuery ? client_detailtable : nullptr, t.linkGrid ? dbg1 : nullptr);
+    // A link hands on the header record, the detail rows where the template says so, and
+    // never the sub-detail rows.
+    svc::Caller c = caller();
+    if (!traits().linkDetail || !withDetail)
+        c.detail = nullptr;
+    c.third = nullptr;
+    mainform->linkClick(data_linktable, c);
 }
 
 void TemplateFrame::PopupMenuItemsClick(QAction* item)

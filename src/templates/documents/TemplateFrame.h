@@ -154,6 +154,10 @@ public:
     void issueRowId(zx::DataSet* ds, const QString& field);
 
     // --- Lookups and editor events -----------------------------------------------------
+    // The window's record for the shell's services: its structure, its sub-detail form's
+    // definitions, whether values may be returned into it, and what its links hand on,
+    // as its row of the table says.
+    zx::svc::Caller caller() const;
     enum class Trigger { HeadButton, HeadEnter, DetailButton, DetailEnter, ThirdButton, ThirdEnter };
     // Runs the template's lookup for the field: the steps before, the clearing of the
     // dependent fields and the lookup service, as the template's row of the table says.

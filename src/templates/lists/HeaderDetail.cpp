@@ -94,6 +94,14 @@ bool HeaderDetailFrame::initHeaderDetailWindow()
     return true;
 }
 
+zx::svc::Caller HeaderDetailFrame::caller() const
+{
+    zx::svc::Caller c = ListFrame::caller();
+    c.structure = zx::svc::Structure::HeadDetail;
+    c.detailQuery = client_dttable;
+    return c;
+}
+
 QString HeaderDetailFrame::fieldQuery() const
 {
     // Header definitions first, each side in its own order.
@@ -353,8 +361,7 @@ void HeaderDetailFrame::PopupMenuItemsClick(QAction* item)
 {
     if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
         return;
-    mainform->linkClick(data_linktable, HeadData, DetailData, nullptr, 1, FormId, Editable, client_hdtable,
-                        client_dttable, nullptr, dbg1);
+    mainform->linkClick(data_linktable, caller());
 }
 
 void HeaderDetailFrame::Action1Execute(int tag)
@@ -363,9 +370,12 @@ void HeaderDetailFrame::Action1Execute(int tag)
         BT_DelClick();
     if (tag == ActionMetaForm)
         runMetaForm();
-    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, actionDetail(), nullptr, 1, FormId, Editable,
-                            client_hdtable, client_dttable, nullptr, dbg1);
+    if (!data_linktable->isActive() || !data_linktable->locate(QStringLiteral("sortid"), tag))
+        return;
+    // The actions hand on the detail rows only where the template says so.
+    zx::svc::Caller c = caller();
+    c.detail = actionDetail();
+    mainform->linkClick(data_linktable, c);
 }
 
 // ---------------------------------------------------------------- window group

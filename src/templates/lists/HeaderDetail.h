@@ -29,6 +29,8 @@ public:
 
     // " and <field>='<value>'" for every link field the header holds, values quoted.
     QString linkConditions() const;
+    // The list's record with the detail rows as the second of two tables.
+    zx::svc::Caller caller() const;
 
 public slots:
     void FrosenClick() override;

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace svc = zx::svc;
+
 namespace {
 
 using zx::tpl::newDataSet;
@@ -380,6 +382,19 @@ void ListFrame::initWindow()
     HeadData = client_hdtable;
     DetailData = nullptr;
     ThirdData = nullptr;
+}
+
+svc::Caller ListFrame::caller() const
+{
+    return {.structure = svc::Structure::Single,
+            .formId = FormId,
+            .head = HeadData,
+            .detail = DetailData,
+            .third = ThirdData,
+            .fieldDefs = data_gfield,
+            .editable = Editable,
+            .headQuery = client_hdtable,
+            .grid = dbg1};
 }
 
 void ListFrame::initButtonRights()
@@ -764,11 +779,13 @@ void ListFrame::hdtable1AfterScroll()
 
 // ---------------------------------------------------------------- lookup group
 
+// The grid shows the list's records: a field's dependants are cleared among the header
+// definitions, and its lookup is that of a grid cell.
 void ListFrame::dbg1EditButtonClick()
 {
     const QString field = dbg1->selectedField();
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, field, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable, 1, dbg1);
+    mainform->emptyrefdata(caller(), field, svc::Side::Head);
+    mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Button, dbg1);
 }
 
 void ListFrame::dbg1KeyDown()
@@ -776,14 +793,13 @@ void ListFrame::dbg1KeyDown()
     if (!client_hdtable)
         return;
     client_hdtable->checkBrowseMode();
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, dbg1->selectedField(), data_gfield,
-                          Editable, 0, dbg1);
+    mainform->ButtonClick(caller(), dbg1->selectedField(), svc::Side::Detail, svc::ByButton::Enter, dbg1);
 }
 
 void ListFrame::dbg1Columns0UpdateData()
 {
     if (Editable)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, dbg1->selectedField(), 0);
+        mainform->emptyrefdata(caller(), dbg1->selectedField(), svc::Side::Head);
 }
 
 // ---------------------------------------------------------------- return group
@@ -799,8 +815,7 @@ void ListFrame::BT_returnClick()
     if (!shown(BT_return) || !client_hdtable)
         return;
     client_hdtable->checkBrowseMode();
-    mainform->returnClick(client_hdtable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
-                          CallerGrid);
+    mainform->returnClick(client_hdtable, dbg1, svc::returnTargetOf(*this));
     close();
 }
 
@@ -941,8 +956,7 @@ void ListFrame::PopupMenuItemsClick(QAction* item)
         return;
     const int refresh = data_linktable->fieldByName(QStringLiteral("refresh_origform"))->asInteger();
     const int linkType = data_linktable->fieldByName(QStringLiteral("linkformtype"))->asInteger();
-    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
-                        nullptr, nullptr, dbg1);
+    mainform->linkClick(data_linktable, caller());
     if (refresh == 1 && linkType == 22)
         requery(true);
 }
@@ -962,8 +976,7 @@ void ListFrame::Action1Execute(int tag)
         return;
     default:
         if (data_linktable->locate(QStringLiteral("sortid"), tag))
-            mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
-                                nullptr, nullptr, dbg1);
+            mainform->linkClick(data_linktable, caller());
         return;
     }
 }
@@ -1054,7 +1067,7 @@ void ListFrame::client_HDChange(zx::Field& field)
     if (!Ready)
         return;
     const QString name = field.fieldName();
-    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 0);
+    mainform->calctotal(caller(), name, svc::Side::Head);
     if (data_gfield->locate(QStringLiteral("fieldid;headflag;sumfield"), {name, 0, 1}, zx::CaseInsensitive)) {
         client_hdtable->post();
         client_hdtable->edit();

@@ -8,6 +8,7 @@
 // template can run them in its own order, change one, or add its own. The single-table
 // list runs them as written; the other templates override what differs.
 #include "platform/widgets/FormTemplate.h"
+#include "shell/Caller.h"
 
 #include <QList>
 #include <QPointer>
@@ -105,6 +106,12 @@ public:
     QPointer<zx::DataSet> HeadData;
     QPointer<zx::DataSet> DetailData;
     QPointer<zx::DataSet> ThirdData;
+    // This window as the shell's lookup, clearing, formula and link services see it, read
+    // from its slots as they are now: they change while it is open and go when it closes.
+    // The single-table list's; the header-detail and the document frames have their own,
+    // which their handlers pass. Not virtual: the list's own handlers pass the list's,
+    // whichever template runs them.
+    zx::svc::Caller caller() const;
     // Set once the window is ready; cleared while a new row takes its defaults.
     bool Ready = false;
     // The table's query without any filter: "select * from <hdtable> where 1=1 ".

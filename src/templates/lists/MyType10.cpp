@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace svc = zx::svc;
 
 Ttype10::Ttype10() : HeaderDetailFrame(ParamPanel::Variant::Type10)
 {
@@ -190,7 +191,7 @@ void Ttype10::client_DTChange(zx::Field& field)
     if (!Ready)
         return;
     const QString name = field.fieldName();
-    mainform->calctotal(name, field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    mainform->calctotal(caller(), name, svc::Side::Detail);
     bool summed = false;
     for (const QStringList& d : definitions(true, {QStringLiteral("fieldid"), QStringLiteral("sumfield")}))
         if (d.at(0).compare(name, Qt::CaseInsensitive) == 0 && d.at(1).toInt() == 1)
@@ -281,8 +282,7 @@ void Ttype10::BT_returnClick()
 {
     if (!shown(BT_return) || !client_dttable || !client_dttable->isActive())
         return;
-    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
-                          CallerGrid);
+    mainform->returnClick(client_dttable, dbg1, svc::returnTargetOf(*this));
     close();
 }
 
@@ -293,9 +293,9 @@ void Ttype10::dbg1EditButtonClick()
     const QString field = dbg1->selectedField();
     Ready = false;
     if (client_dttable && client_dttable->isActive() && client_dttable->recNo() >= 1 && Editable)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
+        mainform->emptyrefdata(caller(), field, svc::Side::Detail);
     Ready = true;
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable, 1, dbg1);
+    mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Button, dbg1);
 }
 
 void Ttype10::dbg1KeyDown()
@@ -311,8 +311,8 @@ void Ttype10::dbg1KeyDown()
     const QString field = dbg1->selectedField();
     Ready = false;
     if (Editable)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
+        mainform->emptyrefdata(caller(), field, svc::Side::Detail);
     Ready = true;
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable, 0, dbg1);
+    mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Enter, dbg1);
 }
 

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace svc = zx::svc;
+
 namespace {
 
 const QString kNewCode = QStringLiteral("新ID");
@@ -285,17 +287,15 @@ void Ttype20::addDetailEditor()
 
 void Ttype20::DTpop(const QString& fieldId)
 {
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 1);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable, 1,
-                          nullptr);
+    mainform->emptyrefdata(caller(), fieldId, svc::Side::Detail);
+    mainform->ButtonClick(caller(), fieldId, svc::Side::Detail, svc::ByButton::Button, nullptr);
 }
 
 void Ttype20::DTKeyDown(const QString& fieldId)
 {
     client_dttable->checkBrowseMode();
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, fieldId, 1);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, fieldId, data_gfield, Editable, 0,
-                          nullptr);
+    mainform->emptyrefdata(caller(), fieldId, svc::Side::Detail);
+    mainform->ButtonClick(caller(), fieldId, svc::Side::Detail, svc::ByButton::Enter, nullptr);
 }
 
 // ---------------------------------------------------------------- header and detail
@@ -382,7 +382,7 @@ void Ttype20::client_DTChange(zx::Field& field)
 {
     if (!Ready)
         return;
-    mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    mainform->calctotal(caller(), field.fieldName(), svc::Side::Detail);
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (Ready && node && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol")))
         node->setText(0, nodeText());
@@ -622,8 +622,10 @@ void Ttype20::BT_returnClick()
 {
     if (!shown(BT_return) || !client_dttable->isActive())
         return;
-    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, 0,
-                          CallerGrid);
+    // The tree list returns as by Enter, whatever opened it.
+    svc::ReturnTarget target = svc::returnTargetOf(*this);
+    target.byButton = svc::ByButton::Enter;
+    mainform->returnClick(client_dttable, dbg1, target);
 }
 
 // ---------------------------------------------------------------- menus

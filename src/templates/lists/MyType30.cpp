@@ -23,6 +23,8 @@
 #include <QSplitter>
 #include <QToolButton>
 
+namespace svc = zx::svc;
+
 namespace {
 
 using zx::tpl::newDataSet;
@@ -317,7 +319,7 @@ void Ttype30::client_DTChange(zx::Field& field)
     // The cursor stays on this record, wherever a local sort moves it when it is posted.
     const qint64 record = client_dttable->bookmark();
     client_dttable->checkBrowseMode();
-    mainform->calctotal(field.fieldName(), field.asString(), HeadData, DetailData, ThirdData, data_gfield, 1);
+    mainform->calctotal(caller(), field.fieldName(), svc::Side::Detail);
     client_dttable->checkBrowseMode();
     if (client_dttable->bookmark() != record)
         client_dttable->gotoBookmark(record);
@@ -379,15 +381,14 @@ void Ttype30::BT_findClick()
 void Ttype30::dbg1EditButtonClick()
 {
     const QString field = dbg1->selectedField();
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, data_gfield, field, 1);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 1, field, data_gfield, Editable, 1, dbg1);
+    mainform->emptyrefdata(caller(), field, svc::Side::Detail);
+    mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Button, dbg1);
 }
 
 void Ttype30::BT_returnClick()
 {
     if (!shown(BT_return) || !client_dttable->isActive())
         return;
-    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
-                          CallerGrid);
+    mainform->returnClick(client_dttable, dbg1, svc::returnTargetOf(*this));
     close();
 }

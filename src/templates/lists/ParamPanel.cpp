@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace svc = zx::svc;
+
 namespace {
 
 using zx::tpl::intOf;
@@ -297,15 +299,25 @@ int ParamPanel::canReturn() const
     return editable ? editable() : 0;
 }
 
+zx::svc::Caller ParamPanel::caller() const
+{
+    return {.structure = svc::Structure::HeadDetail,
+            .formId = FormId,
+            .head = HeadData,
+            .detail = DetailData,
+            .third = ThirdData,
+            .fieldDefs = FieldDefs,
+            .editable = canReturn() == 1};
+}
+
 void ParamPanel::HDpop(const QString& fieldId)
 {
     if (!HeadData || !mainform)
         return;
     if (m_variant == Variant::Type30)
         HeadData->checkBrowseMode();
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, FieldDefs, fieldId, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 0, fieldId, FieldDefs, canReturn() == 1, 1,
-                          nullptr);
+    mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
+    mainform->ButtonClick(caller(), fieldId, svc::Side::Head, svc::ByButton::Button, nullptr);
 }
 
 void ParamPanel::HDKeyDown(const QString& fieldId)
@@ -314,7 +326,6 @@ void ParamPanel::HDKeyDown(const QString& fieldId)
         return;
     HeadData->checkBrowseMode();
     if (m_variant != Variant::Type10)
-        mainform->emptyrefdata(HeadData, DetailData, ThirdData, 2, FieldDefs, fieldId, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 2, 0, fieldId, FieldDefs, canReturn() == 1, 0,
-                          nullptr);
+        mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
+    mainform->ButtonClick(caller(), fieldId, svc::Side::Head, svc::ByButton::Enter, nullptr);
 }

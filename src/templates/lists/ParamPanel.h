@@ -4,6 +4,8 @@
 // placed on a grid of rows and columns whose column width follows the panel's width.
 // The editors edit the single record of a header dataset whose text fields the panel
 // defines; the datalink fields among them are what the template filters its rows by.
+#include "shell/Caller.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QRect>
@@ -97,6 +99,9 @@ private:
     };
     QWidget* makeEditor(const Placed& p, const QString& fieldId, const QString& ft, zx::Connection& conn);
     int canReturn() const;
+    // The panel's form as the shell's lookup and clearing services see it: the header
+    // record over the detail rows.
+    zx::svc::Caller caller() const;
 
     Variant m_variant;
     QVector<Placed> m_placed;  // per built definition, in build order

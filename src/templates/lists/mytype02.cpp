@@ -26,6 +26,8 @@
 #include <QSplitter>
 #include <QToolButton>
 
+namespace svc = zx::svc;
+
 namespace {
 
 const QString kRowid = QStringLiteral("rowid");
@@ -714,17 +716,15 @@ void Ttype02::Action1Execute(int tag)
         break;
     }
     if (data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
-                            nullptr, nullptr, dbg1);
+        mainform->linkClick(data_linktable, caller());
 }
 
 // ---------------------------------------------------------------- card lookups
 
 void Ttype02::HDpop(const QString& fieldId)
 {
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, fieldId, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable, 1,
-                          nullptr);
+    mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
+    mainform->ButtonClick(caller(), fieldId, svc::Side::Head, svc::ByButton::Button, nullptr);
 }
 
 void Ttype02::HDKeyDown(const QString& fieldId)
@@ -734,7 +734,6 @@ void Ttype02::HDKeyDown(const QString& fieldId)
     // The typed text becomes the field's value before the picker filters by it.
     client_hdtable->edit();
     client_hdtable->post();
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, fieldId, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 0, fieldId, data_gfield, Editable, 0,
-                          nullptr);
+    mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
+    mainform->ButtonClick(caller(), fieldId, svc::Side::Head, svc::ByButton::Enter, nullptr);
 }

@@ -27,6 +27,8 @@
 using zx::tpl::newDataSet;
 using zx::tpl::textOf;
 
+namespace svc = zx::svc;
+
 Ttype03::Ttype03()
 {
     setObjectName(QStringLiteral("Ttype03"));
@@ -308,8 +310,8 @@ void Ttype03::dbg1KeyDown()
         return;
     client_hdtable->checkBrowseMode();
     const QString field = dbg1->selectedField();
-    mainform->emptyrefdata(HeadData, DetailData, ThirdData, 1, data_gfield, field, 0);
-    mainform->ButtonClick(HeadData, DetailData, ThirdData, FormId, 1, 1, field, data_gfield, Editable, 0, dbg1);
+    mainform->emptyrefdata(caller(), field, svc::Side::Head);
+    mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Enter, dbg1);
 }
 
 void Ttype03::Action1Execute(int tag)
@@ -319,14 +321,12 @@ void Ttype03::Action1Execute(int tag)
     if (tag == ActionMetaForm)
         ListFrame::Action1Execute(ActionMetaForm);
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
-                            nullptr, nullptr, dbg1);
+        mainform->linkClick(data_linktable, caller());
 }
 
 void Ttype03::PopupMenuItemsClick(QAction* item)
 {
     if (!data_linktable->locate(QStringLiteral("sortid"), item->data().toInt()))
         return;
-    mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable, nullptr,
-                        nullptr, dbg1);
+    mainform->linkClick(data_linktable, caller());
 }

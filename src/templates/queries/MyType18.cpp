@@ -195,8 +195,7 @@ void Ttype18::BT_returnClick()
     if (!shown(BT_return) || !client_dttable)
         return;
     client_dttable->checkBrowseMode();
-    mainform->returnClick(client_dttable, TargetData, dbg1, SourceFields, TargetFields, CallerFieldDefs, ByButton,
-                          CallerGrid);
+    mainform->returnClick(client_dttable, dbg1, zx::svc::returnTargetOf(*this));
     close();
 }
 

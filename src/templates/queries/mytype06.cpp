@@ -176,6 +176,5 @@ void Ttype06::Action1Execute(int tag)
     }
     // A list that edits nothing hands no right to edit on.
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, false, client_hdtable, nullptr,
-                            nullptr, dbg1);
+        runLink();
 }

@@ -267,8 +267,7 @@ void Ttype38::Action1Execute(int tag)
     }
     // The actions hand over the parameter record only; the link menu also the result row.
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        mainform->linkClick(data_linktable, HeadData, nullptr, nullptr, 1, FormId, Editable, client_hdtable,
-                            client_dttable, nullptr, dbg1);
+        runLink(false);
 }
 
 void Ttype38::dtTableAfterScroll()

@@ -12,6 +12,16 @@ using Kind = TemplateFrame::Kind;
 
 namespace {
 
+// The three-table document's records and definitions as the clearing service reads them.
+svc::Caller records(const DocWindow* w)
+{
+    return {.structure = svc::Structure::ThreeTables,
+            .head = w->client_hdtable,
+            .detail = w->client_dttable,
+            .third = w->client_detailtable,
+            .fieldDefs = w->data_gfield};
+}
+
 Ttype01* openPicker()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -41,8 +51,7 @@ update tdoc_s set amount=5;
 TEST_F(ThreeLevels, HeaderClearingDeletesEveryDetailAndSubDetailRow)
 {
     DocWindow* w = open(Kind::Type08, 7002, QStringLiteral("T001"));
-    mainform->emptyrefdata(w->client_hdtable, w->client_dttable, w->client_detailtable, 3, w->data_gfield,
-                           QStringLiteral("cltcode"), 0);
+    mainform->emptyrefdata(records(w), QStringLiteral("cltcode"), svc::Side::Head);
     EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("cltname"))->asString(), QString());
     EXPECT_EQ(w->client_dttable->recordCount(), 0);
     w->client_detailtable->setFiltered(false);
@@ -53,8 +62,7 @@ TEST_F(ThreeLevels, DetailClearingDeletesTheSubRowsOfItsRow)
 {
     DocWindow* w = open(Kind::Type08, 7002, QStringLiteral("T001"));
     w->client_dttable->first(); // r4, with two sub-rows
-    mainform->emptyrefdata(w->client_hdtable, w->client_dttable, w->client_detailtable, 3, w->data_gfield,
-                           QStringLiteral("itemname"), 1);
+    mainform->emptyrefdata(records(w), QStringLiteral("itemname"), svc::Side::Detail);
     EXPECT_EQ(w->client_detailtable->recordCount(), 0);
     w->client_detailtable->setFiltered(false);
     EXPECT_EQ(w->client_detailtable->recordCount(), 1); // r5's stays
