@@ -34,19 +34,14 @@ Ttype08::Ttype08(std::unique_ptr<Ui::Ttype08> form)
 
     // DBNavigator1 over the detail rows.
     DBNavigator1 = ui->DBNavigator1;
-    const auto navigate = [this](QToolButton* b, void (zx::DataSet::*move)()) {
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            run([this, move] {
-                if (client_dttable && client_dttable->isActive())
-                    (client_dttable->*move)();
-            });
-        });
+    const auto navigate = [this](QToolButton* b, Move move) {
+        navigateOn(b, client_dttable, move);
         return b;
     };
-    NavFirst = navigate(ui->NavFirst, &zx::DataSet::first);
-    NavPrior = navigate(ui->NavPrior, &zx::DataSet::prior);
-    NavNext = navigate(ui->NavNext, &zx::DataSet::next);
-    NavLast = navigate(ui->NavLast, &zx::DataSet::last);
+    NavFirst = navigate(ui->NavFirst, Move::First);
+    NavPrior = navigate(ui->NavPrior, Move::Prior);
+    NavNext = navigate(ui->NavNext, Move::Next);
+    NavLast = navigate(ui->NavLast, Move::Last);
 
     client_detailtable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_detailtableAfterInsert(); });
 }

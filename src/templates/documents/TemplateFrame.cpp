@@ -75,46 +75,54 @@ struct LookupRule {
     Kind kind;
     Trigger trigger;
     enum Before { None, ReadyOff, HeadEditPost, HeadPostReadyOff, HeadPost, HeadEdit, DetailEditPost, ThirdEditPost };
-    Before before;
+    Before before = None;
     enum Clear { NoClear, Always, WhenEditable };
-    Clear clear;         // the fields that depend on this one, on its side
-    bool readyOn;        // Ready := 1 before the lookup
-    svc::Side side;
-    svc::ByButton byButton;
-    int grid;            // caller's grid: 0 none, 1 dbg1, 2 dbg2
+    Clear clear = NoClear;  // the fields that depend on this one, on its side
+    bool readyOn = false;   // Ready on before the lookup
+    svc::Side side = svc::Side::Head;
+    svc::ByButton byButton = svc::ByButton::Button;
+    enum Grid { NoGrid, Dbg1, Dbg2 };
+    Grid grid = NoGrid;     // the caller's grid the service moves in
 };
 
+// The rule of a template's trigger; none where the trigger opens no lookup there.
 const LookupRule* lookupRule(Kind kind, Trigger trigger)
 {
     using R = LookupRule;
     using T = Trigger;
     using S = svc::Side;
-    constexpr svc::ByButton Button = svc::ByButton::Button;
     constexpr svc::ByButton Enter = svc::ByButton::Enter;
     static const LookupRule rules[] = {
-        {Kind::Type05, T::HeadButton, R::ReadyOff, R::WhenEditable, true, S::Head, Button, 0},
-        {Kind::Type05, T::HeadEnter, R::HeadEditPost, R::NoClear, true, S::Head, Enter, 0},
-        {Kind::Type05, T::DetailButton, R::None, R::NoClear, true, S::Detail, Button, 1},
-        {Kind::Type05, T::DetailEnter, R::DetailEditPost, R::NoClear, true, S::Detail, Enter, 1},
+        {.kind = Kind::Type05, .trigger = T::HeadButton, .before = R::ReadyOff, .clear = R::WhenEditable, .readyOn = true},
+        {.kind = Kind::Type05, .trigger = T::HeadEnter, .before = R::HeadEditPost, .readyOn = true, .byButton = Enter},
+        {.kind = Kind::Type05, .trigger = T::DetailButton, .readyOn = true, .side = S::Detail, .grid = R::Dbg1},
+        {.kind = Kind::Type05, .trigger = T::DetailEnter, .before = R::DetailEditPost, .readyOn = true,
+         .side = S::Detail, .byButton = Enter, .grid = R::Dbg1},
         // A lookup on a locked document only shows: it clears nothing that depends on the field.
-        {Kind::Type08, T::HeadButton, R::None, R::WhenEditable, false, S::Head, Button, 0},
-        {Kind::Type08, T::HeadEnter, R::None, R::WhenEditable, false, S::Head, Enter, 0},
-        {Kind::Type08, T::DetailButton, R::None, R::WhenEditable, false, S::Detail, Button, 1},
-        {Kind::Type08, T::DetailEnter, R::DetailEditPost, R::WhenEditable, false, S::Detail, Enter, 1},
-        {Kind::Type08, T::ThirdButton, R::None, R::WhenEditable, false, S::SubDetail, Button, 2},
-        {Kind::Type08, T::ThirdEnter, R::ThirdEditPost, R::WhenEditable, false, S::SubDetail, Enter, 2},
-        {Kind::Type16, T::HeadButton, R::ReadyOff, R::WhenEditable, true, S::Head, Button, 0},
-        {Kind::Type16, T::HeadEnter, R::HeadPostReadyOff, R::WhenEditable, true, S::Head, Enter, 0},
-        {Kind::Type18, T::HeadButton, R::None, R::Always, false, S::Head, Button, 0},
-        {Kind::Type18, T::HeadEnter, R::HeadPost, R::NoClear, false, S::Head, Enter, 0},
-        {Kind::Type18, T::DetailButton, R::None, R::NoClear, false, S::Detail, Button, 1},
-        {Kind::Type38, T::HeadButton, R::None, R::Always, false, S::Head, Button, 1},
-        {Kind::Type38, T::HeadEnter, R::HeadPost, R::NoClear, false, S::Head, Enter, 1},
-        {Kind::Type38, T::DetailButton, R::DetailEditPost, R::Always, false, S::Detail, Button, 1},
+        {.kind = Kind::Type08, .trigger = T::HeadButton, .clear = R::WhenEditable},
+        {.kind = Kind::Type08, .trigger = T::HeadEnter, .clear = R::WhenEditable, .byButton = Enter},
+        {.kind = Kind::Type08, .trigger = T::DetailButton, .clear = R::WhenEditable, .side = S::Detail,
+         .grid = R::Dbg1},
+        {.kind = Kind::Type08, .trigger = T::DetailEnter, .before = R::DetailEditPost, .clear = R::WhenEditable,
+         .side = S::Detail, .byButton = Enter, .grid = R::Dbg1},
+        {.kind = Kind::Type08, .trigger = T::ThirdButton, .clear = R::WhenEditable, .side = S::SubDetail,
+         .grid = R::Dbg2},
+        {.kind = Kind::Type08, .trigger = T::ThirdEnter, .before = R::ThirdEditPost, .clear = R::WhenEditable,
+         .side = S::SubDetail, .byButton = Enter, .grid = R::Dbg2},
+        {.kind = Kind::Type16, .trigger = T::HeadButton, .before = R::ReadyOff, .clear = R::WhenEditable, .readyOn = true},
+        {.kind = Kind::Type16, .trigger = T::HeadEnter, .before = R::HeadPostReadyOff, .clear = R::WhenEditable,
+         .readyOn = true, .byButton = Enter},
+        {.kind = Kind::Type18, .trigger = T::HeadButton, .clear = R::Always},
+        {.kind = Kind::Type18, .trigger = T::HeadEnter, .before = R::HeadPost, .byButton = Enter},
+        {.kind = Kind::Type18, .trigger = T::DetailButton, .side = S::Detail, .grid = R::Dbg1},
+        {.kind = Kind::Type38, .trigger = T::HeadButton, .clear = R::Always, .grid = R::Dbg1},
+        {.kind = Kind::Type38, .trigger = T::HeadEnter, .before = R::HeadPost, .byButton = Enter, .grid = R::Dbg1},
+        {.kind = Kind::Type38, .trigger = T::DetailButton, .before = R::DetailEditPost, .clear = R::Always,
+         .side = S::Detail, .grid = R::Dbg1},
         // The operation form's parameters open their lookups as the other forms' do.
-        {Kind::Type22, T::HeadButton, R::HeadEdit, R::NoClear, false, S::Head, Button, 0},
-        {Kind::Type22, T::HeadEnter, R::None, R::NoClear, false, S::Head, Enter, 0},
-        {Kind::Type06, T::DetailButton, R::None, R::NoClear, false, S::Detail, Button, 1},
+        {.kind = Kind::Type22, .trigger = T::HeadButton, .before = R::HeadEdit},
+        {.kind = Kind::Type22, .trigger = T::HeadEnter, .byButton = Enter},
+        {.kind = Kind::Type06, .trigger = T::DetailButton, .side = S::Detail, .grid = R::Dbg1},
     };
     for (const LookupRule& r : rules)
         if (r.kind == kind && r.trigger == trigger)
@@ -134,7 +142,7 @@ const TemplateFrame::Traits& TemplateFrame::traits(Kind kind)
     static const Traits rows[] = {
         {.kind = Kind::Type05, .formType = 5, .gridMenu = true, .gridHeadFlag = 1, .freezeLastColumn = true,
          .printDesign = true, .excel = E::Command, .links = true, .caption = C::FormNameDocCode,
-         .freed = FreeHead | FreeDetail, .linkDetail = true, .rowSource = 2, .canEdit = CanEdit::Editable,
+         .freed = FreeHead | FreeDetail, .linkDetail = true, .returnSide = svc::Side::Detail, .canEdit = CanEdit::Editable,
          .linkGrid = true, .panel = true, .detailGrid = true},
         {.kind = Kind::Type08, .formType = 8, .gridHeadFlag = 1, .printDesign = true, .excel = E::Command,
          .links = true, .caption = C::FormNameDocCode, .freed = FreeHead | FreeDetail | FreeThird,
@@ -611,7 +619,9 @@ void TemplateFrame::lookup(Trigger trigger, const QString& fieldId)
         mainform->emptyrefdata(caller(), fieldId, r->side);
     if (r->readyOn)
         Ready = true;
-    QWidget* grid = r->grid == 1 ? static_cast<QWidget*>(dbg1) : r->grid == 2 ? static_cast<QWidget*>(dbg2) : nullptr;
+    QWidget* grid = r->grid == LookupRule::Dbg1   ? static_cast<QWidget*>(dbg1)
+                    : r->grid == LookupRule::Dbg2 ? static_cast<QWidget*>(dbg2)
+                                                  : nullptr;
     mainform->ButtonClick(caller(), fieldId, r->side, r->byButton, grid);
 }
 
@@ -624,7 +634,7 @@ svc::Caller TemplateFrame::caller() const
     c.editable = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable);
     c.detailQuery = t.linkDetail ? client_dttable : nullptr;
     c.thirdQuery = t.linkThirdQuery ? client_detailtable : nullptr;
-    c.returnSide = t.rowSource == 2 ? svc::Side::Detail : svc::Side::Head;
+    c.returnSide = t.returnSide;
     c.grid = t.linkGrid ? dbg1 : nullptr;
     return c;
 }

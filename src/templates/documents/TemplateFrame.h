@@ -49,7 +49,7 @@ public:
         // Link arguments (Tmainform.linkClick).
         bool linkDetail = false;           // DetailData and DetailQuery passed
         bool linkThirdQuery = false;       // ThirdQuery passed
-        int rowSource = 1;                 // 1 the header receives returned values, 2 the detail row
+        zx::svc::Side returnSide = zx::svc::Side::Head; // where a link's returned values go
         CanEdit canEdit = CanEdit::Never;
         bool linkGrid = false;             // dbg1 passed as the caller's grid
         bool panel = false;                // the window has the header or parameter panel

@@ -48,20 +48,13 @@ HeaderDetailFrame::HeaderDetailFrame(ParamPanel::Variant variant) : m_variant(va
     nav->setSpacing(0);
     const struct {
         const char* text;
-        void (zx::DataSet::*move)();
-    } moves[] = {{"|<", &zx::DataSet::first}, {"<", &zx::DataSet::prior}, {">", &zx::DataSet::next},
-                 {">|", &zx::DataSet::last}};
+        Move move;
+    } moves[] = {{"|<", Move::First}, {"<", Move::Prior}, {">", Move::Next}, {">|", Move::Last}};
     for (const auto& m : moves) {
         auto* b = new QToolButton(DBNavigator1);
         b->setText(QString::fromLatin1(m.text));
         b->setFocusPolicy(Qt::NoFocus);
-        auto move = m.move;
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            run([this, move] {
-                if (client_dttable && client_dttable->isActive())
-                    (client_dttable->*move)();
-            });
-        });
+        navigateOn(b, client_dttable, m.move);
         nav->addWidget(b);
     }
     if (auto* bottom = qobject_cast<QHBoxLayout*>(Panel1->layout()))

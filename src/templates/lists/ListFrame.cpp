@@ -341,6 +341,22 @@ void ListFrame::run(const std::function<void()>& command)
     zx::guard(this, command);
 }
 
+void ListFrame::navigateOn(QToolButton* button, zx::DataSet* const& rows, Move move)
+{
+    connect(button, &QToolButton::clicked, this, [this, &rows, move] {
+        run([&rows, move] {
+            if (!rows || !rows->isActive())
+                return;
+            switch (move) {
+            case Move::First: rows->first(); break;
+            case Move::Prior: rows->prior(); break;
+            case Move::Next: rows->next(); break;
+            case Move::Last: rows->last(); break;
+            }
+        });
+    });
+}
+
 bool ListFrame::shown(const QWidget* w)
 {
     return w && !w->isHidden();

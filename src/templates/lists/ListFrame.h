@@ -301,6 +301,11 @@ protected:
     // Runs a handler inside the command guard.
     void run(const std::function<void()>& command);
 
+    // A record navigator's button: its move runs as a command on the rows `rows` points
+    // at when it is pressed, if they are open.
+    enum class Move { First, Prior, Next, Last };
+    void navigateOn(QToolButton* button, zx::DataSet* const& rows, Move move);
+
     // A button appended to the tool bar (image: index into the main window's images).
     QToolButton* addToolButton(const char* name, const QString& caption, int image);
 

@@ -537,12 +537,12 @@ void Ttype20::dropOn(QTreeWidgetItem* target)
     // The tree follows the rows only once the re-coding is done.
     const bool old = Ready;
     Ready = false;
-    QString p, q;
+    QString path, id;
     if (locatePath(zx::PathTree::pathOf(target))) {
-        p = current(QStringLiteral("treecontrol"));
-        q = current(QStringLiteral("rowid"));
+        path = current(QStringLiteral("treecontrol"));
+        id = current(QStringLiteral("rowid"));
     }
-    updatetreecontrol(target, p, q);
+    updatetreecontrol(target, path, id);
     Ready = old;
     target->setExpanded(true);
     TreeView1->setCurrentItem(target);
