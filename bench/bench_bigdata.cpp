@@ -12,7 +12,7 @@
 #include "platform/db/SchemaLoader.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "platform/db/Connection.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
-#include "templates/documents/FieldPanel.h"
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/FieldPanel.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/main.h"
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 #include "ui_MyType05.h"
 
 #include <QFrame>

@@ -2,7 +2,7 @@
 // "2表明细": the two-table document window. One header row of the form's hdtable, keyed
 // by doccode, and its detail rows of DTtable keyed by rowid; a panel of header editors
 // over an editable grid of the detail rows, with the document's commands.
-#include "templates/documents/DocumentFrame.h"
+#include "templates/frame/DocumentFrame.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 #include "ui_MyType08.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // editors over the detail grid, and below a splitter the grid of the sub-detail rows of
 // the current detail row. Sub-detail sums are carried into the detail row and detail
 // sums into the header.
-#include "templates/documents/DocumentFrame.h"
+#include "templates/frame/DocumentFrame.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/main.h"
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 
 #include <QLabel>
 #include <QToolButton>

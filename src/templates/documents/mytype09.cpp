@@ -10,7 +10,7 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/myprintformat.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include "ui_mytype09.h"
 

@@ -4,7 +4,7 @@
 // by a status filter; a quick search by document code; the saved query conditions. From
 // it the user opens new and listed documents in the document template of the list type,
 // prints one report over the listed rows or one per listed document, and follows links.
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include <QDate>
 

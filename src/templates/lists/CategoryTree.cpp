@@ -5,8 +5,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/PathTree.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/lists/TreePath.h"
-#include "templates/lists/DataSetHelpers.h"
 
 #include <QGridLayout>
 #include <QHash>

@@ -16,8 +16,8 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
-#include "templates/lists/ParamPanel.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/ParamPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>

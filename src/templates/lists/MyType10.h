@@ -2,7 +2,7 @@
 // The parameter panel with detail grid (form type 10): an in-memory header record at the
 // top, never saved, whose datalink fields select the rows of the form's detail table
 // shown below; the rows are added, edited, deleted and saved in the grid.
-#include "templates/lists/HeaderDetail.h"
+#include "templates/frame/HeaderDetail.h"
 
 class Ttype10 : public HeaderDetailFrame {
     Q_OBJECT

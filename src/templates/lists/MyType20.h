@@ -3,7 +3,7 @@
 // datalink fields select the rows of the form's detail table; the rows are shown as a
 // tree by their paths (`treecontrol`) beside the detail grid, and are added beside or
 // beneath a node, deleted with their subtree, moved by drag and drop, and saved together.
-#include "templates/lists/HeaderDetail.h"
+#include "templates/frame/HeaderDetail.h"
 
 class QTreeWidgetItem;
 class QSplitter;

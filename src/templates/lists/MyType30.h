@@ -6,7 +6,7 @@
 // the chosen category, it and every category below it, no known category, or all rows.
 // New rows take a row id, their defaults and the chosen category; a changed amount
 // recomputes the formula fields and the footer; "保存" writes every pending change.
-#include "templates/lists/HeaderDetail.h"
+#include "templates/frame/HeaderDetail.h"
 
 class QRadioButton;
 class QSplitter;

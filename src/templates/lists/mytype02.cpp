@@ -12,7 +12,7 @@
 #include "platform/widgets/PathTree.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/TreePath.h"
 
 #include <QDragEnterEvent>

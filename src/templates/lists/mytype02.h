@@ -4,7 +4,7 @@
 // all rows. Nodes are added as siblings or children, deleted with their subtree, and
 // dragged onto another node to move under it; the paths of a moved subtree are coded
 // again. It is also the lookup picker of fields whose lookup form is a tree.
-#include "templates/lists/ListFrame.h"
+#include "templates/frame/ListFrame.h"
 
 #include <QColor>
 #include <QList>

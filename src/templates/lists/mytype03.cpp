@@ -9,10 +9,10 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/CategoryTree.h"
-#include "templates/lists/QueryPanel.h"
 #include "templates/lists/TreePath.h"
-#include "templates/lists/DataSetHelpers.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // tree of another form. A double-click on a category lists that category's rows (or
 // those of its whole subtree); "未分配" lists the rows without a known category and
 // "所有" every row. A new row takes the chosen category.
-#include "templates/lists/ListFrame.h"
+#include "templates/frame/ListFrame.h"
 
 class QRadioButton;
 class QSplitter;

@@ -2,7 +2,7 @@
 // The single-table list (form type 1): the rows of the form's table in an editable
 // grid, added, deleted, edited and saved together in one transaction. It is also the
 // default lookup picker of every other window.
-#include "templates/lists/ListFrame.h"
+#include "templates/frame/ListFrame.h"
 
 #include <QColor>
 

@@ -8,7 +8,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/QueryCondition.h"
 #include "shell/main.h"
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 #include "templates/queries/QueryRefused.h"
 #include "templates/queries/ReportFunctions.h"
 

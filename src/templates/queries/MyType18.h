@@ -3,7 +3,7 @@
 // built-in report function of the form id and shows the rows it wrote in the grid.
 // As a lookup or link target it presets its parameters, runs at once and, opened by
 // the Enter key with exactly one row as the result, returns that row without showing.
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 namespace zx::query {
 struct StockReportParams;

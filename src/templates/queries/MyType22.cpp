@@ -6,7 +6,7 @@
 #include "shell/FieldTokens.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 #include "templates/queries/OperationRun.h"
 #include "templates/queries/PeriodEnd.h"
 

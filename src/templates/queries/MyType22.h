@@ -4,7 +4,7 @@
 // document steps), refreshes the window that opened it when the link asks, and then
 // offers the document the operation produced, or says it is done and closes.
 // Opened by a link with LinkMode 1 it runs at once inside Init and is never shown.
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 class Ttype22 : public TemplateFrame {
     Q_OBJECT

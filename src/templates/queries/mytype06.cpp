@@ -8,7 +8,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/debug.h"
 #include "shell/main.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QBoxLayout>
 #include <QDate>

@@ -3,7 +3,7 @@
 // columns from the form's field definitions, narrowed by typed conditions ("查询"), with
 // drill-through links and the diagnostics window on "打印". Opened by the menu-id box;
 // it saves nothing: values typed into the grid live until the window closes.
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 class QDateEdit;
 

@@ -3,7 +3,7 @@
 // imports a local file, adds a remark and saves; "打开文件" writes the stored file into
 // the folder "file" beside the program and opens it with the desktop's viewer. A link
 // with link mode 1 opens the file at once, without a window.
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include <functional>
 

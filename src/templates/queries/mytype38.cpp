@@ -11,9 +11,9 @@
 #include "shell/QueryCondition.h"
 #include "shell/RecordAccess.h"
 #include "shell/main.h"
-#include "templates/documents/FieldPanel.h"
-#include "templates/lists/QueryPanel.h"
-#include "templates/lists/DataSetHelpers.h"
+#include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/FieldPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QBoxLayout>
 #include <QLabel>

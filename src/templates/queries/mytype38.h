@@ -4,7 +4,7 @@
 // the form's table-valued function for the chosen definition and shows the figures; the
 // reports of its print menu print the parameters and those figures. Opened only by the
 // menu-id box; nothing reads anything back from it.
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include "templates/queries/SummaryQuery.h"
 

@@ -8,9 +8,9 @@
 #include "platform/widgets/DataEditors.h"
 #include "shell/FormFactory.h"
 #include "support/Picture.h"
-#include "templates/documents/DocLifecycle.h"
 #include "templates/documents/MyType05.h"
-#include "templates/documents/Tcheckpost.h"
+#include "templates/frame/DocLifecycle.h"
+#include "templates/frame/Tcheckpost.h"
 
 #include <QPushButton>
 

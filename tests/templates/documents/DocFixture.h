@@ -8,14 +8,14 @@
 #include "platform/data/Field.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
-#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataEditors.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
-#include "templates/documents/FieldPanel.h"
-#include "templates/documents/TemplateFrame.h"
 #include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "templates/frame/FieldPanel.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,17 +4,17 @@
 #include "DocFixture.h"
 
 #include "platform/report/Renderer.h"
-#include "platform/widgets/TaskButton.h"
 #include "platform/report/Report.h"
 #include "platform/report/field/FieldItem.h"
 #include "platform/report/label/LabelItem.h"
+#include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/QueryCondition.h"
 #include "support/PdfReadBack.h"
 #include "templates/documents/MyType05.h"
 #include "templates/documents/MyType08.h"
 #include "templates/documents/mytype09.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QAction>
 #include <QCheckBox>

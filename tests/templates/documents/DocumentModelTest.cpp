@@ -4,7 +4,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/widgets/TaskButton.h"
-#include "templates/documents/DocumentModel.h"
+#include "templates/frame/DocumentModel.h"
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/myprintformat.h"
-#include "templates/documents/DocumentFrame.h"
+#include "templates/frame/DocumentFrame.h"
 
 #include <QAction>
 #include <QMenu>

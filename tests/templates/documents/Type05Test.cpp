@@ -3,9 +3,9 @@
 #include "DocFixture.h"
 
 #include "shell/FormFactory.h"
-#include "templates/documents/DocLifecycle.h"
 #include "templates/documents/MyType05.h"
-#include "templates/documents/Tcheckpost.h"
+#include "templates/frame/DocLifecycle.h"
+#include "templates/frame/Tcheckpost.h"
 
 #include "platform/report/Renderer.h"
 #include "platform/widgets/TaskButton.h"

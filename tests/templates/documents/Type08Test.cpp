@@ -6,8 +6,8 @@
 
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
-#include "templates/documents/DocLifecycle.h"
 #include "templates/documents/MyType08.h"
+#include "templates/frame/DocLifecycle.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -8,10 +8,10 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
-#include "templates/lists/MyType30.h"
-#include "templates/lists/QueryPanel.h"
 #include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "templates/frame/QueryPanel.h"
+#include "templates/lists/MyType30.h"
 
 #include <QCoreApplication>
 #include <QDate>

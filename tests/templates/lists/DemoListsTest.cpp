@@ -11,7 +11,7 @@
 #include "support/PdfReadBack.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QAction>

@@ -9,11 +9,11 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
-#include "templates/lists/MyType20.h"
-#include "templates/lists/ParamPanel.h"
-#include "templates/lists/QueryPanel.h"
 #include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "templates/frame/ParamPanel.h"
+#include "templates/frame/QueryPanel.h"
+#include "templates/lists/MyType20.h"
 
 #include <QApplication>
 #include <QCoreApplication>

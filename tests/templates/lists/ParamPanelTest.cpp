@@ -1,20 +1,20 @@
 // The parameter panel and the window of form type 10: layout arithmetic, the header
 // checks, datalink filters, defaults, and the detail rows added, saved and read again.
 #include "platform/data/DataSet.h"
-#include "platform/db/Errors.h"
 #include "platform/data/Field.h"
+#include "platform/db/Errors.h"
 #include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/debug.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
-#include "templates/lists/MyType10.h"
-#include "templates/lists/ParamPanel.h"
-#include "templates/lists/QueryPanel.h"
-#include "templates/lists/mytype1.h"
 #include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "templates/frame/ParamPanel.h"
+#include "templates/frame/QueryPanel.h"
+#include "templates/lists/MyType10.h"
+#include "templates/lists/mytype1.h"
 
 #include <QAction>
 #include <QApplication>

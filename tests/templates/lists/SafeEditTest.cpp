@@ -10,9 +10,9 @@
 #include "shell/login.h"
 #include "shell/main.h"
 #include "support/TestDb.h"
-#include "templates/lists/HeaderDetail.h"
-#include "templates/lists/ParamPanel.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/HeaderDetail.h"
+#include "templates/frame/ParamPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QAbstractItemModelTester>

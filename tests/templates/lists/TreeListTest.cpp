@@ -7,7 +7,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/FormFactory.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype02.h"
 
 #include <QApplication>

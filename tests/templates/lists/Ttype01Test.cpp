@@ -6,7 +6,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/myprintformat.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QAction>
 #include <QTest>

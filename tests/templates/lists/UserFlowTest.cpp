@@ -14,7 +14,7 @@
 #include "shell/myRap.h"
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QApplication>

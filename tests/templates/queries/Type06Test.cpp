@@ -13,7 +13,7 @@
 #include "shell/FormFactory.h"
 #include "shell/debug.h"
 #include "shell/main.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 #include "templates/queries/SignedInFixture.h"
 

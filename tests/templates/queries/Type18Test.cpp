@@ -15,7 +15,7 @@
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "support/PdfReadBack.h"
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 #include "templates/lists/mytype1.h"
 #include "templates/queries/SignedInFixture.h"
 

@@ -12,8 +12,8 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
-#include "templates/documents/FieldPanel.h"
 #include "templates/documents/MyType05.h"
+#include "templates/frame/FieldPanel.h"
 #include "templates/lists/mytype1.h"
 
 #include <QAction>

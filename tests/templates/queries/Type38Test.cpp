@@ -15,8 +15,8 @@
 #include "shell/main.h"
 #include "support/PdfReadBack.h"
 #include "support/XlsReadBack.h"
-#include "templates/documents/FieldPanel.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/FieldPanel.h"
+#include "templates/frame/QueryPanel.h"
 #include "templates/queries/SignedInFixture.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 // link and print menus of the forms that have them, the key actions, printing, "新单",
 // "向前"/"向后", the new line's defaults and the lifecycle buttons. What differs between
 // the three is read from one table (Traits).
-#include "templates/documents/DocLifecycle.h"
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/DocLifecycle.h"
+#include "templates/frame/TemplateFrame.h"
 
 class DocumentFrame : public TemplateFrame {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "templates/lists/ParamPanel.h"
+#include "templates/frame/ParamPanel.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -7,7 +7,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/main.h"
-#include "templates/lists/DataSetHelpers.h"
+#include "templates/frame/DataSetHelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "templates/documents/DocumentFrame.h"
+#include "templates/frame/DocumentFrame.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"

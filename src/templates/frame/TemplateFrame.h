@@ -6,10 +6,10 @@
 // what the document templates build on: the header panel host, the status display of
 // the current document, the lookup, formula, sum and key-filter handlers of the panel and
 // the grids, and an Init that shows its error and frees the window when a step fails.
-#include "templates/documents/DocumentModel.h"
-#include "templates/documents/TemplateKind.h"
-#include "templates/lists/ListFrame.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/DocumentModel.h"
+#include "templates/frame/ListFrame.h"
+#include "templates/frame/QueryPanel.h"
+#include "templates/frame/TemplateKind.h"
 
 #include <QColor>
 #include <QHash>

@@ -5,8 +5,8 @@
 // here: the header panel and the header check, the detail dataset with its defaults, the
 // detail table's key and query panel, the header-checked grid and print menus, the links,
 // the per-form rights and the record access filter.
-#include "templates/lists/ListFrame.h"
-#include "templates/lists/ParamPanel.h"
+#include "templates/frame/ListFrame.h"
+#include "templates/frame/ParamPanel.h"
 
 #include <QColor>
 

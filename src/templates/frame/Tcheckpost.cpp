@@ -1,4 +1,4 @@
-#include "templates/documents/Tcheckpost.h"
+#include "templates/frame/Tcheckpost.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "templates/documents/TemplateKind.h"
+#include "templates/frame/TemplateKind.h"
 
 #include <optional>
 

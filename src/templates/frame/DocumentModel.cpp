@@ -1,4 +1,4 @@
-#include "templates/documents/DocumentModel.h"
+#include "templates/frame/DocumentModel.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"

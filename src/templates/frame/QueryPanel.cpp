@@ -1,4 +1,4 @@
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"

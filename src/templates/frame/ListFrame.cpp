@@ -1,4 +1,4 @@
-#include "templates/lists/ListFrame.h"
+#include "templates/frame/ListFrame.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -17,8 +17,8 @@
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
 #include "shell/myprintformat.h"
-#include "templates/lists/QueryPanel.h"
-#include "templates/lists/DataSetHelpers.h"
+#include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "templates/lists/DataSetHelpers.h"
+#include "templates/frame/DataSetHelpers.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"

@@ -16,7 +16,7 @@
 #include <QString>
 #include <QVector>
 
-#include "templates/documents/TemplateKind.h"
+#include "templates/frame/TemplateKind.h"
 
 class QLabel;
 class TemplateFrame;

@@ -1,4 +1,4 @@
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -16,9 +16,9 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/myprintformat.h"
-#include "templates/documents/FieldPanel.h"
-#include "templates/lists/QueryPanel.h"
-#include "templates/lists/DataSetHelpers.h"
+#include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/FieldPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QAction>
 #include <QDate>

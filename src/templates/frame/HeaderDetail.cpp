@@ -1,4 +1,4 @@
-#include "templates/lists/HeaderDetail.h"
+#include "templates/frame/HeaderDetail.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -11,7 +11,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/debug.h"
 #include "shell/main.h"
-#include "templates/lists/QueryPanel.h"
+#include "templates/frame/QueryPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>

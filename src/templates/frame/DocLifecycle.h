@@ -4,7 +4,7 @@
 // them is one row of a table (LifecycleTraits). Every one of these is a transaction:
 // on failure it rolls back, shows why, and the window is as after the last transaction
 // that committed: unapplied edits stay, the code, stamps, CT and status as they were.
-#include "templates/documents/DocumentModel.h"
+#include "templates/frame/DocumentModel.h"
 
 #include "platform/data/DataSet.h"
 

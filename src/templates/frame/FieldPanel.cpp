@@ -1,4 +1,4 @@
-#include "templates/documents/FieldPanel.h"
+#include "templates/frame/FieldPanel.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -8,9 +8,9 @@
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataEditors.h"
 #include "shell/main.h"
-#include "templates/documents/TemplateFrame.h"
-#include "templates/lists/ParamPanel.h"
-#include "templates/lists/DataSetHelpers.h"
+#include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/ParamPanel.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include <QEvent>
 #include <QKeyEvent>

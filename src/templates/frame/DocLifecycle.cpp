@@ -1,4 +1,4 @@
-#include "templates/documents/DocLifecycle.h"
+#include "templates/frame/DocLifecycle.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -11,8 +11,8 @@
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
-#include "templates/documents/Tcheckpost.h"
-#include "templates/documents/TemplateFrame.h"
+#include "templates/frame/Tcheckpost.h"
+#include "templates/frame/TemplateFrame.h"
 
 #include <QDateTime>
 #include <QLabel>
