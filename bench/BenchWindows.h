@@ -13,7 +13,10 @@
 #include <QTableView>
 #include <QtGlobal>
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
+#include <vector>
 
 namespace zx::perf {
 
@@ -22,6 +25,17 @@ inline void offscreenUnlessChosen()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// benchmark::Initialize with the two sides' repetitions interleaved, so that a slower
+// stretch of the machine falls on both; the command line may say otherwise.
+inline void initializeInterleaved(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
 }
 
 // A user "bench" with full rights on conn; free it with `delete mainform.data()`.

@@ -182,12 +182,7 @@ int main(int argc, char** argv)
 {
     zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    // The sides' repetitions interleaved, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    zx::perf::initializeInterleaved(argc, argv);
     zx::perf::signInForBench(&bench().conn());
 
     zx::perf::RatioReporter reporter;

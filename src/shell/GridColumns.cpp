@@ -23,6 +23,8 @@ struct Definition {
     int flag(const char* name) const { return int(text(name).trimmed().toDouble()); }
 };
 
+} // namespace
+
 QStringList dictionary(Connection& conn, const QString& dictId)
 {
     QStringList values;
@@ -31,8 +33,6 @@ QStringList dictionary(Connection& conn, const QString& dictId)
         values << q.value(QStringLiteral("dictvalue")).toString();
     return values;
 }
-
-} // namespace
 
 GridColumn* addDefinedColumn(DataGrid& grid, const DataSet& fieldDefs, int row, Connection& conn,
                              const LayoutStyle& style)

@@ -2,6 +2,7 @@
 // One grid column from one field definition (a `gfield` row): the rules that both the
 // main window's buildColumn and the saved-layout functions follow.
 #include <QColor>
+#include <QStringList>
 
 namespace zx {
 class Connection;
@@ -26,5 +27,9 @@ struct LayoutStyle {
 // `_sysdict` pick list, an ellipsis button, a "1"/"0" check box, a footer sum.
 GridColumn* addDefinedColumn(DataGrid& grid, const DataSet& fieldDefs, int row, Connection& conn,
                              const LayoutStyle& style);
+
+// The values of the `_sysdict` dictionary `dictId` (compared as text, so that one
+// dictionary serves every template whatever its id looks like), for a pick list.
+QStringList dictionary(Connection& conn, const QString& dictId);
 
 } // namespace zx::svc

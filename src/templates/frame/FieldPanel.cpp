@@ -7,7 +7,9 @@
 #include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataEditors.h"
+#include "shell/GridColumns.h"
 #include "shell/main.h"
+#include "templates/frame/ControlCodes.h"
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/TemplateFrame.h"
@@ -22,6 +24,8 @@ namespace {
 
 using zx::tpl::intOf;
 using zx::tpl::textOf;
+using zx::tpl::hasEditor;
+using enum zx::tpl::ControlCode;
 
 using Template = FieldPanel::Template;
 
@@ -64,20 +68,6 @@ const FieldPanel::Traits& FieldPanel::traits(Template kind)
     return rowOf(rows, kind);
 }
 
-bool FieldPanel::hasEditor(int controlType)
-{
-    switch (controlType) {
-    case ctEdit:
-    case ctDictCombo:
-    case ctLookup:
-    case ctDate:
-    case ctCheck:
-    case ctTextPopup:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // ---------------------------------------------------------------- geometry
 
@@ -317,14 +307,7 @@ QWidget* FieldPanel::makeEditor(const PanelField& f)
         break;
     case ctDictCombo: {
         auto* c = new zx::DbComboBox(this);
-        // The dictionary id is compared as text in every template, so that one
-        // dictionary serves them all whatever its id looks like.
-        QStringList items;
-        QSqlQuery q = m_host->conn().query(QStringLiteral("select * from _sysdict where dictid=")
-                                           + zx::sql::quoted(f.ft));
-        while (q.next())
-            items << q.value(QStringLiteral("dictvalue")).toString();
-        c->setItems(items);
+        c->setItems(zx::svc::dictionary(m_host->conn(), f.ft));
         w = c;
         break;
     }

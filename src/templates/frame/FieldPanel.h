@@ -32,14 +32,6 @@ public:
     // The templates with a panel: the first PanelKinds of TemplateKind.
     using Template = TemplateKind;
 
-    // Control types.
-    static constexpr int ctEdit = 1;
-    static constexpr int ctDictCombo = 2;
-    static constexpr int ctLookup = 3;
-    static constexpr int ctDate = 5;
-    static constexpr int ctCheck = 6;
-    static constexpr int ctTextPopup = 7;
-    static bool hasEditor(int controlType);
     // A read-only editor's Tag gains this much in the document templates.
     static constexpr int ReadOnlyTag = 1000;
 

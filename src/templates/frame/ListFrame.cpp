@@ -624,21 +624,39 @@ void ListFrame::initBaseQuery()
     QString sql = BaseSQL;
     for (int i = 0; i < PresetFieldList.size(); ++i)
         sql += presetCondition(PresetFieldList.at(i), PresetValueList.value(i));
-    if (!SeekText.isEmpty()) {
-        int k = -1;
-        for (int i = 0; i < TargetFieldList.size() && k < 0; ++i)
-            if (TargetFieldList.at(i).compare(SeekField, Qt::CaseInsensitive) == 0)
-                k = i;
-        if (k >= 0 && k < SourceFieldList.size())
-            sql += QStringLiteral(" and ") + zx::sql::identifier(SourceFieldList.at(k)) + QStringLiteral(" like ")
-                + zx::sql::quoted(SeekText + QLatin1Char('%'));
-    }
+    sql += seekCondition();
     // Parenthesised, so that an "or" inside the filter cannot undo the conditions before it.
     if (!ExtraFilter.isEmpty())
         sql += QStringLiteral(" and (") + ExtraFilter + QStringLiteral(")");
     client_hdtable->close();
     client_hdtable->setConnection(&conn());
     client_hdtable->setCommandText(sql);
+}
+
+QString ListFrame::seekCondition() const
+{
+    if (SeekText.isEmpty())
+        return {};
+    int k = -1;
+    for (int i = 0; i < TargetFieldList.size() && k < 0; ++i)
+        if (TargetFieldList.at(i).compare(SeekField, Qt::CaseInsensitive) == 0)
+            k = i;
+    if (k < 0 || k >= SourceFieldList.size())
+        return {};
+    return QStringLiteral(" and ") + zx::sql::identifier(SourceFieldList.at(k)) + QStringLiteral(" like ")
+        + zx::sql::quoted(SeekText + QLatin1Char('%'));
+}
+
+void ListFrame::clearDependentsOnTyping()
+{
+    for (zx::GridColumn* c : dbg1->columns()) {
+        if (c->readOnly())
+            continue;
+        c->updateData = [this](zx::GridColumn&, QString&) {
+            run([this] { dbg1Columns0UpdateData(); });
+            return true;
+        };
+    }
 }
 
 bool ListFrame::initOpenAndReturn()
@@ -685,14 +703,7 @@ void ListFrame::initColumns()
         }
     }
     // Typed cells clear the fields that depend on them.
-    for (zx::GridColumn* c : dbg1->columns()) {
-        if (c->readOnly())
-            continue;
-        c->updateData = [this](zx::GridColumn&, QString&) {
-            run([this] { dbg1Columns0UpdateData(); });
-            return true;
-        };
-    }
+    clearDependentsOnTyping();
 }
 
 void ListFrame::initChangeHandlers()

@@ -139,6 +139,9 @@ public:
     // The database's single quote ends nothing a user typed: identifiers from metadata are
     // checked, values quoted (used by step 9, exposed for the templates' own queries).
     static QString presetCondition(const QString& field, const QString& value);
+    // " and <source field> like '<SeekText>%'" for the source field paired with SeekField
+    // in the link's field lists; empty without a seek text or a pair.
+    QString seekCondition() const;
 
 public slots:
     // --- Window group
@@ -300,6 +303,8 @@ protected:
 
     // Runs a handler inside the command guard.
     void run(const std::function<void()>& command);
+    // Every editable column of dbg1 runs dbg1Columns0UpdateData when a cell is typed in.
+    void clearDependentsOnTyping();
 
     // A record navigator's button: its move runs as a command on the rows `rows` points
     // at when it is pressed, if they are open.

@@ -6,7 +6,9 @@
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataEditors.h"
+#include "shell/GridColumns.h"
 #include "shell/main.h"
+#include "templates/frame/ControlCodes.h"
 #include "templates/frame/DataSetHelpers.h"
 
 #include <QKeyEvent>
@@ -20,28 +22,9 @@ namespace {
 
 using zx::tpl::intOf;
 using zx::tpl::textOf;
+using zx::tpl::hasEditor;
+using enum zx::tpl::ControlCode;
 
-constexpr int ctEdit = 1;
-constexpr int ctDictCombo = 2;
-constexpr int ctLookup = 3;
-constexpr int ctDate = 5;
-constexpr int ctCheck = 6;
-constexpr int ctTextPopup = 7;
-
-bool hasEditor(int controlType)
-{
-    switch (controlType) {
-    case ctEdit:
-    case ctDictCombo:
-    case ctLookup:
-    case ctDate:
-    case ctCheck:
-    case ctTextPopup:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool flag(const zx::DataSet& defs, const char* column)
 {
@@ -174,12 +157,7 @@ QWidget* ParamPanel::makeEditor(const Placed& p, const QString& fieldId, const Q
     }
     case ctDictCombo: {
         auto* c = new zx::DbComboBox(this);
-        // The dictionary id is compared as text, for every template: one form serves all.
-        QStringList items;
-        QSqlQuery q = conn.query(QStringLiteral("select * from _sysdict where dictid=") + zx::sql::quoted(ft));
-        while (q.next())
-            items << q.value(QStringLiteral("dictvalue")).toString();
-        c->setItems(items);
+        c->setItems(svc::dictionary(conn, ft));
         de = c;
         w = c;
         break;

@@ -76,15 +76,7 @@ void Ttype10::Init()
         for (int i = 0; i < PresetFieldList.size(); ++i)
             client_hdtable->fieldByName(PresetFieldList.at(i))->setAsString(PresetValueList.value(i));
         QString sql = detailQuery();
-        if (!SeekText.isEmpty()) {
-            int k = -1;
-            for (int i = 0; i < TargetFieldList.size() && k < 0; ++i)
-                if (TargetFieldList.at(i).compare(SeekField, Qt::CaseInsensitive) == 0)
-                    k = i;
-            if (k >= 0 && k < SourceFieldList.size())
-                sql += QStringLiteral(" and ") + zx::sql::identifier(SourceFieldList.at(k)) + QStringLiteral(" like ")
-                    + zx::sql::quoted(SeekText + QLatin1Char('%'));
-        }
+        sql += seekCondition();
         client_dttable->close();
         client_dttable->setCommandText(sql);
         client_dttable->open();

@@ -11,6 +11,7 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/FieldTokens.h"
+#include "shell/GridColumns.h"
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
@@ -221,15 +222,7 @@ void Ttype20::addDetailEditor()
     }
     case 2: {
         auto* c = new zx::DbComboBox(panel_v);
-        QStringList items;
-        zx::DataSet dict;
-        dict.setConnection(&conn());
-        dict.setCommandText(QStringLiteral("select * from _sysdict where dictid=")
-                            + zx::sql::quoted(data_gfield->fieldByName(QStringLiteral("ft"))->asString()));
-        dict.open();
-        for (dict.first(); !dict.eof(); dict.next())
-            items << dict.fieldByName(QStringLiteral("dictvalue"))->asString();
-        c->setItems(items);
+        c->setItems(zx::svc::dictionary(conn(), data_gfield->fieldByName(QStringLiteral("ft"))->asString()));
         de = c;
         editor = c;
         break;

@@ -11,6 +11,7 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/FieldTokens.h"
+#include "shell/GridColumns.h"
 #include "shell/main.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/TreePath.h"
@@ -261,14 +262,7 @@ void Ttype02::initColumns()
             && (gfieldInt(*data_gfield, "sumfield") == 1 || gfieldInt(*data_gfield, "showongrid") == 1))
             buildDefaultColumn();
     }
-    for (zx::GridColumn* c : dbg1->columns()) {
-        if (c->readOnly())
-            continue;
-        c->updateData = [this](zx::GridColumn&, QString&) {
-            run([this] { dbg1Columns0UpdateData(); });
-            return true;
-        };
-    }
+    clearDependentsOnTyping();
     initChangeHandlers();
 }
 
@@ -324,18 +318,7 @@ void Ttype02::buildCardField(int cardWidth)
         break;
     case 2: {
         auto* combo = new zx::DbComboBox(Panel3);
-        QStringList items;
-        AQ_init->close();
-        AQ_init->setConnection(&conn());
-        AQ_init->clearParams();
-        AQ_init->setCommandText(QStringLiteral("select * from _sysdict where dictid=")
-                                + zx::sql::quoted(gfieldText(d, "ft")));
-        AQ_init->open();
-        for (AQ_init->first(); !AQ_init->eof(); AQ_init->next())
-            items << AQ_init->fieldByName(QStringLiteral("dictvalue"))->asString();
-        AQ_init->close();
-        AQ_init->setCommandText(QString());
-        combo->setItems(items);
+        combo->setItems(zx::svc::dictionary(conn(), gfieldText(d, "ft")));
         editor = combo;
         break;
     }
