@@ -245,8 +245,6 @@ protected:
 
 private:
     void buildDocumentParts(bool fromForm);
-    void addSum(zx::DataSet* from, zx::DataGrid* grid, const QStringList& fromFields, const QStringList& toFields,
-                const QString& name, zx::DataSet* into);
 
     Kind m_kind;
 };
