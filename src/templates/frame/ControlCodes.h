@@ -1,6 +1,12 @@
 #pragma once
 // The editor a field definition's ControlType asks for on a header or parameter panel.
 // 0, 4 and any other code ask for none: the field shows at most its caption.
+class QString;
+class QWidget;
+
+namespace zx {
+class Connection;
+}
 
 namespace zx::tpl {
 
@@ -20,5 +26,12 @@ constexpr bool hasEditor(int controlType)
         return false;
     }
 }
+
+// The data-aware editor `controlType` asks for, on `parent`, named `fieldId`: a line edit,
+// a pick list of the `_sysdict` dictionary `ft`, a combo box with an ellipsis button for
+// the lookups, a date editor, or a "1"/"0" check box; none for a code without an editor.
+// The panels wire the events themselves.
+QWidget* newPanelEditor(int controlType, QWidget* parent, zx::Connection& conn, const QString& ft,
+                        const QString& fieldId);
 
 } // namespace zx::tpl

@@ -4,10 +4,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
-#include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataEditors.h"
-#include "shell/GridColumns.h"
 #include "shell/main.h"
 #include "templates/frame/ControlCodes.h"
 #include "templates/frame/DataSetHelpers.h"
@@ -17,7 +15,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace {
@@ -285,51 +282,15 @@ void FieldPanel::build()
 
 QWidget* FieldPanel::makeEditor(const PanelField& f)
 {
-    if (!hasEditor(f.controlType))
-        return nullptr;
-    QWidget* w = nullptr;
-    switch (f.controlType) {
-    case ctEdit:
-        switch (traits(m_kind).code1) {
-        case Code1::ComboWithoutButton: {
-            auto* c = new zx::DbComboBox(this);
+    // A plain field is an edit box or, in the documents that say so, a combo box.
+    if (f.controlType == ctEdit && traits(m_kind).code1 != Code1::Edit) {
+        auto* c = new zx::DbComboBox(this);
+        if (traits(m_kind).code1 == Code1::ComboWithoutButton)
             c->setButtonStyle(zx::DbComboBox::ButtonStyle::None);
-            w = c;
-            break;
-        }
-        case Code1::ComboEmptyList:
-            w = new zx::DbComboBox(this);
-            break;
-        case Code1::Edit:
-            w = new zx::DbEdit(this);
-            break;
-        }
-        break;
-    case ctDictCombo: {
-        auto* c = new zx::DbComboBox(this);
-        c->setItems(zx::svc::dictionary(m_host->conn(), f.ft));
-        w = c;
-        break;
+        c->setObjectName(f.fieldId);
+        return c;
     }
-    case ctLookup:
-    case ctTextPopup: {
-        auto* c = new zx::DbComboBox(this);
-        c->setButtonStyle(zx::DbComboBox::ButtonStyle::Ellipsis);
-        w = c;
-        break;
-    }
-    case ctDate:
-        w = new zx::DbDateEdit(this);
-        break;
-    case ctCheck: {
-        auto* b = new zx::DbCheckBox(this);
-        b->setValues(QStringLiteral("1"), QStringLiteral("0"));
-        w = b;
-        break;
-    }
-    }
-    w->setObjectName(f.fieldId);
-    return w;
+    return zx::tpl::newPanelEditor(f.controlType, this, m_host->conn(), f.ft, f.fieldId);
 }
 
 void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)

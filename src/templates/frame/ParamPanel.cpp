@@ -6,14 +6,12 @@
 #include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataEditors.h"
-#include "shell/GridColumns.h"
 #include "shell/main.h"
 #include "templates/frame/ControlCodes.h"
 #include "templates/frame/DataSetHelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace svc = zx::svc;
@@ -144,28 +142,11 @@ bool ParamPanel::addDefinition(zx::Connection& conn)
 
 QWidget* ParamPanel::makeEditor(const Placed& p, const QString& fieldId, const QString& ft, zx::Connection& conn)
 {
-    if (!hasEditor(p.controlType))
-        return nullptr;
-    zx::DataEditor* de = nullptr;
-    QWidget* w = nullptr;
-    switch (p.controlType) {
-    case ctEdit: {
-        auto* e = new zx::DbEdit(this);
-        de = e;
-        w = e;
-        break;
-    }
-    case ctDictCombo: {
-        auto* c = new zx::DbComboBox(this);
-        c->setItems(svc::dictionary(conn, ft));
-        de = c;
-        w = c;
-        break;
-    }
-    case ctLookup:
-    case ctTextPopup: {
-        auto* c = new zx::DbComboBox(this);
-        c->setButtonStyle(zx::DbComboBox::ButtonStyle::Ellipsis);
+    QWidget* w = zx::tpl::newPanelEditor(p.controlType, this, conn, ft, fieldId);
+    if (!w || p.controlType == ctCheck)
+        return w; // a check box takes no key-press handler
+    if (p.controlType == ctLookup || p.controlType == ctTextPopup) {
+        auto* c = static_cast<zx::DbComboBox*>(w);
         connect(c, &zx::DbComboBox::buttonClicked, this, [this, fieldId] {
             runGuarded([this, fieldId] { HDpop(fieldId); });
         });
@@ -174,24 +155,8 @@ QWidget* ParamPanel::makeEditor(const Placed& p, const QString& fieldId, const Q
                 runGuarded([this, fieldId] { HDKeyDown(fieldId); });
             return false;
         };
-        de = c;
-        w = c;
-        break;
     }
-    case ctDate: {
-        auto* d = new zx::DbDateEdit(this);
-        de = d;
-        w = d;
-        break;
-    }
-    case ctCheck: {
-        auto* b = new zx::DbCheckBox(this);
-        b->setValues(QStringLiteral("1"), QStringLiteral("0"));
-        b->setObjectName(fieldId);
-        return b; // no key-press handler
-    }
-    }
-    w->setObjectName(fieldId);
+    auto* de = dynamic_cast<zx::DataEditor*>(w);
     if (m_variant != Variant::Type10) {
         // A read-only form takes no typing in its header.
         de->onKeyPress = [this](QChar& c) {
