@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <QUuid>
 
 #include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <stdexcept>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -45,27 +49,50 @@ QStringList buildScripts(const QStringList& fixtures)
 
 std::thread holdWriteLock(const QString& path, int ms)
 {
-    return std::thread([file = QFile::encodeName(path), ms] {
+    // The caller goes on only once the lock is held: a lock taken late would make a test
+    // of waiting pass without any wait.
+    std::promise<QString> held;
+    std::future<QString> failure = held.get_future();
+    std::thread holder([file = QFile::encodeName(path), ms, held = std::move(held)]() mutable {
         sqlite3* h = nullptr;
-        sqlite3_open(file.constData(), &h);
-        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        const bool locked = sqlite3_open(file.constData(), &h) == SQLITE_OK
+            && sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        held.set_value(locked ? QString() : QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"));
+        if (locked) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         sqlite3_close(h);
     });
+    const QString error = failure.get();
+    if (!error.isEmpty()) {
+        holder.join();
+        throw std::runtime_error("could not hold the write lock of " + path.toStdString() + ": " + error.toStdString());
+    }
+    return holder;
 }
 
-bool runTestApart(const QString& test, const char* name, const QString& value, QByteArray* output)
+bool runTestApart(const char* name, const QString& value, QByteArray* output, const QProcessEnvironment& environment)
 {
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!self) {
+        *output = "not called from a running test";
+        return false;
+    }
+    const QString test = QString::fromUtf8(self->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(self->name());
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = environment;
     env.insert(QString::fromLatin1(name), value);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_color=no")});
     const bool finished = p.waitForFinished(60000);
     *output = p.readAll();
-    return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    // A child that ran no test (a filter matching nothing) exits 0 as well: only the
+    // one test, passed, counts.
+    const bool ranOne = output->contains("\n[==========] 1 test from 1 test suite ran.")
+        && output->contains("\n[  PASSED  ] 1 test.\n");
+    return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && ranOne;
 }
 
 namespace {
@@ -103,9 +130,10 @@ namespace {
 // Building the schema costs a test far more than copying the file it makes, so each test
 // program builds a database once per list of scripts and keeps it beside itself for the
 // tests that follow (each test runs in a process of its own). The name of a kept file
-// says what it was built from: the scripts' paths and texts, and the program's own file
-// (a relinked program may build differently), so an edited script or a new build is
-// never served an old file.
+// says what it was built from: the scripts' paths and texts, the program's own file
+// (a relinked program may build differently) and the day (the demo's scripts write
+// today's dates), so an edited script, a new build or a new day is never served an old
+// file.
 struct BuiltFiles {
     QFileInfo program;
     QString folder;
@@ -135,6 +163,7 @@ struct BuiltFiles {
         h.addData(QFile::encodeName(program.absoluteFilePath()));
         h.addData(QByteArray::number(program.size()));
         h.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+        h.addData(QDate::currentDate().toString(Qt::ISODate).toLatin1());
         for (const QString& s : scripts) {
             QFile f(s);
             if (!f.open(QIODevice::ReadOnly))
@@ -146,11 +175,12 @@ struct BuiltFiles {
     }
 
     // Builds the kept file for `scripts` unless another test got there first, and drops
-    // the files an earlier build of the program left.
+    // the files an earlier build of the program or an earlier day left.
     void build(const QString& kept, const QStringList& scripts) const
     {
+        const QDate today = QDate::currentDate();
         for (const QFileInfo& old : QDir(folder).entryInfoList(QDir::Files))
-            if (old.lastModified() < program.lastModified())
+            if (old.lastModified() < program.lastModified() || old.lastModified().date() < today)
                 QFile::remove(old.absoluteFilePath());
         // Under a name of its own, so that tests starting together do not meet; taking
         // the kept name is one step, and whoever is second has built the same bytes.

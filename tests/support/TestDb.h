@@ -4,6 +4,7 @@
 // program built from the same scripts (see TestDb.cpp).
 #include "platform/db/Connection.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,13 +25,16 @@ QStringList demoScripts();
 QStringList buildScripts(const QStringList& fixtures);
 
 // Another program saving: holds the write lock of the file at `path` for `ms` from a
-// connection of its own, then lets go having written nothing.
+// connection of its own, then lets go having written nothing. Returns once the lock is
+// held; throws when it could not be taken.
 std::thread holdWriteLock(const QString& path, int ms);
 
-// Runs this test program again with the environment variable `name` set to `value`, only
-// the test `test` ("Suite.Name"): a test that must run in a process of its own (as another
-// user, with limits). The child's output goes to *output; true when it passed.
-bool runTestApart(const QString& test, const char* name, const QString& value, QByteArray* output);
+// Runs this test program again, only the test running now, in `environment` with the
+// variable `name` set to `value`: a test that must run in a process of its own (as another
+// user, with limits). The child's output goes to *output; true when the child ran that one
+// test and it passed.
+bool runTestApart(const char* name, const QString& value, QByteArray* output,
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // A database on read-only media: a copy of `database` in a folder of its own, the file and
 // the folder marked read-only (a user other than root cannot write there; a test run as

@@ -52,7 +52,6 @@ TEST(ReadOnlyMedia, AListReadsInPacketsAndSumsTheRowsNotReadYet)
     Connection::close(QStringLiteral("media_build"));
     const test::ReadOnlyMedia media(db.path());
     QByteArray output;
-    EXPECT_TRUE(test::runTestApart(QStringLiteral("ReadOnlyMedia.AListReadsInPacketsAndSumsTheRowsNotReadYet"), kMedia,
-                                   media.path(), &output))
+    EXPECT_TRUE(test::runTestApart(kMedia, media.path(), &output))
         << output.toStdString();
 }

@@ -217,8 +217,7 @@ TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
     ASSERT_EQ(fileBytes(db.path()).mid(18, 2), QByteArray("\x02\x02", 2)) << "a WAL database";
     const test::ReadOnlyMedia media(db.path());
     QByteArray output;
-    EXPECT_TRUE(test::runTestApart(QStringLiteral("Connection.ADatabaseOnReadOnlyMediaOpensForReading"), kReadOnlyMedia,
-                                   media.path(), &output))
+    EXPECT_TRUE(test::runTestApart(kReadOnlyMedia, media.path(), &output))
         << output.toStdString();
     EXPECT_EQ(filesIn(media.folder()), QStringList({"data2000.db"})) << "nothing was written beside it";
 }
@@ -252,8 +251,7 @@ TEST(Connection, AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase)
     Connection::close(QStringLiteral("full_build"));
     ASSERT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
     QByteArray output;
-    EXPECT_TRUE(test::runTestApart(QStringLiteral("Connection.AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase"), kFullDisk,
-                                   path, &output))
+    EXPECT_TRUE(test::runTestApart(kFullDisk, path, &output))
         << output.toStdString();
 }
 
@@ -286,7 +284,6 @@ TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
     const auto holdLock = [path = db.path()](int ms) { return test::holdWriteLock(path, ms); };
     Connection& c = db.conn();
     std::thread holder = holdLock(5500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NO_THROW(c.begin());
     c.rawExec(QStringLiteral("insert into t values (2)"));
     c.commit();
@@ -296,7 +293,6 @@ TEST(Connection, WriteLockIsWaitedForThenRefusedPlainly)
     const int wait = Connection::writeWaitMs;
     Connection::writeWaitMs = 300;
     holder = holdLock(1500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     try {
         c.begin();
         ADD_FAILURE() << "began while another program held the lock";
@@ -364,7 +360,6 @@ TEST(Connection, AWaitForAnotherProgramsLockGoesOnWhileTheUserLetsIt)
         ScriptedWaiter waiter;
         waiter.giveUpAt = k.giveUpAt;
         std::thread holder = test::holdWriteLock(db.path(), 1800);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         waiter.since.start();
         try {
             if (k.inTransaction) {

@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 using namespace zx;
@@ -39,7 +38,6 @@ TEST(LockWaitBox, ASaveWaitsInABoxThatMayGiveItUp)
     for (const bool giveUp : {true, false}) {
         SCOPED_TRACE(giveUp ? "取消" : "waited for");
         std::thread holder = test::holdWriteLock(db.path(), 2500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // What the user sees a little after the first second, and the answer.
         QString shown;
         QTimer::singleShot(1400, [&] {
