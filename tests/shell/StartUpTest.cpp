@@ -3,13 +3,15 @@
 // the simplified-Chinese fonts.
 #include "shell/StartUp.h"
 
+#include "support/TestDb.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QLocale>
 #include <QMessageBox>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTextLayout>
@@ -17,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(StartUp, TheProgramSpeaksChineseInQtsOwnDialogs)
     if (qEnvironmentVariableIsSet(kChild)) {
         std::printf("%s\n", qPrintable(localeReport().join('\n')));
         std::fflush(stdout);
-        std::_Exit(0);
+        return;
     }
     // A program started as the program starts: the locale set before its application object.
     const QProcessEnvironment before = QProcessEnvironment::systemEnvironment();
@@ -63,13 +64,10 @@ TEST(StartUp, TheProgramSpeaksChineseInQtsOwnDialogs)
         else
             qunsetenv(name);
     }
-    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StartUp.TheProgramSpeaksChineseInQtsOwnDialogs")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    QByteArray output;
+    ASSERT_TRUE(zx::test::runTestApart(kChild, QStringLiteral("1"), &output, env)) << output.toStdString();
     QHash<QString, QString> seen;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+    for (const QString& line : QString::fromUtf8(output).split('\n'))
         if (line.contains('|'))
             seen.insert(line.section('|', 0, 0), line.section('|', 1));
     EXPECT_EQ(seen.value("system"), "zh_CN");

@@ -3,11 +3,9 @@
 #include "platform/db/SqlText.h"
 #include "support/TestDb.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -404,15 +402,13 @@ int peekRows(const QString& path)
 
 int rowsSeenByAnotherProgram(const QString& path)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kPeekDb), path);
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=Connection.TheSameFileOpenedTwiceStaysInUseForOtherPrograms")});
-    if (!p.waitForFinished(30000))
-        return -2;
-    return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char('|'), 1, 1).toInt() : -3;
+    QByteArray output;
+    if (!test::runTestApart(kPeekDb, path, &output))
+        return -3;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("rows|"))
+            return line.split('|').value(1).toInt();
+    return -2;
 }
 
 } // namespace
@@ -426,7 +422,7 @@ TEST(Connection, TheSameFileOpenedTwiceStaysInUseForOtherPrograms)
     if (qEnvironmentVariableIsSet(kPeekDb)) {
         std::printf("rows|%d|\n", peekRows(qEnvironmentVariable(kPeekDb)));
         std::fflush(stdout);
-        std::_Exit(0);
+        return;
     }
     test::TestDb db({}, QStringLiteral("signin"));
     db.run("create table t (a text); insert into t values ('甲');");
