@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,16 +101,8 @@ protected:
 
     QStringList logRows()
     {
-        QSqlQuery q = db.conn().rawQuery(
-            "select formid, formname, usercode, username, event, eventtime from log_excelout order by rowid");
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < 6; ++i)
-                cells << q.value(i).toString();
-            rows << cells.join(u'|');
-        }
-        return rows;
+        return db.stored(QStringLiteral(
+            "select formid, formname, usercode, username, event, eventtime from log_excelout order by rowid"));
     }
 
     QStringList filesWritten() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }

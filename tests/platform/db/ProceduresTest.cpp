@@ -273,35 +273,23 @@ TEST(TableFunctions, InformationSchemaParametersAnswersFromTheDefinitions)
 {
     test::TestDb db;
     db.run(QString::fromUtf8(kFeeFixture));
-    Connection& c = db.conn();
-    const auto rows = [&c](const QString& sql) {
-        QSqlQuery q = c.query(sql);
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.isNull(i) ? QStringLiteral("-") : q.value(i).toString());
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    };
-
     const QString params = QStringLiteral(
-        "select replace(parameter_name,'@','') as parameter_name,data_type,character_maximum_length,"
-        "numeric_precision,numeric_scale,parameter_mode from INFORMATION_SCHEMA.PARAMETERS where specific_name='%1'");
-    EXPECT_EQ(rows(params.arg(QStringLiteral("sp_newdoccode"))),
+        "select replace(parameter_name,'@','') as parameter_name,data_type,ifnull(character_maximum_length,'-'),"
+        "ifnull(numeric_precision,'-'),ifnull(numeric_scale,'-'),parameter_mode from INFORMATION_SCHEMA.PARAMETERS "
+        "where specific_name='%1'");
+    EXPECT_EQ(db.stored(params.arg(QStringLiteral("sp_newdoccode"))),
               (QStringList{"formid|int|-|10|0|IN", "opid|varchar|20|-|-|IN", "doccode|varchar|16|-|-|INOUT"}));
-    EXPECT_EQ(rows(params.arg(QStringLiteral("GETXXXX"))), (QStringList{"XXXX|varchar|6|-|-|INOUT"}));
-    EXPECT_EQ(rows(params.arg(QStringLiteral("feesum")) + QStringLiteral("  order by ordinal_position ")),
+    EXPECT_EQ(db.stored(params.arg(QStringLiteral("GETXXXX"))), (QStringList{"XXXX|varchar|6|-|-|INOUT"}));
+    EXPECT_EQ(db.stored(params.arg(QStringLiteral("feesum")) + QStringLiteral("  order by ordinal_position ")),
               (QStringList{"begindate|datetime|-|-|-|IN", "flag|int|-|10|0|IN"}));
-    EXPECT_EQ(rows(QStringLiteral("select case when data_type in ('int','money','float','numeric','decimal') then 1 "
-                                  "else 0 end as mytype from INFORMATION_SCHEMA.PARAMETERS where specific_name='bookfee' "
-                                  "order by ordinal_position ")),
+    EXPECT_EQ(db.stored(QStringLiteral("select case when data_type in ('int','money','float','numeric','decimal') then 1 "
+                                       "else 0 end as mytype from INFORMATION_SCHEMA.PARAMETERS where specific_name='bookfee' "
+                                       "order by ordinal_position ")),
               (QStringList{"0", "0", "1", "1", "1", "1"}));
 
     // A definition added later answers at once.
     db.run(QStringLiteral("insert into _sysprocedureparam values ('later',1,'x','char',1,null,null,'OUT')"));
-    EXPECT_EQ(rows(QStringLiteral("select specific_name,parameter_name,parameter_mode,ordinal_position from "
-                                  "INFORMATION_SCHEMA.PARAMETERS where specific_name='later'")),
+    EXPECT_EQ(db.stored(QStringLiteral("select specific_name,parameter_name,parameter_mode,ordinal_position from "
+                                       "INFORMATION_SCHEMA.PARAMETERS where specific_name='later'")),
               (QStringList{"later|@x|OUT|1"}));
 }

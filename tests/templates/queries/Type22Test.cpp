@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -164,14 +163,7 @@ protected:
         return db.conn().scalar("select state from gperiod where periodid=?", {period}).toString();
     }
 
-    QStringList log()
-    {
-        QStringList rows;
-        QSqlQuery q = db.conn().rawQuery("select username, doctype, periodid from log_gperiod");
-        while (q.next())
-            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join('|');
-        return rows;
-    }
+    QStringList log() { return db.stored(QStringLiteral("select username, doctype, periodid from log_gperiod")); }
 
     test::TestDb db{test::demoScripts(), QStringLiteral("type22")};
     ScriptedMessages messages;
