@@ -85,7 +85,12 @@ DataSet::DataSet(QObject* parent)
     : QObject(parent),
       m_fetch(std::make_unique<RowFetcher>(RowFetcher::Hooks{
           this,
-          [this] { return m_state == DataSetState::Browse && m_disabled == 0; },
+          [this] {
+              // Nor while the connection waits for a write or holds a transaction: a packet
+              // would read rows a rollback may take back, or fail on the lock being waited for.
+              const Connection* c = connection();
+              return m_state == DataSetState::Browse && m_disabled == 0 && !(c && (c->waiting() || c->inTransaction()));
+          },
           [this](RowFetcher::Rows rows) { appendPacket(std::move(rows)); },
           [this] { emit sumsReady(); },
       }))

@@ -397,16 +397,9 @@ Connection::LockWaiter* Connection::setLockWaiter(LockWaiter* waiter)
 void Connection::waitForWrite(const std::function<void()>& step)
 {
     sqlite3* h = handle();
-    // Pauses of our own in place of SQLite's fixed polling, under which one waiter can
-    // lose to the others again and again: random, so that waiters spread out, and
-    // growing, so that a long save is not hammered.
-    if (h)
-        sqlite3_busy_timeout(h, 0);
     LockWaiter* shown = nullptr;
     const QScopedValueRollback<bool> waiting(m_waiting, true);
-    const auto restore = qScopeGuard([h, &shown] {
-        if (h)
-            sqlite3_busy_timeout(h, kBusyTimeoutMs);
+    const auto restore = qScopeGuard([&shown] {
         if (shown)
             shown->finished();
     });
@@ -415,6 +408,16 @@ void Connection::waitForWrite(const std::function<void()>& step)
     int pause = 2;
     for (;;) {
         try {
+            // Pauses of our own in place of SQLite's fixed polling, under which one waiter
+            // can lose to the others again and again: random, so that waiters spread out,
+            // and growing, so that a long save is not hammered. Only the step itself goes
+            // without SQLite's timeout: what runs while the box waits keeps it.
+            if (h)
+                sqlite3_busy_timeout(h, 0);
+            const auto timeout = qScopeGuard([h] {
+                if (h)
+                    sqlite3_busy_timeout(h, kBusyTimeoutMs);
+            });
             step();
             return;
         } catch (const DbError& e) {

@@ -79,6 +79,8 @@ public:
     // Ends the transaction, also one SQLite has ended already.
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // A write is waiting for another program's lock (the waiter's box may be serving events).
+    bool waiting() const { return m_waiting; }
     // SQLite ended the open transaction by itself (a full disk, an I/O error, lack of
     // memory, an interrupt): its work is gone, and until rollback() nothing more runs on
     // this connection, nor is anything committed, so that no statement writes outside it.

@@ -9,9 +9,14 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSet>
+#include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace zx;
 
@@ -248,6 +253,77 @@ TEST_F(Packets, RowsReadBetweenEventsWaitForAnEditAndLeaveTheCursorAlone)
     DataSet whole;
     open(whole, -1);
     EXPECT_EQ(keys(ds), keys(whole));
+}
+
+namespace {
+
+// The box a write shows while it waits for another program: serves events, as the
+// window layer's does, and notes the rows the list held when the wait ended.
+struct EventServingWaiter : Connection::LockWaiter {
+    const DataSet& list;
+    int rowsAtEnd = -1;
+    Connection::LockWaiter* previous = Connection::setLockWaiter(this);
+    explicit EventServingWaiter(const DataSet& d) : list(d) {}
+    ~EventServingWaiter() override { Connection::setLockWaiter(previous); }
+    bool wait(int ms) override
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return true;
+    }
+    void finished() override { rowsAtEnd = list.rowCount(); }
+};
+
+} // namespace
+
+// On a network folder (rollback journal) another program's save locks readers out as
+// well. Rows read between events wait while the list's connection waits for that lock (the
+// box serving events) and while its transaction is open, then come as before.
+TEST_F(Packets, RowsReadBetweenEventsWaitWhileTheConnectionWaitsForALockOrHoldsATransaction)
+{
+    ds.close();
+    Connection::setNetworkProbe([](const QString&) { return true; });
+    Connection* c = Connection::open(QStringLiteral("CN_main"), db.path());
+    Connection::setNetworkProbe(nullptr);
+    ASSERT_EQ(c->scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("delete"));
+    DataSet list;
+    list.setConnection(c);
+    list.setCommandText(QStringLiteral("select * from t_big where 1=1"));
+    list.setIndexFieldNames(QStringLiteral("code"));
+    list.setPacketRecords(100);
+    list.open();
+    const int before = list.rowCount();
+    ASSERT_LT(before, kRows);
+
+    std::thread holder([file = QFile::encodeName(db.path())] {
+        sqlite3* h = nullptr;
+        sqlite3_open(file.constData(), &h);
+        sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    });
+    const auto join = qScopeGuard([&holder] { holder.join(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EventServingWaiter waiter(list);
+    list.setFetchInBackground(true);
+    EXPECT_NO_THROW(c->begin());
+    EXPECT_EQ(waiter.rowsAtEnd, before) << "read while the write waited for the lock";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list.rowCount(), before) << "read inside the transaction";
+    if (c->inTransaction())
+        c->rollback();
+
+    t.restart();
+    while (list.canFetchMore() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(list.canFetchMore());
+    EXPECT_EQ(list.rowCount(), kRows);
 }
 
 TEST_F(Packets, ACancelledFetchKeepsTheRowsReadAndChangesNothing)
