@@ -524,6 +524,7 @@ void DataGrid::editNewRow()
 
 bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool isTyped)
 {
+    m_cellRefused = false;
     // An editor left open on a row the dataset has since moved away from writes nothing.
     if (m_syncing || !m_ds || m_model->changingRows() || !index.isValid())
         return false;

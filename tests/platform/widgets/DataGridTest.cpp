@@ -215,6 +215,30 @@ TEST_F(GridFixture, UpdateDataHookMayChangeOrRefuseTheText)
     EXPECT_EQ(value("name"), "ABC");
 }
 
+// A text refused once does not make a later cell's edit count as refused: a cell that may no
+// longer be written is left alone, and the row can still be saved.
+TEST_F(GridFixture, AnEarlierRefusalDoesNotHoldUpALaterEdit)
+{
+    auto* qty = qobject_cast<QLineEdit*>(openEditor(0, 3));
+    ASSERT_NE(qty, nullptr);
+    qty->setText("abc");
+    EXPECT_FALSE(grid.commitEdit()) << "a text the field refused";
+    EXPECT_EQ(messages.texts(zx::MessageKind::Error).size(), 1);
+    messages.clear();
+    qty->setText("1");  // typed back as it was
+    ASSERT_TRUE(grid.commitEdit());
+    EXPECT_EQ(value("qty"), "1");
+
+    auto* name = qobject_cast<QLineEdit*>(openEditor(0, 1));
+    ASSERT_NE(name, nullptr);
+    name->setText("新名");
+    grid.column(1)->setReadOnly(true);
+    EXPECT_TRUE(grid.commitEdit()) << "nothing was refused";
+    EXPECT_TRUE(grid.dropBlankRow());
+    EXPECT_NE(value("name"), "新名");
+    EXPECT_EQ(messages.texts(), QStringList());
+}
+
 TEST_F(GridFixture, PickListIsAnEditableComboThatKeepsOrderDuplicatesAndFreeText)
 {
     GridColumn* c = grid.column(5);
