@@ -455,26 +455,17 @@ void DataGrid::onBeforePost()
     const QModelIndex idx = m_delegate->openEditorIndex();
     if (!ed || !idx.isValid() || !m_ds || idx.row() != m_ds->currentRow())
         return;
-    const QString text = GridDelegate::editorText(ed);
-    if (text == ed->property("zxLoaded").toString())
-        return;
     GridColumn* c = column(idx.column());
     if (!c || !canEditCell(idx))
         return;
-    const QVariant before = ed->property("zxLoaded");
-    ed->setProperty("zxLoaded", text);
-    QPointer<QWidget> open(ed);
-    try {
+    GridDelegate::writeChange(ed, [&](const QString& text) {
         QString t = text;
-        if (!acceptTyped(*c, t))
-            return;
-        if (Field* f = c->field())
-            f->setAsString(t);
-    } catch (...) {
-        if (open)
-            open->setProperty("zxLoaded", before); // still a change: the next post tries it again
-        throw;
-    }
+        if (acceptTyped(*c, t)) {
+            if (Field* f = c->field())
+                f->setAsString(t);
+        }
+        return true;
+    });
 }
 
 bool DataGrid::commitEdit()
@@ -484,7 +475,7 @@ bool DataGrid::commitEdit()
         return true;
     emit m_delegate->commitData(ed);
     // A text the field refused is not taken for the editor's loaded text.
-    return !m_delegate->openEditor() || GridDelegate::editorText(ed) == ed->property("zxLoaded").toString();
+    return !m_delegate->openEditor() || !GridDelegate::changed(ed);
 }
 
 bool DataGrid::acceptTyped(GridColumn& c, QString& text)

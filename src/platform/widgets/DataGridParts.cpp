@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 namespace zx {
@@ -424,17 +425,32 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     editor->setProperty(kLoaded, text);
 }
 
-void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+bool GridDelegate::changed(const QWidget* editor)
 {
-    const QString text = editorText(editor);
-    if (text == editor->property(kLoaded).toString())
+    return editorText(editor) != editor->property(kLoaded).toString();
+}
+
+void GridDelegate::writeChange(QWidget* editor, const std::function<bool(const QString&)>& write)
+{
+    if (!changed(editor))
         return;  // nothing typed: the field is left alone
+    const QString text = editorText(editor);
     const QVariant before = editor->property(kLoaded);
     editor->setProperty(kLoaded, text);
-    // A text the field refused stays a change, so that a post asked for later tries it again.
     QPointer<QWidget> ed(editor);
-    if (!model->setData(index, text, Qt::EditRole) && m_grid->m_cellRefused && ed)
-        ed->setProperty(kLoaded, before);
+    bool taken = false;
+    const auto refused = qScopeGuard([&] {
+        if (!taken && ed)
+            ed->setProperty(kLoaded, before);
+    });
+    taken = write(text);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    writeChange(editor, [&](const QString& text) {
+        return model->setData(index, text, Qt::EditRole) || !m_grid->m_cellRefused;
+    });
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
+
 namespace zx {
 
 class DataGrid;
@@ -101,6 +103,12 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
     static QString editorText(const QWidget* editor);
+    // The editor holds text other than it was given.
+    static bool changed(const QWidget* editor);
+    // Hands a changed editor's text to `write`, the text then taken for the editor's own;
+    // when `write` returns false or throws, the text stays a change, so that a post asked
+    // for later tries it again.
+    static void writeChange(QWidget* editor, const std::function<bool(const QString&)>& write);
     static QRect buttonRect(const QRect& cell);
     static QRect checkRect(const QRect& cell, const QWidget* widget);
     QWidget* openEditor() const { return m_editor; }
