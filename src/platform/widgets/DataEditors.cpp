@@ -237,18 +237,23 @@ void DataEditor::fitText()
     QLineEdit* e = lineEdit();
     if (!e)
         return;
+    if (!m_fitsText) {
+        // The start shows, not the end a long text scrolled to: nothing to measure for that.
+        e->setCursorPosition(0);
+        return;
+    }
     if (!m_fitted)
         m_ownFont = e->font();
     QFont font = m_ownFont;
     const int room = textRoom(e);
     const QString text = e->text();
     if (room > 0 && QFontMetrics(font).horizontalAdvance(text) > room) {
-        // The start shows, not the end a long text scrolled to; where asked, a smaller
-        // font down to seven tenths of the own size (a longer one is still cut).
+        // The start shows, in a smaller font down to seven tenths of the own size (a
+        // longer text is still cut).
         e->setCursorPosition(0);
         const bool points = m_ownFont.pointSizeF() > 0;
         const qreal own = points ? m_ownFont.pointSizeF() : qreal(m_ownFont.pixelSize());
-        for (qreal size = own * 0.95; m_fitsText && size >= own * 0.7; size -= own * 0.05) {
+        for (qreal size = own * 0.95; size >= own * 0.7; size -= own * 0.05) {
             if (points)
                 font.setPointSizeF(size);
             else
