@@ -33,6 +33,8 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
+#include <vector>
+
 namespace svc = zx::svc;
 
 namespace {
@@ -813,7 +815,12 @@ void TemplateFrame::carrySums()
             s->enableControls();
             d->enableControls();
         });
-        for (d->first(); !d->eof(); d->next()) {
+        // By bookmark: a line whose sum changes may move in a grid sorted by it.
+        std::vector<qint64> lines;
+        for (int r = 0; r < d->rowCount(); ++r)
+            lines.push_back(d->bookmarkAt(r));
+        for (const qint64 line : lines) {
+            d->gotoBookmark(line);
             followDetailRow();
             carrySubDetailSums();
         }

@@ -409,6 +409,21 @@ TEST_F(Type08, RowsTakenAwayCarryTheirSumsUpAndTheStoredSumsAgree)
               QStringList{QStringLiteral("r4|4|4")});
 }
 
+TEST_F(Type08, ASaveCarriesEveryLinesSumsWhenTheGridIsSortedByThem)
+{
+    // Lines stored apart from their sub-rows, the grid sorted by the summed quantity: a line
+    // whose sum grows moves down as it is carried, and the lines it passes are carried too.
+    db.conn().query(QStringLiteral("update tdoc_s set qty = 5 where detailrowid = 's1'"));
+    db.conn().query(QStringLiteral("update tdoc_s set qty = 1 where detailrowid = 's3'"));
+    Ttype08* w = open08(QStringLiteral("T001"));
+    w->client_dttable->setIndexFieldNames(QStringLiteral("quantity"));
+    w->BT_saveClick();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(db.stored("select rowid, quantity from tdoc_d where doccode = 'T001' order by rowid"),
+              (QStringList{QStringLiteral("r4|5"), QStringLiteral("r5|1")}));
+    EXPECT_EQ(db.stored("select qtytotal from tdoc_h where doccode = 'T001'"), QStringList{QStringLiteral("6")});
+}
+
 TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
 {
     Ttype08* w = newDocument();
