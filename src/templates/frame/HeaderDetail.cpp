@@ -272,11 +272,7 @@ QString HeaderDetailFrame::newDetailRowId()
 
 void HeaderDetailFrame::client_dttableAfterInsert()
 {
-    Ready = false;
-    struct Restore {
-        HeaderDetailFrame* w;
-        ~Restore() { w->Ready = true; }
-    } restore{this};
+    ReadyOff off(*this, true);
     if (zx::Field* rowid = client_dttable->findField(QStringLiteral("rowid"))) {
         QString id;
         try {

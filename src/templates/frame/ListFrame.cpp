@@ -1074,11 +1074,7 @@ void ListFrame::client_hdtableAfterInsert()
 
 void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
 {
-    Ready = false;
-    struct Restore {
-        ListFrame* w;
-        ~Restore() { w->Ready = true; }
-    } restore{this};
+    ReadyOff off(*this, true);
     if (zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid")))
         rowid->setAsString(mainform->getrowid());
     if (data_gfield->locate(QStringLiteral("fieldid;headflag"), {QStringLiteral("docitem"), 0},

@@ -114,6 +114,17 @@ public:
     zx::svc::Caller caller() const;
     // Set once the window is ready; cleared while a new row takes its defaults.
     bool Ready = false;
+    // Ready off for the time a command writes values that must not recompute, and back to
+    // what it was (or to `after`) when the command ends, however it ends.
+    struct ReadyOff {
+        explicit ReadyOff(ListFrame& w) : ReadyOff(w, w.Ready) {}
+        ReadyOff(ListFrame& w, bool after) : w(w), after(after) { w.Ready = false; }
+        ~ReadyOff() { w.Ready = after; }
+        ReadyOff(const ReadyOff&) = delete;
+        ReadyOff& operator=(const ReadyOff&) = delete;
+        ListFrame& w;
+        bool after;
+    };
     // The table's query without any filter: "select * from <hdtable> where 1=1 ".
     QString BaseSQL;
     struct Enabled {

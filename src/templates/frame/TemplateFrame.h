@@ -188,14 +188,6 @@ public:
     // Every pair once more, sub-detail into every detail row first, before a save
     // writes: a stored header sum is the sum of its stored lines.
     void carrySums();
-    // The Ready flag for the time a command writes values that must not recompute.
-    struct ReadyOff {
-        explicit ReadyOff(TemplateFrame& w) : w(w), was(w.Ready) { w.Ready = false; }
-        ~ReadyOff() { w.Ready = was; }
-        TemplateFrame& w;
-        bool was;
-    };
-
     // --- Frame handlers -----------------------------------------------------------------
     void FrosenClick() override;
     void GridshowchangeClick() override;

@@ -283,9 +283,10 @@ void Ttype10::BT_returnClick()
 void Ttype10::dbg1EditButtonClick()
 {
     const QString field = dbg1->selectedField();
-    Ready = false;
-    if (client_dttable && client_dttable->isActive() && client_dttable->recNo() >= 1 && Editable)
+    if (client_dttable && client_dttable->isActive() && client_dttable->recNo() >= 1 && Editable) {
+        ReadyOff off(*this, true);
         mainform->emptyrefdata(caller(), field, svc::Side::Detail);
+    }
     Ready = true;
     mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Button, dbg1);
 }
@@ -301,9 +302,10 @@ void Ttype10::dbg1KeyDown()
         client_dttable->edit();
     client_dttable->post();
     const QString field = dbg1->selectedField();
-    Ready = false;
-    if (Editable)
+    if (Editable) {
+        ReadyOff off(*this, true);
         mainform->emptyrefdata(caller(), field, svc::Side::Detail);
+    }
     Ready = true;
     mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Enter, dbg1);
 }

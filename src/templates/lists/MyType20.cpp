@@ -474,15 +474,13 @@ void Ttype20::BT_DelClick()
             client_dttable->deleteRecord();
         } else {
             const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
-            const bool old = Ready;
-            Ready = false;
+            ReadyOff off(*this);
             for (int r = client_dttable->rowCount() - 1; r >= 0; --r)
                 // Whole path segments only: deleting "12" never takes a row "123".
                 if (zx::tree::inSubtree(client_dttable->text(r, tc), p)) {
                     client_dttable->setRecNo(r + 1);
                     client_dttable->deleteRecord();
                 }
-            Ready = old;
         }
     }
     if (parent.isEmpty() || !locatePath(parent))
@@ -513,12 +511,10 @@ void Ttype20::dropOn(QTreeWidgetItem* target)
         return;
     // A target without a loaded row has no path to take the moved rows under.
     {
-        const bool old = Ready;
-        Ready = false;
+        ReadyOff off(*this);
         const qint64 back = client_dttable->bookmark();
         const bool loaded = locatePath(zx::PathTree::pathOf(target));
         client_dttable->gotoBookmark(back);
-        Ready = old;
         if (!loaded)
             return;
     }
@@ -528,15 +524,15 @@ void Ttype20::dropOn(QTreeWidgetItem* target)
     if (!ok)
         return;
     // The tree follows the rows only once the re-coding is done.
-    const bool old = Ready;
-    Ready = false;
-    QString path, id;
-    if (locatePath(zx::PathTree::pathOf(target))) {
-        path = current(QStringLiteral("treecontrol"));
-        id = current(QStringLiteral("rowid"));
+    {
+        ReadyOff off(*this);
+        QString path, id;
+        if (locatePath(zx::PathTree::pathOf(target))) {
+            path = current(QStringLiteral("treecontrol"));
+            id = current(QStringLiteral("rowid"));
+        }
+        updatetreecontrol(target, path, id);
     }
-    updatetreecontrol(target, path, id);
-    Ready = old;
     target->setExpanded(true);
     TreeView1->setCurrentItem(target);
 }

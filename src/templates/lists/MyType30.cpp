@@ -224,13 +224,7 @@ QString Ttype30::headerQuery() const
 
 void Ttype30::load(const QString& sql, bool toFirst)
 {
-    const bool old = Ready;
-    Ready = false;
-    struct Restore {
-        Ttype30* w;
-        bool ready;
-        ~Restore() { w->Ready = ready; }
-    } restore{this, old};
+    ReadyOff off(*this);
     client_dttable->close();
     client_dttable->setCommandText(sql);
     client_dttable->open();
@@ -292,12 +286,10 @@ QString Ttype30::newDetailRowId()
 void Ttype30::client_dttableAfterInsert()
 {
     HeaderDetailFrame::client_dttableAfterInsert();
-    const bool old = Ready;
-    Ready = false;
+    ReadyOff off(*this);
     // In every mode, so that the row leaves "未分配" at the next load.
     if (zx::Field* category = client_dttable->findField(categoryColumn()))
         category->setAsString(ChosenCode);
-    Ready = old;
 }
 
 void Ttype30::client_DTChange(zx::Field& field)
@@ -366,11 +358,7 @@ void Ttype30::BT_findClick()
     }
     // A refused condition leaves the rows with their edits and the mode as they were.
     const QString sql = closeQueryPanel(*client_dttable, headerQuery());
-    Ready = false;
-    struct Restore {
-        Ttype30* w;
-        ~Restore() { w->Ready = true; }
-    } restore{this};
+    ReadyOff off(*this, true);
     // Shows the mode without loading by it.
     RB_all->setChecked(true);
     requeryBy(*client_dttable, sql);

@@ -70,13 +70,6 @@ protected:
     }
 };
 
-// Sets a flag for the lifetime of the object.
-struct Hold {
-    bool& flag;
-    bool saved;
-    Hold(bool& f, bool value) : flag(f), saved(f) { flag = value; }
-    ~Hold() { flag = saved; }
-};
 
 int gfieldInt(zx::DataSet& defs, const char* name)
 {
@@ -443,7 +436,7 @@ void Ttype02::FormShow(bool dropOrphans)
     client_hdtable->fieldByName(kRowid);
     client_hdtable->fieldByName(kPath);
     {
-        Hold quiet(Ready, false);
+        ReadyOff quiet(*this);
         zx::tree::buildTree(*TreeView1, *client_hdtable, codeColumn(), textColumn(), dropOrphans);
     }
     if (client_hdtable->rowCount() > 0 && TreeView1->topLevelItemCount() > 0)
@@ -478,14 +471,14 @@ void Ttype02::client_HDChange(zx::Field& field)
         return;
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (node && zx::PathTree::pathOf(node) == rowText("treecontrol")) {
-        Hold quiet(Ready, false);
+        ReadyOff quiet(*this);
         node->setText(0, nodeText());
     }
 }
 
 void Ttype02::client_hdtableAfterInsert()
 {
-    Hold quiet(Ready, false);
+    ReadyOff quiet(*this);
     const QString id = mainform->gettreeid();
     zx::tree::requireSegmentId(*client_hdtable, id);
     client_hdtable->fieldByName(kRowid)->setAsString(id);
@@ -546,7 +539,7 @@ void Ttype02::BT_DelClick()
     if (!ds.fetchAll())
         return;
     {
-        Hold quiet(Ready, false);
+        ReadyOff quiet(*this);
         if (QTreeWidgetItem* node = TreeView1->currentItem())
             TreeView1->removeNode(node);
         // The row and its subtree; a row whose id merely starts like this one's stays.
@@ -576,7 +569,7 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
     // Both ends must show loaded rows: a target without its row has no path to take the
     // moved rows under, and a moved node without its row would move in the tree alone.
     {
-        Hold quiet(Ready, false);
+        ReadyOff quiet(*this);
         client_hdtable->checkBrowseMode();
         const qint64 back = client_hdtable->bookmark();
         const bool loaded = locatePath(zx::PathTree::pathOf(target)) && locatePath(zx::PathTree::pathOf(node));
@@ -591,7 +584,7 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
     if (!moved)
         return; // onto itself or below itself: nothing moves and nothing is written
     {
-        Hold quiet(Ready, false);
+        ReadyOff quiet(*this);
         QString path;
         QString rowid;
         if (locatePath(zx::PathTree::pathOf(target))) {
