@@ -121,12 +121,9 @@ void Ttype05::stepDocument(int direction)
         ReadyOff off(*this);
         openHeaderByCode();
     }
-    // A document deleted meanwhile leaves no header row: show none of the rows left behind.
+    // A document deleted meanwhile leaves no header row: the display shows none of the
+    // rows left behind.
     client_hdtableAfterScroll();
-    if (client_hdtable->isEmpty()) {
-        reloadDetails();
-        statusLable->setText(QString());
-    }
 }
 
 void Ttype05::BT_ADDClick()
@@ -150,14 +147,9 @@ void Ttype05::refreshDocument()
         openHeaderByCode();
         reloadDetails();
     }
-    const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
-    const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
-    const std::optional<doc::DocStatus> status =
-        client_hdtable->isEmpty() ? std::nullopt
-                                  : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
-    if (client_hdtable->isEmpty()) {
-        showStatus(doc::DocStatus{}); // the document is gone: nothing to enter into
-    } else if (status && !status->editable) {
+    // A locked document, or none (gone meanwhile): nothing to enter into.
+    const std::optional<doc::DocStatus> status = currentStatus();
+    if (status && !status->editable) {
         showStatus(*status);
     } else if (status) {
         statusLable->setText(status->text);

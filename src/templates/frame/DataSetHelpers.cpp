@@ -25,9 +25,14 @@ zx::DataSet* newDataSet(QObject* parent, const char* name)
 
 void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql)
 {
+    openWith(ds, conn, sql, {});
+}
+
+void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql, const QVariantList& binds)
+{
     ds.close();
     ds.setConnection(&conn);
-    ds.clearParams();
+    ds.setParams(binds);
     ds.setCommandText(sql);
     ds.open();
 }

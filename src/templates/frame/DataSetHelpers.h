@@ -3,6 +3,7 @@
 // for its part of the window, read one anew by a statement, and read a column of the
 // current record.
 #include <QString>
+#include <QVariantList>
 
 class QObject;
 
@@ -16,8 +17,10 @@ namespace zx::tpl {
 // A dataset owned by `parent`, with `name` as its object name.
 zx::DataSet* newDataSet(QObject* parent, const char* name);
 
-// Closes `ds` and opens it again on `conn` with `sql` and no parameters.
+// Closes `ds` and opens it again on `conn` with `sql` and no parameters, or with `binds`
+// for its '?' in order.
 void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql);
+void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql, const QVariantList& binds);
 
 // The current record's value of `column` as text or as a number: "" and 0 without a
 // current record or without that column.

@@ -7,12 +7,15 @@
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
 #include "shell/myprintformat.h"
+#include "templates/frame/DataSetHelpers.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QToolButton>
 
 #include <memory>
+
+using zx::tpl::openWith;
 
 const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
 {
@@ -34,8 +37,7 @@ const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
 
 DocumentFrame::DocumentFrame(Kind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
 {
-    data_check = new zx::DataSet(this);
-    data_check->setObjectName(QStringLiteral("data_check"));
+    data_check = zx::tpl::newDataSet(this, "data_check");
     connect(BT_postdata, &QToolButton::clicked, this, [this] { run([this] { BT_postdataClick(); }); });
     connect(BT_adddoc, &QToolButton::clicked, this, [this] { run([this] { BT_adddocClick(); }); });
     connect(BT_deldoc, &QToolButton::clicked, this, [this] { run([this] { BT_deldocClick(); }); });
@@ -114,13 +116,10 @@ void DocumentFrame::openHeaderByCode()
         ids += QStringLiteral(",?");
         binds << shared;
     }
-    client_hdtable->close();
-    client_hdtable->setConnection(&conn());
-    client_hdtable->setCommandText(QStringLiteral("select * from ")
-                                   + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
-                                   + QStringLiteral(" where doccode=? and formid in (") + ids + QLatin1Char(')'));
-    client_hdtable->setParams(binds);
-    client_hdtable->open();
+    openWith(*client_hdtable, conn(),
+             QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+                 + QStringLiteral(" where doccode=? and formid in (") + ids + QLatin1Char(')'),
+             binds);
     client_hdtable->setKeyFields({QStringLiteral("doccode")});
 }
 
@@ -130,11 +129,7 @@ void DocumentFrame::openDocumentHeader()
         openHeaderByCode();
     } else {
         // The list's own query, with its filter: the window holds the list's documents.
-        client_hdtable->close();
-        client_hdtable->setConnection(&conn());
-        client_hdtable->setCommandText(ListSQL);
-        client_hdtable->setParams({});
-        client_hdtable->open();
+        openWith(*client_hdtable, conn(), ListSQL);
         if (!DocCode.isEmpty()
             && !client_hdtable->locate(QStringLiteral("doccode"), QVariantList{DocCode}, zx::CaseInsensitive))
             openHeaderByCode();
@@ -149,11 +144,8 @@ void DocumentFrame::openDocumentHeader()
 
 void DocumentFrame::openRangeRules()
 {
-    data_check->close();
-    data_check->setConnection(&conn());
-    data_check->setCommandText(QStringLiteral("select * from _sysdata_range_check where actived=1 and formid=?"));
-    data_check->setParams({FormId});
-    data_check->open();
+    openWith(*data_check, conn(), QStringLiteral("select * from _sysdata_range_check where actived=1 and formid=?"),
+             {FormId});
 }
 
 void DocumentFrame::leaveDocument()

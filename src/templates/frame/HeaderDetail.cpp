@@ -11,6 +11,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/debug.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/QueryPanel.h"
 
 #include <QAction>
@@ -27,8 +28,7 @@ const QString HeaderDetailFrame::QueryRefused = QStringLiteral("主表录入数�
 
 HeaderDetailFrame::HeaderDetailFrame(ParamPanel::Variant variant) : m_variant(variant)
 {
-    client_dttable = new zx::DataSet(this);
-    client_dttable->setObjectName(QStringLiteral("client_dttable"));
+    client_dttable = zx::tpl::newDataSet(this, "client_dttable");
 
     Panel3 = new ParamPanel(variant, this);
     if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
@@ -103,11 +103,9 @@ QString HeaderDetailFrame::fieldQuery() const
 
 void HeaderDetailFrame::initTableKey()
 {
-    data_tablekey->close();
-    data_tablekey->setConnection(&conn());
-    data_tablekey->setCommandText(QStringLiteral("select * from _systablekey where tablename=")
-                                  + zx::sql::quoted(gformText(QStringLiteral("dttable"))));
-    data_tablekey->open();
+    zx::tpl::openWith(*data_tablekey, conn(),
+                      QStringLiteral("select * from _systablekey where tablename=")
+                          + zx::sql::quoted(gformText(QStringLiteral("dttable"))));
 }
 
 void HeaderDetailFrame::initSavedQueries()

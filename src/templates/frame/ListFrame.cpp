@@ -1031,7 +1031,7 @@ void ListFrame::BT_findClick()
     if (!client_hdtable)
         return;
     const QString sql = closeQueryPanel(*client_hdtable, BaseSQL);
-    requeryBy(*client_hdtable, sql);
+    openWith(*client_hdtable, conn(), sql);
     client_hdtable->first();
     initKeyFields();
 }
@@ -1053,14 +1053,6 @@ QString ListFrame::closeQueryPanel(const zx::DataSet& list, const QString& base)
         columns = probe.fieldNames();
     }
     return base + zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable), columns);
-}
-
-void ListFrame::requeryBy(zx::DataSet& list, const QString& sql)
-{
-    list.close();
-    list.setConnection(&conn());
-    list.setCommandText(sql);
-    list.open();
 }
 
 // ---------------------------------------------------------------- new rows and changes

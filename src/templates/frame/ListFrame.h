@@ -284,8 +284,6 @@ protected:
     // "查询" brings the hidden condition panel up over the grid; false when it is shown
     // already, and the press is the one that closes it.
     bool showQueryPanel();
-    // `list` read again by `sql` (opened when it was not): its pending edits are dropped.
-    void requeryBy(zx::DataSet& list, const QString& sql);
     // The column dialog and the layout dialog on this window's grid, for the field
     // definitions of `headFlag` (0 the list or header, 1 the detail rows).
     void openColumnDialog(int headFlag);

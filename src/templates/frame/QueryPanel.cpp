@@ -8,6 +8,7 @@
 #include "shell/QueryCondition.h"
 #include "shell/datatypequery.h"
 #include "shell/myformsave.h"
+#include "templates/frame/DataSetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -31,10 +32,8 @@ QueryPanel::QueryPanel(QWidget* parent) : QFrame(parent)
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
 
-    client_querytable = new zx::DataSet(this);
-    client_querytable->setObjectName(QStringLiteral("client_querytable"));
-    client_queryInit = new zx::DataSet(this);
-    client_queryInit->setObjectName(QStringLiteral("client_queryInit"));
+    client_querytable = zx::tpl::newDataSet(this, "client_querytable");
+    client_queryInit = zx::tpl::newDataSet(this, "client_queryInit");
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

@@ -40,6 +40,7 @@ namespace svc = zx::svc;
 namespace {
 
 using zx::tpl::newDataSet;
+using zx::tpl::openWith;
 
 using Kind = TemplateFrame::Kind;
 using Trigger = TemplateFrame::Trigger;
@@ -321,15 +322,20 @@ QString TemplateFrame::headText(const QString& column) const
     return f ? f->asString() : QString();
 }
 
+std::optional<doc::DocStatus> TemplateFrame::currentStatus() const
+{
+    if (client_hdtable->currentRow() < 0)
+        return doc::DocStatus{};
+    const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
+    const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
+    return doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+}
+
 void TemplateFrame::client_hdtableAfterScroll()
 {
     if (!Ready || !client_hdtable || !isDocument())
         return;
-    const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
-    const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
-    const std::optional<doc::DocStatus> status = client_hdtable->currentRow() < 0
-        ? doc::DocStatus{}
-        : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+    const std::optional<doc::DocStatus> status = currentStatus();
     if (status)
         showStatus(*status);
     reloadDetails();
@@ -383,11 +389,7 @@ void TemplateFrame::setEditable(bool on)
 
 void TemplateFrame::applyOpeningStatus()
 {
-    const int P = doc::statusNumber(gformText(QStringLiteral("predocstatus")));
-    const int Q = doc::statusNumber(gformText(QStringLiteral("postdocstatus")));
-    const std::optional<doc::DocStatus> status = client_hdtable->currentRow() < 0
-        ? doc::DocStatus{}
-        : doc::DocStatusText(P, Q, doc::statusNumber(headText(QStringLiteral("docstatus"))));
+    const std::optional<doc::DocStatus> status = currentStatus();
     if (!status) {
         setEditable(Editable);
         return;
@@ -407,8 +409,7 @@ void TemplateFrame::showRowPosition()
     zx::DataSet* d = client_dttable;
     if ((m_kind != Kind::Type05 && m_kind != Kind::Type08) || !d || !d->isActive() || !Label1)
         return;
-    const int rows = d->recordCount() + (d->state() == zx::DataSetState::Insert ? 1 : 0);
-    Label1->setText(QStringLiteral("%1 / %2").arg(d->recNo()).arg(rows));
+    Label1->setText(counterText(*d));
 }
 
 void TemplateFrame::showCreatorLine()
@@ -436,10 +437,7 @@ void TemplateFrame::reloadDetails()
     const bool fresh = code.isEmpty() || code == doc::NewDocCode;
     const auto reload = [&](zx::DataSet* ds, const QString& table, const QString& key) {
         const QString where = fresh ? QStringLiteral(" where 1=0") : QStringLiteral(" where doccode=") + zx::sql::quoted(code);
-        ds->close();
-        ds->setConnection(&conn());
-        ds->setCommandText(QStringLiteral("select * from ") + zx::sql::identifier(table) + where);
-        ds->open();
+        openWith(*ds, conn(), QStringLiteral("select * from ") + zx::sql::identifier(table) + where);
         ds->setKeyFields({key});
     };
     reload(client_dttable, gformText(QStringLiteral("DTtable")), QStringLiteral("rowid"));

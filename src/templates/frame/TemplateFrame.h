@@ -111,6 +111,9 @@ public:
     // With no header row (deleted, or gone meanwhile) nothing may be entered: no status
     // text, the document's commands hidden until "新单" or a step to a real document.
     void client_hdtableAfterScroll();
+    // The status of the current header row: no text and not editable without a row, none
+    // for a status the form's two numbers give no name.
+    std::optional<doc::DocStatus> currentStatus() const;
     // The status part of the display: the text, Editable, the document's buttons from
     // the rights and the grids' operations.
     void showStatus(const doc::DocStatus& status);
@@ -119,7 +122,7 @@ public:
     void setEditable(bool on);
     // The status step at the end of opening, which is not the after-scroll display:
     // type 5 gives an unconfirmed document all four grid operations and Editable whatever
-    // the show flags said; type 8 leaves the grid's operations alone.
+    // the show flags said; a locked document of either type gets none.
     void applyOpeningStatus();
     // The creator line of the current header row.
     void showCreatorLine();

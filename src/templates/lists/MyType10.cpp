@@ -16,6 +16,7 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/QueryPanel.h"
 
@@ -264,7 +265,7 @@ void Ttype10::BT_findClick()
         return;
     // A refused condition leaves the rows with their edits as they were.
     const QString sql = closeQueryPanel(*client_dttable, BaseSQL + Panel3->linkConditions());
-    requeryBy(*client_dttable, sql);
+    zx::tpl::openWith(*client_dttable, conn(), sql);
     client_dttable->first();
     attachDetailHandlers();
     initKeyFields();

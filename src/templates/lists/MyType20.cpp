@@ -15,6 +15,7 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/mygridcontrol.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/TreePath.h"
@@ -600,7 +601,7 @@ void Ttype20::BT_findClick()
     dbg1->show();
     // A refused condition leaves the rows, their edits and the tree as they were.
     const QString sql = closeQueryPanel(*client_dttable, BaseSQL + Panel3->linkConditions());
-    requeryBy(*client_dttable, sql);
+    zx::tpl::openWith(*client_dttable, conn(), sql);
     client_dttable->first();
     initKeyFields();
     rebuildTree();

@@ -361,7 +361,7 @@ void Ttype30::BT_findClick()
     ReadyOff off(*this, true);
     // Shows the mode without loading by it.
     RB_all->setChecked(true);
-    requeryBy(*client_dttable, sql);
+    zx::tpl::openWith(*client_dttable, conn(), sql);
     initKeyFields();
     dtTableAfterScroll();
 }
