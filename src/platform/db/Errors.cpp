@@ -43,6 +43,19 @@ DbError DbError::refused(int code, const QString& reason, const QString& stateme
     return DbError(message, statement, code, reason);
 }
 
+DbError DbError::renamed(const QString& failed) const
+{
+    QString detail = message();
+    const QString sentence = failureSentence(0, m_statement);
+    if (failureSentence(m_code, m_statement) == sentence) {
+        if (detail == sentence)
+            detail.clear();
+        else if (detail.startsWith(sentence + QLatin1Char('\n')))
+            detail.remove(0, sentence.size() + 1);
+    }
+    return DbError(detail.isEmpty() ? failed : failed + QLatin1Char('\n') + detail, m_statement, m_code, m_reason);
+}
+
 bool DbError::isBusy() const
 {
     return code() == SQLITE_BUSY || code() == SQLITE_LOCKED;

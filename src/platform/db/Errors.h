@@ -30,6 +30,11 @@ public:
     // A statement SQLite refused with `code` and `reason`: a sentence saying what failed
     // (failureSentence), then why in the user's words (refusalSentence) when SQLite says.
     static DbError refused(int code, const QString& reason, const QString& statement);
+    // The same error with `failed` saying what failed in place of the sentence that names
+    // the refused statement ("保存失败" for an insert); what the message said below that
+    // sentence stays below it. A first sentence naming a cause of its own (busy, full
+    // disk, …) stays as well.
+    DbError renamed(const QString& failed) const;
 
     const QString& statement() const { return m_statement; }
     // SQLite's own text, for the diagnostics window only.

@@ -7,7 +7,6 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
-#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
@@ -15,10 +14,8 @@
 #include "templates/frame/TemplateFrame.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QScopeGuard>
 #include <QSqlQuery>
-#include <QToolButton>
 
 #include <vector>
 
@@ -345,22 +342,6 @@ void DocumentActions::restore(const Image& img)
     }
 }
 
-namespace {
-
-// The first line of a database error names what failed by the statement ("保存失败" for
-// an insert); where a command says itself what failed, the reason is what remains.
-QString reasonOf(const zx::Error& e)
-{
-    const auto* db = dynamic_cast<const zx::DbError*>(&e);
-    if (!db || db->code() == 0)
-        return e.message();
-    const bool byStatement = zx::failureSentence(db->code(), QString()) == zx::failureSentence(0, QString());
-    const QString sentence = zx::failureSentence(db->code(), db->statement()) + QLatin1Char('\n');
-    return byStatement && e.message().startsWith(sentence) ? e.message().mid(sentence.size()) : e.message();
-}
-
-} // namespace
-
 bool DocumentActions::transact(const std::function<void()>& work, const std::function<void()>& recover,
                                const QString& failed)
 {
@@ -383,8 +364,10 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
             zx::showMessage(f->message(), &w);
         } else if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
             zx::showUpdateFailure(r->reasons, &w, failed);
+        } else if (const auto* db = dynamic_cast<const zx::DbError*>(&e); db && !failed.isEmpty()) {
+            zx::showError(db->renamed(failed).message(), &w);
         } else if (!failed.isEmpty()) {
-            zx::showError(failed + QLatin1Char('\n') + (z ? reasonOf(*z) : QString::fromLocal8Bit(e.what())), &w);
+            zx::showError(failed + QLatin1Char('\n') + (z ? z->message() : QString::fromLocal8Bit(e.what())), &w);
         } else {
             zx::showError(z ? z->message() : QString::fromLocal8Bit(e.what()), &w);
         }

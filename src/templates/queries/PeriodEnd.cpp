@@ -128,13 +128,7 @@ PeriodResult named(const QString& failed, Operation operation)
     try {
         return operation();
     } catch (const zx::DbError& e) {
-        QString detail = e.message();
-        const QString sentence = zx::failureSentence(0, e.statement());
-        if (detail == sentence)
-            detail.clear();
-        else if (detail.startsWith(sentence + QLatin1Char('\n')))
-            detail.remove(0, sentence.size() + 1);
-        throw zx::DbError(detail.isEmpty() ? failed : failed + QLatin1Char('\n') + detail, e.statement(), e.code(), e.reason());
+        throw e.renamed(failed);
     }
 }
 
