@@ -165,8 +165,6 @@ bool Tmainform::keyinputcheck(zx::DataSet* Data, zx::DataSet* FieldDefs, int Hea
 
 void Tmainform::calctotal(const zx::svc::Caller& Caller, const QString& FieldName, zx::svc::Side Side)
 {
-    if (!Caller.fieldDefsOf(Side))
-        return;
     zx::svc::calctotal(connection(*this), Caller, FieldName, Side, [](const QString& text) { zx::showMessage(text); });
 }
 

@@ -61,13 +61,8 @@ void Ttype05::Init()
         // 13-16: the header panel; 14-15: the detail columns.
         Panel3->build();
         LayoutApplied = initgrid();
-        if (!LayoutApplied) {
-            dbg1->clearColumns();
-            for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
-                if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 0)
-                    mainform->buildColumn(dbg1, data_gfield);
-            data_gfield->first();
-        }
+        if (!LayoutApplied)
+            buildDetailColumns();
         // 18-19: the status of the document and the creator line.
         recordRights();
         applyOpeningStatus();

@@ -72,11 +72,7 @@ void Ttype08::Init()
         openRangeRules();
         // 19-20: the header panel and the detail columns.
         Panel3->build();
-        dbg1->clearColumns();
-        for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
-            if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 0)
-                mainform->buildColumn(dbg1, data_gfield);
-        data_gfield->first();
+        buildDetailColumns();
         // 21: the detail columns hidden for the form.
         mainform->gridvisible(dbg1, FormId);
         // 22: a column for every definition of the sub-detail form.

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
+#include "platform/widgets/DataGrid.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
 #include "shell/myprintformat.h"
@@ -146,6 +147,15 @@ void DocumentFrame::openRangeRules()
 {
     openWith(*data_check, conn(), QStringLiteral("select * from _sysdata_range_check where actived=1 and formid=?"),
              {FormId});
+}
+
+void DocumentFrame::buildDetailColumns()
+{
+    dbg1->clearColumns();
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
+        if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 0)
+            buildDefaultColumn();
+    data_gfield->first();
 }
 
 void DocumentFrame::leaveDocument()

@@ -74,6 +74,8 @@ protected:
     void openHeaderByCode();
     // The form's active range rules, which confirming checks.
     void openRangeRules();
+    // The detail grid's columns afresh: one for every detail definition, in its order.
+    void buildDetailColumns();
     // "<formid>_<formname> <DocCode>".
     void initDocumentCaption();
     // Leaves the document shown: its edits that were not saved go (a new one with them).

@@ -378,7 +378,7 @@ void Ttype20::client_DTChange(zx::Field& field)
         return;
     mainform->calctotal(caller(), field.fieldName(), svc::Side::Detail);
     QTreeWidgetItem* node = TreeView1->currentItem();
-    if (Ready && node && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol")))
+    if (node && zx::PathTree::pathOf(node) == current(QStringLiteral("treecontrol")))
         node->setText(0, nodeText());
 }
 

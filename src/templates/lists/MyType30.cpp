@@ -61,7 +61,6 @@ void Ttype30::buildCategoryUi()
     TreeView1 = split.tree;
     Panel4 = split.right;
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
     // A double-click anywhere in the tree applies the chosen category, on a node or not.
     TreeView1->viewport()->installEventFilter(this);
     Panelquery->setStacked(288, 8);

@@ -99,7 +99,6 @@ void Ttype38::steps()
     ThirdData = nullptr;
     Editable = true;
     initDefinitions();
-    client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
 
     FunctionName = gformText(QStringLiteral("HDtable"));
     openWith(*data_procpara, conn(),

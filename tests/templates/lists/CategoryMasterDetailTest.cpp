@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -30,6 +31,15 @@ namespace {
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A double-click in the category tree, as the mouse gives it (the window need not show).
+void doubleClickTree(Ttype30& w)
+{
+    const QPointF at(1, 1);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, w.TreeView1->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.TreeView1->viewport(), &e);
 }
 
 class CatMd : public ::testing::Test {
@@ -162,7 +172,7 @@ TEST_F(CatMd, OpensWithTheTreeAndNothingLoaded)
 
     // An incomplete header refuses every load; the clicked mode stays checked.
     select(w, "A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     w->RB_left->click();
     EXPECT_TRUE(w->RB_left->isChecked());
     EXPECT_EQ(messages.texts(), QStringList({"主表录入数据不完整", "主表录入数据不完整"}));
@@ -203,7 +213,7 @@ TEST_F(CatMd, FourModesOnTheHeaderMonth)
         ASSERT_TRUE(rb);
         rb->click(); // "未分配" and "所有" load at once
         if (rb == w->RB_normal || rb == w->RB_child)
-            emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+            doubleClickTree(*w);
         EXPECT_EQ(ids(*w->client_dttable), c.rows) << c.mode << " " << c.node;
         EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / %1").arg(c.rows.size())) << c.mode;
     }
@@ -250,7 +260,7 @@ TEST_F(CatMd, ChoosingANodeAndChangingTheMonth)
     EXPECT_FALSE(w->client_dttable->hasPending());
     EXPECT_TRUE(w->RB_child->isChecked());
     select(w, "A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     EXPECT_EQ(ids(*w->client_dttable), QStringList({"000105"}));
 }
 
@@ -306,7 +316,7 @@ TEST_F(CatMd, RefusedAdds)
         {"header incomplete",
          [](CatMd& t, Ttype30*& w) {
              w = t.openOn("A");
-             emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+             doubleClickTree(*w);
              w->client_hdtable->fieldByName("month")->setAsString("");
          },
          {"主表录入数据不完整,不能增加"}},
@@ -314,7 +324,7 @@ TEST_F(CatMd, RefusedAdds)
          [](CatMd& t, Ttype30*& w) {
              t.db.run("update _sysParameters set nodeid=999999 where nodename='rowid'");
              w = t.openOn("A");
-             emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+             doubleClickTree(*w);
          },
          {"计数器 rowid 的值 1000000 超出六位行号的范围"}},
     };
@@ -335,7 +345,7 @@ TEST_F(CatMd, RefusedAdds)
 TEST_F(CatMd, AChangeRecomputesFromTheValueBeforeIt)
 {
     Ttype30* w = openOn("A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     DataSet& rows = *w->client_dttable;
     rows.last(); // 000102: qty 1, price 3
     ASSERT_EQ(rows.fieldByName("rowid")->asString(), "000102");
@@ -410,7 +420,7 @@ TEST_F(CatMd, ACancelBetweenTwoChangesLeavesNoStaleAmount)
         SCOPED_TRACE(c.between);
         db.run("update std set qty = 5, price = 2, amount = 10 where rowid = '000102'");
         Ttype30* w = openOn("A");
-        emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+        doubleClickTree(*w);
         DataSet& rows = *w->client_dttable;
         rows.last();
         ASSERT_EQ(rows.fieldByName("rowid")->asString(), "000102");
@@ -484,7 +494,7 @@ TEST_F(CatMd, ARecomputeInASortedGridKeepsTheCursorOnItsRow)
 TEST_F(CatMd, DeleteSaveAndRejectedSave)
 {
     Ttype30* w = openOn("A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     DataSet& rows = *w->client_dttable;
     // "删除" asks nothing.
     rows.first();
@@ -509,7 +519,7 @@ TEST_F(CatMd, DeleteSaveAndRejectedSave)
 TEST_F(CatMd, QueryPanelLoadsByItsConditionsAndTheMonth)
 {
     Ttype30* w = openOn("A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     w->client_dttable->last();
     w->BT_find->click();
     EXPECT_FALSE(w->Panelquery->isHidden());
@@ -539,7 +549,7 @@ TEST_F(CatMd, QueryPanelLoadsByItsConditionsAndTheMonth)
 TEST_F(CatMd, ARefusedQueryKeepsEveryPendingChange)
 {
     Ttype30* w = openOn("A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     DataSet& rows = *w->client_dttable;
     rows.first();
     w->BT_Del->click();
@@ -623,7 +633,7 @@ namespace {
 TEST_F(CatMd, TypingInTheGridNeverChangesAnotherRow)
 {
     Ttype30* w = openOn("A");
-    emit w->TreeView1->itemDoubleClicked(w->TreeView1->currentItem(), 0);
+    doubleClickTree(*w);
     w->resize(900, 600);
     w->show();
     QApplication::setActiveWindow(w);
