@@ -13,12 +13,12 @@
 #include "shell/FormFactory.h"
 #include "shell/myRap.h"
 #include "shell/myprintformat.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -70,15 +70,10 @@ protected:
             detail.fieldByName("totalmoney")->setAsFloat(money);
             detail.post();
         }
-
-        auto sink = std::make_unique<PdfPrintSink>(out.path());
-        pdf = sink.get();
-        setPrintSink(std::move(sink));
     }
 
     void TearDown() override
     {
-        setPrintSink(nullptr);
         Tprintformat::setDesignerRunner(nullptr);
         flush();
     }
@@ -126,8 +121,7 @@ protected:
     ScriptedMessages messages;
     DataSet head;
     DataSet detail;
-    QTemporaryDir out;
-    PdfPrintSink* pdf = nullptr;
+    test::PdfJobs pdf;
 };
 
 TEST_F(PrintFormat, ListsTheFormsReportsAndSavesAddRenameFlagAndDelete)

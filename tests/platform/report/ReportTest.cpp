@@ -14,6 +14,7 @@
 #include "platform/report/image/ImageItem.h"
 #include "platform/report/label/LabelItem.h"
 #include "platform/report/line/LineItem.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 
@@ -22,6 +23,7 @@
 #include <QDate>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -322,6 +324,7 @@ TEST(ReportOutput, PrintSinkTakesJobsAndDefaultPrinterMustExist)
 
     // No default printer: a plain message, nothing printed.
     auto previous = setPrintSink(std::make_unique<SystemPrintSink>([](const QString&) { return QPrinterInfo(); }));
+    const auto restore = qScopeGuard([&previous] { setPrintSink(std::move(previous)); });
     try {
         print(r, pipes, QStringLiteral("default"));
         ADD_FAILURE() << "printed without a printer";
@@ -330,18 +333,13 @@ TEST(ReportOutput, PrintSinkTakesJobsAndDefaultPrinterMustExist)
     }
     EXPECT_THROW(print(r, pipes, QStringLiteral("Office-3F")), ReportError);
 
-    QTemporaryDir dir;
-    auto sink = std::make_unique<PdfPrintSink>(dir.path());
-    PdfPrintSink* pdf = sink.get();
-    setPrintSink(std::move(sink));
+    zx::test::PdfJobs pdf;
     print(r, pipes);
     preview(r, pipes);
     ASSERT_EQ(pdf->jobs().size(), 2u);
     EXPECT_EQ(pdf->jobs()[0].printerName, QStringLiteral("default"));
     EXPECT_EQ(pdf->jobs()[0].documentName, QStringLiteral("myREPORT"));
     EXPECT_TRUE(pdfText(pdf->jobs()[1].filePath).contains(QStringLiteral("SF2024050001")));
-    setPrintSink(nullptr);
-    (void)previous;
 }
 
 TEST(ReportOutput, PreviewDialogDrawsThroughTheSameRenderer)

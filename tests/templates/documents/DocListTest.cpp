@@ -10,6 +10,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/QueryCondition.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "templates/documents/MyType05.h"
 #include "templates/documents/MyType08.h"
@@ -25,7 +26,6 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace zx::test {
@@ -658,15 +658,6 @@ protected:
             QRectF(0, 0, 40, 6);
         addReport(7020, 5, QStringLiteral("表头"), heads);
         addReport(7020, 8, QStringLiteral("三表"), heads);
-
-        auto sink = std::make_unique<PdfPrintSink>(out.path());
-        pdf = sink.get();
-        setPrintSink(std::move(sink));
-    }
-    void TearDown() override
-    {
-        setPrintSink(nullptr);
-        DocList::TearDown();
     }
 
     static QStringList entries(Ttype09* w)
@@ -686,10 +677,9 @@ protected:
         return nullptr;
     }
 
-    QString jobText(size_t i) { return pdfText(pdf->jobs().at(i).filePath); }
+    QString jobText(size_t i) { return pdf.text(i); }
 
-    QTemporaryDir out;
-    PdfPrintSink* pdf = nullptr;
+    PdfJobs pdf;
 };
 
 TEST_F(DocListPrinting, PrintMenuHoldsListReportsThenTheBatchOfTheDocumentType)

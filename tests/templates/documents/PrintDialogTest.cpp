@@ -8,7 +8,7 @@
 #include "platform/report/label/LabelItem.h"
 #include "shell/myprintformat.h"
 
-#include <QTemporaryDir>
+#include "support/PdfJobs.h"
 
 using namespace zx;
 using namespace zx::test;
@@ -24,10 +24,7 @@ TEST_F(Docs, NamedReportPrintsThroughThePrintDialog)
     QSqlQuery q = db.conn().query(QStringLiteral("insert into _sysreport (formid, formtype, reportname, template, showonmenu) "
                                                  "values (7004, 16, '单据', ?, 1)"),
                                   {r.toXml()});
-    QTemporaryDir out;
-    auto sink = std::make_unique<PdfPrintSink>(out.path());
-    PdfPrintSink* pdf = sink.get();
-    setPrintSink(std::move(sink));
+    PdfJobs pdf;
 
     DocWindow* w = open(TemplateFrame::Kind::Type16, 7004, QString());
     auto* d = new Tprintformat(db.conn().name());
@@ -44,7 +41,6 @@ TEST_F(Docs, NamedReportPrintsThroughThePrintDialog)
     pdf->cancelDialogs = true;
     EXPECT_FALSE(d->printWithDialog(QStringLiteral("单据")));
     EXPECT_EQ(pdf->jobs().size(), 1u);
-    setPrintSink(nullptr);
 }
 
 } // namespace

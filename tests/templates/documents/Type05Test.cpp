@@ -11,6 +11,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "platform/report/Report.h"
 #include "platform/report/field/FieldItem.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace zx::test {
@@ -587,10 +587,7 @@ TEST_F(Type05, APrintEntryPrintsTheDocumentShownOnTheDefaultPrinterWithoutADialo
 {
     using namespace zx::report;
     addReceipt();
-    QTemporaryDir out;
-    auto sink = std::make_unique<PdfPrintSink>(out.path());
-    PdfPrintSink* pdf = sink.get();
-    setPrintSink(std::move(sink));
+    PdfJobs pdf;
     pdf->cancelDialogs = true; // a dialog, were one asked, would stop the print
 
     Ttype05* w = open05(QStringLiteral("D001"));
@@ -604,7 +601,6 @@ TEST_F(Type05, APrintEntryPrintsTheDocumentShownOnTheDefaultPrinterWithoutADialo
     EXPECT_TRUE(text.contains(QStringLiteral("D001"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("物业费")) && text.contains(QStringLiteral("水费"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("电费"))) << text.toStdString();
-    setPrintSink(nullptr);
 }
 
 
@@ -693,15 +689,13 @@ TEST_F(Type05, AConfirmedDocumentTakesNoEditAndCancelChangesItsStatusOnly)
     }
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
 
-    using namespace zx::report;
-    QTemporaryDir out;
-    auto sink = std::make_unique<PdfPrintSink>(out.path());
-    PdfPrintSink* pdf = sink.get();
-    setPrintSink(std::move(sink));
-    receiptEntry(w)->trigger();
-    ASSERT_EQ(pdf->jobs().size(), 1u);
-    const QString printed = pdfText(pdf->jobs().front().filePath);
-    setPrintSink(nullptr);
+    QString printed;
+    {
+        PdfJobs pdf;
+        receiptEntry(w)->trigger();
+        ASSERT_EQ(pdf.jobs().size(), 1u);
+        printed = pdf.text(0);
+    }
     EXPECT_TRUE(printed.contains(QStringLiteral("2026-12-02"))) << printed.toStdString();
 
     // An edit that reached the record some other way than through an editor is no part

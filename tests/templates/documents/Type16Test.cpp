@@ -6,12 +6,12 @@
 #include "platform/report/Renderer.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "templates/documents/MyType16.h"
 
 #include <QDate>
 #include <QMenu>
-#include <QTemporaryDir>
 
 namespace zx::test {
 namespace {
@@ -291,26 +291,25 @@ TEST_F(Type16, TheListsDocumentsInBothDialectsAndADocumentNoLongerListed)
     EXPECT_EQ(w->headText(QStringLiteral("note")), QStringLiteral("三"));
 
     // Printed through the print dialog: the document shown only.
-    QTemporaryDir dir;
-    auto previous = zx::report::setPrintSink(std::make_unique<zx::report::PdfPrintSink>(dir.path()));
-    auto* sink = static_cast<zx::report::PdfPrintSink*>(&zx::report::printSink());
-    QAction* entry = nullptr;
-    for (QAction* a : w->printmenu->actions())
-        if (a->data().toString() == QStringLiteral("单据"))
-            entry = a;
-    ASSERT_NE(entry, nullptr);
-    w->PrintMenuItemsClick(entry);
-    ASSERT_EQ(sink->jobs().size(), 1u);
-    EXPECT_EQ(sink->jobs()[0].printerName, zx::report::PdfPrintSink::DialogPrinter);
-    const QString text = pdfText(sink->jobs()[0].filePath);
-    EXPECT_TRUE(text.contains(QStringLiteral("S003")));
-    EXPECT_FALSE(text.contains(QStringLiteral("S001")));
-    // A report the form does not have prints nothing and says why.
-    QAction other(QStringLiteral("别的单"));
-    other.setData(QStringLiteral("别的单"));
-    EXPECT_THROW(w->PrintMenuItemsClick(&other), zx::Error);
-    EXPECT_EQ(sink->jobs().size(), 1u);
-    zx::report::setPrintSink(std::move(previous));
+    {
+        PdfJobs pdf;
+        QAction* entry = nullptr;
+        for (QAction* a : w->printmenu->actions())
+            if (a->data().toString() == QStringLiteral("单据"))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        w->PrintMenuItemsClick(entry);
+        ASSERT_EQ(pdf.jobs().size(), 1u);
+        EXPECT_EQ(pdf.jobs()[0].printerName, zx::report::PdfPrintSink::DialogPrinter);
+        const QString text = pdf.text(0);
+        EXPECT_TRUE(text.contains(QStringLiteral("S003")));
+        EXPECT_FALSE(text.contains(QStringLiteral("S001")));
+        // A report the form does not have prints nothing and says why.
+        QAction other(QStringLiteral("别的单"));
+        other.setData(QStringLiteral("别的单"));
+        EXPECT_THROW(w->PrintMenuItemsClick(&other), zx::Error);
+        EXPECT_EQ(pdf.jobs().size(), 1u);
+    }
 
     // Deleted since the list showed it: no document, and nothing any command could write.
     Ttype16* gone = open16(QStringLiteral("S009"), listSql);

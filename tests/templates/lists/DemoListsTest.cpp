@@ -8,6 +8,7 @@
 #include "shell/QueryCondition.h"
 #include "shell/main.h"
 #include "shell/myRap.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
@@ -46,13 +47,9 @@ protected:
     {
         test::signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
         registerReportFunctions(); // as start-up does
-        auto sink = std::make_unique<report::PdfPrintSink>(out.path());
-        pdf = sink.get();
-        report::setPrintSink(std::move(sink));
     }
     void TearDown() override
     {
-        report::setPrintSink(nullptr);
         Tmainform::setSaveFileDialog(nullptr);
         QList<QPointer<Ttype01>> windows;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -82,7 +79,7 @@ protected:
                     QStringLiteral("demolists")};
     ScriptedMessages messages;
     QTemporaryDir out;
-    report::PdfPrintSink* pdf = nullptr;
+    test::PdfJobs pdf;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "shell/main.h"
 #include "shell/menu.h"
 #include "shell/myRap.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 #include "templates/frame/QueryPanel.h"
@@ -74,13 +75,9 @@ protected:
     {
         qputenv("ZORIX_BUILTIN_USER", "");
         registerReportFunctions();
-        auto sink = std::make_unique<report::PdfPrintSink>(out.path());
-        pdf = sink.get();
-        report::setPrintSink(std::move(sink));
     }
     void TearDown() override
     {
-        report::setPrintSink(nullptr);
         Tmainform::setSaveFileDialog(nullptr);
         closeShell();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -89,7 +86,7 @@ protected:
     test::TestDb db{test::demoScripts(), QStringLiteral("userflow")};
     ScriptedMessages messages;
     QTemporaryDir out;
-    report::PdfPrintSink* pdf = nullptr;
+    test::PdfJobs pdf;
 };
 
 } // namespace

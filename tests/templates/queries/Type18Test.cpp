@@ -14,6 +14,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "templates/frame/FieldPanel.h"
 #include "templates/lists/mytype1.h"
@@ -27,7 +28,6 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -317,13 +317,7 @@ update gfield set showongrid=0 where formid=8010 and fieldid='uom';
 
 TEST_F(Type18, PrintMenuEntryPrintsParametersAndResultWithoutADialog)
 {
-    QTemporaryDir out;
-    auto sink = std::make_unique<report::PdfPrintSink>(out.path());
-    report::PdfPrintSink* pdf = sink.get();
-    report::setPrintSink(std::move(sink));
-    struct Reset {
-        ~Reset() { report::setPrintSink(nullptr); }
-    } reset;
+    test::PdfJobs pdf;
 
     Ttype18* w = open(8010);
     setDate(*w, "begindate", first);

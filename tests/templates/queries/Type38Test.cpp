@@ -13,6 +13,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
+#include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
 #include "support/XlsReadBack.h"
 #include "templates/frame/FieldPanel.h"
@@ -106,30 +107,6 @@ protected:
 
     QStringList months; // two months ago, last month, this month
     QDate begin;
-};
-
-// Print jobs go into PDF files for the test's life.
-class PdfJobs {
-public:
-    PdfJobs()
-    {
-        auto sink = std::make_unique<report::PdfPrintSink>(m_dir.path());
-        m_sink = sink.get();
-        report::setPrintSink(std::move(sink));
-    }
-    ~PdfJobs() { report::setPrintSink(nullptr); }
-    // The text of every job printed so far, in order.
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& job : m_sink->jobs())
-            out << test::pdfText(job.filePath);
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    report::PdfPrintSink* m_sink = nullptr;
 };
 
 QAction* menuEntry(QMenu* menu, const QString& text)
@@ -406,7 +383,7 @@ TEST_F(Type38, TheResultExportsToXls)
 
 TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
 {
-    PdfJobs pdf;
+    test::PdfJobs pdf;
     Ttype38* w = open();
     ASSERT_TRUE(w);
     struct Case {
@@ -477,7 +454,7 @@ protected:
 
 TEST_F(DailyTakings, TheDaysConfirmedChargesByFeeItemAndPaymentWayPrintWithTheirSums)
 {
-    PdfJobs pdf;
+    test::PdfJobs pdf;
     const QDate today = QDate::currentDate();
     Ttype38* w = openDaily(today, QDate());
     ASSERT_TRUE(w);
