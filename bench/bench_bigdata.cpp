@@ -57,12 +57,9 @@ void ensureBigDb()
         stale = stale || QFileInfo(s).lastModified() > db.lastModified();
     if (!stale)
         return;
-    for (const char* suffix : {"", "-wal", "-shm", ".tmp"})
-        QFile::remove(path + QLatin1String(suffix));
     std::printf("building %s (about half a minute) ...\n", qPrintable(path));
     std::fflush(stdout);
-    buildDatabase(path + QStringLiteral(".tmp"), scripts);
-    QFile::rename(path + QStringLiteral(".tmp"), path);
+    rebuildDatabase(path, scripts);
 }
 
 // The growth table: the first 100,000 charge lines, with the same column types.

@@ -15,7 +15,6 @@
 #include "templates/documents/mytype09.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 using namespace zx;
 
