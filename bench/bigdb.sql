@@ -2,7 +2,6 @@
 -- 1,000,000 charge lines over 333,334 charge documents (2016-01 .. 2025-12, the
 -- document code carrying its month: SF + yyyymm + number). Deterministic, so every
 -- run of the benchmarks reads the same rows.
-BEGIN;
 
 INSERT INTO customer (rowid, cltcode, cltname, building, unitno, roomno, area, phone, checkindate, memo,
                       itemcode, itemname, price, monthfee, yearfee)
@@ -59,5 +58,4 @@ FROM x;
 UPDATE chargedoc_h SET totalmoney = (SELECT total(totalmoney) FROM chargedoc_d d WHERE d.doccode = chargedoc_h.doccode)
  WHERE doccode LIKE 'SF20%';
 
-COMMIT;
 ANALYZE;
