@@ -182,6 +182,17 @@ QStringList formFieldIds(zx::Connection& conn, int formId)
     return ids;
 }
 
+QStringList queryColumns(zx::Connection& conn, const zx::DataSet& list, const QString& baseSql)
+{
+    if (list.isActive())
+        return list.fieldNames();
+    zx::DataSet probe;
+    probe.setConnection(&conn);
+    probe.setCommandText(QStringLiteral("select * from (") + baseSql + QStringLiteral(") where 1=2"));
+    probe.open();
+    return probe.fieldNames();
+}
+
 void queryclick(zx::DataSet& list, zx::DataSet& conditions, const QString& baseSql, const QStringList& allowedFields)
 {
     const QString where = conditionText(conditionRows(conditions), allowedFields);

@@ -66,6 +66,10 @@ QList<ConditionRow> conditionRows(zx::DataSet& conditions);
 // condition may use.
 QStringList formFieldIds(zx::Connection& conn, int formId);
 
+// The columns a condition on `list` may name: the list's own when it is open, else those
+// of `baseSql`, read without reading its rows.
+QStringList queryColumns(zx::Connection& conn, const zx::DataSet& list, const QString& baseSql);
+
 // Sets the list's query to baseSql + the condition text and reopens it. Nothing is
 // changed when the conditions are refused.
 void queryclick(zx::DataSet& list, zx::DataSet& conditions, const QString& baseSql, const QStringList& allowedFields);

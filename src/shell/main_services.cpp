@@ -173,11 +173,7 @@ void Tmainform::queryclick(zx::DataSet* Query, zx::DataSet* Conditions, const QS
     if (!Query || !Conditions)
         return;
     // A condition may name only the list's own columns: what it names goes into SQL.
-    if (!Query->isActive()) {
-        Query->setCommandText(BaseSQL);
-        Query->open();
-    }
-    zx::svc::queryclick(*Query, *Conditions, BaseSQL, Query->fieldNames());
+    zx::svc::queryclick(*Query, *Conditions, BaseSQL, zx::svc::queryColumns(connection(*this), *Query, BaseSQL));
 }
 
 // ---- counters, document codes, periods ------------------------------------------------

@@ -1044,15 +1044,9 @@ QString ListFrame::closeQueryPanel(const zx::DataSet& list, const QString& base)
     BT_cancel->setEnabled(SavedEnabled.cancel);
     Panelquery->hide();
     // A condition may name only the list's own columns: what it names goes into SQL.
-    QStringList columns = list.fieldNames();
-    if (!list.isActive()) {
-        zx::DataSet probe;
-        probe.setConnection(&conn());
-        probe.setCommandText(QStringLiteral("select * from (") + base + QStringLiteral(") where 1=2"));
-        probe.open();
-        columns = probe.fieldNames();
-    }
-    return base + zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable), columns);
+    return base
+        + zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable),
+                                 zx::svc::queryColumns(conn(), list, base));
 }
 
 // ---------------------------------------------------------------- new rows and changes
