@@ -97,9 +97,10 @@ QString plainText(const QVariant& raw)
     return raw.toString();
 }
 
-[[noreturn]] void badValue(const QString& caption, const QString& text, const char* what)
+// Names the field by the caption the user reads; a value without its field, by the column.
+[[noreturn]] void badValue(const FieldDef& def, const Field* field, const QString& text, const char* what)
 {
-    throw FieldError(badValueMessage(text, QString::fromUtf8(what), caption));
+    throw FieldError(badValueMessage(text, QString::fromUtf8(what), field ? field->displayLabel() : def.name));
 }
 
 double roundToScale(double v, int scale)
@@ -283,7 +284,7 @@ QString Field::text(const FieldDef& def, const QVariant& raw)
     return plainText(raw);
 }
 
-double Field::toDouble(const FieldDef& def, const QVariant& raw)
+double Field::toDouble(const FieldDef& def, const QVariant& raw, const Field* field)
 {
     if (isNullValue(raw))
         return 0;
@@ -295,7 +296,7 @@ double Field::toDouble(const FieldDef& def, const QVariant& raw)
     bool ok = false;
     const double d = s.toDouble(&ok);
     if (!ok)
-        badValue(def.name, s, "数值");
+        badValue(def, field, s, "数值");
     return d;
 }
 
@@ -303,12 +304,6 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
 {
     if (isNullValue(v))
         return {};
-    // The caption is looked up only for a message.
-    struct {
-        const FieldDef& def;
-        const Field* field;
-        operator QString() const { return field ? field->displayLabel() : def.name; }
-    } name{def, field};
     switch (def.type) {
     case FieldType::String: {
         QString s = plainText(v);
@@ -326,7 +321,7 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
         if (isFloating(v)) {
             const double d = v.toDouble();
             if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-                badValue(name, plainText(v), "整数");
+                badValue(def, field, plainText(v), "整数");
             return QVariant(qlonglong(std::llround(d)));
         }
         const QString s = plainText(v).trimmed();
@@ -339,7 +334,7 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
         const double d = s.toDouble(&ok);
         if (ok && std::isfinite(d) && std::fabs(d) < 9.2e18)
             return QVariant(qlonglong(std::llround(d)));
-        badValue(name, s, "整数");
+        badValue(def, field, s, "整数");
     }
     case FieldType::Double:
     case FieldType::Bcd: {
@@ -353,7 +348,7 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
             bool ok = false;
             d = s.toDouble(&ok);
             if (!ok)
-                badValue(name, s, "数值");
+                badValue(def, field, s, "数值");
         }
         if (def.type == FieldType::Bcd)
             d = roundToScale(d, def.scale);
@@ -370,10 +365,10 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
                 return {};
             dt = parseStamp(s);
             if (!dt.isValid())
-                badValue(name, s, "日期");
+                badValue(def, field, s, "日期");
         }
         if (!dt.isValid())
-            badValue(name, plainText(v), "日期");
+            badValue(def, field, plainText(v), "日期");
         return QVariant(def.type == FieldType::Date ? dateText(dt.date()) : dateTimeText(dt));
     }
     case FieldType::Blob:
@@ -517,7 +512,7 @@ qint64 Field::asLargeInt() const
     if (isFloating(r))
         return std::llround(r.toDouble());
     if (m_def.type == FieldType::Date || m_def.type == FieldType::DateTime)
-        badValue(displayLabel(), plainText(r), "整数");
+        badValue(m_def, this, plainText(r), "整数");
     const QString s = plainText(r).trimmed();
     if (s.isEmpty())
         return 0;
@@ -528,7 +523,7 @@ qint64 Field::asLargeInt() const
     const double d = s.toDouble(&ok);
     if (ok && std::isfinite(d))
         return std::llround(d);
-    badValue(displayLabel(), s, "整数");
+    badValue(m_def, this, s, "整数");
 }
 
 int Field::asInteger() const
@@ -538,7 +533,7 @@ int Field::asInteger() const
 
 double Field::asFloat() const
 {
-    return toDouble(m_def, raw());
+    return toDouble(m_def, raw(), this);
 }
 
 QDateTime Field::asDateTime() const
@@ -548,7 +543,7 @@ QDateTime Field::asDateTime() const
         return {};
     const QDateTime dt = stampOf(r);
     if (!dt.isValid() && !plainText(r).trimmed().isEmpty())
-        badValue(displayLabel(), plainText(r), "日期");
+        badValue(m_def, this, plainText(r), "日期");
     return dt;
 }
 

@@ -114,7 +114,8 @@ public:
     // stored value `raw` of a field defined by `def`.
     static QVariant typedValue(const FieldDef& def, const QVariant& raw);
     static QString text(const FieldDef& def, const QVariant& raw);
-    static double toDouble(const FieldDef& def, const QVariant& raw);
+    // A text that is no number throws FieldError, named as storable() names it.
+    static double toDouble(const FieldDef& def, const QVariant& raw, const Field* field = nullptr);
     // Converts an assigned value into the form stored for the field; throws FieldError
     // naming the field by the caption of `field` (by its name without one).
     static QVariant storable(const FieldDef& def, const QVariant& v, const Field* field = nullptr);

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using zx::DataSet;
@@ -125,4 +127,29 @@ TEST_F(TypedValues, TheHeaderDateEditorSaysTheSameNamingItsLabel)
     // Whatever shows the field, the dataset names it by that caption.
     EXPECT_EQ(ds.fieldByName("checkindate")->displayLabel(), "入住日期");
     EXPECT_EQ(ds.fieldByName("price")->displayLabel(), "月单价");
+}
+
+// A stored text read as a number or a date is refused naming the caption too, whichever
+// conversion reads it.
+TEST_F(TypedValues, AStoredTextReadAsANumberOrADateNamesTheCaption)
+{
+    const zx::Field* code = ds.fieldByName("cltcode");
+    const struct {
+        const char* what;
+        std::function<void()> read;
+        const char* message;
+    } cases[] = {
+        {"asFloat", [code] { code->asFloat(); }, "'K0001' 不是有效的数值 (客户编码)"},
+        {"asInteger", [code] { code->asInteger(); }, "'K0001' 不是有效的整数 (客户编码)"},
+        {"asDateTime", [code] { code->asDateTime(); }, "'K0001' 不是有效的日期 (客户编码)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read();
+            ADD_FAILURE() << "read as a value of another kind";
+        } catch (const zx::FieldError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
 }
