@@ -334,7 +334,6 @@ void Connection::configure()
     }
     rawExec(QStringLiteral("PRAGMA foreign_keys=ON"));
     sqlite3_commit_hook(h, &Connection::commitHook, this);
-    sqlite3_rollback_hook(h, &Connection::rollbackHook, this);
     sql::registerFunctions();
     for (HandleHook hook : hooks())
         hook(*this, h);
@@ -505,7 +504,7 @@ void Connection::begin()
     if (m_depth == 0) {
         if (m_readOnly)
             throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), {}, SQLITE_READONLY, m_path);
-        m_ended = false;
+        m_endCode = 0;
         waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); });
     } else {
         checkLive();
@@ -530,7 +529,6 @@ void Connection::rollback()
     if (m_depth == 0)
         return;
     m_depth = 0;
-    m_ended = false;
     sqlite3* h = handle();
     if (h && sqlite3_get_autocommit(h))
         return; // SQLite has ended it already
@@ -540,16 +538,18 @@ void Connection::rollback()
 
 bool Connection::transactionEnded() const
 {
-    if (!m_ended && m_depth > 0) {
-        sqlite3* h = handle();
-        m_ended = h && sqlite3_get_autocommit(h);
-    }
-    if (m_ended && m_endCode == 0) {
-        sqlite3* h = handle();
-        const int code = h ? sqlite3_extended_errcode(h) : 0;
+    if (m_depth == 0)
+        return false;
+    sqlite3* h = handle();
+    if (!h || !sqlite3_get_autocommit(h))
+        return false;
+    // The code of the statement that ended it, read at the first look and kept: what
+    // runs after it (a commit undone by the hook below) does not change what the save is told.
+    if (m_endCode == 0) {
+        const int code = sqlite3_extended_errcode(h);
         m_endCode = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE ? code : SQLITE_ABORT;
     }
-    return m_ended;
+    return true;
 }
 
 DbError Connection::endedError() const
@@ -573,15 +573,6 @@ int Connection::commitHook(void* self)
     // is undone, so that nothing of a failed save is written outside its transaction.
     const auto* c = static_cast<const Connection*>(self);
     return c->m_depth > 0 && !c->m_ending ? 1 : 0;
-}
-
-void Connection::rollbackHook(void* self)
-{
-    auto* c = static_cast<Connection*>(self);
-    if (c->m_depth > 0 && !c->m_ending) {
-        c->m_ended = true;
-        c->m_endCode = 0; // read at the first look, from the statement that failed
-    }
 }
 
 Transaction::Transaction(Connection& c) : m_conn(c)

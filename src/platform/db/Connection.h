@@ -138,7 +138,6 @@ private:
     void checkLive() const;
     QVariant rawScalar(const QString& sql);
     static int commitHook(void* self);
-    static void rollbackHook(void* self);
     struct KeptCache;
 
     QString m_name;
@@ -148,8 +147,7 @@ private:
     int m_depth = 0;
     bool m_waiting = false;     // inside waitForWrite: the statement runs once
     bool m_ending = false;      // our own COMMIT or ROLLBACK is running
-    mutable bool m_ended = false;
-    mutable int m_endCode = 0;  // the result code that ended it
+    mutable int m_endCode = 0;  // the result code that ended the transaction
     std::unique_ptr<KeptCache> m_kept;
 };
 

@@ -110,6 +110,13 @@ TEST_F(FullDisk, NothingIsWrittenOutsideTheTransactionSqliteEnded)
     EXPECT_THROW(c.commit(), DbError);
     // A statement past the connection: SQLite would commit it at once; it is undone.
     EXPECT_NE(sqlite3_exec(c.handle(), "insert into other values ('raw')", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Undoing it does not change what the save is told.
+    try {
+        c.commit();
+        ADD_FAILURE() << "committed after the end";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("磁盘已满，保存失败"));
+    }
     c.rollback();
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from other")).toInt(), 0);
     EXPECT_EQ(c.scalar(QStringLiteral("select nodeid from _sysParameters where nodename='rowid'")), counter)
