@@ -17,34 +17,30 @@ struct Handle {
     ~Handle() { sqlite3_close(db); }
 };
 
+// Runs the SQL text; on failure throws DbError with `refusal` given what was run (%1) and
+// SQLite's message (%2).
+void exec(sqlite3* db, const char* sql, const QString& what, const QString& refusal = QStringLiteral("%1: %2"))
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "?");
+        sqlite3_free(err);
+        throw DbError(refusal.arg(what, msg));
+    }
+}
+
 void runOn(sqlite3* db, const QString& scriptPath)
 {
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("无法读取脚本: %1").arg(scriptPath));
-    const QByteArray text = f.readAll();
-    char* err = nullptr;
-    if (sqlite3_exec(db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "?");
-        sqlite3_free(err);
-        throw DbError(QStringLiteral("%1: %2").arg(scriptPath, msg));
-    }
+    exec(db, f.readAll().constData(), scriptPath);
 }
 
 void openFile(Handle& h, const QString& dbPath, int flags)
 {
     if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &h.db, flags, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(dbPath, QString::fromUtf8(sqlite3_errmsg(h.db))));
-}
-
-void exec(sqlite3* db, const char* sql, const QString& dbPath)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "?");
-        sqlite3_free(err);
-        throw DbError(QStringLiteral("%1: %2").arg(dbPath, msg));
-    }
 }
 
 // The file beside `dbPath` into which a build writes before it takes the real name.
@@ -96,12 +92,8 @@ void refuseWhileOpen(const QString& dbPath)
 {
     Handle h;
     openFile(h, dbPath, SQLITE_OPEN_READWRITE);
-    char* err = nullptr;
-    if (sqlite3_exec(h.db, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "?");
-        sqlite3_free(err);
-        throw DbError(QStringLiteral("数据库正在被其他程序使用，没有重建: %1 (%2)").arg(dbPath, msg));
-    }
+    exec(h.db, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE; COMMIT", dbPath,
+         QStringLiteral("数据库正在被其他程序使用，没有重建: %1 (%2)"));
 }
 
 } // namespace
@@ -147,10 +139,9 @@ QStringList rebuildDatabase(const QString& dbPath, const QStringList& scripts)
         if (QFileInfo::exists(f) && QFile::remove(f))
             deleted << f;
     }
-    if (!QFile::rename(part, dbPath)) {
-        removeWithCompanions(part);
-        throw DbError(QStringLiteral("无法写入数据库文件: %1").arg(dbPath));
-    }
+    // The old files are gone by now: the new database is kept where it was built.
+    if (!QFile::rename(part, dbPath))
+        throw DbError(QStringLiteral("无法写入数据库文件: %1（新建的数据库留在 %2）").arg(dbPath, part));
     return deleted;
 }
 

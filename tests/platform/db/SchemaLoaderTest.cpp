@@ -138,6 +138,25 @@ TEST(SchemaLoader, RebuildReplacesAndNamesWhatItDeletedButNotWhileOpen)
     EXPECT_EQ(sql(s.db, "pragma journal_mode"), QStringLiteral("wal"));
 }
 
+// When the new file cannot take the name after the old files went, it is kept and named:
+// the only database left.
+TEST(SchemaLoader, ARebuildThatCannotTakeTheNameKeepsTheNewFileAndNamesIt)
+{
+    Scripts s;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(s.db).path()));
+    // A name that is taken and cannot be written through: a link into a folder that is not there.
+    ASSERT_TRUE(QFile::link(s.dir.filePath(QStringLiteral("gone/data2000.db")), s.db));
+    try {
+        rebuildDatabase(s.db, {s.good});
+        ADD_FAILURE() << "took a name that is taken";
+    } catch (const DbError& e) {
+        const QString part = s.db + QStringLiteral(".part");
+        EXPECT_TRUE(e.message().contains(part)) << qPrintable(e.message());
+        ASSERT_TRUE(QFileInfo::exists(part));
+        EXPECT_EQ(sql(part, "select x from t"), QStringLiteral("demo"));
+    }
+}
+
 // The build's own tool: an existing file is refused with a message and a failure, unless
 // --replace is given, which names the files it deletes.
 TEST(SchemaLoader, DbinitRefusesAnExistingFileUnlessToldToReplace)
