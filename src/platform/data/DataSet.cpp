@@ -1559,7 +1559,6 @@ DataSet* DataSet::snapshot(QObject* parent)
     for (size_t i = 0; i < m_fields.size(); ++i) {
         Field* to = copy->m_fields[i];
         const Field* from = m_fields[i];
-        to->m_label = from->m_label;
         to->m_format = from->m_format;
         to->m_readOnly = from->m_readOnly;
         to->m_visible = from->m_visible;

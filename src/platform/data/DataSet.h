@@ -13,7 +13,6 @@
 #include "platform/data/Field.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -325,8 +324,6 @@ private:
     void fireFieldChange(Field& f);
     void notifyReset();
     void notifyRowChanged(int row);
-    void notifyInsert(int row, bool after);
-    void notifyRemove(int row, bool after);
     void notifyCurrent();
     void notifyState();
     bool viewsMuted();

@@ -460,17 +460,19 @@ void Field::reset(const FieldDef& def, int index)
     m_def = def;
     m_key = def.name.toLower();
     m_index = index;
-    m_label.clear();
     m_format.clear();
     m_readOnly = false;
     m_visible = true;
     m_required = false;
 }
 
+void Field::setDisplayLabel(const QString& label)
+{
+    m_ds->setCaption(m_def.name, label);
+}
+
 QString Field::displayLabel() const
 {
-    if (!m_label.isEmpty())
-        return m_label;
     const QString c = m_ds->caption(m_def.name);
     return c.isEmpty() ? m_def.name : c;
 }

@@ -64,9 +64,9 @@ public:
 
     // Display attributes; views read them, the dataset itself does not enforce read-only
     // (programmatic assignments such as formula results always go through).
-    // The label set here, else the dataset's caption of the field, else its name.
+    // The dataset's caption of the field (DataSet::setCaption), else its name.
     QString displayLabel() const;
-    void setDisplayLabel(const QString& label) { m_label = label; }
+    void setDisplayLabel(const QString& label);  // sets that caption
     const QString& displayFormat() const { return m_format; }
     void setDisplayFormat(const QString& mask) { m_format = mask; }
     bool readOnly() const { return m_readOnly; }
@@ -146,7 +146,6 @@ private:
     FieldDef m_def;
     QString m_key;  // lower-case name, for handler lookup
     int m_index;
-    QString m_label;
     QString m_format;
     bool m_readOnly = false;
     bool m_visible = true;
