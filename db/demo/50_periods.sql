@@ -18,16 +18,17 @@ VALUES (75, '期间开启', NULL, NULL, NULL, 0, 0, 0, 0, 0, 0),
        (77, '期间结账', NULL, NULL, NULL, 0, 0, 0, 0, 0, 0),
        (1009, '会计期间', 'gperiod', NULL, 'periodid', 0, 0, 0, 1, 1, 0);
 
--- The operations read periodid and user; user starts as the signed-in user's name.
+-- The operations read periodid and user; user is the signed-in user's name, shown and not
+-- edited: the log names the signed-in user whatever the field would say.
 DELETE FROM gfield WHERE formid IN (75, 77, 1009);
 INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
                     showongrid, GridControlType, gridlength, displayformat, sumfield, readonly, keyinput,
                     initvalue, StatisFlag, data_type, ft)
 VALUES
   (75,   'periodid',  '会计期间', 0, 1, 1, 1, 1, 1, 1, 1, 1, 70,  NULL, 0, 0, 1, NULL,    0, 'varchar', NULL),
-  (75,   'user',      '操作员',   0, 2, 1, 1, 2, 1, 1, 1, 1, 70,  NULL, 0, 0, 0, '@user', 0, 'varchar', NULL),
+  (75,   'user',      '操作员',   0, 2, 1, 1, 2, 1, 1, 1, 1, 70,  NULL, 0, 1, 0, '@user', 0, 'varchar', NULL),
   (77,   'periodid',  '会计期间', 0, 1, 1, 1, 1, 1, 1, 1, 1, 70,  NULL, 0, 0, 1, NULL,    0, 'varchar', NULL),
-  (77,   'user',      '操作员',   0, 2, 1, 1, 2, 1, 1, 1, 1, 70,  NULL, 0, 0, 0, '@user', 0, 'varchar', NULL),
+  (77,   'user',      '操作员',   0, 2, 1, 1, 2, 1, 1, 1, 1, 70,  NULL, 0, 1, 0, '@user', 0, 'varchar', NULL),
   (1009, 'periodid',  '会计期间', 0, 1, 1, 1, 1, 1, 1, 1, 1, 70,  NULL, 0, 1, 0, NULL,    1, 'varchar', NULL),
   (1009, 'state',     '状态',     0, 2, 1, 1, 1, 2, 1, 1, 1, 60,  NULL, 0, 1, 0, NULL,    1, 'varchar', NULL),
   (1009, 'begindate', '开始日期', 0, 3, 1, 1, 2, 1, 1, 1, 1, 80,  NULL, 0, 1, 0, NULL,    0, 'varchar', NULL),

@@ -3,7 +3,8 @@
 -- second definition, per area with one column per billing month.
 --
 -- feesum(@begindate datetime, @flag int): the charge lines of documents dated from
--- @begindate; @flag 1 counts confirmed documents only, 0 all of them.
+-- @begindate; @flag 1 counts confirmed documents only (status 1 and later, as every
+-- report does), 0 all of them.
 
 DELETE FROM _sysprocedure WHERE name = 'feesum';
 DELETE FROM _sysprocedureparam WHERE procname = 'feesum';
@@ -12,7 +13,7 @@ INSERT INTO _sysprocedure (name, kind, body) VALUES ('feesum', 'function',
          d.itemname as itemname, d.quantity as qty, d.totalmoney as amount
   from chargedoc_h h join chargedoc_d d on d.doccode = h.doccode
   left join customer c on c.cltcode = h.cltcode
-  where h.docdate >= @begindate and (@flag = 0 or h.docstatus = 1)');
+  where h.docdate >= @begindate and (@flag = 0 or h.docstatus >= 1)');
 INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxlength, numprecision, numscale, mode) VALUES
   ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
   ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
@@ -132,6 +133,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <band type="summary" height="9">
     <line x="0" y="0.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
     <label x="0" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">合计</label>
+    <field x="60" y="1.5" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="qty" aggregate="sum"/>
     <field x="90" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount" aggregate="sum"/>
   </band>
 </zorixreport>');

@@ -62,7 +62,7 @@ DELETE FROM _sysStatisdetail WHERE formid = 3008;
 INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, FieldCaption, DisplayWidth) VALUES
   (3008, '1', 1, 'docdate',  '分组', '日期',     76),
   (3008, '1', 2, 'itemname', '分组', '收费项目', 84),
-  (3008, '1', 3, 'doccode',  '个数', '笔数',     40),
+  (3008, '1', 3, 'doccode',  '个数', '行数',     40),
   (3008, '1', 4, 'cash',     '汇总', '现金',     66),
   (3008, '1', 5, 'bank',     '汇总', '银行转账', 66),
   (3008, '1', 6, 'wechat',   '汇总', '微信',     66),
@@ -71,7 +71,8 @@ INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, F
   (3008, '1', 9, 'amount',   '汇总', '合计',     74);
 
 -- The report of the print menu: the chosen days in the title, a line per day and fee
--- item, the sums per payment way and in all at the end.
+-- item, the sums per payment way and in all at the end. 行数 counts charge lines: a
+-- receipt of two fee items is a line under each, so the count is not of receipts.
 DELETE FROM _sysreport WHERE formid = 3008 AND formtype = 38;
 INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALUES (3008, 38, '收费日报表', 1,
 '<?xml version="1.0" encoding="UTF-8"?>
@@ -87,7 +88,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="20" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">日期</label>
     <label x="20" y="1" w="30" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">收费项目</label>
-    <label x="50" y="1" w="12" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">笔数</label>
+    <label x="50" y="1" w="12" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">行数</label>
     <label x="62" y="1" w="21" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">现金</label>
     <label x="83" y="1" w="21" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">银行转账</label>
     <label x="104" y="1" w="21" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">微信</label>

@@ -173,6 +173,46 @@ QList<ConditionRow> conditionRows(zx::DataSet& conditions)
     return rows;
 }
 
+std::optional<QString> resolveConditionFields(zx::DataSet& conditions, const QList<ConditionField>& fields)
+{
+    conditions.checkBrowseMode();
+    const auto fieldOf = [&](const QString& named) -> const ConditionField* {
+        if (named.isEmpty())
+            return nullptr;
+        // An id before a caption: a caption may spell another field's id.
+        for (const ConditionField& f : fields)
+            if (named.compare(f.id, Qt::CaseInsensitive) == 0)
+                return &f;
+        for (const ConditionField& f : fields)
+            if (!f.caption.isEmpty() && named.compare(f.caption, Qt::CaseInsensitive) == 0)
+                return &f;
+        return nullptr;
+    };
+    std::optional<QString> unknown;
+    for (int r = 0; r < conditions.rowCount();) {
+        const QString typed = textOf(conditions, r, QStringLiteral("fieldname")).trimmed();
+        const QString id = textOf(conditions, r, QStringLiteral("fieldid")).trimmed();
+        if (typed.isEmpty() && id.isEmpty() && textOf(conditions, r, QStringLiteral("fieldvalue")).trimmed().isEmpty()) {
+            conditions.setRecNo(r + 1);
+            conditions.deleteRecord();
+            continue;
+        }
+        const QString named = typed.isEmpty() ? id : typed;
+        if (const ConditionField* f = fieldOf(named)) {
+            conditions.setRecNo(r + 1);
+            conditions.edit();
+            conditions.fieldByName(QStringLiteral("fieldid"))->setAsString(f->id);
+            if (zx::Field* type = conditions.findField(QStringLiteral("data_type")))
+                type->setAsString(f->dataType);
+            conditions.post();
+        } else if (!unknown) {
+            unknown = named;
+        }
+        ++r;
+    }
+    return unknown;
+}
+
 QStringList formFieldIds(zx::Connection& conn, int formId)
 {
     QStringList ids;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zx {
 class Connection;
 class DataSet;
@@ -69,6 +71,21 @@ QStringList formFieldIds(zx::Connection& conn, int formId);
 // The columns a condition on `list` may name: the list's own when it is open, else those
 // of `baseSql`, read without reading its rows.
 QStringList queryColumns(zx::Connection& conn, const zx::DataSet& list, const QString& baseSql);
+
+// A field a condition may name: its id, caption and column type.
+struct ConditionField {
+    QString id;
+    QString caption;
+    QString dataType;
+};
+
+// Condition rows as a clerk leaves them, made ready to build: a row naming no field and
+// holding no value (left by Down or Insert) is removed; every other row's field, typed as
+// an id or a caption (without case; the typed text first, else the id the chooser wrote),
+// is taken as that field, its id and type written into the row. Returns the text of the
+// first row that names none of `fields` (nothing when each names one); that row is left
+// as it is, for the condition builder to refuse by name. Posts a pending edit first.
+std::optional<QString> resolveConditionFields(zx::DataSet& conditions, const QList<ConditionField>& fields);
 
 // Sets the list's query to baseSql + the condition text and reopens it. Nothing is
 // changed when the conditions are refused.

@@ -166,8 +166,9 @@ void QueryPanel::BT_queryaddClick()
 
 void QueryPanel::BT_querydelClick()
 {
-    // A new row not yet posted counts as a row here too.
-    if (!m_inert && client_querytable->isActive() && client_querytable->rowCount() > 0)
+    // A new row not yet posted counts as a row here too. An inert panel takes rows typed
+    // in, Down and Insert among them, so it lets them go as well.
+    if (client_querytable->isActive() && client_querytable->rowCount() > 0)
         client_querytable->deleteRecord();
 }
 

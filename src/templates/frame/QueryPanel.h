@@ -34,8 +34,9 @@ public:
         bool shownAtOpening = false; // the panel covers the grid when the window opens
         int headFlag = 0;            // the field level the field chooser offers
         Operators operators = Operators::PerRow;
-        bool inert = false;          // only the host's "查询" works: the buttons, the chooser and
-                                     // the saved sets do nothing, conditions are typed in
+        bool inert = false;          // only the host's "查询" and "删除条件" work: the other
+                                     // buttons, the chooser and the saved sets do nothing,
+                                     // conditions are typed in
     };
     // Applies the host's row (head flag, operator rule, inertness). The panel's
     // visibility is the host's to set from shownAtOpening.

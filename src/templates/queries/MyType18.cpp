@@ -156,11 +156,19 @@ void Ttype18::conditionsClosed()
         return; // a function without an extra condition: the grid keeps what it shows
     // A condition names a column of the result.
     QStringList resultFields;
+    QList<zx::svc::ConditionField> fields;
     const int id = data_gfield->fieldIndex(QStringLiteral("fieldid"));
+    const int name = data_gfield->fieldIndex(QStringLiteral("fieldname"));
+    const int type = data_gfield->fieldIndex(QStringLiteral("data_type"));
     const int level = data_gfield->fieldIndex(QStringLiteral("headflag"));
     for (int r = 0; r < data_gfield->rowCount(); ++r)
-        if (data_gfield->value(r, level).toInt() == 1)
+        if (data_gfield->value(r, level).toInt() == 1) {
             resultFields << data_gfield->text(r, id);
+            fields << zx::svc::ConditionField{data_gfield->text(r, id), name < 0 ? QString() : data_gfield->text(r, name),
+                                              type < 0 ? QString() : data_gfield->text(r, type)};
+        }
+    // A field typed by hand counts as the one the chooser would set; an empty row is none.
+    zx::svc::resolveConditionFields(*Panelquery->client_querytable, fields);
     runFunction(zx::svc::conditionText(zx::svc::conditionRows(*Panelquery->client_querytable), resultFields));
 }
 
@@ -174,6 +182,9 @@ bool Ttype18::runFunction(const QString& extraCondition)
         params.extraCondition = extraCondition;
         result = zx::query::runReportFunction(conn(), FormId, params);
     } catch (const zx::query::QueryRefused& e) {
+        // The old result would stand beside parameters it does not come from.
+        client_dttable->close();
+        Label1->clear();
         zx::showMessage(e.message(), this);
         return false;
     }

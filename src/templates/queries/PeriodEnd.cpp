@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/SqlText.h"
 #include "platform/widgets/Messages.h"
 #include "shell/Periods.h"
 
@@ -63,23 +64,21 @@ void carryStock(zx::Connection& conn, const QString& p, const QString& n)
                      "where b.periodid=? and b.stcode=a.stcode and b.matcode=a.matcode and b.cv1=a.cv1 "
                      "and b.cv2=a.cv2 and b.cv3=a.cv3 and b.cv4=a.cv4 and b.cv5=a.cv5)"),
                  {n, p, n});
+    // The scratch copy holds what this close carries: the non-zero closing stock.
     conn.rawExec(QStringLiteral("delete from tempimatstbalance"));
     conn.rawExec(QStringLiteral("insert into tempimatstbalance (periodid,stcode,matcode,cv1,cv2,cv3,cv4,cv5,stock) "
                                 "select ?,stcode,matcode,cv1,cv2,cv3,cv4,cv5,stock from imatstbalance "
                                 "where periodid=? and stock<>0"),
                  {n, p});
-    // The next period's rows open at the carried stock, a row whose key holds no stock
-    // here at 0, whatever an earlier close or a hand edit left there: every opening is
-    // set back first, then the carried ones are set (as an update through
-    // vendimatstbalance would, written as one UPDATE ... FROM, no trigger per row).
-    conn.rawExec(QStringLiteral("update imatstbalance set prestock=0,stock=indigit-outdigit "
-                                "where periodid=? and prestock<>0"),
-                 {n});
-    conn.rawExec(QStringLiteral("update imatstbalance as b set prestock=t.stock,stock=t.stock+b.indigit-b.outdigit "
-                                "from tempimatstbalance t where b.periodid=? and t.periodid=b.periodid and "
-                                "t.stcode=b.stcode and t.matcode=b.matcode and t.cv1=b.cv1 and t.cv2=b.cv2 and "
-                                "t.cv3=b.cv3 and t.cv4=b.cv4 and t.cv5=b.cv5"),
-                 {n});
+    // Each row of the next period whose key this period holds opens at this period's
+    // closing stock (0 for a key that holds none now), whatever an earlier close or a hand
+    // edit left there. A key this period does not hold keeps its opening: that is an
+    // initial balance entered for the next period, not something this close carried.
+    conn.rawExec(QStringLiteral("update imatstbalance as b set prestock=a.stock,stock=a.stock+b.indigit-b.outdigit "
+                                "from imatstbalance a where b.periodid=? and a.periodid=? and "
+                                "a.stcode=b.stcode and a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and "
+                                "a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5"),
+                 {n, p});
 }
 
 void carryAccounts(zx::Connection& conn, const QString& p, const QString& n)
@@ -94,16 +93,73 @@ void carryAccounts(zx::Connection& conn, const QString& p, const QString& n)
                                 "select ?,acctcode,cv,cvvalue,balance from fsubbalance "
                                 "where periodid=? and balance<>0"),
                  {n, p});
-    // As for stock: every opening of the next period is set back first, so a key that
-    // holds nothing here opens at 0 whatever an earlier close left there; then the
-    // carried ones are set, as vendfsubbalance would.
-    conn.rawExec(QStringLiteral("update fsubbalance set prebalance=0,balance=debit-credit "
-                                "where periodid=? and prebalance<>0"),
-                 {n});
-    conn.rawExec(QStringLiteral("update fsubbalance as b set prebalance=t.balance,balance=t.balance+b.debit-b.credit "
-                                "from tempfsubbalance t where b.periodid=? and t.periodid=b.periodid and "
-                                "t.acctcode=b.acctcode and t.cv=b.cv and t.cvvalue=b.cvvalue"),
-                 {n});
+    // As for stock: the keys this period holds open at its closing balance; the others
+    // keep the opening they have.
+    conn.rawExec(QStringLiteral("update fsubbalance as b set prebalance=a.balance,balance=a.balance+b.debit-b.credit "
+                                "from fsubbalance a where b.periodid=? and a.periodid=? and "
+                                "a.acctcode=b.acctcode and a.cv=b.cv and a.cvvalue=b.cvvalue"),
+                 {n, p});
+}
+
+// The first period before `periodId` that is still open; "" when none. Only period ids
+// of the form yyyy-mm take part: they sort as their months do.
+QString earlierOpenPeriod(zx::Connection& conn, const QString& periodId)
+{
+    QSqlQuery q = conn.rawQuery(QStringLiteral("select periodid from gperiod where state=? and periodid<? and "
+                                               "periodid glob '[0-9][0-9][0-9][0-9]-[01][0-9]' "
+                                               "order by periodid limit 1"),
+                                {kOpen, periodId});
+    const QString earlier = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return earlier;
+}
+
+// The tables documents are kept in: the header table of any form that is a real table
+// with a document code, date and status.
+QStringList documentTables(zx::Connection& conn)
+{
+    QStringList tables;
+    QSqlQuery q = conn.rawQuery(
+        QStringLiteral("select distinct m.name from gform g join sqlite_master m on m.type='table' and "
+                       "m.name=g.hdtable collate nocase where m.name not glob '*[^A-Za-z0-9_]*' and "
+                       "(select count(*) from pragma_table_info(m.name) p where lower(p.name) in "
+                       "('doccode','docdate','docstatus'))=3 order by m.name"));
+    while (q.next())
+        tables << q.value(0).toString();
+    q.finish();
+    return tables;
+}
+
+struct Unconfirmed {
+    int count = 0;
+    QStringList firstCodes;
+};
+
+constexpr int kCodesNamed = 5;
+
+// The documents dated in the period that are not confirmed (status 0 or none): once the
+// period is closed they could be neither confirmed, nor deleted, nor re-dated.
+Unconfirmed unconfirmedDocuments(zx::Connection& conn, const QString& periodId)
+{
+    Unconfirmed u;
+    QStringList codes;
+    for (const QString& table : documentTables(conn)) {
+        const QString t = zx::sql::identifier(table);
+        // The date compared as stored text, so that the date index can serve it.
+        QSqlQuery q = conn.rawQuery(QStringLiteral("select distinct d.doccode from ") + t +
+                                        QStringLiteral(" d join gperiod p on p.periodid=? and d.docdate>=date(p.begindate) "
+                                                       "and d.docdate<date(p.enddate,'+1 day') "
+                                                       "where coalesce(d.docstatus,0)=0"),
+                                    {periodId});
+        while (q.next()) {
+            ++u.count;
+            codes << q.value(0).toString();
+        }
+        q.finish();
+    }
+    codes.sort();
+    u.firstCodes = codes.mid(0, kCodesNamed);
+    return u;
 }
 
 PeriodResult refused(PeriodOutcome outcome, const QString& message)
@@ -163,6 +219,19 @@ PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, cons
     if (anyInState(conn, next, kClosed))
         return refused(PeriodOutcome::NextClosed,
                        QStringLiteral("下一期间“%1”已结账，不能再结账“%2”").arg(next, periodId));
+    // Months close in order: a later month closed first would leave the earlier one
+    // never closable, its balances never carried.
+    if (const QString earlier = earlierOpenPeriod(conn, periodId); !earlier.isEmpty())
+        return refused(PeriodOutcome::EarlierOpen,
+                       QStringLiteral("之前的期间“%1”还没有结账，请按月份顺序先结账“%1”，没有结账“%2”")
+                           .arg(earlier, periodId));
+    if (const Unconfirmed u = unconfirmedDocuments(conn, periodId); u.count > 0)
+        return refused(PeriodOutcome::Unconfirmed,
+                       QStringLiteral("期间“%1”还有 %2 张未确认的单据（%3%4），请先确认或删除，没有结账")
+                           .arg(periodId)
+                           .arg(u.count)
+                           .arg(u.firstCodes.join(QStringLiteral("、")),
+                                u.count > u.firstCodes.size() ? QStringLiteral("等") : QString()));
     carryStock(conn, periodId, next);
     carryAccounts(conn, periodId, next);
     conn.rawExec(QStringLiteral("update gperiod set state=? where periodid=?"), {kClosed, periodId});

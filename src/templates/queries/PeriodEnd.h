@@ -20,7 +20,9 @@ enum class PeriodOutcome {
     Done,       // state moved on, balances carried (close), log row written
     WrongState, // the period is not in the state the operation starts from; nothing written
     BadPeriod,  // not a "yyyy-mm" period id (close only); nothing written
-    NextClosed  // close only: the next period is closed already; nothing written
+    NextClosed, // close only: the next period is closed already; nothing written
+    EarlierOpen, // close only: an earlier period is still open; nothing written
+    Unconfirmed  // close only: documents dated in the period are not confirmed; nothing written
 };
 
 struct PeriodResult {
@@ -31,13 +33,15 @@ struct PeriodResult {
 // "未启用" -> "打开", with a log row ("打开") in the name of the signed-in user.
 PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
-// "打开" -> "已结账", refused while the next period is closed. First carries the
-// period's non-zero stock balances into the next period (each key, stock place, material
-// and cv1..cv5, into the next period's row of the same key; a next-period row of a key
-// without stock here opens at 0), then its non-zero account balances; the next period's
-// rows start from the carried figures (prestock / prebalance) plus their own movements.
-// Keys already in the next period are updated, not added again. Then the state, then the
-// log row ("结账"). A database error rolls everything back and is thrown as zx::DbError.
+// "打开" -> "已结账", refused while the next period is closed, while an earlier period
+// is still open, and while a document dated in the period is not confirmed (status 0).
+// First carries the period's stock balances into the next period (each key, stock place,
+// material and cv1..cv5, into the next period's row of the same key, made for a non-zero
+// one), then its account balances; each next-period row of a key this period holds
+// starts from its closing figure (prestock / prebalance, 0 for a key at 0) plus its own
+// movements. A next-period row of a key this period does not hold keeps its opening (an
+// initial balance). Keys already in the next period are updated, not added again. Then
+// the state, then the log row ("结账"). A database error rolls everything back and is thrown as zx::DbError.
 PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
 // The operations as the operation window calls them: a refusal is shown (the state

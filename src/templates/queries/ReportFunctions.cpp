@@ -83,7 +83,7 @@ bool isDate(const QString& text)
 }
 
 // The parameters of a range, each empty or of its form; the message for the first that
-// is not (`kind` names the form: "yyyy-mm-dd 格式的日期").
+// is not (`kind` names the form: "yyyy-mm-dd 格式的日期"), or for a start after the end.
 struct RangeRule {
     const char* begin;
     const char* end;
@@ -103,6 +103,11 @@ QString rangeProblem(const RangeRule& rule, const QString& begin, const QString&
         if (!rule.valid(value))
             return QStringLiteral("%1“%2”不是 %3").arg(name, value, QString::fromUtf8(rule.kind));
     }
+    // Both of one form, so they compare as text; a start after its end would select
+    // nothing without a word.
+    if (begin > end)
+        return QStringLiteral("%1“%2”晚于%3“%4”").arg(QString::fromUtf8(rule.begin), begin,
+                                                     QString::fromUtf8(rule.end), end);
     return {};
 }
 

@@ -58,8 +58,8 @@ struct StockReportParams {
     QString extraCondition;
 };
 
-// The text of a plain message when a begin or end date is empty or not "yyyy-mm-dd";
-// empty when both are dates.
+// The text of a plain message when a begin or end date is empty or not "yyyy-mm-dd", or
+// the begin date is after the end date; empty when both are dates in order.
 QString reportDatesProblem(const QString& begindate, const QString& enddate);
 
 // 8009: every line of a counted stock document dated in the range (both days included),
@@ -72,8 +72,8 @@ ResultTable F8009(zx::Connection& conn, const StockReportParams& p);
 // Throws QueryRefused for bad dates before any statement.
 ResultTable F8010(zx::Connection& conn, const StockReportParams& p);
 
-// The text of a plain message when a begin or end month is empty or not "yyyy-mm";
-// empty when both are months.
+// The text of a plain message when a begin or end month is empty or not "yyyy-mm", or
+// the begin month is after the end month; empty when both are months in order.
 QString reportMonthsProblem(const QString& beginPeriod, const QString& endPeriod);
 
 // 3002 / 3003: the document amounts per customer / per material over a range of

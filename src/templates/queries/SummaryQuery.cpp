@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -95,6 +96,34 @@ QList<SummaryArgument> summaryArguments(const zx::DataSet& parameters, const zx:
         args << SummaryArgument{n, parameters.text(r, type), record.fieldByName(n)->value()};
     }
     return args;
+}
+
+QString reversedRange(const QList<SummaryArgument>& args, const QHash<QString, QString>& captions)
+{
+    // A date ("yyyy-mm-dd", perhaps with a time) or a month ("yyyy-mm"): these compare as
+    // text over the part both have.
+    static const QRegularExpression datelike(QStringLiteral("^\\d{4}-\\d{2}(-\\d{2})?"));
+    const auto caption = [&](const QString& name) { return captions.value(name.toLower(), name); };
+    for (const SummaryArgument& start : args) {
+        const QString name = start.name.toLower();
+        if (!name.startsWith(QLatin1String("begin")))
+            continue;
+        const QString endName = QStringLiteral("end") + name.mid(5);
+        for (const SummaryArgument& end : args) {
+            if (end.name.toLower() != endName)
+                continue;
+            const QString from = argumentText(start.value).trimmed();
+            const QString to = argumentText(end.value).trimmed();
+            const QRegularExpressionMatch a = datelike.match(from);
+            const QRegularExpressionMatch b = datelike.match(to);
+            if (!a.hasMatch() || !b.hasMatch())
+                continue;
+            const int n = std::min(a.capturedLength(), b.capturedLength());
+            if (from.left(n) > to.left(n))
+                return QStringLiteral("%1“%2”晚于%3“%4”").arg(caption(start.name), from, caption(end.name), to);
+        }
+    }
+    return {};
 }
 
 QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args)

@@ -8,6 +8,7 @@
 // total column and one conditional aggregate per value.
 #include "shell/QueryCondition.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,12 @@ QString argumentText(const QVariant& value);
 // parameter record's field of that name (any case). A parameter without a field throws
 // zx::FieldError naming it. The cursors stay where they are.
 QList<SummaryArgument> summaryArguments(const zx::DataSet& parameters, const zx::DataSet& record);
+
+// The message refusing a start after its end: a pair of arguments named "begin…" and
+// "end…" with the same rest (begindate / enddate), both dates or months, the start the
+// later; each named by its caption in `captions` (keyed by the lower-case name; the name
+// itself where there is none). Empty when no pair is reversed or a value is empty.
+QString reversedRange(const QList<SummaryArgument>& args, const QHash<QString, QString>& captions);
 
 // FunctionName + " (" + the arguments joined by "," + ")". Exactly "varchar", "char",
 // "nvarchar" and "datetime" go between quotes; every other type goes in bare, so its text

@@ -5,8 +5,8 @@
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
+#include "shell/QueryCondition.h"
 #include "shell/RecordAccess.h"
-#include "shell/debug.h"
 #include "shell/main.h"
 #include "templates/frame/QueryPanel.h"
 
@@ -20,10 +20,11 @@ Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
 {
     setObjectName(QStringLiteral("Ttype06"));
     BT_cancel->hide();
-    // "打印" opens the diagnostics window rather than a menu.
+    // The list has no report to print its rows with: "打印" is there but unavailable, not
+    // a window a clerk would take for a print.
     BT_print->setMenu(nullptr);
     BT_print->setPopupMode(QToolButton::DelayedPopup);
-    connect(BT_print, &QToolButton::clicked, this, [this] { run([this] { BT_printClick(); }); });
+    BT_print->setEnabled(false);
 
     Panel_time = new QFrame(this);
     Panel_time->setObjectName(QStringLiteral("Panel_time"));
@@ -117,39 +118,18 @@ void Ttype06::steps()
     Ready = true;
 }
 
-void Ttype06::BT_printClick()
-{
-    if (debugform)
-        debugform->showInFront();
-}
-
 bool Ttype06::resolveConditionFields()
 {
-    zx::DataSet& rows = *Panelquery->client_querytable;
-    rows.checkBrowseMode();
-    for (rows.first(); !rows.eof(); rows.next()) {
-        const QString typed = rows.fieldByName(QStringLiteral("fieldname"))->asString().trimmed();
-        const QString named = typed.isEmpty() ? rows.fieldByName(QStringLiteral("fieldid"))->asString().trimmed() : typed;
-        bool found = false;
-        for (data_gfield->first(); !data_gfield->eof() && !found; data_gfield->next()) {
-            if (data_gfield->fieldByName(QStringLiteral("StatisFlag"))->asInteger() != 1)
-                continue;
-            const QString id = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
-            const QString caption = data_gfield->fieldByName(QStringLiteral("fieldname"))->asString();
-            if (named.isEmpty()
-                || (named.compare(id, Qt::CaseInsensitive) != 0 && named.compare(caption, Qt::CaseInsensitive) != 0))
-                continue;
-            found = true;
-            rows.edit();
-            rows.fieldByName(QStringLiteral("fieldid"))->setAsString(id);
-            rows.fieldByName(QStringLiteral("data_type"))
-                ->setAsString(data_gfield->fieldByName(QStringLiteral("data_type"))->asString());
-            rows.post();
-        }
-        if (!found) {
-            zx::showMessage(QStringLiteral("查询条件的字段“%1”不是本查询的条件字段").arg(named), this);
-            return false;
-        }
+    QList<zx::svc::ConditionField> fields;
+    for (data_gfield->first(); !data_gfield->eof(); data_gfield->next())
+        if (data_gfield->fieldByName(QStringLiteral("StatisFlag"))->asInteger() == 1)
+            fields << zx::svc::ConditionField{data_gfield->fieldByName(QStringLiteral("fieldid"))->asString(),
+                                              data_gfield->fieldByName(QStringLiteral("fieldname"))->asString(),
+                                              data_gfield->fieldByName(QStringLiteral("data_type"))->asString()};
+    if (const std::optional<QString> unknown =
+            zx::svc::resolveConditionFields(*Panelquery->client_querytable, fields)) {
+        zx::showMessage(QStringLiteral("查询条件的字段“%1”不是本查询的条件字段").arg(*unknown), this);
+        return false;
     }
     return true;
 }

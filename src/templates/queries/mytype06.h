@@ -1,7 +1,7 @@
 #pragma once
 // The query list (form type 6): the rows of the form's table that the user may see, in
 // columns from the form's field definitions, narrowed by typed conditions ("查询"), with
-// drill-through links and the diagnostics window on "打印". Opened by the menu-id box;
+// drill-through links; "打印" is unavailable (no report prints the list). Opened by the menu-id box;
 // it saves nothing: values typed into the grid live until the window closes.
 #include "templates/frame/TemplateFrame.h"
 
@@ -18,8 +18,6 @@ public:
 
     void Init() override;
 
-    // "打印": the diagnostics window.
-    void BT_printClick();
     void Action1Execute(int tag) override;
 
 protected:
@@ -38,7 +36,8 @@ protected:
 private:
     void steps();
     // The typed field of each condition row as the form's condition field (fieldid and
-    // data_type written into the row); false, after a message, when a row names none.
+    // data_type written into the row), an empty row dropped; false, after a message, when
+    // a row names none.
     bool resolveConditionFields();
 
     bool m_moved = false;   // the cursor has moved since the window opened

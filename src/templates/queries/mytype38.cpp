@@ -14,7 +14,9 @@
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/FieldPanel.h"
 #include "templates/frame/QueryPanel.h"
+#include "templates/queries/QueryRefused.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -147,10 +149,11 @@ void Ttype38::BT_findClick()
 zx::query::SummaryRun Ttype38::currentRun()
 {
     zx::query::SummaryRun run;
-    run.call = zx::query::summaryCall(FunctionName, zx::query::summaryArguments(*data_procpara, *client_hdtable));
+    const QList<zx::query::SummaryArgument> args = zx::query::summaryArguments(*data_procpara, *client_hdtable);
+    if (const QString reversed = zx::query::reversedRange(args, parameterCaptions()); !reversed.isEmpty())
+        throw zx::query::QueryRefused(reversed);
+    run.call = zx::query::summaryCall(FunctionName, args);
     run.accessFilter = AccessFilter;
-    Panelquery->dbgleft->dropBlankRow();
-    run.conditions = zx::svc::conditionRows(*Panelquery->client_querytable);
 
     // The definition chosen in dbgformat; none when the form has none.
     const bool chosen = data_reportlist->isActive() && data_reportlist->currentRow() >= 0;
@@ -163,13 +166,21 @@ zx::query::SummaryRun Ttype38::currentRun()
 
     // The result columns of the function: what a condition may name, and their footer flags.
     QHash<QString, bool> sumOf;
+    QList<zx::svc::ConditionField> fields;
     for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
         if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 1)
             continue;
         const QString id = data_gfield->fieldByName(QStringLiteral("fieldid"))->asString();
         run.conditionFields << id;
+        fields << zx::svc::ConditionField{id, data_gfield->fieldByName(QStringLiteral("fieldname"))->asString(),
+                                          data_gfield->fieldByName(QStringLiteral("data_type"))->asString()};
         sumOf.insert(id.toLower(), data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1);
     }
+    // A field typed by hand counts as the one the chooser would have set; a row naming
+    // none is refused by name when the statement is built.
+    Panelquery->dbgleft->dropBlankRow();
+    zx::svc::resolveConditionFields(*Panelquery->client_querytable, fields);
+    run.conditions = zx::svc::conditionRows(*Panelquery->client_querytable);
 
     data_reportdetail->setFilter(QStringLiteral("StatisID =") + zx::sql::quoted(statisId));
     data_reportdetail->setFiltered(true);
@@ -183,6 +194,18 @@ zx::query::SummaryRun Ttype38::currentRun()
         run.columns << c;
     }
     return run;
+}
+
+QHash<QString, QString> Ttype38::parameterCaptions() const
+{
+    QHash<QString, QString> captions;
+    const int id = data_gfield->fieldIndex(QStringLiteral("fieldid"));
+    const int name = data_gfield->fieldIndex(QStringLiteral("fieldname"));
+    const int level = data_gfield->fieldIndex(QStringLiteral("headflag"));
+    for (int r = 0; r < data_gfield->rowCount(); ++r)
+        if (data_gfield->value(r, level).toInt() == 0 && !data_gfield->text(r, name).isEmpty())
+            captions.insert(data_gfield->text(r, id).toLower(), data_gfield->text(r, name));
+    return captions;
 }
 
 void Ttype38::resetGrid()
@@ -267,6 +290,19 @@ void Ttype38::Action1Execute(int tag)
     // The actions hand over the parameter record only; the link menu also the result row.
     if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
         runLink(false);
+}
+
+void Ttype38::PrintMenuItemsClick(QAction* item)
+{
+    // The report's headings and sums are those of its definition: printed over the
+    // result of another they would name its figures wrongly.
+    const QString report = item->data().toString();
+    if (data_reportlist->isActive() && data_reportlist->locate(QStringLiteral("StatisName"), report)) {
+        BT_openClick();
+        if (!client_dttable->isActive())
+            return; // refused, and said why
+    }
+    TemplateFrame::PrintMenuItemsClick(item);
 }
 
 void Ttype38::dtTableAfterScroll()

@@ -36,6 +36,11 @@ public:
     // "查询": shows the condition view, or hides it over the result.
     void BT_findClick() override;
     void Action1Execute(int tag) override;
+    // A report named as one of the definitions prints that definition's result: the
+    // definition becomes the current one and runs first, with the parameters and
+    // conditions as they are; a refused run prints nothing. Any other report prints the
+    // grid as it is.
+    void PrintMenuItemsClick(QAction* item) override;
 
     // What the current definition, parameters and conditions make of a run: the call,
     // the filters and the output columns (the cross values are read separately).
@@ -49,6 +54,8 @@ protected:
 private:
     void steps();
     void resetGrid();
+    // The parameters' captions by lower-case field id.
+    QHash<QString, QString> parameterCaptions() const;
     void showResult(const zx::query::SummaryStatement& statement);
     void dtTableAfterScroll();
 };

@@ -213,6 +213,7 @@ TEST(PeriodClose, CarriesBalancesIntoTheNextPeriod)
          {"S1|M1|红||||乙|3|3", "S1|M1|红||||甲|2|2"},
          {}},
         {"a month inside the year; other periods untouched", "2007-02", "2007-03",
+         "update gperiod set state='已结账' where periodid='2006-12';"
          "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-02','S1','M1',8),"
          " ('2006-12','S9','M9',1);",
          {"S1|M1||||||8|8"},
@@ -396,15 +397,16 @@ TEST(PeriodClose, AnotherCopyWritingMeansNoCloseAndNothingWritten)
 namespace {
 
 // A close written by hand, as the bookkeeper would check it: every row of the next
-// period opens at the closing stock of the same five-value key in the closing period (0
-// when that period holds none), and every key with stock there has its row.
+// period whose five-value key the closing period holds opens at that key's closing
+// stock, and every key with stock there has its row.
 QStringList handCloseMismatches(Connection& c, const QString& p, const QString& n)
 {
     QStringList out;
     QSqlQuery q = c.rawQuery(
         "select b.stcode||'/'||b.matcode||'/'||b.cv1||'/'||b.cv2||'/'||b.cv3||'/'||b.cv4||'/'||b.cv5, b.prestock,"
         " coalesce((select a.stock from imatstbalance a where a.periodid=? and a.stcode=b.stcode and"
-        " a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5), 0),"
+        " a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5),"
+        " b.prestock),"
         " b.stock, b.prestock+b.indigit-b.outdigit"
         " from imatstbalance b where b.periodid=?",
         {p, n});
@@ -531,4 +533,94 @@ TEST(PeriodOpen, AFailedOpenSaysTheOpenFailedAndWritesNothing)
     EXPECT_TRUE(error.startsWith("期间“2007-01”开启失败，没有开启\n")) << error.toStdString();
     EXPECT_FALSE(error.contains("保存失败")) << error.toStdString();
     EXPECT_EQ(everything(db.conn()), before);
+}
+
+// The next period holds balances of its own: keys the closing period holds open at its
+// closing figure (0 where it is 0 now), every other key keeps the opening entered for it.
+TEST(PeriodClose, KeepsTheInitialOpeningsOfKeysTheClosedPeriodDoesNotHold)
+{
+    test::TestDb db;
+    db.run(kPeriods);
+    db.run("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','S1','M1',5),"
+           " ('2006-12','S2','M1',0);"
+           "insert into imatstbalance (periodid,stcode,matcode,prestock,indigit,outdigit,stock) values"
+           " ('2007-01','S1','M1',9,1,0,10), ('2007-01','S2','M1',4,0,1,3), ('2007-01','S3','M1',500,2,1,501),"
+           " ('2007-01','S1','M1x',7,0,0,7);"
+           "insert into fsubbalance (periodid,acctcode,cv,cvvalue,balance) values ('2006-12','1122','客户','K1',100),"
+           " ('2006-12','1001','','',0);"
+           "insert into fsubbalance (periodid,acctcode,cv,cvvalue,prebalance,debit,credit,balance) values"
+           " ('2007-01','1122','客户','K1',9,40,30,19), ('2007-01','1001','','',4,1,0,5),"
+           " ('2007-01','2241','','',500,0,0,500), ('2007-01','1122','客户','K2',268.5,0,0,268.5);");
+
+    ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+
+    EXPECT_EQ(stockOf(db.conn(), "2007-01"),
+              (QStringList{"S1|M1||||||5|6", "S1|M1x||||||7|7", "S2|M1||||||0|-1", "S3|M1||||||500|501"}));
+    EXPECT_EQ(accountsOf(db.conn(), "2007-01"),
+              (QStringList{"1001|||0|1", "1122|客户|K1|100|110", "1122|客户|K2|268.5|268.5", "2241|||500|500"}));
+}
+
+// Months close in order, and a month closes only once every document dated in it is
+// confirmed: a refusal names the month or the documents and writes nothing.
+TEST(PeriodClose, RefusesOutOfOrderOrOverUnconfirmedDocumentsAndWritesNothing)
+{
+    // Document forms of both kinds of header table, beside forms whose table is a view
+    // of lines, a function or nothing at all.
+    const char* forms = "insert into gform (formid, formname, hdtable) values (2001, '收费登记', 'chargedoc_h'),"
+                        " (2002, '入库单', 'IMATDOC_H'), (3001, '收费明细', 'vchargedetail'), (3008, '收费日报', 'feeday'),"
+                        " (77, '期间结账', null), (2009, '收费登记列表', 'chargedoc_h');";
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* period;
+        const char* refusal; // "" when the close goes through
+    } cases[] = {
+        {"an earlier month still open", "", "2007-02",
+         "之前的期间“2006-12”还没有结账，请按月份顺序先结账“2006-12”，没有结账“2007-02”"},
+        {"the earliest open month", "", "2006-12", ""},
+        {"a later month once the earlier ones are closed", "update gperiod set state='已结账' where periodid='2006-12';",
+         "2007-02", ""},
+        {"a charge not confirmed",
+         "insert into chargedoc_h (doccode, docdate, docstatus) values ('SF02', '2006-12-15', 0),"
+         " ('SF01', '2006-12-01', 1), ('SF03', '2006-12-31 18:30:00', 2);",
+         "2006-12", "期间“2006-12”还有 1 张未确认的单据（SF02），请先确认或删除，没有结账"},
+        {"documents of status 1, 2 and 100, and unconfirmed ones of other months",
+         "insert into chargedoc_h (doccode, docdate, docstatus) values ('SF01', '2006-12-01', 1),"
+         " ('SF02', '2006-12-31 18:30:00', 2), ('SF03', '2007-01-01', 0), ('SF04', '2006-11-30', 0);"
+         "insert into imatdoc_h (DocCode, DocDate, DocStatus) values ('RK01', '2006-12-02', 100);",
+         "2006-12", ""},
+        {"unconfirmed documents of two tables, a status never set among them",
+         "insert into chargedoc_h (doccode, docdate, docstatus) values ('SF07', '2006-12-31 18:30:00', 0),"
+         " ('SF03', '2006-12-01', null), ('SF05', '2006-12-09', 0), ('SF01', '2006-12-02', 1),"
+         " ('SF06', '2006-12-10', 0), ('SF09', '2006-12-11', 0);"
+         "insert into imatdoc_h (DocCode, DocDate, DocStatus) values ('RK02', '2006-12-02', 0),"
+         " ('RK01', '2006-12-03', 100);",
+         "2006-12", "期间“2006-12”还有 6 张未确认的单据（RK02、SF03、SF05、SF06、SF07等），请先确认或删除，没有结账"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestDb db;
+        db.run(kPeriods);
+        db.run(forms);
+        db.run("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','S1','M1',5),"
+               " ('2007-02','S1','M1',2);"
+               "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',3);");
+        db.run(c.data);
+        const QStringList before = everything(db.conn());
+        LockWatchingMessages boxes(db.conn());
+
+        const PeriodResult r = periodend(db.conn(), "u", c.period);
+
+        if (QString(c.refusal).isEmpty()) {
+            EXPECT_EQ(r.outcome, PeriodOutcome::Done);
+            EXPECT_EQ(stateOf(db.conn(), c.period), "已结账");
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            continue;
+        }
+        EXPECT_NE(r.outcome, PeriodOutcome::Done);
+        EXPECT_EQ(r.message, c.refusal);
+        EXPECT_EQ(boxes.texts(MessageKind::Plain), QStringList{c.refusal});
+        EXPECT_FALSE(boxes.lockedWhileShown);
+        EXPECT_EQ(everything(db.conn()), before);
+    }
 }

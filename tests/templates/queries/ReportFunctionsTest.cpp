@@ -219,6 +219,10 @@ TEST(ReportFunctions, BadDatesAndMonthsAreRefusedBeforeAnyStatement)
         {true, "2024-13", "2024-02", "开始月份“2024-13”不是 yyyy-mm 格式的月份"},
         {true, "2024/01", "2024-02", "开始月份“2024/01”不是 yyyy-mm 格式的月份"},
         {true, "2024-1", "2024-02", "开始月份“2024-1”不是 yyyy-mm 格式的月份"},
+        // A start after its end would select nothing without a word.
+        {true, "2026-12", "2026-10", "开始月份“2026-12”晚于结束月份“2026-10”"},
+        {true, "2027-01", "2026-12", "开始月份“2027-01”晚于结束月份“2026-12”"},
+        {false, "2024-03-01", "2024-02-29", "开始日期“2024-03-01”晚于结束日期“2024-02-29”"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.begin + std::string(" .. ") + c.end);
@@ -239,6 +243,8 @@ TEST(ReportFunctions, BadDatesAndMonthsAreRefusedBeforeAnyStatement)
     }
     EXPECT_EQ(reportDatesProblem("2024-02-01", "2024-02-29"), "");
     EXPECT_EQ(reportMonthsProblem("2024-01", "2024-12"), "");
+    EXPECT_EQ(reportDatesProblem("2024-02-29", "2024-02-29"), "") << "a single day";
+    EXPECT_EQ(reportMonthsProblem("2024-12", "2024-12"), "") << "a single month";
 }
 
 TEST(ReportFunctions, AFailingStatementLeavesNoNumberedTable)

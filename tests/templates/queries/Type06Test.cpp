@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -152,12 +153,12 @@ TEST_F(Type06, TheMenuIdOpensTheArrearsSortedWithCounterLinksAndDiagnostics)
     ASSERT_TRUE(customers) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(column(*customers->client_hdtable, "cltcode"), QStringList{"K0002"});
 
-    // "打印" is the diagnostics window.
+    // No report prints the list: "打印" is unavailable, and no other window stands in for it.
     ASSERT_TRUE(debugform);
-    EXPECT_FALSE(debugform->isVisible());
+    EXPECT_FALSE(w->BT_print->isEnabled());
+    EXPECT_FALSE(w->BT_print->menu());
     w->BT_print->click();
-    EXPECT_TRUE(debugform->isVisible());
-    EXPECT_EQ(debugform->windowTitle(), "错误和效率");
+    EXPECT_FALSE(debugform->isVisible());
 }
 
 TEST_F(Type06, TypedConditionsNameTheConditionFieldsByCaptionOrId)
@@ -174,6 +175,11 @@ TEST_F(Type06, TypedConditionsNameTheConditionFieldsByCaptionOrId)
         {"two values or-ed", {{"与", "cltcode", "=", "K0002,K0005"}}, {"K0002", "K0005"}},
         {"two rows and-ed", {{"与", "楼栋", "匹配", "1"}, {"与", "房号", "=", "202"}}, {"K0002"}},
         {"no row", {}, {"K0001", "K0002", "K0003", "K0004", "K0005"}},
+        // Rows left empty by Down or Insert, alone or beside others, are no conditions.
+        {"an empty row", {{"", "", "", ""}}, {"K0001", "K0002", "K0003", "K0004", "K0005"}},
+        {"empty rows around a condition", {{"与", "", "", ""}, {"与", "楼栋", "=", "3栋"}, {"", "", "", ""}},
+         {"K0004", "K0005"}},
+        {"a value without a field", {{"与", "", "=", "3栋"}}, {}},
         {"unknown field", {{"与", "nosuch", "=", "1"}}, {}},
         {"not a condition field", {{"与", "电话", "匹配", "138"}}, {}},
     };
@@ -197,6 +203,26 @@ TEST_F(Type06, TypedConditionsNameTheConditionFieldsByCaptionOrId)
         }
         EXPECT_TRUE(w->Panelquery->isHidden());
     }
+}
+
+TEST_F(Type06, DeleteConditionRemovesTheCurrentRow)
+{
+    Ttype06* w = open();
+    ASSERT_TRUE(w);
+    w->BT_find->click();
+    DataSet& rows = *w->Panelquery->client_querytable;
+    addCondition(*w, "与", "楼栋", "=", "3栋");
+    addCondition(*w, "与", "", "", "");
+    addCondition(*w, "与", "房号", "=", "803");
+    rows.setRecNo(2);
+    w->Panelquery->BT_querydel->click();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(column(rows, "fieldname"), (QStringList{"楼栋", "房号"}));
+    rows.setRecNo(2);
+    w->Panelquery->BT_querydel->click();
+    w->BT_find->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(column(*w->client_hdtable, "cltcode"), (QStringList{"K0004", "K0005"}));
 }
 
 TEST_F(Type06, WithoutFullRightsRecordAccessAndProfilesNarrowTheList)

@@ -218,7 +218,7 @@ TEST_F(Type18, WhatTheGridShows)
     EXPECT_FALSE(w->dbg1->footerText(11).isEmpty());
 }
 
-TEST_F(Type18, RefusedOrMissingFunctionKeepsTheGrid)
+TEST_F(Type18, ARefusedRunEmptiesTheGridAndAMissingFunctionKeepsIt)
 {
     db.run(R"(
 insert into gform (formid, formname) values (8099, '无函数');
@@ -231,14 +231,40 @@ values (8099, 'begindate', '开始', 0, 1, 1, 5, 1, 1, 1);
     w->BT_open->click();
     const int rows = w->client_dttable->recordCount();
     ASSERT_GT(rows, 0);
-    // An empty end date: a plain message before any statement, the result stays.
-    w->client_hdtable->edit();
-    w->client_hdtable->fieldByName("enddate")->clear();
-    w->BT_open->click();
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.shown().first().kind, MessageKind::Plain);
-    EXPECT_EQ(w->client_dttable->recordCount(), rows);
-    EXPECT_TRUE(numberedTables().isEmpty());
+    // An empty end date, or a start after the end: a plain message before any statement,
+    // and the old result no longer stands beside the new parameters.
+    struct Case {
+        const char* name;
+        QDate begin, end; // an invalid end is an empty one
+        QString message;
+    } cases[] = {
+        {"empty end", first, QDate(), "请输入结束日期"},
+        {"reversed", last, first,
+         "开始日期“" + last.toString("yyyy-MM-dd") + "”晚于结束日期“" + first.toString("yyyy-MM-dd") + "”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        setDate(*w, "begindate", first);
+        setDate(*w, "enddate", last);
+        w->BT_open->click();
+        ASSERT_EQ(w->client_dttable->recordCount(), rows);
+        ASSERT_FALSE(w->Label1->text().isEmpty());
+        setDate(*w, "begindate", c.begin);
+        w->client_hdtable->edit();
+        if (c.end.isValid())
+            setDate(*w, "enddate", c.end);
+        else
+            w->client_hdtable->fieldByName("enddate")->clear();
+        w->BT_open->click();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.shown().first().kind, MessageKind::Plain);
+        EXPECT_EQ(messages.shown().first().text, c.message);
+        EXPECT_FALSE(w->client_dttable->isActive());
+        EXPECT_EQ(w->dbg1->model()->rowCount(), 0);
+        EXPECT_EQ(w->Label1->text(), "");
+        EXPECT_TRUE(numberedTables().isEmpty());
+    }
 
     // A form without a function: nothing runs, nothing is said.
     messages.clear();

@@ -6,6 +6,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
@@ -49,6 +50,16 @@ QString month(int offset)
 {
     const QDate today = QDate::currentDate();
     return today.addDays(1 - today.day()).addMonths(offset).toString(QStringLiteral("yyyy-MM"));
+}
+
+// The demo made ready for the close of `period` as its guide says, done here by hand:
+// the months before it closed, its documents that are not confirmed deleted.
+void readyToClose(test::TestDb& d, const QString& period)
+{
+    d.run(QStringLiteral("update gperiod set state='已结账' where periodid<'%1' and state='打开';").arg(period) +
+          QStringLiteral("delete from chargedoc_h where coalesce(docstatus,0)=0;"
+                         "delete from meterdoc_h where coalesce(docstatus,0)=0;"
+                         "delete from depositdoc_h where coalesce(docstatus,0)=0;"));
 }
 
 // An operation whose last document step produces what the test says, and which counts
@@ -275,6 +286,7 @@ TEST_F(Type22, ClosingFromThePeriodListCarriesTheBalancesAndRefreshesTheList)
                                        {now})
                                .toDouble();
     ASSERT_NE(closing, 0);
+    readyToClose(db, now);
 
     QPointer<FormTemplate> opened = openForm(1, [](FormTemplate& f) { f.FormId = 1009; f.FormType = 1; }, false);
     auto* list = qobject_cast<Ttype01*>(opened.data());
@@ -291,6 +303,9 @@ TEST_F(Type22, ClosingFromThePeriodListCarriesTheBalancesAndRefreshesTheList)
     EXPECT_TRUE(op->isVisible());
     EXPECT_EQ(op->client_hdtable->fieldByName("periodid")->asString(), now);
     EXPECT_EQ(op->client_hdtable->fieldByName("user")->asString(), QStringLiteral("管理员"));
+    // The operator is the signed-in user, shown and not edited: the log names that user.
+    ASSERT_TRUE(op->Panel3->field("user") && op->Panel3->field("user")->editor);
+    EXPECT_TRUE(dynamic_cast<DataEditor*>(op->Panel3->field("user")->editor.data())->readOnly());
     op->BT_Post->click();
     EXPECT_EQ(messages.texts(), QStringList{"期间结账 执行完毕"});
     EXPECT_TRUE(op.isNull() || op->isClosed());
@@ -450,6 +465,7 @@ TEST_F(Type22, AFailingRunStopsWhereItFailsAndKeepsTheWindow)
         SCOPED_TRACE(c.name);
         test::TestDb fresh{test::demoScripts(), QStringLiteral("type22_fail")};
         mainform->CN_main = &fresh.conn();
+        readyToClose(fresh, now);
         fresh.run(QString::fromUtf8(c.setup));
         messages.clear();
         const Linked l = openLinked(fresh.conn(), 77, now);
@@ -515,4 +531,78 @@ TEST_F(Type22, TheRefreshReadsTheOriginsTablesByItsFormType)
         delete origin.data();
         flushDeletes();
     }
+}
+
+// The demo's month end as its guide tells it: months close in order, each once its
+// documents are confirmed or deleted, and every opening the next month holds of its own
+// stays as it was.
+TEST_F(Type22, TheDemosMonthEndAsItsGuideTellsIt)
+{
+    const QString last = month(-1);
+    const QString now = month(0);
+    const auto openings = [&](const QString& period) {
+        return db.stored(QStringLiteral("select acctcode, cv, cvvalue, prebalance from fsubbalance where periodid='%1'"
+                                        " order by 1, 2, 3")
+                             .arg(period));
+    };
+    const auto unconfirmed = [&](const QString& period) {
+        return db.stored(QStringLiteral(
+                             "select doccode from (select doccode, docdate, docstatus from chargedoc_h union all"
+                             " select doccode, docdate, docstatus from meterdoc_h union all"
+                             " select doccode, docdate, docstatus from depositdoc_h union all"
+                             " select doccode, docdate, docstatus from receipt_h) where coalesce(docstatus,0)=0"
+                             " and substr(docdate,1,7)='%1' order by 1")
+                             .arg(period));
+    };
+    const QStringList nowOpenings = openings(now);
+    ASSERT_FALSE(nowOpenings.isEmpty());
+    ASSERT_TRUE(openings(last).isEmpty()) << "last month holds no account balances";
+    const QStringList lastDocuments = unconfirmed(last);
+    const QStringList nowDocuments = unconfirmed(now);
+    ASSERT_FALSE(lastDocuments.isEmpty());
+    ASSERT_FALSE(nowDocuments.isEmpty());
+    const auto refusal = [](const QString& period, const QStringList& codes) {
+        return QStringLiteral("期间“%1”还有 %2 张未确认的单据（%3），请先确认或删除，没有结账")
+            .arg(period)
+            .arg(codes.size())
+            .arg(codes.join(QStringLiteral("、")));
+    };
+
+    struct Step {
+        QString period;
+        QString fix;     // SQL run before the close: the clerk's work
+        QString refusal; // "" for a close
+    } steps[] = {
+        {now, {}, QStringLiteral("之前的期间“%1”还没有结账，请按月份顺序先结账“%1”，没有结账“%2”").arg(last, now)},
+        {last, {}, refusal(last, lastDocuments)},
+        {last, QStringLiteral("update chargedoc_h set docstatus=1 where doccode in ('%1')").arg(lastDocuments.join("','")),
+         {}},
+        {now, {}, refusal(now, nowDocuments)},
+        {now, QStringLiteral("delete from chargedoc_h where coalesce(docstatus,0)=0;"
+                             "delete from meterdoc_h where coalesce(docstatus,0)=0;"
+                             "delete from depositdoc_h where coalesce(docstatus,0)=0;"),
+         {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE((step.period + " " + step.fix).toStdString());
+        if (!step.fix.isEmpty())
+            db.run(step.fix);
+        messages.clear();
+        Ttype22* op = openOp(77);
+        ASSERT_TRUE(op);
+        setParam(op, "periodid", step.period);
+        op->BT_Post->click();
+        if (step.refusal.isEmpty()) {
+            EXPECT_EQ(messages.texts(), QStringList{"期间结账 执行完毕"});
+            EXPECT_EQ(stateOf(step.period), QStringLiteral("已结账"));
+            if (step.period == last)
+                EXPECT_EQ(openings(now), nowOpenings) << "the next month's own openings stay";
+        } else {
+            EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList{step.refusal});
+            EXPECT_EQ(stateOf(step.period), QStringLiteral("打开"));
+            op->close();
+        }
+        flushDeletes();
+    }
+    EXPECT_EQ(log(), (QStringList{"管理员|结账|" + last, "管理员|结账|" + now}));
 }

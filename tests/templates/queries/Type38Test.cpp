@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QSqlQuery>
@@ -36,6 +37,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 using namespace zx;
 
@@ -209,6 +213,50 @@ TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheB
     EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "笔数", "金额"}));
     EXPECT_EQ(rows(*w->client_dttable, {"area", "cltcode", "amount"}),
               (QStringList{"1栋|5|617.38", "2栋|2|288.24", "3栋|3|570.48"}));
+}
+
+// A condition's field typed by hand, as its id or its caption, is the field the chooser
+// would set; a row left empty is no condition.
+TEST_F(Type38, ConditionFieldsTypedByHandAndEmptyRows)
+{
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    struct Case {
+        const char* name;
+        std::vector<std::array<const char*, 3>> rows; // typed field, operator, value
+        QStringList areas;                            // empty with a message: refused
+    } cases[] = {
+        {"id", {{"area", "匹配", "3"}}, {"3栋|570.48"}},
+        {"id in another case", {{"AREA", "匹配", "3"}}, {"3栋|570.48"}},
+        {"caption", {{"区域", "=", "1栋"}}, {"1栋|617.38"}},
+        {"an empty row beside it", {{"", "", ""}, {"区域", "匹配", "3"}}, {"3栋|570.48"}},
+        {"only an empty row", {{"", "", ""}}, {"1栋|617.38", "3栋|570.48"}},
+        {"no such field", {{"楼栋", "匹配", "3"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        w->Panelquery->client_querytable->close();
+        w->Panelquery->client_querytable->open();
+        prepare(*w, "1", "按区域汇总");
+        for (const auto& r : c.rows) {
+            DataSet& q = *w->Panelquery->client_querytable;
+            q.append();
+            q.fieldByName("joinflag")->setAsString("与");
+            q.fieldByName("fieldname")->setAsString(QString::fromUtf8(r[0]));
+            q.fieldByName("conflag")->setAsString(QString::fromUtf8(r[1]));
+            q.fieldByName("fieldvalue")->setAsString(QString::fromUtf8(r[2]));
+            q.post();
+        }
+        w->BT_open->click();
+        if (c.areas.isEmpty()) {
+            EXPECT_EQ(messages.texts(MessageKind::Plain).size(), 1);
+            EXPECT_FALSE(w->client_dttable->isActive());
+            continue;
+        }
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(rows(*w->client_dttable, {"area", "amount"}), c.areas);
+    }
 }
 
 TEST_F(Type38, TheBandTitleSpansItsTotalAndValueColumnsOnScreen)
@@ -407,6 +455,67 @@ TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
     }
 }
 
+// A print entry named as a definition prints what that definition makes of the parameters
+// and conditions as they are, whatever the grid held before; the grid then shows it.
+TEST_F(Type38, APrintEntryPrintsTheResultOfItsOwnDefinition)
+{
+    test::PdfJobs pdf;
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    // The figures written by hand: confirmed lines from the begin date.
+    QSqlQuery q = db.conn().rawQuery("select sum(d.quantity), count(*), sum(d.totalmoney) from chargedoc_h h join"
+                                     " chargedoc_d d on d.doccode=h.doccode where h.docstatus>=1 and h.docdate>=?",
+                                     {begin.toString("yyyy-MM-dd")});
+    ASSERT_TRUE(q.next());
+    const QLocale c(QLocale::English);
+    const QString qty = c.toString(q.value(0).toDouble(), 'f', 2);
+    const QString lines = c.toString(q.value(1).toInt());
+    const QString amount = c.toString(q.value(2).toDouble(), 'f', 2);
+    q.finish();
+    struct Case {
+        const char* shown; // the definition the grid holds; none when nothing ran
+        const char* entry;
+        QStringList titles; // of the grid afterwards
+        QStringList printed;
+        QStringList notPrinted;
+    } cases[] = {
+        {"按区域分月汇总", "按收费项目汇总", {"收费项目", "数量", "金额"},
+         {"收费汇总（按收费项目）", "物业管理费", "停车费", "合计 " + qty + " " + amount}, {"1栋"}},
+        {"按收费项目汇总", "按区域汇总", {"区域", "笔数", "金额"},
+         {"收费汇总（按区域）", "1栋", "3栋", "合计 " + lines + " " + amount}, {"物业管理费"}},
+        {nullptr, "按收费项目汇总", {"收费项目", "数量", "金额"}, {"物业管理费", "合计 " + qty + " " + amount}, {"1栋"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.entry);
+        w->close();
+        w = open();
+        ASSERT_TRUE(w);
+        prepare(*w, "1", QString::fromUtf8(k.shown ? k.shown : "按区域汇总"));
+        if (k.shown)
+            w->BT_open->click();
+        QAction* entry = menuEntry(w->printmenu, QString::fromUtf8(k.entry));
+        ASSERT_TRUE(entry);
+        const int jobs = pdf.texts().size();
+        entry->trigger();
+        ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+        ASSERT_EQ(pdf.texts().size(), jobs + 1);
+        const QString text = pdf.texts().last().simplified();
+        for (const QString& expected : k.printed)
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+        for (const QString& absent : k.notPrinted)
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(titles(*w->dbg1), k.titles);
+        EXPECT_EQ(w->data_reportlist->fieldByName("StatisName")->asString(), QString::fromUtf8(k.entry));
+    }
+
+    // A run the entry cannot make is refused as "打开" refuses it, and nothing prints.
+    const int jobs = pdf.texts().size();
+    prepare(*w, "x", "按区域汇总");
+    menuEntry(w->printmenu, "按收费项目汇总")->trigger();
+    EXPECT_EQ(messages.texts(MessageKind::Plain).size(), 1);
+    EXPECT_EQ(pdf.texts().size(), jobs);
+}
+
 namespace {
 
 // The daily takings 收费日报 (form 3008) over the demo's charge documents.
@@ -462,8 +571,9 @@ TEST_F(DailyTakings, TheDaysConfirmedChargesByFeeItemAndPaymentWayPrintWithTheir
     w->BT_open->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
     // Today: the two confirmed charges, not the open one (SF00000002).
+    // 行数 counts charge lines: two receipts of two lines each make 4.
     EXPECT_EQ(titles(*w->dbg1),
-              (QStringList{"日期", "收费项目", "笔数", "现金", "银行转账", "微信", "支付宝", "其他", "合计"}));
+              (QStringList{"日期", "收费项目", "行数", "现金", "银行转账", "微信", "支付宝", "其他", "合计"}));
     const QString day = today.toString("yyyy-MM-dd");
     EXPECT_EQ(rows(*w->client_dttable, {"docdate", "itemname", "doccode", "cash", "alipay", "amount"}),
               (QStringList{day + "|停车费|1|150|0|150", day + "|垃圾清运费|1|0|10|10",
@@ -510,5 +620,94 @@ TEST_F(DailyTakings, ARangeOfDaysSumsAsTheHandWrittenQuery)
             EXPECT_NEAR(w->dbg1->footerValue(field), hand.value(way), 1e-9) << way;
         EXPECT_NEAR(w->dbg1->footerValue("other"), 0, 1e-9);
         w->close();
+    }
+}
+
+// "已确认" is status 1 and later in every report: a charge handled further (status 2)
+// counts in the fee summary as in the daily takings and the arrears, one not confirmed
+// (status 0) only where every document is asked for.
+TEST_F(DailyTakings, ConfirmedMeansStatusOneAndLaterInEveryReport)
+{
+    const QDate today = QDate::currentDate();
+    const QString day = today.toString("yyyy-MM-dd");
+    db.run("update chargedoc_h set docstatus=2 where doccode='SF00000008'");
+    const auto hand = [&](const char* statuses) {
+        return db.conn()
+            .scalar(QString("select sum(d.totalmoney) from chargedoc_h h join chargedoc_d d on d.doccode=h.doccode"
+                            " where h.docdate>=? and h.docstatus in (%1)").arg(statuses),
+                    {day})
+            .toDouble();
+    };
+    ASSERT_GT(hand("2"), 0);
+    ASSERT_GT(hand("0"), 0);
+
+    Ttype38* daily = openDaily(today, QDate());
+    ASSERT_TRUE(daily);
+    daily->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_NEAR(daily->dbg1->footerValue("amount"), hand("1,2"), 1e-9);
+
+    for (const auto& [flag, statuses] : {std::pair{"1", "1,2"}, std::pair{"0", "0,1,2"}}) {
+        SCOPED_TRACE(flag);
+        QPointer<FormTemplate> opened = openForm(38, [](FormTemplate& f) { f.FormId = 3007; f.FormType = 38; }, false);
+        auto* w = qobject_cast<Ttype38*>(opened.data());
+        ASSERT_TRUE(w);
+        w->client_hdtable->edit();
+        w->client_hdtable->fieldByName("begindate")->setAsDateTime(QDateTime(today, QTime()));
+        w->client_hdtable->fieldByName("flag")->setAsString(flag);
+        ASSERT_TRUE(w->data_reportlist->locate("StatisName", "按区域汇总"));
+        w->BT_open->click();
+        ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+        EXPECT_NEAR(w->dbg1->footerValue("amount"), hand(statuses), 1e-9);
+        w->close();
+    }
+
+    // The arrears take the same charges as paid.
+    EXPECT_NEAR(db.conn().scalar("select paidfee from varrears where cltcode='K0005'").toDouble(),
+                db.conn()
+                    .scalar("select sum(totalmoney) from chargedoc_h where cltcode='K0005' and docstatus>=1 and"
+                            " docdate>=(select min(begindate) from feemonth)")
+                    .toDouble(),
+                1e-9);
+}
+
+// A start after its end is refused naming both fields, and the grid keeps no result of
+// other parameters beside it.
+TEST_F(DailyTakings, AStartAfterTheEndIsRefusedAndTheGridEmptied)
+{
+    const QDate today = QDate::currentDate();
+    Ttype38* w = openDaily(today.addDays(-5), today);
+    ASSERT_TRUE(w);
+    w->BT_open->click();
+    ASSERT_GT(w->client_dttable->recordCount(), 0);
+
+    struct Case {
+        QDate begin, end;
+        QString refusal; // "" for a run
+    } cases[] = {
+        {today, today.addDays(-1),
+         "收费日期“" + today.toString("yyyy-MM-dd") + "”晚于截止日期“" + today.addDays(-1).toString("yyyy-MM-dd") + "”"},
+        {today, today, ""},
+        {today, QDate(), ""}, // no end: the one day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        messages.clear();
+        w->client_hdtable->edit();
+        w->client_hdtable->fieldByName("begindate")->setAsDateTime(QDateTime(c.begin, QTime()));
+        if (c.end.isValid())
+            w->client_hdtable->fieldByName("enddate")->setAsDateTime(QDateTime(c.end, QTime()));
+        else
+            w->client_hdtable->fieldByName("enddate")->clear();
+        w->BT_open->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+            EXPECT_TRUE(w->client_dttable->isActive());
+            continue;
+        }
+        EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList{c.refusal});
+        EXPECT_FALSE(w->client_dttable->isActive());
+        EXPECT_EQ(w->dbg1->columnCount(), 0);
+        EXPECT_EQ(w->Label1->text(), "");
     }
 }
