@@ -261,6 +261,7 @@ void DataSet::refresh()
         keys << QStringLiteral("rowid");
     QVariantList keyValues;
     const int oldIndex = m_cur;
+    const size_t oldRead = m_all.size();
     if (DataRow* r = curRow()) {
         for (const QString& k : keys) {
             const int i = fieldIndex(k);
@@ -292,19 +293,29 @@ void DataSet::refresh()
     m_readOrder = m_sort;
     rebuildView(nullptr);
 
-    int found = -1;
-    if (!keyValues.isEmpty()) {
+    const auto findKey = [&] {
+        if (keyValues.isEmpty())
+            return -1;
         std::vector<int> idx;
         for (const QString& k : keys)
             idx.push_back(fieldIndex(k));
-        for (int row = 0; row < int(m_view.size()) && found < 0; ++row) {
+        for (int row = 0; row < int(m_view.size()); ++row) {
             bool all = true;
             for (size_t j = 0; j < idx.size() && all; ++j)
                 all = idx[j] >= 0 &&
                       Field::same(m_view[size_t(row)]->cur[size_t(idx[j])].toVariant(), keyValues.at(int(j)));
             if (all)
-                found = row;
+                return row;
         }
+        return -1;
+    };
+    int found = findKey();
+    // A record beyond the first packet (the rows had been read that far): the rows are
+    // read again as far as they went, so that the cursor stays on it.
+    if (found < 0 && !keyValues.isEmpty() && m_fetch->more() && m_all.size() < oldRead) {
+        adopt(m_fetch->next(int(oldRead - m_all.size())));
+        rebuildView(nullptr);
+        found = findKey();
     }
     if (found < 0 && !m_view.empty())
         found = std::clamp(oldIndex, 0, int(m_view.size()) - 1);
