@@ -2,6 +2,8 @@
 
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SchemaLoader.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/TaskButton.h"
@@ -104,6 +106,12 @@ void Tmainform::connectMain(const QString& connectionString)
 {
     CN_main = nullptr;
     zx::Connection::close(QStringLiteral("CN_main"));
+    // A database built before an index its views and reports read by gets it now, once.
+    try {
+        zx::addMissingIndexes(connectionString);
+    } catch (const zx::DbError&) {
+        // Not openable here: the connection below says why.
+    }
     CN_main = zx::Connection::open(QStringLiteral("CN_main"), connectionString);
 }
 

@@ -5,8 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
+
+// The index script is built into the library, so that the program can add what a
+// database built before it lacks.
+static void loadIndexScript()
+{
+    Q_INIT_RESOURCE(indexes);
+}
 
 namespace zx {
 
@@ -43,6 +51,47 @@ void openFile(Handle& h, const QString& dbPath, int flags)
         throw DbError(QStringLiteral("无法打开数据库 %1: %2").arg(dbPath, QString::fromUtf8(sqlite3_errmsg(h.db))));
 }
 
+// Runs each CREATE INDEX of the built-in index script whose table the database has and
+// whose index it lacks; a statement naming a column the table lacks is passed over (a
+// fixture's smaller table). Indexes made in a database whose statistics were gathered get
+// theirs, so that the planner weighs them as it weighs the others. Returns how many it made.
+int addIndexes(sqlite3* db)
+{
+    loadIndexScript();
+    QFile f(QStringLiteral(":/db/indexes.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取索引脚本"));
+    const QString script = QString::fromUtf8(f.readAll());
+    static const QRegularExpression create(
+        QStringLiteral(R"(CREATE\s+INDEX\s+IF\s+NOT\s+EXISTS\s+(\w+)\s+ON\s+(\w+)\s*\([^;]*;)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto exists = [db](const char* type, const QString& name) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = ? and name = ? collate nocase", -1, &st,
+                           nullptr);
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_STATIC);
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return found;
+    };
+    const bool analysed = exists("table", QStringLiteral("sqlite_stat1"));
+    int made = 0;
+    for (auto it = create.globalMatch(script); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString index = m.captured(1);
+        if (!exists("table", m.captured(2)) || exists("index", index))
+            continue;
+        if (sqlite3_exec(db, m.captured(0).toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
+        ++made;
+        if (analysed)  // without its statistics the index is still used, only weighed worse
+            sqlite3_exec(db, ("ANALYZE " + index.toUtf8()).constData(), nullptr, nullptr, nullptr);
+    }
+    return made;
+}
+
 // The file beside `dbPath` into which a build writes before it takes the real name.
 QString partPath(const QString& dbPath)
 {
@@ -74,6 +123,7 @@ void writeFresh(const QString& path, const QStringList& scripts)
         exec(h.db, "BEGIN", path);
         for (const QString& s : scripts)
             runOn(h.db, s);
+        addIndexes(h.db);
         exec(h.db, "COMMIT", path);
     } catch (...) {
         removeWithCompanions(path);
@@ -150,6 +200,16 @@ void runScript(const QString& dbPath, const QString& scriptPath)
     Handle h;
     openFile(h, dbPath, SQLITE_OPEN_READWRITE);
     runOn(h.db, scriptPath);
+}
+
+int addMissingIndexes(const QString& dbPath)
+{
+    Handle h;
+    openFile(h, dbPath, SQLITE_OPEN_READWRITE);
+    // Each index is its own transaction; one another program's lock holds up past the
+    // wait is left for the next start.
+    sqlite3_busy_timeout(h.db, 2000);
+    return addIndexes(h.db);
 }
 
 } // namespace zx

@@ -16,6 +16,13 @@ void buildDatabase(const QString& dbPath, const QStringList& scripts);
 // deleting anything when a script fails. Returns the files it deleted.
 QStringList rebuildDatabase(const QString& dbPath, const QStringList& scripts);
 
+// Adds to an existing database file the indexes of the built-in index script (db/indexes.sql)
+// that it lacks, on the tables it has; a build adds them after its scripts. Safe to run at
+// every start: nothing is done twice, and an index that cannot be made now (the file is
+// read-only, another program holds its lock) is left for the next time. Returns how many
+// it made; throws DbError when the file cannot be opened.
+int addMissingIndexes(const QString& dbPath);
+
 // Runs one more script against an existing database file.
 void runScript(const QString& dbPath, const QString& scriptPath);
 

@@ -1,0 +1,126 @@
+// 欠费查询 (3004) on ten years of data (bench/bigdb.sql: 100,000 customers, 1,000,000 charge
+// lines): the query window's first paint and every row, against the same SELECT in a plain
+// QSqlQueryModel in a QTableView (lazy, and with every row fetched), in one run. Each
+// customer's charges are summed through the index on chargedoc_h (cltcode, ...). Prints
+// each figure and ratio at the end.
+#include "BenchWindows.h"
+#include "RatioReporter.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/SchemaLoader.h"
+#include "shell/main.h"
+#include "support/TestDb.h"
+#include "templates/queries/mytype06.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace zx;
+
+namespace {
+
+const QString kArrears = QStringLiteral("select * from varrears where 1=1 order by cltcode");
+
+Connection* cn = nullptr;
+
+QString bigDbPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/db/data2000_big.db");
+}
+
+// Built as bench/make_bigdb.sh builds it, when it is missing or older than its scripts.
+void ensureBigDb()
+{
+    const QString path = bigDbPath();
+    const QStringList scripts = test::buildScripts(test::demoScripts() << QStringLiteral("bench/bigdb.sql"));
+    const QFileInfo db(path);
+    bool stale = !db.exists();
+    for (const QString& s : scripts)
+        stale = stale || QFileInfo(s).lastModified() > db.lastModified();
+    if (!stale) {
+        addMissingIndexes(path);  // one built before the index script
+        return;
+    }
+    std::printf("building %s (about half a minute) ...\n", qPrintable(path));
+    std::fflush(stdout);
+    rebuildDatabase(path, scripts);
+}
+
+void windowBench(benchmark::State& state, bool all)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        auto* w = new Ttype06;
+        w->FormId = 3004;
+        w->FormType = 6;
+        w->Init();
+        QApplication::processEvents();  // the first paint
+        if (all)
+            w->client_hdtable->fetchAll();
+        rows = w->client_hdtable->rowCount();
+        state.PauseTiming();
+        delete w;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+void plainBench(benchmark::State& state, bool all)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        auto view = zx::perf::showPlainView(kArrears, cn->database(), all);
+        rows = view->model()->rowCount();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_Arrears_Window(benchmark::State& s) { windowBench(s, false); }
+void BM_Arrears_WindowAllRows(benchmark::State& s) { windowBench(s, true); }
+void BM_Arrears_PlainLazy(benchmark::State& s) { plainBench(s, false); }
+void BM_Arrears_PlainAllRows(benchmark::State& s) { plainBench(s, true); }
+
+BENCHMARK(BM_Arrears_Window)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_Arrears_PlainLazy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_Arrears_WindowAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Arrears_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zx::perf::offscreenUnlessChosen();
+    QApplication app(argc, argv);
+    zx::perf::initializeInterleaved(argc, argv);
+    try {
+        ensureBigDb();
+        cn = Connection::open(QStringLiteral("CN_main"), bigDbPath());
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    zx::perf::signInForBench(cn);
+
+    zx::perf::RatioReporter r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    std::printf("\n欠费查询 (3004), 100,000 customers over 1,000,018 charge lines:\n");
+    std::printf("  first paint: window %.0f ms / lazy QSqlQueryModel %.0f ms = %.2f (target <= 3)\n",
+                r.time("BM_Arrears_Window/"), r.time("BM_Arrears_PlainLazy"),
+                r.ratio("BM_Arrears_Window/", "BM_Arrears_PlainLazy"));
+    std::printf("  every row:   window %.0f ms / full QSqlQueryModel %.0f ms = %.2f (target <= 3)\n",
+                r.time("BM_Arrears_WindowAllRows"), r.time("BM_Arrears_PlainAllRows"),
+                r.ratio("BM_Arrears_WindowAllRows", "BM_Arrears_PlainAllRows"));
+    std::fflush(stdout);
+    delete mainform.data();
+    Connection::close(QStringLiteral("CN_main"));
+    benchmark::Shutdown();
+    return 0;
+}
