@@ -801,8 +801,15 @@ void DataGrid::appendRow()
 
 void DataGrid::insertRow()
 {
-    if (m_ds && m_ds->isActive())
-        guard(this, [&] { newRecord(false); });
+    if (!m_ds || !m_ds->isActive())
+        return;
+    // The blank new row is already there: a second one would post the first, blank, and
+    // leave it to refuse the save.
+    if (m_ds->state() == DataSetState::Insert && m_newRowClean)
+        return;
+    // Like a row appended by moving past the end, one left without anything typed is dropped.
+    QScopedValueRollback<bool> byMove(m_appendingByMove, true);
+    guard(this, [&] { newRecord(false); });
 }
 
 void DataGrid::newRecord(bool atEnd)

@@ -264,7 +264,7 @@ private:
     bool m_newRowClean = false;     // the new row holds nothing the user entered
     bool m_newRowArmed = false;     // a new row is being set up by its handlers
     bool m_makingRow = false;       // addRecord is making a new row
-    bool m_newRowByMove = false;    // the new row came from moving past the last row
+    bool m_newRowByMove = false;    // the new row came from moving past the last row or Insert
     bool m_appendingByMove = false;
     bool m_cellRefused = false;  // the last writeCell showed an error
     bool m_skipHooks = false;       // a key whose hooks have run already
