@@ -6,6 +6,7 @@
 
 #include "platform/report/Renderer.h"
 #include "platform/widgets/LockWaitBox.h"
+#include "platform/widgets/LongWorkBox.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     zx::loadQtTranslations(app);
     // A save that waits for another program's lock says so after a second, and may be given up.
     zx::installLockWaitBox();
+    // So does any statement running more than a second, with 取消 where it can stop.
+    zx::installLongWorkBox();
     // Form types and report functions are known before any window opens or report runs.
     zx::registerProgramForms();
     registerReportFunctions();

@@ -1,0 +1,32 @@
+#pragma once
+// A statement that runs long says so: after about a second inside SQLite, the watcher in
+// force (put up by the window layer: a box saying what runs) is asked, again and again
+// while the statement runs, whether to go on; a statement that only reads may be stopped
+// there (it ends with SQLite's interrupt, nothing written). A write is never stopped
+// midway: its box offers no 取消.
+struct sqlite3;
+
+namespace zx {
+
+class LongStatementWatcher {
+public:
+    virtual ~LongStatementWatcher() = default;
+    // The statement has run `ms` so far; `cancellable` whether it may be stopped. Serves
+    // what the user does meanwhile; false once he chose to stop it (only when cancellable).
+    virtual bool going(int ms, bool cancellable) = 0;
+    // The statement that was reported has ended, either way.
+    virtual void finished() = 0;
+};
+
+// nullptr: none (statements run without a word); returns the one it replaces. Watches every
+// connection opened from the first call on.
+LongStatementWatcher* setLongStatementWatcher(LongStatementWatcher* watcher);
+
+// How long a statement runs before the watcher is asked (tests shorten it).
+inline int longStatementAfterMs = 1000;
+
+// Watches one handle (done for every connection once a watcher was set; public for the
+// handles opened apart from a connection).
+void watchLongStatements(sqlite3* handle);
+
+} // namespace zx

@@ -1,0 +1,117 @@
+#include "platform/widgets/LongWorkBox.h"
+
+#include "platform/widgets/Messages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace zx {
+
+namespace {
+
+// The window the work is for, by its caption ("3007_收费汇总"); empty when none is active.
+QString activeCaption()
+{
+    const QWidget* w = QApplication::activeWindow();
+    return w ? w->windowTitle().trimmed() : QString();
+}
+
+bool within(const QObject* o, const QObject* box)
+{
+    for (; o; o = o->parent())
+        if (o == box)
+            return true;
+    return false;
+}
+
+} // namespace
+
+LongWorkBox::~LongWorkBox()
+{
+    delete m_box.data();
+}
+
+bool LongWorkBox::going(int, bool cancellable)
+{
+    if (m_serving)
+        return !m_cancelled;
+    // Another box already shows for this work (reading every row, waiting for a lock): it
+    // speaks for it, and its own 取消 stops it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!m_box && modal && (qobject_cast<QProgressDialog*>(modal) || modal->objectName() == QLatin1String("lockWaitBox")))
+        return true;
+    if (!m_box) {
+        m_cancelled = false;
+        const QString what = activeCaption();
+        auto* box = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        box->setObjectName(QStringLiteral("longWorkBox"));
+        box->setWindowTitle(messageCaption());
+        box->setWindowModality(Qt::ApplicationModal);
+        auto* text = new QLabel(what.isEmpty() ? QStringLiteral("正在处理数据，请稍候……")
+                                               : QStringLiteral("正在处理“%1”的数据，请稍候……").arg(what),
+                                box);
+        text->setObjectName(QStringLiteral("text"));
+        auto* cancel = new QPushButton(QStringLiteral("取消"), box);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        auto* layout = new QVBoxLayout(box);
+        layout->addWidget(text);
+        layout->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked, box, [this] { m_cancelled = true; });
+        QObject::connect(box, &QDialog::rejected, box, [this] { m_cancelled = true; });
+        m_box = box;
+        box->show();
+    }
+    // A write cannot stop midway: its box says only that it runs.
+    if (QPushButton* cancel = m_box->findChild<QPushButton*>(QStringLiteral("cancel")))
+        cancel->setEnabled(cancellable);
+    if (!cancellable)
+        m_cancelled = false;
+    {
+        // Inside the statement: the windows are painted and the box answers, but no other
+        // timer fires (reading rows between events, sums: SQL on this connection).
+        QScopedValueRollback<bool> serving(m_serving, true);
+        qApp->installEventFilter(this);
+        QApplication::processEvents();
+        qApp->removeEventFilter(this);
+    }
+    return !m_cancelled;
+}
+
+void LongWorkBox::finished()
+{
+    delete m_box.data();
+    m_cancelled = false;
+}
+
+bool LongWorkBox::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Timer:
+    case QEvent::ZeroTimerEvent:
+        // Left for later: a timer fires again at its next turn, once the work is done.
+        if (!within(watched, m_box))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void installLongWorkBox()
+{
+    static LongWorkBox* box = new LongWorkBox;  // lives as long as the program
+    setLongStatementWatcher(box);
+}
+
+} // namespace zx

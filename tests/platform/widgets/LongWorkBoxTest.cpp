@@ -1,0 +1,146 @@
+// A statement running past the threshold asks the watcher again and again; a read may be
+// stopped there (SQLite's interrupt, nothing kept), a write runs to its end. The program's
+// box says what runs and offers 取消 where the work can stop.
+#include "platform/widgets/LongWorkBox.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/LongStatement.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace zx;
+
+namespace {
+
+// About a second of SQLite's own work under the sanitizers, a tenth without.
+const QString kSlowRead = QStringLiteral(
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000000) select count(*) from n");
+const QString kSlowWrite = QStringLiteral(
+    "insert into t_n with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000000) "
+    "select i from n");
+
+struct Scripted : LongStatementWatcher {
+    bool answer = true;
+    int asked = 0;
+    int ended = 0;
+    bool lastCancellable = false;
+    bool going(int, bool cancellable) override
+    {
+        ++asked;
+        lastCancellable = cancellable;
+        return answer;
+    }
+    void finished() override { ++ended; }
+};
+
+struct Threshold {
+    int before = longStatementAfterMs;
+    explicit Threshold(int ms) { longStatementAfterMs = ms; }
+    ~Threshold() { longStatementAfterMs = before; }
+};
+
+} // namespace
+
+TEST(LongStatement, TheWatcherIsAskedOnlyPastTheThresholdAndMayStopAReadOnly)
+{
+    struct Case {
+        const char* what;
+        QString sql;
+        bool answer;
+        bool asked;
+        bool cancellable;
+        int sqliteCode;  // 0: the statement ran to its end
+    };
+    const Case cases[] = {
+        {"a short read", QStringLiteral("select 1"), false, false, false, 0},
+        {"a long read, let go on", kSlowRead, true, true, true, 0},
+        {"a long read, stopped", kSlowRead, false, true, true, SQLITE_INTERRUPT},
+        {"a long write, asked to stop", kSlowWrite, false, true, false, 0},
+    };
+    Scripted w;
+    LongStatementWatcher* old = setLongStatementWatcher(&w);
+    const auto restore = qScopeGuard([old] { setLongStatementWatcher(old); });
+    Threshold t(20);
+    test::TestDb db({}, QStringLiteral("longstatement"));
+    db.conn().rawExec(QStringLiteral("create table t_n (i integer)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.answer = c.answer;
+        w.asked = w.ended = 0;
+        int code = 0;
+        try {
+            db.conn().rawExec(c.sql);
+        } catch (const DbError& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, c.sqliteCode);
+        EXPECT_EQ(w.asked > 0, c.asked);
+        EXPECT_EQ(w.ended, c.asked ? 1 : 0) << "told once that it ended";
+        if (c.asked) {
+            EXPECT_EQ(w.lastCancellable, c.cancellable);
+        }
+    }
+    w.answer = true;
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("select count(*) from t_n")).toInt(), 2000000) << "the write ran whole";
+    EXPECT_EQ(db.conn().scalar(kSlowRead).toInt(), 2000000) << "and the connection reads on";
+}
+
+TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
+{
+    LongWorkBox box;
+    LongStatementWatcher* old = setLongStatementWatcher(&box);
+    const auto restore = qScopeGuard([old] { setLongStatementWatcher(old); });
+    Threshold t(20);
+    test::TestDb db({}, QStringLiteral("longworkbox"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("3007_收费汇总"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The clerk presses 取消 once the box shows (a queued call runs while the box serves).
+    QString shown;
+    bool cancelEnabled = false;
+    bool done = false;
+    std::function<void()> pressCancel = [&] {
+        if (done)
+            return;
+        if (QDialog* b = box.box()) {
+            shown = b->findChild<QLabel*>(QStringLiteral("text"))->text();
+            auto* cancel = b->findChild<QPushButton*>(QStringLiteral("cancel"));
+            cancelEnabled = cancel->isEnabled();
+            cancel->click();
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
+    int code = 0;
+    try {
+        db.conn().scalar(kSlowRead);
+    } catch (const DbError& e) {
+        code = e.code();
+    }
+    done = true;
+    EXPECT_EQ(code, SQLITE_INTERRUPT);
+    EXPECT_EQ(shown, QStringLiteral("正在处理“3007_收费汇总”的数据，请稍候……"));
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_EQ(box.box(), nullptr) << "gone with the statement";
+
+    // A write's box has no 取消 to press: it runs whole.
+    EXPECT_TRUE(box.going(1500, false));
+    ASSERT_NE(box.box(), nullptr);
+    EXPECT_FALSE(box.box()->findChild<QPushButton*>(QStringLiteral("cancel"))->isEnabled());
+    box.finished();
+    EXPECT_EQ(box.box(), nullptr);
+}
