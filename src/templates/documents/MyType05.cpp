@@ -50,7 +50,7 @@ void Ttype05::Init()
             DetailSumFields = mainform->StrSplit(DetailSumText, QStringLiteral(";"));
             MasterSumFields = mainform->StrSplit(sums.value(1).toString(), QStringLiteral(";"));
         }
-        // 8: the caption keeps the code the window was opened with.
+        // 8: the caption names the code the window was opened with (then the one shown).
         initDocumentCaption();
         // 9-10: links, the key actions and the report entries.
         initLinks();

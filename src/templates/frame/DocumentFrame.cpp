@@ -104,8 +104,7 @@ DocumentFrame::FormRights DocumentFrame::formRights() const
 
 void DocumentFrame::initDocumentCaption()
 {
-    setWindowTitle(gformText(QStringLiteral("formid")) + QLatin1Char('_') + gformText(QStringLiteral("formname"))
-                   + QLatin1Char(' ') + DocCode);
+    setWindowTitle(documentTitle(DocCode));
 }
 
 void DocumentFrame::openHeaderByCode()

@@ -994,6 +994,16 @@ void TemplateFrame::updateTaskCaption()
 {
     if (zx::TaskButton* b = taskButton())
         b->setText(taskCaption());
+    // A document's caption names the document shown, as its strip button does: after a
+    // step to another one, and after the save that gave a new one its code.
+    if (isDocument() && Ready && client_hdtable && client_hdtable->findField(QStringLiteral("doccode")))
+        setWindowTitle(documentTitle(headText(QStringLiteral("doccode"))));
+}
+
+QString TemplateFrame::documentTitle(const QString& code) const
+{
+    return gformText(QStringLiteral("formid")) + QLatin1Char('_') + gformText(QStringLiteral("formname")) +
+           QLatin1Char(' ') + code;
 }
 
 bool TemplateFrame::runInit(const std::function<void()>& steps)

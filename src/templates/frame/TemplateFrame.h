@@ -219,6 +219,8 @@ public:
     // The caption of the strip button; the document templates call it again for every
     // document they show.
     void updateTaskCaption();
+    // "formid_formname code", a document window's caption.
+    QString documentTitle(const QString& code) const;
     // The detail row counter ("3 / 5") of the two-table and three-table documents; a new
     // row not yet posted counts among the rows.
     void showRowPosition();

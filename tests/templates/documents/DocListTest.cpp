@@ -520,6 +520,7 @@ TEST_F(DocList, DocumentStepsThroughTheListAndItsListComesForward)
 
     doc->bt_NEXTDOCClick();
     EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QStringLiteral("D002"));
+    EXPECT_EQ(doc->windowTitle(), QStringLiteral("7001_收费单 D002"));
     EXPECT_EQ(list->client_hdtable->currentRow(), 1);
     EXPECT_EQ(list->dbg1->currentIndex().row(), 1);
     EXPECT_EQ(list->Label1->text(), QStringLiteral("2 / 2"));
@@ -606,6 +607,7 @@ TEST_F(DocList, ThreeTableDocumentStepsInTheListsOrderAndTheListFollows)
         else
             doc->bt_PREDOCClick();
         EXPECT_EQ(doc->headText(QStringLiteral("doccode")), QString::fromLatin1(s.code));
+        EXPECT_EQ(doc->windowTitle(), QStringLiteral("7002_三级单 ") + QString::fromLatin1(s.code));
         EXPECT_EQ(list->client_hdtable->currentRow(), s.listRow);
         EXPECT_EQ(list->dbg1->currentIndex().row(), s.listRow);
     }
