@@ -4,6 +4,7 @@
 #include "platform/data/Format.h"
 #include "platform/widgets/DataGrid.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace zx {
 
@@ -379,6 +383,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         cb->setFrame(false);
         cb->setMaxVisibleItems(16);
         cb->addItems(c->pickList());
+        // The list as wide as its longest choice, however narrow the column is.
+        int longest = 0;
+        for (const QString& choice : c->pickList())
+            longest = std::max(longest, cb->fontMetrics().horizontalAdvance(choice));
+        cb->view()->setMinimumWidth(longest + 2 * cb->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         connect(cb->lineEdit(), &QLineEdit::textEdited, grid, [grid, at] { grid->beginCellEdit(at); });
         connect(cb, &QComboBox::activated, grid, [grid, at] { grid->beginCellEdit(at); });
         editor = cb;

@@ -10,6 +10,7 @@
 #include "shell/myformsave.h"
 #include "templates/frame/DataSetHelpers.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -58,6 +59,7 @@ QueryPanel::QueryPanel(QWidget* parent) : QFrame(parent)
         col->setTitle(QString::fromUtf8(c.title));
         col->setWidth(c.width);
     }
+    fitOperatorColumn();
     dbgleft->column(0)->setPickList({QStringLiteral("与"), QStringLiteral("或")});
     dbgleft->column(1)->setCheckValues(QStringLiteral("1"), QStringLiteral("0"));
     dbgleft->column(2)->setEditButton(true);
@@ -119,6 +121,19 @@ void QueryPanel::setStacked(int conditionHeight, int handleWidth)
     const int widths[] = {31, 31, 81, 31, 114};
     for (int i = 0; i < 5; ++i)
         dbgleft->column(i)->setWidth(widths[i]);
+    fitOperatorColumn();
+}
+
+void QueryPanel::fitOperatorColumn()
+{
+    // The operator column holds its longest choice (匹配, 为空) beside the drop-down's
+    // arrow: narrower, the clerk cannot read what he picks.
+    QComboBox probe;
+    probe.setFont(dbgleft->font());
+    probe.setFrame(false);
+    probe.addItems(zx::svc::conditionOperators());
+    zx::GridColumn* op = dbgleft->column(3);
+    op->setWidth(std::max(op->width(), probe.sizeHint().width()));
 }
 
 void QueryPanel::setOperators(Operators rule)

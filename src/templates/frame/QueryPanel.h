@@ -79,6 +79,7 @@ public slots:
     void dbgrightDblClick();
 
 private:
+    void fitOperatorColumn();
     Operators m_operators = Operators::PerRow;
     bool m_inert = false;
 };
