@@ -16,10 +16,13 @@ namespace zx {
 
 namespace {
 
-// The window the work is for, by its caption ("3007_收费汇总"); empty when none is active.
+// The window the work is for, by its caption ("3007_收费汇总"): the active one, else the one
+// with the focus (no window manager to activate it); empty when neither is known.
 QString activeCaption()
 {
     const QWidget* w = QApplication::activeWindow();
+    if (!w && QApplication::focusWidget())
+        w = QApplication::focusWidget()->window();
     return w ? w->windowTitle().trimmed() : QString();
 }
 
