@@ -17,6 +17,11 @@ namespace {
 
 const QString kGroup = QStringLiteral("分组");
 
+bool isDateType(const QString& dataType)
+{
+    return dataType.contains(QLatin1String("date")) || dataType == QLatin1String("time");
+}
+
 bool isQuotedType(const QString& dataType)
 {
     return dataType == QLatin1String("varchar") || dataType == QLatin1String("char") ||
@@ -126,22 +131,52 @@ QString reversedRange(const QList<SummaryArgument>& args, const QHash<QString, Q
     return {};
 }
 
+namespace {
+
+QString argumentLiteral(const SummaryArgument& a)
+{
+    const QString text = argumentText(a.value);
+    if (isQuotedType(a.dataType))
+        return zx::sql::quoted(text);
+    // Placed bare, a value can only be a number: SQLite would read 2024-01-01 as 2022.
+    if (!zx::sql::isNumber(text))
+        throw QueryRefused(QStringLiteral("参数 %1 须为数字，现在是“%2”").arg(a.name, text));
+    return text;
+}
+
+} // namespace
+
 QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args)
 {
     QStringList texts;
-    for (const SummaryArgument& a : args) {
-        const QString text = argumentText(a.value);
-        if (isQuotedType(a.dataType)) {
-            texts << zx::sql::quoted(text);
-        } else {
-            // Placed bare, a value can only be a number: SQLite would read 2024-01-01 as 2022.
-            if (!zx::sql::isNumber(text))
-                throw QueryRefused(QStringLiteral("参数 %1 须为数字，现在是“%2”").arg(a.name, text));
-            texts << text;
-        }
-    }
+    for (const SummaryArgument& a : args)
+        texts << argumentLiteral(a);
     return zx::sql::identifier(functionName) + QStringLiteral(" (") + texts.join(QLatin1Char(',')) +
            QLatin1Char(')');
+}
+
+QString inlineCall(const QString& body, const QList<SummaryArgument>& args)
+{
+    QString text = body.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    static const QRegularExpression select(QStringLiteral(R"(^(select|with)\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (text.contains(QLatin1Char(';')) || !select.match(text).hasMatch())
+        return {};
+    for (const SummaryArgument& a : args) {
+        QString literal = argumentLiteral(a);
+        if (isDateType(a.dataType) && argumentText(a.value).trimmed().isEmpty())
+            literal = QStringLiteral("NULL");
+        const QRegularExpression param(QStringLiteral("[@:$]") + QRegularExpression::escape(a.name) +
+                                           QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        text.replace(param, QLatin1Char('(') + literal + QLatin1Char(')'));
+    }
+    static const QRegularExpression left(QStringLiteral(R"([@$]\w)"));
+    if (left.match(text).hasMatch())
+        return {};
+    return QLatin1Char('(') + text + QLatin1Char(')');
 }
 
 QString crossValuesQuery(const SummaryRun& run)
@@ -174,16 +209,20 @@ SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& cros
         const QString aggregate = aggregateOf(c.statisType);
         if (!aggregate.isEmpty())
             select += aggregate + QLatin1Char('(') + f + QStringLiteral(" ) as ") + f + QLatin1Char(',');
+        // A sum of amounts carries the binary noise of its terms ("474824.22000000003"): the
+        // field's format shows it as its cells show. A count is a whole number of rows.
+        const QString format = aggregate == QLatin1String("count") ? QString() : c.displayFormat;
         if (!crossTab) {
-            out.columns << SummaryColumn{f, c.caption, c.width, c.sumfield};
+            out.columns << SummaryColumn{f, c.caption, c.width, c.sumfield, format};
             continue;
         }
-        out.columns << SummaryColumn{f, c.caption + QStringLiteral("|汇总"), c.width, c.sumfield};
+        out.columns << SummaryColumn{f, c.caption + QStringLiteral("|汇总"), c.width, c.sumfield, format};
         for (int n = 0; n < crossValues.size(); ++n) {
             const QString& v = crossValues[n];
             if (!aggregate.isEmpty())
                 select += perValueItem(aggregate, cross, v, f, n);
-            out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + v, c.width, c.sumfield};
+            out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + v, c.width,
+                                         c.sumfield, format};
         }
     }
     select.chop(1);

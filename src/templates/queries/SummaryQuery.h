@@ -50,6 +50,14 @@ QString reversedRange(const QList<SummaryArgument>& args, const QHash<QString, Q
 // parameter, and nothing is to be sent.
 QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args);
 
+// The function's rows as a sub-select, "(body)": its body (one SELECT) with each parameter
+// replaced by its argument as summaryCall writes it (an empty date as NULL, as the function
+// binds it). SQLite then reads the body's tables within the summary's own statement;
+// through the function every value of every row is handed over once per use (the cross
+// tab uses each row's month once per column). Empty when the body is not one statement or
+// names a parameter without an argument: the caller keeps the call. Throws as summaryCall.
+QString inlineCall(const QString& body, const QList<SummaryArgument>& args);
+
 // An output column of a summary definition (_sysStatisdetail) and the footer flag of its
 // result field (gfield, headflag 1).
 struct SummaryColumnDef {
@@ -58,6 +66,7 @@ struct SummaryColumnDef {
     QString caption;
     int width = 0;
     bool sumfield = false;
+    QString displayFormat; // the result field's display format (gfield, headflag 1)
 };
 
 // Everything one run reads besides the cross values.
@@ -72,12 +81,13 @@ struct SummaryRun {
 };
 
 // A column of the result grid: field, title ("金额|2024-01" shows 金额 above 2024-01),
-// width, and whether it has a sum footer.
+// width, whether it has a sum footer, and the display format of its cells and footer.
 struct SummaryColumn {
     QString fieldName;
     QString title;
     int width = 0;
     bool footer = false;
+    QString displayFormat;
 
     bool operator==(const SummaryColumn&) const = default;
 };

@@ -153,6 +153,15 @@ zx::query::SummaryRun Ttype38::currentRun()
     if (const QString reversed = zx::query::reversedRange(args, parameterCaptions()); !reversed.isEmpty())
         throw zx::query::QueryRefused(reversed);
     run.call = zx::query::summaryCall(FunctionName, args);
+    // The function's body within the statement: on ten years of rows the function's own
+    // hand-over of every value doubles the time, and the cross tab's many times over.
+    const QString inlined = zx::query::inlineCall(
+        conn().scalar(QStringLiteral("select body from _sysprocedure where name = ? and kind = 'function'"),
+                      {FunctionName})
+            .toString(),
+        args);
+    if (!inlined.isEmpty())
+        run.call = inlined;
     run.accessFilter = AccessFilter;
 
     // The definition chosen in dbgformat; none when the form has none.
@@ -167,6 +176,7 @@ zx::query::SummaryRun Ttype38::currentRun()
     // The result columns of the function: what a condition may name, and their footer flags.
     QHash<QString, bool> sumOf;
     QList<zx::svc::ConditionField> fields;
+    QHash<QString, QString> formatOf;
     for (data_gfield->first(); !data_gfield->eof(); data_gfield->next()) {
         if (data_gfield->fieldByName(QStringLiteral("headflag"))->asInteger() != 1)
             continue;
@@ -175,6 +185,7 @@ zx::query::SummaryRun Ttype38::currentRun()
         fields << zx::svc::ConditionField{id, data_gfield->fieldByName(QStringLiteral("fieldname"))->asString(),
                                           data_gfield->fieldByName(QStringLiteral("data_type"))->asString()};
         sumOf.insert(id.toLower(), data_gfield->fieldByName(QStringLiteral("sumfield"))->asInteger() == 1);
+        formatOf.insert(id.toLower(), data_gfield->fieldByName(QStringLiteral("displayformat"))->asString().trimmed());
     }
     // A field typed by hand counts as the one the chooser would have set; a row naming
     // none is refused by name when the statement is built.
@@ -191,6 +202,7 @@ zx::query::SummaryRun Ttype38::currentRun()
         c.caption = data_reportdetail->fieldByName(QStringLiteral("FieldCaption"))->asString();
         c.width = data_reportdetail->fieldByName(QStringLiteral("DisplayWidth"))->asInteger();
         c.sumfield = sumOf.value(c.fieldid.toLower(), false);
+        c.displayFormat = formatOf.value(c.fieldid.toLower());
         run.columns << c;
     }
     return run;
@@ -266,8 +278,10 @@ void Ttype38::showResult(const zx::query::SummaryStatement& statement)
         col->setTitle(c.title);
         col->setWidth(c.width);
         col->setTitleButton(true);
+        if (!c.displayFormat.isEmpty())
+            col->setDisplayFormat(c.displayFormat);
         if (c.footer) {
-            col->setFooterSum(true);
+            col->setFooterSum(true, c.displayFormat);
             footer = true;
         }
     }

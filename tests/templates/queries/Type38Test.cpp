@@ -259,6 +259,28 @@ TEST_F(Type38, ConditionFieldsTypedByHandAndEmptyRows)
     }
 }
 
+// The total column of a cross run shows its sums as the cells and the footer do, in the
+// amount's format, not the binary noise of a sum of amounts.
+TEST_F(Type38, ACrossRunShowsTotalsAndCellsInTheFieldsFormat)
+{
+    Ttype38* w = open();
+    ASSERT_TRUE(w);
+    prepare(*w, "1", "按区域分月汇总");
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    QStringList shown;
+    const QAbstractItemModel* m = w->dbg1->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->index(r, c).data(Qt::DisplayRole).toString();
+        shown << cells.join('|');
+    }
+    EXPECT_EQ(shown, (QStringList{"1栋|617.38|202.14|202.14|213.10", "3栋|570.48|393.00|177.48|0.00"}));
+    // The function's body is read within the statement, not through the function.
+    EXPECT_FALSE(w->client_dttable->commandText().contains("feesum")) << w->client_dttable->commandText().toStdString();
+}
+
 TEST_F(Type38, TheBandTitleSpansItsTotalAndValueColumnsOnScreen)
 {
     Ttype38* w = open();
