@@ -816,16 +816,17 @@ void DataGrid::newRecord(bool atEnd)
 {
     if (!addRecord) {
         atEnd ? m_ds->append() : m_ds->insert();
-        return;
-    }
-    {
+    } else {
         QScopedValueRollback<bool> making(m_makingRow, true);
         addRecord(atEnd);
     }
-    // Nothing the user entered yet: the row counts as blank until something is typed.
+    // Nothing the user entered yet: the row counts as blank until something is typed, also
+    // when it followed another new row (the dataset went from insert to insert, and the
+    // grid heard no new state).
     if (m_ds && m_ds->state() == DataSetState::Insert) {
         m_newRowArmed = false;
         m_newRowClean = true;
+        m_newRowByMove = m_appendingByMove;
     }
 }
 

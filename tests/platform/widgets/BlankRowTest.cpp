@@ -76,3 +76,32 @@ TEST(BlankRow, ABlankRowMadeByDownOrInsertIsNeverStored)
         EXPECT_EQ(messages.texts(), QStringList());
     }
 }
+
+// A line typed into a new row, then Down and Insert: the typed line is kept, the blank one
+// after it is not (the dataset goes from one new row to the next).
+TEST(BlankRow, AfterATypedNewLineDownAndInsertStoreOnlyTheTypedLine)
+{
+    ScriptedMessages messages;
+    auto ds = threeLines();
+    DataGrid grid;
+    grid.resize(400, 200);
+    grid.setDataSet(ds.get());
+    grid.addColumn("itemcode");
+    grid.addColumn("amount");
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(grid.model()->index(2, 0));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(ds->state(), DataSetState::Insert);
+    ASSERT_TRUE(grid.model()->setData(grid.model()->index(3, 0), QStringLiteral("F04")));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    EXPECT_LE(ds->rowCount(), 5) << "one blank row at most";
+    EXPECT_TRUE(grid.dropBlankRow());
+    ds->checkBrowseMode();
+    EXPECT_EQ(ds->rowCount(), 4);
+    EXPECT_EQ(ds->changeCount(), 4);
+    for (int r = 0; r < ds->rowCount(); ++r)
+        EXPECT_FALSE(ds->text(r, 0).isEmpty()) << "row " << r;
+    EXPECT_EQ(messages.texts(), QStringList());
+}
