@@ -996,7 +996,7 @@ void TemplateFrame::updateTaskCaption()
         b->setText(taskCaption());
     // A document's caption names the document shown, as its strip button does: after a
     // step to another one, and after the save that gave a new one its code.
-    if (isDocument() && Ready && client_hdtable && client_hdtable->findField(QStringLiteral("doccode")))
+    if (isDocument() && client_hdtable && client_hdtable->findField(QStringLiteral("doccode")))
         setWindowTitle(documentTitle(headText(QStringLiteral("doccode"))));
 }
 

@@ -482,6 +482,7 @@ TEST_F(Type05, AfterTheSaveTheStripButtonShowsTheCodeAndTheCounterEveryLine)
     w->BT_saveClick();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(w->taskButton()->text(), QStringLiteral("收费单--SF00000003"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("7001_收费单 SF00000003")) << "the caption as the strip button";
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 2").arg(w->client_dttable->recNo()));
 }
 
