@@ -1023,3 +1023,48 @@ CREATE VIEW varrears AS
                              WHERE h.cltcode = c.cltcode AND h.docstatus >= 1
                                AND h.docdate >= (SELECT min(begindate) FROM feemonth)), 0), 2) AS paidfee
         FROM customer c);
+
+-- ---------------------------------------------------------------------------
+-- Postings follow their documents at all times. A document that stops being confirmed
+-- (docstatus below 1) or is deleted leaves its ledger; a customer's arrears are recounted
+-- from its confirmed charge documents whenever one of them changes status, customer or
+-- total, for the customer it had and the one it has. Un-confirming runs no posting step,
+-- so the database takes the posting back itself.
+CREATE INDEX chargedoc_h_arrears ON chargedoc_h (cltcode, docstatus);
+CREATE INDEX meterusage_doc ON meterusage (doccode);
+
+CREATE TRIGGER chargedoc_h_unposted AFTER UPDATE OF docstatus ON chargedoc_h
+WHEN ifnull(new.docstatus, 0) < 1 BEGIN
+  DELETE FROM feeledger WHERE doccode = old.doccode;
+END;
+CREATE TRIGGER chargedoc_h_arrears AFTER UPDATE OF docstatus, cltcode, totalmoney ON chargedoc_h
+WHEN ifnull(old.docstatus, 0) >= 1 OR ifnull(new.docstatus, 0) >= 1 BEGIN
+  DELETE FROM cltarrears WHERE cltcode IN (old.cltcode, new.cltcode);
+  INSERT INTO cltarrears (cltcode, amount)
+  SELECT c, round(ifnull((SELECT sum(totalmoney) FROM chargedoc_h WHERE cltcode = c AND docstatus >= 1), 0), 2)
+  FROM (SELECT old.cltcode AS c UNION SELECT new.cltcode) WHERE c IS NOT NULL;
+END;
+CREATE TRIGGER chargedoc_h_deleted AFTER DELETE ON chargedoc_h BEGIN
+  DELETE FROM feeledger WHERE doccode = old.doccode;
+  DELETE FROM cltarrears WHERE cltcode = old.cltcode AND ifnull(old.docstatus, 0) >= 1;
+  INSERT INTO cltarrears (cltcode, amount)
+  SELECT old.cltcode, round(ifnull((SELECT sum(totalmoney) FROM chargedoc_h
+                                    WHERE cltcode = old.cltcode AND docstatus >= 1), 0), 2)
+  WHERE old.cltcode IS NOT NULL AND ifnull(old.docstatus, 0) >= 1;
+END;
+
+CREATE TRIGGER meterdoc_h_unposted AFTER UPDATE OF docstatus ON meterdoc_h
+WHEN ifnull(new.docstatus, 0) < 1 BEGIN
+  DELETE FROM meterusage WHERE doccode = old.doccode;
+END;
+CREATE TRIGGER meterdoc_h_deleted AFTER DELETE ON meterdoc_h BEGIN
+  DELETE FROM meterusage WHERE doccode = old.doccode;
+END;
+
+CREATE TRIGGER depositdoc_h_unposted AFTER UPDATE OF docstatus ON depositdoc_h
+WHEN ifnull(new.docstatus, 0) < 1 BEGIN
+  DELETE FROM cltdeposit WHERE doccode = old.doccode;
+END;
+CREATE TRIGGER depositdoc_h_deleted AFTER DELETE ON depositdoc_h BEGIN
+  DELETE FROM cltdeposit WHERE doccode = old.doccode;
+END;

@@ -80,8 +80,8 @@ UPDATE gfield
 -- calcuField without a formula of its own, so that a price returned by the lookup
 -- recomputes the fees too).
 UPDATE gfield SET calcuField = 1 WHERE formid = 1002 AND fieldid = 'price';
-UPDATE gfield SET calcuField = 1, formula = '&area&*&price&' WHERE formid = 1002 AND fieldid = 'monthfee';
-UPDATE gfield SET calcuField = 1, formula = '&monthfee&*12' WHERE formid = 1002 AND fieldid = 'yearfee';
+UPDATE gfield SET calcuField = 1, formula = 'round(&area&*&price&, 2)' WHERE formid = 1002 AND fieldid = 'monthfee';
+UPDATE gfield SET calcuField = 1, formula = 'round(&monthfee&*12, 2)' WHERE formid = 1002 AND fieldid = 'yearfee';
 
 -- The demo customers pay the management fee of their area.
 UPDATE customer

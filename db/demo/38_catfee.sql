@@ -39,7 +39,7 @@ VALUES
    'numeric', NULL, 0, NULL, NULL, NULL),
   (1008, 'price',    '单价',     1, 7, 1, 1, 0, 0, 0, 0, 0, 1, 1, 60,  '0.00', 0, 1, NULL, 0, 0, NULL, 1,
    'numeric', NULL, 0, NULL, NULL, NULL),
-  (1008, 'amount',   '金额',     1, 8, 1, 1, 0, 0, 0, 0, 0, 1, 1, 70,  '0.00', 1, 1, '&quantity&*&price&', 1, 0,
+  (1008, 'amount',   '金额',     1, 8, 1, 1, 0, 0, 0, 0, 0, 1, 1, 70,  '0.00', 1, 1, 'round(&quantity&*&price&, 2)', 1, 0,
    NULL, 1, 'numeric', NULL, 0, NULL, NULL, NULL),
   (1008, 'memo',     '备注',     1, 9, 1, 1, 0, 0, 0, 0, 0, 1, 1, 120, NULL,   0, 0, NULL, 0, 0, NULL, 0,
    'varchar', NULL, 0, NULL, NULL, NULL);

@@ -16,8 +16,9 @@ VALUES (2001, 'totalmoney', 'totalmoney', 0), (2003, 'totalmoney', 'totalmoney',
 -- them: 0 label only, 1 edit, 2 pick list, 3 lookup, 5 date, 6 check box, 7 text popup.
 -- The customer is looked up in the customer list (form 1002), which also fills the name
 -- and the room; a changed customer clears them. Detail fields (headflag 1): the fee item
--- is looked up in the fee items (form 1001); the amount is price times quantity and its
--- column total goes into the header's total.
+-- is looked up in the fee items (form 1001); the amount is price times quantity rounded
+-- to the fen at the line (so that screen, receipt, ledger and summaries add the same
+-- lines), and its column total goes into the header's total.
 DELETE FROM gfield WHERE formid IN (2001, 2003);
 INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
                     hidelabel, readonly, keyinput, ft, FTFormType, fK, seekgroupid, emptyrefdata, calcuField,
@@ -43,7 +44,7 @@ VALUES
   (2001, 'unit', '单位', 1, 23, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 50, NULL, 0, NULL, 0, 'varchar'),
   (2001, 'price', '单价', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 60, '0.00', 0, NULL, 0, 'money'),
   (2001, 'quantity', '数量', 1, 25, 1, 0, 0, 0, 0, 0, 0, 1, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 60, '0.00', 0, NULL, 0, 'float'),
-  (2001, 'totalmoney', '金额', 1, 26, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 1, '&price&*&quantity&', 1, 1, 80, '0.00', 1, NULL, 1, 'money'),
+  (2001, 'totalmoney', '金额', 1, 26, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 1, 'round(&price&*&quantity&, 2)', 1, 1, 80, '0.00', 1, NULL, 1, 'money'),
   (2001, 'memo', '说明', 1, 27, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 7, 120, NULL, 0, NULL, 0, 'varchar'),
 
   (2003, 'doccode', '单据号', 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 90, NULL, 0, NULL, 1, 'varchar'),

@@ -20,7 +20,7 @@ INSERT INTO _systransgroupdetail (transgroupcode, sortid, datatable, updatesql) 
   ('SF', 0, 'chargedoc_h', 'delete from feeledger where doccode=&doccode&'),
   ('SF', 1, 'chargedoc_d', '! bookfeeledger doccode rowid itemcode itemname totalmoney'),
   ('SF', 2, 'chargedoc_h', 'delete from cltarrears where cltcode=&cltcode&'),
-  ('SF', 3, 'chargedoc_h', 'insert into cltarrears (cltcode, amount) select &cltcode&, ifnull(sum(totalmoney),0) from chargedoc_h where cltcode=&cltcode& and (docstatus=1 or doccode=&doccode&)');
+  ('SF', 3, 'chargedoc_h', 'insert into cltarrears (cltcode, amount) select &cltcode&, round(ifnull(sum(totalmoney),0),2) from chargedoc_h where cltcode=&cltcode& and (docstatus>=1 or doccode=&doccode&)');
 
 -- Range rules of 收费登记: a line without a quantity is a warning, a negative amount stops.
 DELETE FROM _sysdata_range_check WHERE formid = 2001;

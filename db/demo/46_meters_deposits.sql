@@ -34,7 +34,8 @@ INSERT INTO _sysdict (dictid, dictvalue) VALUES
 
 -- Header (headflag 0) and room rows (headflag 1) of 抄表登记; the company is fixed, so
 -- the company's periods apply. A room is looked up among the customers. The meter rows
--- are the definitions of form 2006: the usage is this reading less the last one.
+-- are the definitions of form 2006: the usage is this reading less the last one, to the
+-- decimals the readings have (7.3, not the 7.30000000000001 of binary subtraction).
 DELETE FROM gfield WHERE formid IN (2005, 2006, 2007);
 INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, ControlType, RowNo, ColNo, lengthnum,
                     hidelabel, readonly, keyinput, ft, FTFormType, fK, seekgroupid, emptyrefdata, calcuField,
@@ -63,7 +64,10 @@ VALUES
   (2006, 'meterno', '表号', 0, 3, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 70, NULL, 0, 'roomno', 1, 'varchar'),
   (2006, 'lastread', '上次读数', 0, 4, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 70, '0.00', 0, NULL, 0, 'float'),
   (2006, 'thisread', '本次读数', 0, 5, 1, 0, 0, 0, 0, 0, 0, 1, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 70, '0.00', 0, NULL, 0, 'float'),
-  (2006, 'usage', '用量', 0, 6, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 1, '&thisread&-&lastread&', 1, 1, 70, '0.00', 1, NULL, 0, 'float'),
+  (2006, 'usage', '用量', 0, 6, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 1,
+   'round(&thisread&-&lastread&, max(case when instr(cast(&thisread& as text), ''.'') > 0 then length(cast(&thisread& as text)) - instr(cast(&thisread& as text), ''.'') else 0 end,
+    case when instr(cast(&lastread& as text), ''.'') > 0 then length(cast(&lastread& as text)) - instr(cast(&lastread& as text), ''.'') else 0 end))',
+   1, 1, 70, '0.00', 1, NULL, 0, 'float'),
   (2006, 'readtime', '抄表时间', 0, 7, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 120, NULL, 0, '@day', 0, 'varchar'),
   (2006, 'reader', '抄表员', 0, 8, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, 'reader', 0, 'varchar'),
 

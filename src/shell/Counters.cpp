@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Procedures.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/StoredProc.h"
 #include "shell/FieldTokens.h"
 
@@ -32,6 +33,44 @@ QString nextCounter(zx::Connection& conn, const QString& nodename)
 QString getrowid(zx::Connection& conn)
 {
     return nextCounter(conn, QStringLiteral("rowid"));
+}
+
+QString unusedId(zx::Connection& conn, const QString& table, const QString& column,
+                 const std::function<QString()>& issue)
+{
+    zx::Transaction tx(conn);
+    QString id = issue();
+    if (!table.trimmed().isEmpty()) {
+        QSqlQuery cols = conn.rawQuery(
+            QStringLiteral("select name from pragma_table_info(?) where name=? collate nocase"), {table.trimmed(), column});
+        const bool has = cols.next();
+        const QString name = has ? cols.value(0).toString() : QString();
+        cols.finish();
+        if (has) {
+            const QString taken = QStringLiteral("select 1 from ") + zx::sql::identifier(table.trimmed())
+                + QStringLiteral(" where ") + zx::sql::identifier(name) + QStringLiteral("=? limit 1");
+            for (;;) {
+                QSqlQuery t = conn.rawQuery(taken, {id});
+                const bool stored = t.next();
+                t.finish();
+                if (!stored)
+                    break;
+                id = issue();
+            }
+        }
+    }
+    tx.commit();
+    return id;
+}
+
+QString getrowid(zx::Connection& conn, const QString& table, const QString& column)
+{
+    return unusedId(conn, table, column, [&] { return nextCounter(conn, QStringLiteral("rowid")); });
+}
+
+QString rowidFromProc(zx::Connection& conn, const QString& table, const QString& column)
+{
+    return unusedId(conn, table, column, [&] { return rowidFromProc(conn); });
 }
 
 QString gettreeid(zx::Connection& conn)

@@ -7,6 +7,8 @@
 // numbering row that does not exist is an error, never an empty or repeated key.
 #include <QString>
 
+#include <functional>
+
 namespace zx {
 class Connection;
 class DataSet;
@@ -19,6 +21,11 @@ namespace zx::svc {
 QString nextCounter(zx::Connection& conn, const QString& nodename);
 
 QString getrowid(zx::Connection& conn);   // 'rowid': new records of lists and detail grids
+// A row id for a new row of `table`: the counter's next value, and past it while that id
+// is stored in the table's `column` already (a counter set back, rows brought in), so that
+// a save never meets an id taken before. Issued and checked in one transaction. An empty
+// table, or one without that column, takes the counter's value as it comes.
+QString getrowid(zx::Connection& conn, const QString& table, const QString& column = QStringLiteral("rowid"));
 QString gettreeid(zx::Connection& conn);  // 'treeid': new nodes of tree lists
 QString getautoid(zx::Connection& conn);  // 'autoid'
 QString gettable(zx::Connection& conn);   // 'temp': names of temporary result tables
@@ -30,6 +37,11 @@ QString newdoccode(zx::Connection& conn, int formId);
 
 // A new six-character row id from the GetXXXX procedure (the main window's rowidproc).
 QString rowidFromProc(zx::Connection& conn);
+// The same for a new row of `table`, past the ids stored in its `column` (as getrowid).
+QString rowidFromProc(zx::Connection& conn, const QString& table, const QString& column);
+// Ids from `issue` until one is not stored in the table's column, in one transaction.
+QString unusedId(zx::Connection& conn, const QString& table, const QString& column,
+                 const std::function<QString()>& issue);
 
 // Gives every record of `data` whose rowid is null, then every one whose rowid is empty,
 // a new id from GetXXXX. A dataset without a rowid field is left alone.

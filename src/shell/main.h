@@ -132,6 +132,8 @@ public:
 
     // Counters, document codes and periods.
     QString getrowid();
+    // A row id for a new row of `table`, past the ids its `column` already stores.
+    QString getrowid(const QString& table, const QString& column = QStringLiteral("rowid"));
     QString gettreeid();
     QString getautoid();
     QString gettable();

@@ -183,6 +183,11 @@ QString Tmainform::getrowid()
     return zx::svc::getrowid(connection(*this));
 }
 
+QString Tmainform::getrowid(const QString& table, const QString& column)
+{
+    return zx::svc::getrowid(connection(*this), table, column);
+}
+
 QString Tmainform::gettreeid()
 {
     return zx::svc::gettreeid(connection(*this));

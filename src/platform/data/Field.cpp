@@ -350,6 +350,12 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
             if (!ok)
                 badValue(def, field, s, "数值");
         }
+        // An infinite or undefined number (a product past the largest double) is no
+        // amount: it would be stored as Inf, printed as "INF" and sum to nothing. A
+        // fixed-point column holds only what its digits after the point leave room for.
+        if (!std::isfinite(d)
+            || (def.type == FieldType::Bcd && def.scale >= 0 && std::fabs(d) >= 9.2e18 / std::pow(10.0, def.scale)))
+            badValue(def, field, isNumber(v) ? fmt::floatToStr(d) : plainText(v).trimmed(), "数值");
         if (def.type == FieldType::Bcd)
             d = roundToScale(d, def.scale);
         return QVariant(d);

@@ -105,7 +105,7 @@ void Ttype05::client_hdtableAfterInsert()
 {
     DocumentFrame::client_hdtableAfterInsert();
     if (client_hdtable->hasField(QStringLiteral("rowid")))
-        client_hdtable->fieldByName(QStringLiteral("rowid"))->setAsString(mainform->getrowid());
+        client_hdtable->fieldByName(QStringLiteral("rowid"))->setAsString(mainform->getrowid(gformText(QStringLiteral("hdtable"))));
 }
 
 void Ttype05::stepDocument(int direction)

@@ -3,6 +3,9 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zx::tpl {
 
 namespace {
@@ -47,6 +50,20 @@ int intOf(const zx::DataSet& ds, const char* column)
 {
     const zx::Field* f = currentField(ds, column);
     return f ? f->asInteger() : 0;
+}
+
+double decimalSum(double total)
+{
+    if (!std::isfinite(total))
+        return total;
+    const double noise = 1e-12 * std::max(1.0, std::fabs(total));
+    for (int d = 0; d <= 10; ++d) {
+        const double p = std::pow(10.0, d);
+        const double r = std::round(total * p) / p;
+        if (std::fabs(r - total) <= noise)
+            return r;
+    }
+    return total;
 }
 
 } // namespace zx::tpl

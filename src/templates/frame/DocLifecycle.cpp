@@ -10,6 +10,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/Tcheckpost.h"
 #include "templates/frame/TemplateFrame.h"
 
@@ -460,6 +461,20 @@ void DocumentActions::checkStored()
         throw Refused(ChangedByOthers);
 }
 
+// The stored status must be one `allowed` takes, read where the command writes: a document that
+// another program confirmed, processed or un-confirmed meanwhile is refused with `why`.
+void DocumentActions::requireStoredStatus(const std::function<bool(int)>& allowed, const QString& why)
+{
+    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    QSqlQuery q = w.conn().query(QStringLiteral("select coalesce(docstatus,0) from ") + table
+                                     + QStringLiteral(" where doccode=?"),
+                                 {w.headText(QStringLiteral("doccode"))});
+    if (!q.next())
+        throw Refused(ChangedByOthers);
+    if (!allowed(doc::statusNumber(q.value(0))))
+        throw Refused(why);
+}
+
 // Read inside the transaction that writes, so that a period closed by another program
 // after the window's checks is not written into: the period of the stored document, for
 // a save, a change of its status or a delete.
@@ -541,8 +556,55 @@ void DocumentActions::saveproc()
         applyLater(s);
         applyLater(d);
     }
+    if (t.savesSubDetail)
+        storeSumsOfStoredRows();
     if (t.afterSaveProc)
         dealAfterDocSave(w.conn(), w.gformText(QStringLiteral("DealAfterDocSave")), *h);
+}
+
+// The sums of a three-table document as its stored rows give them, written in the save's
+// transaction: sub-rows into their row, rows into the header. A window that read the
+// document before another one changed its rows must not store a header over rows it
+// never saw.
+void DocumentActions::storeSumsOfStoredRows()
+{
+    zx::Connection& c = w.conn();
+    const QString header = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    const QString lines = zx::sql::identifier(w.gformText(QStringLiteral("dttable")));
+    const auto pairs = [](const QStringList& from, const QStringList& into) {
+        std::vector<std::pair<QString, QString>> out;
+        for (int i = 0; i < from.size() && i < into.size(); ++i)
+            if (!from.at(i).trimmed().isEmpty() && !into.at(i).trimmed().isEmpty())
+                out.push_back({zx::sql::identifier(from.at(i).trimmed()), zx::sql::identifier(into.at(i).trimmed())});
+        return out;
+    };
+    if (!w.DetailTableName.isEmpty()) {
+        const QString sub = zx::sql::identifier(w.DetailTableName);
+        for (const auto& [from, into] : pairs(w.SUBDetailSumFields, w.SUBMasterSumFields)) {
+            std::vector<std::pair<QString, double>> sums;
+            QSqlQuery q = c.query(QStringLiteral("select d.rowid, (select total(s.") + from + QStringLiteral(") from ") + sub
+                                      + QStringLiteral(" s where s.rowid = d.rowid) from ") + lines
+                                      + QStringLiteral(" d where d.doccode=?"),
+                                  {w.DocCode});
+            while (q.next())
+                sums.push_back({q.value(0).toString(), zx::tpl::decimalSum(q.value(1).toDouble())});
+            q.finish();
+            for (const auto& [rowid, total] : sums)
+                c.exec(QStringLiteral("update ") + lines + QStringLiteral(" set ") + into
+                           + QStringLiteral("=? where rowid=? and ") + into + QStringLiteral(" is not ?"),
+                       {total, rowid, total});
+        }
+    }
+    for (const auto& [from, into] : pairs(w.DetailSumFields, w.MasterSumFields)) {
+        const double total = zx::tpl::decimalSum(
+            c.scalar(QStringLiteral("select total(") + from + QStringLiteral(") from ") + lines
+                         + QStringLiteral(" where doccode=?"),
+                     {w.DocCode})
+                .toDouble());
+        c.exec(QStringLiteral("update ") + header + QStringLiteral(" set ") + into + QStringLiteral("=? where doccode=? and ")
+                   + into + QStringLiteral(" is not ?"),
+               {total, w.DocCode, total});
+    }
 }
 
 bool DocumentActions::save()
@@ -588,6 +650,10 @@ bool DocumentActions::checkAndSave(bool logModified)
         return false;
     for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
         mergeApplied(ds);
+    // The rows as stored (another window's changes among them) under the header with the
+    // sums the save stored, read together; the row the clerk was on stays current.
+    if (t.savesSubDetail)
+        rereadRows();
     // What the after-save procedure wrote into the header shows (a room count).
     if (t.afterSaveProc)
         w.rereadHeaderRow();
@@ -596,6 +662,25 @@ bool DocumentActions::checkAndSave(bool logModified)
     w.updateTaskCaption();
     w.showRowPosition();
     return true;
+}
+
+void DocumentActions::rereadRows()
+{
+    TemplateFrame::ReadyOff off(w);
+    zx::DataSet* d = w.client_dttable;
+    zx::DataSet* s = w.client_detailtable;
+    const auto current = [](zx::DataSet* ds, const char* key) {
+        const zx::Field* f = ds && ds->isActive() && ds->currentRow() >= 0 ? ds->findField(QString::fromLatin1(key)) : nullptr;
+        return f ? f->asString() : QString();
+    };
+    const QString line = current(d, "rowid");
+    const QString subLine = current(s, "detailrowid");
+    w.reloadDetails();
+    if (!line.isEmpty() && d->locate(QStringLiteral("rowid"), line)) {
+        w.followDetailRow();
+        if (!subLine.isEmpty() && s && s->isActive())
+            s->locate(QStringLiteral("detailrowid"), subLine);
+    }
 }
 
 bool DocumentActions::hasUnsavedEdits() const
@@ -620,8 +705,19 @@ void DocumentActions::startNewDocument()
 
 bool DocumentActions::confirm()
 {
+    if (!hasHeader())
+        return false;
+    // A document shown as confirmed (or processed) is not saved or posted again.
+    const int entered = doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
+    const int confirmed = doc::statusNumber(w.gformText(QStringLiteral("postdocstatus")));
+    const auto confirmable = [entered, confirmed](int s) { return s == entered || s < confirmed; };
+    if (w.headText(QStringLiteral("doccode")) != NewDocCode
+        && !confirmable(doc::statusNumber(w.client_hdtable->fieldByName(QStringLiteral("docstatus"))->oldValue()))) {
+        zx::showMessage(NotConfirmable, &w);
+        return false;
+    }
     // A confirm writes no "修改" row for its save.
-    if (!hasHeader() || !checkAndSave(false))
+    if (!checkAndSave(false))
         return false;
 
     if (m_checkRules && m_checkRules->isActive() && !m_checkRules->isEmpty()) {
@@ -649,6 +745,7 @@ bool DocumentActions::confirm()
             // the question was open: both are read again here, where the posting writes.
             checkStored();
             requireOpenPeriod();
+            requireStoredStatus(confirmable, NotConfirmable);
             runSteps(w.conn(), t.kind, w.gformText(QStringLiteral("transgroupcode")), w.headText(QStringLiteral("doccode")));
             w.writeLog(LogEvent::Confirmed);
             zx::DataSet* h = w.client_hdtable;
@@ -685,7 +782,15 @@ bool DocumentActions::unconfirm()
         return true;
     }
     const int entered = doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
-    if (doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue()) == entered) {
+    const int confirmed = doc::statusNumber(w.gformText(QStringLiteral("postdocstatus")));
+    const int shown = doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue());
+    if (shown != entered && shown != confirmed) {
+        // Processed further after its confirmation (or never delivered): locked, and not
+        // for 取消 to open again.
+        zx::showMessage(NotCancellable, &w);
+        return false;
+    }
+    if (shown == entered) {
         // Not confirmed: there is no status to take back. Edits waiting in the window
         // are what "保存" would store, with its checks, log row and CT.
         {
@@ -707,6 +812,7 @@ bool DocumentActions::unconfirm()
             // edits, and its period must be open for its status to change.
             checkStored();
             requireOpenPeriod();
+            requireStoredStatus([confirmed](int s) { return s == confirmed; }, NotCancellable);
             w.conn().exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(','))
                               + QStringLiteral(" where doccode=?"),
                           {w.headText(QStringLiteral("doccode"))});
@@ -728,6 +834,8 @@ bool DocumentActions::unconfirm()
     h->post();
     h->mergeChangeLog();
     w.showStatus(DocStatus{QStringLiteral("未确认"), true});
+    // The confirmer is gone from the status line as from the row.
+    w.showCreatorLine();
     return true;
 }
 
@@ -741,6 +849,12 @@ bool DocumentActions::cancelEdits()
         if (ds && ds->isActive() && (ds == w.client_hdtable || t.savesDetail))
             ds->cancel();
     w.followDetailRow();
+    // The rows left after the edits went carry their sums again, sub-rows into their row
+    // and rows into the header, as after a delete: no header over rows it does not add.
+    if (t.savesSubDetail && w.client_dttable && w.client_dttable->isActive() && w.client_hdtable->currentRow() >= 0) {
+        w.carrySums();
+        postIfEditing(w.client_dttable);
+    }
     return true;
 }
 

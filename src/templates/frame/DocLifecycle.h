@@ -29,6 +29,11 @@ namespace doc {
 inline const QString ChangedByOthers = QStringLiteral("当前单据已经被其他用户修改，请刷新后重新录入");
 // The message of a document whose accounting period is not open.
 inline const QString PeriodNotOpen = QStringLiteral("当前期间未打开");
+// The message of 取消 on a document that is not (only) confirmed: processed further, or
+// never delivered.
+inline const QString NotCancellable = QStringLiteral("单据已处理，不能取消确认");
+// The message of 确认 on a document that is stored as confirmed already.
+inline const QString NotConfirmable = QStringLiteral("单据已经确认，不能再次确认");
 
 struct LifecycleTraits {
     DocKind kind;
@@ -102,6 +107,9 @@ private:
     std::optional<QString> openPeriod(const QString& docdate, const QString& companyid) const;
     void checkStored();
     void requireOpenPeriod();
+    void storeSumsOfStoredRows();
+    void rereadRows();
+    void requireStoredStatus(const std::function<bool(int)>& allowed, const QString& why);
     void startNewDocument();
     QString now() const;
 

@@ -265,7 +265,7 @@ void HeaderDetailFrame::client_hdtableAfterInsert()
 
 QString HeaderDetailFrame::newDetailRowId()
 {
-    return mainform->getrowid();
+    return mainform->getrowid(gformText(QStringLiteral("dttable")));
 }
 
 void HeaderDetailFrame::client_dttableAfterInsert()

@@ -1062,7 +1062,7 @@ void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
 {
     ReadyOff off(*this, true);
     if (zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid")))
-        rowid->setAsString(mainform->getrowid());
+        rowid->setAsString(mainform->getrowid(gformText(QStringLiteral("hdtable"))));
     if (data_gfield->locate(QStringLiteral("fieldid;headflag"), {QStringLiteral("docitem"), 0},
                             zx::CaseInsensitive)) {
         if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)

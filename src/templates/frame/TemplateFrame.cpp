@@ -12,6 +12,7 @@
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FieldTokens.h"
+#include "shell/Counters.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "shell/myformat.h"
@@ -33,12 +34,16 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 #include <vector>
 
 namespace svc = zx::svc;
 
 namespace {
 
+using zx::tpl::decimalSum;
 using zx::tpl::newDataSet;
 using zx::tpl::openWith;
 
@@ -335,6 +340,7 @@ void TemplateFrame::client_hdtableAfterScroll()
 {
     if (!Ready || !client_hdtable || !isDocument())
         return;
+    showPrintEntries();
     const std::optional<doc::DocStatus> status = currentStatus();
     if (status)
         showStatus(*status);
@@ -387,8 +393,20 @@ void TemplateFrame::setEditable(bool on)
         dbg2->setAllowedOperations(on ? zx::DataGrid::AllOperations : zx::DataGrid::Operations{});
 }
 
+void TemplateFrame::showPrintEntries()
+{
+    if (!isDocument() || !printmenu)
+        return;
+    // A report of no document prints an empty form that reads as a real one.
+    const bool shows = client_hdtable && client_hdtable->isActive() && client_hdtable->currentRow() >= 0;
+    for (QAction* a : printmenu->actions())
+        if (!a->isSeparator() && !a->data().toString().isEmpty())
+            a->setEnabled(shows);
+}
+
 void TemplateFrame::applyOpeningStatus()
 {
+    showPrintEntries();
     const std::optional<doc::DocStatus> status = currentStatus();
     if (!status) {
         setEditable(Editable);
@@ -525,13 +543,19 @@ void TemplateFrame::applyHeaderDefaults()
 void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
 {
     QString id;
+    // The id must not be one the row's table stores already.
+    const QString table = ds == client_detailtable ? DetailTableName
+        : ds == client_dttable                     ? gformText(QStringLiteral("dttable"))
+                                                   : gformText(QStringLiteral("hdtable"));
     try {
         if (m_kind == Kind::Type08 && mainform->rowidproc) {
             // The three-table document's keys come from the database procedure GetXXXX.
-            mainform->rowidproc->execProc();
-            id = mainform->rowidproc->param(QStringLiteral("@XXXX")).toString();
+            id = zx::svc::unusedId(conn(), table, field, [] {
+                mainform->rowidproc->execProc();
+                return mainform->rowidproc->param(QStringLiteral("@XXXX")).toString();
+            });
         } else {
-            id = mainform->getrowid();
+            id = mainform->getrowid(table, field);
         }
     } catch (...) {
         ds->cancel();
@@ -710,9 +734,9 @@ double footerSum(const zx::DataGrid* grid, zx::DataSet* rows, const QString& fie
     if (grid) {
         const zx::GridColumn* c = grid->findColumn(field);
         if (c && c->footerSum())
-            return grid->footerValue(field);
+            return decimalSum(grid->footerValue(field));
     }
-    return rows->sum(field);
+    return decimalSum(rows->sum(field));
 }
 
 int entryIndex(const QStringList& list, const QString& name)
@@ -725,12 +749,28 @@ int entryIndex(const QStringList& list, const QString& name)
 
 } // namespace
 
+void TemplateFrame::calcOrRefuse(zx::Field& field, svc::Side side)
+{
+    try {
+        mainform->calctotal(caller(), field.fieldName(), side);
+    } catch (const zx::FieldError&) {
+        // A result its field cannot take (a product past the largest number) refuses the
+        // entry that led to it: the field takes back its value, and what it computes.
+        {
+            ReadyOff off(*this);
+            field.setValue(field.priorValue());
+        }
+        mainform->calctotal(caller(), field.fieldName(), side);
+        throw;
+    }
+}
+
 void TemplateFrame::client_DTChange(zx::Field& field)
 {
     if (!Ready || !mainform || !client_dttable)
         return;
     const QString name = field.fieldName();
-    mainform->calctotal(caller(), name, svc::Side::Detail);
+    calcOrRefuse(field, svc::Side::Detail);
     if (!DetailSumText.contains(name, Qt::CaseInsensitive))
         return;
     client_dttable->post();
@@ -750,7 +790,7 @@ void TemplateFrame::client_detailChange(zx::Field& field)
     if (!Ready || !mainform || !client_detailtable)
         return;
     const QString name = field.fieldName();
-    mainform->calctotal(caller(), name, svc::Side::SubDetail);
+    calcOrRefuse(field, svc::Side::SubDetail);
     const int i = entryIndex(SUBDetailSumFields, name);
     if (i < 0 || i >= SUBMasterSumFields.size())
         return;

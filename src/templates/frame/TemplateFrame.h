@@ -124,6 +124,8 @@ public:
     // type 5 gives an unconfirmed document all four grid operations and Editable whatever
     // the show flags said; a locked document of either type gets none.
     void applyOpeningStatus();
+    // The report entries of the print menu: offered only while a document is shown.
+    void showPrintEntries();
     // The creator line of the current header row.
     void showCreatorLine();
     // Reloads the detail rows (and sub-detail rows) of the current header row; a new
@@ -182,6 +184,9 @@ public:
     // Formula fields and sums carried up, for a changed header, detail or sub-detail field.
     void client_HDChange(zx::Field& field) override;
     void client_DTChange(zx::Field& field);
+    // The formulas that depend on a line's field; an entry whose result cannot be kept is
+    // refused whole.
+    void calcOrRefuse(zx::Field& field, zx::svc::Side side);
     void client_detailChange(zx::Field& field);
     // The sum pairs carried up again, for rows that changed as a set (a row deleted, a
     // new row or an edit cancelled) where no summed field changed: the detail sums into

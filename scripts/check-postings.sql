@@ -1,0 +1,56 @@
+-- Whether the posted tables agree with the documents. Run it on a database with
+--   sqlite3 build/bin/db/data2000.db < scripts/check-postings.sql
+-- It prints one line per disagreement and nothing when all agree: no ledger row of a
+-- document that is not there or not confirmed (docstatus 1 or more), every line of a
+-- confirmed document in its ledger with its amount, every customer's arrears the sum of
+-- its confirmed charge documents, and every stored amount in whole fen.
+WITH conf AS (SELECT doccode, cltcode, totalmoney FROM chargedoc_h WHERE ifnull(docstatus, 0) >= 1),
+     owed AS (SELECT cltcode, round(sum(totalmoney), 2) AS amount FROM conf
+              WHERE cltcode IS NOT NULL GROUP BY cltcode)
+SELECT 'feeledger ' || l.doccode || ' ' || l.rowid || ': document not confirmed or not there'
+FROM feeledger l WHERE l.doccode NOT IN (SELECT doccode FROM conf)
+UNION ALL
+SELECT 'feeledger ' || d.doccode || ' ' || d.rowid || ': line ' || d.totalmoney || ', ledger '
+       || ifnull(l.amount, 'none')
+FROM chargedoc_d d JOIN conf c ON c.doccode = d.doccode
+LEFT JOIN feeledger l ON l.doccode = d.doccode AND l.rowid = d.rowid
+WHERE l.amount IS NULL OR round(l.amount, 2) <> round(d.totalmoney, 2)
+UNION ALL
+SELECT 'feeledger ' || l.doccode || ' ' || l.rowid || ': line not there'
+FROM feeledger l JOIN conf c ON c.doccode = l.doccode
+WHERE NOT EXISTS (SELECT 1 FROM chargedoc_d d WHERE d.doccode = l.doccode AND d.rowid = l.rowid)
+UNION ALL
+SELECT 'cltarrears ' || a.cltcode || ': ' || a.amount || ', confirmed documents ' || ifnull(o.amount, 0)
+FROM cltarrears a LEFT JOIN owed o ON o.cltcode = a.cltcode
+WHERE round(a.amount, 2) <> ifnull(o.amount, 0)
+UNION ALL
+SELECT 'cltarrears ' || o.cltcode || ': none, confirmed documents ' || o.amount
+FROM owed o WHERE o.amount <> 0 AND NOT EXISTS (SELECT 1 FROM cltarrears a WHERE a.cltcode = o.cltcode)
+UNION ALL
+SELECT 'meterusage ' || u.doccode || ' ' || u.rowid || ': document not confirmed or not there'
+FROM meterusage u
+WHERE NOT EXISTS (SELECT 1 FROM meterdoc_h h WHERE h.doccode = u.doccode AND ifnull(h.docstatus, 0) >= 1)
+UNION ALL
+SELECT 'meterusage ' || d.doccode || ' ' || d.rowid || ': room ' || d.usage || ', posted ' || ifnull(u.usage, 'none')
+FROM meterdoc_d d JOIN meterdoc_h h ON h.doccode = d.doccode AND ifnull(h.docstatus, 0) >= 1
+LEFT JOIN meterusage u ON u.rowid = d.rowid AND u.doccode = d.doccode
+WHERE (d.usage <> 0 AND (u.usage IS NULL OR u.usage <> d.usage)) OR (d.usage = 0 AND u.rowid IS NOT NULL)
+UNION ALL
+SELECT 'cltdeposit ' || p.doccode || ': document not confirmed or not there'
+FROM cltdeposit p
+WHERE NOT EXISTS (SELECT 1 FROM depositdoc_h h WHERE h.doccode = p.doccode AND ifnull(h.docstatus, 0) >= 1)
+UNION ALL
+SELECT 'cltdeposit ' || h.doccode || ': ' || h.cltcode || ' ' || h.amount || ', posted '
+       || ifnull(p.cltcode || ' ' || p.amount, 'none')
+FROM depositdoc_h h LEFT JOIN cltdeposit p ON p.doccode = h.doccode
+WHERE ifnull(h.docstatus, 0) >= 1
+  AND (p.doccode IS NULL OR p.cltcode IS NOT h.cltcode OR p.amount <> h.amount)
+UNION ALL
+SELECT 'chargedoc_h ' || h.doccode || ': total ' || h.totalmoney || ', lines '
+       || ifnull((SELECT sum(d.totalmoney) FROM chargedoc_d d WHERE d.doccode = h.doccode), 0)
+FROM chargedoc_h h
+WHERE round(ifnull(h.totalmoney, 0), 2)
+      <> round(ifnull((SELECT sum(d.totalmoney) FROM chargedoc_d d WHERE d.doccode = h.doccode), 0), 2)
+UNION ALL
+SELECT 'chargedoc_d ' || doccode || ' ' || rowid || ': amount ' || totalmoney || ' not in whole fen'
+FROM chargedoc_d WHERE totalmoney IS NOT NULL AND abs(totalmoney * 100 - round(totalmoney * 100)) > 1e-6;
