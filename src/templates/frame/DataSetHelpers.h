@@ -27,7 +27,7 @@ void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql, const Q
 QString textOf(const zx::DataSet& ds, const char* column);
 int intOf(const zx::DataSet& ds, const char* column);
 
-// A sum of decimal parts as the decimal it is: adding binary fractions leaves noise in
+// A sum of decimal parts as the decimal it is: adding binary fractions may leave noise in
 // the last digits (0.06 three times is 0.18000000000000002), which is not to be stored
 // as a fraction of a fen. The sum goes to the fewest decimals that lie within that noise.
 double decimalSum(double total);

@@ -11,8 +11,8 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"
-#include "shell/FieldTokens.h"
 #include "shell/Counters.h"
+#include "shell/FieldTokens.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 #include "shell/myformat.h"
@@ -34,16 +34,12 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
-#include <algorithm>
-#include <cmath>
-
 #include <vector>
 
 namespace svc = zx::svc;
 
 namespace {
 
-using zx::tpl::decimalSum;
 using zx::tpl::newDataSet;
 using zx::tpl::openWith;
 
@@ -734,9 +730,9 @@ double footerSum(const zx::DataGrid* grid, zx::DataSet* rows, const QString& fie
     if (grid) {
         const zx::GridColumn* c = grid->findColumn(field);
         if (c && c->footerSum())
-            return decimalSum(grid->footerValue(field));
+            return grid->footerValue(field);
     }
-    return decimalSum(rows->sum(field));
+    return rows->sum(field);
 }
 
 int entryIndex(const QStringList& list, const QString& name)
