@@ -199,8 +199,13 @@ void DataSet::clearRows()
 {
     m_fetch->clear();
     m_view.clear();
+    viewChangedFrom(0);
     m_all.clear();
+    m_byId.clear();
     m_deleted.clear();
+    m_deletedOrds.clear();
+    m_topOrd = -kOrderGap;
+    m_changes = 0;
     m_backup.clear();
     m_applied.clear();
     m_lastErrors.clear();
@@ -457,10 +462,12 @@ void DataSet::writeValue(Field& f, const QVariant& stored)
         throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(f.fieldName()));
     DataRow* r = curRow();
     QVariant prior = r->cur[size_t(f.m_index)].toVariant();
+    const Cell was = r->cur[size_t(f.m_index)];
     r->cur[size_t(f.m_index)] = m_pool->make(stored);
     if (r->status == RowStatus::Inserted)
         r->assigned[size_t(f.m_index)] = true;
-    rowsChanged();
+    sumsReplace(f.m_index, was, r->cur[size_t(f.m_index)]);
+    rowsChangedKeepingSums();
     notifyRowChanged(m_cur);
     m_priorValues.emplace_back(&f, std::move(prior));
     struct Pop {
@@ -478,21 +485,6 @@ std::unique_ptr<DataRow> DataSet::newRow()
     return r;
 }
 
-void DataSet::renumber()
-{
-    std::vector<DataRow*> all;
-    all.reserve(m_all.size() + m_deleted.size());
-    for (auto& r : m_all)
-        all.push_back(r.get());
-    for (auto& r : m_deleted)
-        all.push_back(r.get());
-    std::stable_sort(all.begin(), all.end(), [](const DataRow* a, const DataRow* b) { return a->ord < b->ord; });
-    double ord = 0;
-    for (DataRow* r : all) {
-        r->ord = ord;
-        ord += 1;
-    }
-}
 
 QVariant DataSet::value(int row, int fieldIndex) const
 {
@@ -530,15 +522,8 @@ qint64 DataSet::bookmarkAt(int row) const
 
 int DataSet::rowOfBookmark(qint64 bm) const
 {
-    // Rows visited in order (a save stamping its lines) are found next to the current one.
-    for (int i : {m_cur, m_cur + 1})
-        if (i >= 0 && size_t(i) < m_view.size() && m_view[size_t(i)]->id == bm)
-            return i;
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        if (m_view[i]->id == bm)
-            return int(i);
-    }
-    return -1;
+    const auto it = m_byId.constFind(bm);
+    return it == m_byId.cend() ? -1 : viewPosOf(it.value());
 }
 
 // ---------------------------------------------------------------- view: filter and sort
@@ -661,6 +646,7 @@ void DataSet::rebuildView(const DataRow* keep)
         std::sort(view.begin(), view.end(), less);
     }
     m_view.swap(view);
+    viewChangedFrom(0);
     invalidateSums();
     m_cur = -1;
     if (keep) {
@@ -957,42 +943,67 @@ bool DataSet::gotoBookmark(qint64 bm)
 
 namespace {
 
-bool locateMatch(const FieldDef& def, const QVariant& raw, const QVariant& given, LocateOptions opts)
-{
-    const bool rawNull = !raw.isValid() || raw.isNull();
-    const bool givenNull = !given.isValid() || given.isNull();
-    if (givenNull)
-        return rawNull;
-    const QString givenText = Field::text(FieldDef{}, given);
-    if (rawNull)
-        return givenText.isEmpty();
-    if (isNumericType(def.type)) {
-        bool ok = true;
-        const double g = (given.typeId() == QMetaType::QString) ? givenText.trimmed().toDouble(&ok) : given.toDouble(&ok);
-        if (ok) {
-            bool okr = true;
-            const QVariant typed = Field::typedValue(def, raw);
-            const double v = typed.toDouble(&okr);
-            if (okr)
-                return v == g;
-        }
-    } else if (def.type == FieldType::Date || def.type == FieldType::DateTime) {
-        const QVariant a = Field::typedValue(def, raw);
-        FieldDef probe = def;
-        try {
-            const QVariant b = Field::typedValue(def, Field::storable(probe, given));
-            if (a.isValid() && b.isValid() && a.typeId() == b.typeId())
-                return a == b;
-        } catch (const Error&) {
-            return false;
+// A value to look for in one field, made ready once per locate: its text, its number and
+// its date are worked out before the rows are read, not for each row.
+class LocateKey {
+public:
+    LocateKey(const FieldDef& def, const QVariant& given, LocateOptions opts)
+        : m_def(def),
+          m_givenNull(!given.isValid() || given.isNull()),
+          m_cs((opts & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive),
+          m_partial(opts & PartialKey)
+    {
+        if (m_givenNull)
+            return;
+        m_text = Field::text(FieldDef{}, given);
+        if (isNumericType(def.type)) {
+            bool ok = true;
+            m_number = (given.typeId() == QMetaType::QString) ? m_text.trimmed().toDouble(&ok) : given.toDouble(&ok);
+            m_numeric = ok;
+        } else if (def.type == FieldType::Date || def.type == FieldType::DateTime) {
+            FieldDef probe = def;
+            try {
+                m_date = Field::typedValue(def, Field::storable(probe, given));
+            } catch (const Error&) {
+                m_dateRefused = true;
+            }
         }
     }
-    const QString s = Field::text(def, raw);
-    const Qt::CaseSensitivity cs = (opts & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (opts & PartialKey)
-        return s.startsWith(givenText, cs);
-    return s.compare(givenText, cs) == 0;
-}
+
+    bool matches(const QVariant& raw) const
+    {
+        const bool rawNull = !raw.isValid() || raw.isNull();
+        if (m_givenNull)
+            return rawNull;
+        if (rawNull)
+            return m_text.isEmpty();
+        if (m_numeric) {
+            bool okr = true;
+            const double v = Field::typedValue(m_def, raw).toDouble(&okr);
+            if (okr)
+                return v == m_number;
+        } else if (m_dateRefused) {
+            return false;
+        } else if (m_date.isValid()) {
+            const QVariant a = Field::typedValue(m_def, raw);
+            if (a.isValid() && a.typeId() == m_date.typeId())
+                return a == m_date;
+        }
+        const QString s = Field::text(m_def, raw);
+        return m_partial ? s.startsWith(m_text, m_cs) : s.compare(m_text, m_cs) == 0;
+    }
+
+private:
+    const FieldDef& m_def;
+    bool m_givenNull;
+    Qt::CaseSensitivity m_cs;
+    bool m_partial;
+    QString m_text;
+    bool m_numeric = false;
+    double m_number = 0;
+    QVariant m_date;
+    bool m_dateRefused = false;
+};
 
 } // namespace
 
@@ -1008,11 +1019,15 @@ bool DataSet::locate(const QString& fields, const QVariantList& values, LocateOp
         throw DbError(QStringLiteral("定位的字段与值的个数不符: %1").arg(fields));
     if (!fetchAll())
         return false;
+    std::vector<LocateKey> keys;
+    keys.reserve(idx.size());
+    for (size_t j = 0; j < idx.size(); ++j)
+        keys.emplace_back(m_defs[size_t(idx[j])], values.at(int(j)), options);
     for (size_t row = 0; row < m_view.size(); ++row) {
         const DataRow* r = m_view[row];
         bool all = true;
         for (size_t j = 0; j < idx.size() && all; ++j)
-            all = locateMatch(m_defs[size_t(idx[j])], r->cur[size_t(idx[j])].toVariant(), values.at(int(j)), options);
+            all = keys[j].matches(r->cur[size_t(idx[j])].toVariant());
         if (all) {
             m_bof = m_eof = false;
             moveTo(int(row));
@@ -1041,16 +1056,6 @@ RowStatus DataSet::rowStatusAt(int row) const
     return row >= 0 && row < rowCount() ? m_view[size_t(row)]->status : RowStatus::Unchanged;
 }
 
-int DataSet::changeCount() const
-{
-    int n = int(m_deleted.size());
-    for (const auto& r : m_all) {
-        if (r->status != RowStatus::Unchanged && !r->unposted)
-            ++n;
-    }
-    return n;
-}
-
 void DataSet::startNew(bool atEnd)
 {
     requireActive();
@@ -1062,41 +1067,23 @@ void DataSet::startNew(bool atEnd)
     r->assigned.assign(m_fields.size(), false);
     int viewPos;
     if (atEnd || m_cur < 0) {
-        r->ord = m_all.empty() ? 0 : m_all.back()->ord + 1;
-        for (const auto& d : m_deleted)
-            r->ord = std::max(r->ord, d->ord + 1);
+        m_topOrd += kOrderGap;
+        r->ord = m_topOrd;
         m_all.push_back(std::move(row));
         viewPos = int(m_view.size());
     } else {
-        DataRow* before = m_view[size_t(m_cur)];
-        auto it = std::find_if(m_all.begin(), m_all.end(), [before](const auto& p) { return p.get() == before; });
-        const double hi = before->ord;
-        double lo = hi - 1;
-        for (const auto& p : m_all)
-            if (p->ord < hi)
-                lo = std::max(lo, p->ord);
-        for (const auto& p : m_deleted)
-            if (p->ord < hi)
-                lo = std::max(lo, p->ord);
-        const double mid = (lo + hi) / 2;
-        const size_t pos = size_t(it - m_all.begin());
+        const size_t pos = posInAll(m_view[size_t(m_cur)]);
+        r->ord = orderBefore(pos);
         m_all.insert(m_all.begin() + std::ptrdiff_t(pos), std::move(row));
-        if (mid > lo && mid < hi) {
-            r->ord = mid;
-        } else {
-            // No room left between the neighbours: number every row afresh; the new
-            // row sorts first among equals, so it stays before `before`.
-            r->ord = hi;
-            renumber();
-        }
         viewPos = m_cur;
     }
+    m_byId.insert(r->id, r);
     insertViewRow(viewPos, r, [&] {
         m_cur = viewPos;
         m_bof = m_eof = false;
         m_state = DataSetState::Insert;
         m_backup.clear();
-        rowsChanged();
+        rowsChangedKeepingSums();  // its fields are empty: the sums stand
     });
     notifyState();
     notifyCurrent();
@@ -1155,6 +1142,7 @@ void DataSet::post()
         r->unposted = false;
         r->seq = m_nextSeq++;
         ++r->gen;
+        ++m_changes;
     } else {
         bool changed = false;
         for (size_t i = 0; i < r->cur.size() && !changed; ++i)
@@ -1164,6 +1152,7 @@ void DataSet::post()
                 r->old = m_backup;
                 r->status = RowStatus::Modified;
                 r->seq = m_nextSeq++;
+                ++m_changes;
             }
             ++r->gen;
         }
@@ -1171,7 +1160,7 @@ void DataSet::post()
     const bool wasNew = m_state == DataSetState::Insert;
     m_backup.clear();
     m_state = DataSetState::Browse;
-    rowsChanged();
+    rowsChangedKeepingSums();
     placeAfterPost(r, wasNew);
     notifyState();
     fire(DataSetEvent::AfterPost);
@@ -1184,6 +1173,7 @@ void DataSet::removeViewRow(int index, const std::function<void()>& settle)
     if (tell)
         emit aboutToRemoveRow(index);
     m_view.erase(m_view.begin() + index);
+    viewChangedFrom(size_t(index));
     settle();
     if (tell)
         emit rowRemoved(index);
@@ -1196,6 +1186,7 @@ void DataSet::insertViewRow(int index, DataRow* r, const std::function<void()>& 
     if (tell)
         emit aboutToInsertRow(index);
     m_view.insert(m_view.begin() + index, r);
+    viewChangedFrom(size_t(index));
     settle();
     if (tell)
         emit rowInserted(index);
@@ -1214,6 +1205,7 @@ void DataSet::placeAfterPost(DataRow* r, bool wasNew)
         }
     };
     if (!passes(r)) {
+        sumsTake(r, -1);
         removeViewRow(idx, settleAfterRemove);
         notifyCurrent();
         return;
@@ -1241,10 +1233,12 @@ void DataSet::dropNewRow()
     const int idx = m_cur;
     DataRow* r = curRow();
     std::unique_ptr<DataRow> owned;  // kept until the views have heard the row is gone
+    sumsTake(r, -1);
     removeViewRow(idx, [&] {
-        auto it = std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; });
-        owned = std::move(*it);
-        m_all.erase(it);
+        const size_t at = posInAll(r);
+        owned = std::move(m_all[at]);
+        m_all.erase(m_all.begin() + std::ptrdiff_t(at));
+        forgetRow(r);
         m_state = DataSetState::Browse;
         m_backup.clear();
         if (m_view.empty()) {
@@ -1254,7 +1248,7 @@ void DataSet::dropNewRow()
             m_cur = std::min(idx, int(m_view.size()) - 1);
             m_bof = m_eof = false;
         }
-        rowsChanged();
+        rowsChangedKeepingSums();
     });
     notifyState();
     notifyCurrent();
@@ -1269,10 +1263,12 @@ void DataSet::cancel()
         fire(DataSetEvent::AfterScroll);
     } else if (m_state == DataSetState::Edit) {
         DataRow* r = curRow();
+        sumsTake(r, -1);
         r->cur = m_backup;
+        sumsTake(r, 1);
         m_backup.clear();
         m_state = DataSetState::Browse;
-        rowsChanged();
+        rowsChangedKeepingSums();
         notifyRowChanged(m_cur);
         notifyState();
         fire(DataSetEvent::AfterCancel);
@@ -1296,6 +1292,7 @@ void DataSet::deleteRecord()
     DataRow* r = curRow();
     if (!r)
         return;
+    sumsTake(r, -1);
     if (m_state == DataSetState::Edit) {
         // An edit in progress is dropped with the record.
         r->cur = m_backup;
@@ -1307,13 +1304,19 @@ void DataSet::deleteRecord()
     const int idx = m_cur;
     std::unique_ptr<DataRow> owned;  // kept until the views have heard the row is gone
     removeViewRow(idx, [&] {
-        auto it = std::find_if(m_all.begin(), m_all.end(), [r](const auto& p) { return p.get() == r; });
-        owned = std::move(*it);
-        m_all.erase(it);
+        const size_t at = posInAll(r);
+        owned = std::move(m_all[at]);
+        m_all.erase(m_all.begin() + std::ptrdiff_t(at));
+        forgetRow(r);
         if (owned->status != RowStatus::Inserted) {
+            if (owned->status == RowStatus::Unchanged)
+                ++m_changes;
             owned->seq = m_nextSeq++;
             ++owned->gen;
+            m_deletedOrds.insert(owned->ord);
             m_deleted.push_back(std::move(owned));
+        } else if (!owned->unposted) {
+            --m_changes;
         }
         if (m_view.empty()) {
             m_cur = -1;
@@ -1326,7 +1329,7 @@ void DataSet::deleteRecord()
             m_cur = idx;
             m_bof = m_eof = false;
         }
-        rowsChanged();
+        rowsChangedKeepingSums();
     });
     notifyCurrent();
     fire(DataSetEvent::AfterDelete);
@@ -1344,9 +1347,12 @@ void DataSet::cancelUpdates()
     ViewChange vc(*this, true);
     DataRow* keep = curRow();
     m_view.clear();  // it points at new rows about to go
+    viewChangedFrom(0);
     m_cur = -1;
+    // The rows kept are in order, and so are the deleted ones once sorted: one merge puts
+    // the deleted rows back in their places.
     std::vector<std::unique_ptr<DataRow>> kept;
-    kept.reserve(m_all.size() + m_deleted.size());
+    kept.reserve(m_all.size());
     for (auto& r : m_all) {
         if (r->status == RowStatus::Inserted) {
             if (r.get() == keep)
@@ -1355,19 +1361,27 @@ void DataSet::cancelUpdates()
         }
         kept.push_back(std::move(r));
     }
-    for (auto& r : m_deleted)
-        kept.push_back(std::move(r));
+    const auto byOrder = [](const auto& a, const auto& b) { return a->ord < b->ord; };
+    std::sort(m_deleted.begin(), m_deleted.end(), byOrder);
+    std::vector<std::unique_ptr<DataRow>> merged;
+    merged.reserve(kept.size() + m_deleted.size());
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(m_deleted.begin()), std::make_move_iterator(m_deleted.end()),
+               std::back_inserter(merged), byOrder);
     m_deleted.clear();
-    for (auto& r : kept) {
+    m_deletedOrds.clear();
+    m_changes = 0;
+    m_byId.clear();
+    for (auto& r : merged) {
         if (r->status == RowStatus::Modified)
             r->cur = r->old;
         r->old.clear();
         r->status = RowStatus::Unchanged;
         r->seq = 0;
         ++r->gen;
+        m_byId.insert(r->id, r.get());
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->ord < b->ord; });
-    m_all.swap(kept);
+    m_all.swap(merged);
     rowsChanged();
     m_applied.clear();
     rebuildView(keep);
@@ -1498,7 +1512,7 @@ double DataSet::sum(const QString& fieldName)
     const int i = fieldByName(fieldName)->index();
     auto it = m_sums.constFind(i);
     if (it != m_sums.constEnd())
-        return it.value();
+        return it.value().value();
     long double total = 0;
     // Rows written beyond the rows read count once; SQL's sums know nothing of the filter.
     if (m_fetch->more() && (m_fetch->wroteAny() || m_filtered))
@@ -1512,10 +1526,10 @@ double DataSet::sum(const QString& fieldName)
         else
             requireAllRows();
     }
-    total += sumOfView(i);
-    const double s = double(total);
+    Sum s = sumOfView(i);
+    s.rest = total;
     m_sums.insert(i, s);
-    return s;
+    return s.value();
 }
 
 void DataSet::invalidateSums()
@@ -1536,26 +1550,12 @@ std::vector<int> DataSet::summedWith(int fieldIndex, QStringList* names) const
     return indexes;
 }
 
-long double DataSet::sumOfView(int i) const
+DataSet::Sum DataSet::sumOfView(int i) const
 {
     const FieldDef& d = m_defs[size_t(i)];
-    long double total = 0;
-    for (const DataRow* r : m_view) {
-        const Cell& c = r->cur[size_t(i)];
-        if (c.kind() == Cell::Int) {
-            total += c.integer();
-            continue;
-        }
-        if (c.kind() == Cell::Real) {
-            total += c.real();
-            continue;
-        }
-        try {
-            total += Field::toDouble(d, c.toVariant());
-        } catch (const Error&) {
-            // text that is no number adds nothing to a footer
-        }
-    }
+    Sum total;
+    for (const DataRow* r : m_view)
+        total.add(d, r->cur[size_t(i)], 1);
     return total;
 }
 
@@ -1732,20 +1732,24 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     if (!newKeys.empty())
         ++m_rowsStamp;
     for (auto& [row, key] : newKeys) {
-        row->cur[size_t(writer.integerKeyField())] = m_pool->integer(key);
-        const int v = rowOfBookmark(row->id);
-        if (v >= 0)
+        const int k = writer.integerKeyField();
+        const Cell was = row->cur[size_t(k)];
+        row->cur[size_t(k)] = m_pool->integer(key);
+        const int v = viewPosOf(row);
+        if (v >= 0) {
+            sumsReplace(k, was, row->cur[size_t(k)]);
             notifyRowChanged(v);
+        }
     }
     if (m_fetch->more()) {
         // Rows written beyond the rows read would come again with a later packet.
         std::vector<const DataRow*> written;
+        written.reserve(applied.size());
         for (const Applied& a : applied) {
             if (a.deleted)
                 continue;
-            for (const auto& r : m_all)
-                if (r->id == a.id)
-                    written.push_back(r.get());
+            if (const DataRow* r = m_byId.value(a.id))
+                written.push_back(r);
         }
         m_fetch->noteWritten(writer.keys(), m_defs, written);
     }
@@ -1759,24 +1763,32 @@ void DataSet::mergeApplied()
 {
     if (m_applied.empty())
         return;
-    QHash<qint64, quint32> live, gone;
-    for (const Applied& a : m_applied)
-        (a.deleted ? gone : live).insert(a.id, a.gen);
-    for (auto& r : m_all) {
-        auto it = live.constFind(r->id);
-        if (it != live.constEnd() && it.value() == r->gen && !r->unposted) {
+    QHash<qint64, quint32> gone;
+    for (const Applied& a : m_applied) {
+        if (a.deleted) {
+            gone.insert(a.id, a.gen);
+            continue;
+        }
+        DataRow* r = m_byId.value(a.id);
+        if (r && a.gen == r->gen && !r->unposted && r->status != RowStatus::Unchanged) {
             r->status = RowStatus::Unchanged;
             r->old.clear();
             r->assigned.clear();
             r->seq = 0;
+            --m_changes;
         }
     }
-    m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
-                                   [&gone](const std::unique_ptr<DataRow>& r) {
-                                       auto it = gone.constFind(r->id);
-                                       return it != gone.constEnd() && it.value() == r->gen;
-                                   }),
-                    m_deleted.end());
+    if (!gone.isEmpty())
+        m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
+                                       [this, &gone](const std::unique_ptr<DataRow>& r) {
+                                           auto it = gone.constFind(r->id);
+                                           if (it == gone.constEnd() || it.value() != r->gen)
+                                               return false;
+                                           m_deletedOrds.erase(r->ord);
+                                           --m_changes;
+                                           return true;
+                                       }),
+                        m_deleted.end());
     m_applied.clear();
 }
 
@@ -1791,6 +1803,8 @@ void DataSet::mergeChangeLog()
         ++r->gen;
     }
     m_deleted.clear();
+    m_deletedOrds.clear();
+    m_changes = 0;
     m_applied.clear();
 }
 

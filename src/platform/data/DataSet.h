@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace zx {
@@ -161,12 +162,19 @@ public:
     void post();          // no-op in browse state
     void cancel();        // the current row's unsaved edit only
     void deleteRecord();  // in insert state: cancels the new row
+    // Deletes the rows of the view with these bookmarks in one pass (others are passed
+    // over), telling the views once, by a reset. A new row in progress is cancelled first,
+    // an edit in progress dropped with its row or else posted. BeforeDelete comes once
+    // before (a handler that throws stops it all), AfterDelete and AfterScroll once after,
+    // with the cursor on the first row left after the current one (else the last row).
+    // Returns the rows deleted.
+    int deleteRows(const QList<qint64>& bookmarks);
     void cancelUpdates(); // every pending change since open or the last merge
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
     RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range
-    int changeCount() const;
-    bool hasPending() const { return changeCount() > 0; }
+    int changeCount() const { return m_changes; }
+    bool hasPending() const { return m_changes > 0; }
 
     // ---- Filter (kept apart from its on/off flag) ----
     // The text is parsed when the filter is in force; a syntax error throws and changes nothing.
@@ -298,7 +306,12 @@ private:
     bool fetchRest();          // before a view rebuild: every row, without telling views
     void requireAllRows();     // fetchAll(), throwing when cancelled
     std::unique_ptr<DataRow> newRow();
-    void renumber();
+    // Orders: every row (deleted ones too) has its own, ascending in the source order, with
+    // room between neighbours for rows inserted later.
+    void renumber();                          // wide gaps again, keeping the order
+    size_t posInAll(const DataRow* r) const;  // its index in m_all (by its order)
+    double orderBefore(size_t pos);           // a free order just before m_all[pos]
+    void forgetRow(DataRow* r);               // it leaves m_all
 
     // view
     bool passes(const DataRow* r) const;
@@ -314,6 +327,10 @@ private:
     void applySortText(const QString& text);
     void refilter();
     void moveTo(int index, bool fire = true);
+    // The row's place in the view (-1: not in it), by the place each row was last counted
+    // at: the rows from m_placedFrom on are counted again when one of them is asked for.
+    int viewPosOf(const DataRow* r) const;
+    void viewChangedFrom(size_t index) { m_placedFrom = std::min(m_placedFrom, index); }
     void removeViewRow(int index, const std::function<void()>& settle);
     void insertViewRow(int index, DataRow* r, const std::function<void()>& settle);
     void startNew(bool atEnd);
@@ -334,7 +351,21 @@ private:
         ++m_rowsStamp;
     }
     void invalidateSums();
-    long double sumOfView(int fieldIndex) const;
+    // A sum kept by the change: amounts of at most four decimals exactly, in ten-thousandths
+    // (so that taking a value out leaves what was there before it), any other number as a
+    // long double, and the sum SQL gave of the rows not read yet.
+    struct Sum {
+        __int128 units = 0;
+        long double loose = 0;
+        long double rest = 0;
+        void add(const FieldDef& def, const Cell& c, int sign);
+        double value() const;
+    };
+    Sum sumOfView(int fieldIndex) const;
+    // The kept sums take a row of the view in (+1) or out (-1), or one field's new value.
+    void sumsTake(const DataRow* r, int sign);
+    void sumsReplace(int fieldIndex, const Cell& was, const Cell& now);
+    void rowsChangedKeepingSums() { ++m_rowsStamp; ++m_sumsGen; }
     // The numeric fields and the field `fieldIndex` (with their names): the sums read together.
     std::vector<int> summedWith(int fieldIndex, QStringList* names) const;
 
@@ -361,6 +392,11 @@ private:
     std::vector<std::unique_ptr<DataRow>> m_all;      // source order (new rows where they were made)
     std::vector<std::unique_ptr<DataRow>> m_deleted;  // deleted rows awaiting apply
     std::vector<DataRow*> m_view;                     // filtered and sorted
+    QHash<qint64, DataRow*> m_byId;                   // the rows of m_all by bookmark
+    mutable size_t m_placedFrom = 0;                  // see viewPosOf()
+    double m_topOrd = 0;                              // the highest order given since the rows were read
+    std::set<double> m_deletedOrds;                   // the orders of m_deleted
+    int m_changes = 0;                                // changeCount(), kept as rows change
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -401,7 +437,7 @@ private:
     bool m_mutedDirty = false;
     int m_viewChange = 0;
 
-    QHash<int, double> m_sums;
+    QHash<int, Sum> m_sums;
     quint64 m_sumsGen = 0;           // bumped whenever the sums go stale
 
     std::vector<ApplyError> m_lastErrors;

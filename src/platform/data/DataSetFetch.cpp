@@ -75,7 +75,9 @@ void DataSet::numberRows(std::vector<std::unique_ptr<DataRow>>& rows, double fro
     for (auto& r : rows) {
         r->id = m_nextId++;
         r->ord = from;
-        from += 1;
+        m_topOrd = from;
+        from += kOrderGap;
+        m_byId.insert(r->id, r.get());
     }
 }
 
@@ -98,14 +100,17 @@ std::optional<double> DataSet::sumIfReady(const QString& fieldName)
     // Every numeric field at once, as sum() does; the rows read are summed now, as they stand.
     QStringList names;
     const std::vector<int> indexes = summedWith(i, &names);
-    std::vector<long double> read;
+    std::vector<Sum> read;
     for (int k : indexes)
         read.push_back(sumOfView(k));
     const quint64 gen = m_sumsGen;
     const bool apart = m_fetch->sumsOfRestLater(names, [this, gen, indexes, read](std::optional<std::vector<double>> rest) {
         if (rest && gen == m_sumsGen)  // else edited since: asked again
-            for (size_t k = 0; k < indexes.size(); ++k)
-                m_sums.insert(indexes[k], double(read[k] + (*rest)[k]));
+            for (size_t k = 0; k < indexes.size(); ++k) {
+                Sum s = read[k];
+                s.rest = (*rest)[k];
+                m_sums.insert(indexes[k], s);
+            }
         emit sumsReady();
     });
     if (!apart)
@@ -115,10 +120,7 @@ std::optional<double> DataSet::sumIfReady(const QString& fieldName)
 
 std::vector<DataRow*> DataSet::adopt(std::vector<std::unique_ptr<DataRow>> rows)
 {
-    double from = m_all.empty() ? 0 : m_all.back()->ord + 1;
-    for (const auto& d : m_deleted)
-        from = std::max(from, d->ord + 1);
-    numberRows(rows, from);
+    numberRows(rows, m_topOrd + kOrderGap);
     std::vector<DataRow*> added;
     added.reserve(rows.size());
     for (auto& r : rows) {
@@ -170,6 +172,7 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
     ViewChange vc(*this, true);
     m_view.insert(m_view.end(), shown.begin(), shown.end());
     std::sort(m_view.begin(), m_view.end(), less);
+    viewChangedFrom(0);
     m_cur = -1;
     for (size_t i = 0; i < m_view.size() && keep; ++i)
         if (m_view[i] == keep)

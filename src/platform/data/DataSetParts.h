@@ -41,6 +41,10 @@ private:
     bool m_told = false;
 };
 
+// The room between the orders of neighbouring rows when they are numbered: rows inserted
+// between two take the middle, so that many may come before the rows are numbered again.
+constexpr double kOrderGap = 1024;
+
 struct SortTerm {
     QString name;
     bool desc;

@@ -93,6 +93,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_header->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_selectionOrder.clear();
+        m_selectedSet.clear();
         m_markerRow = -1;
         applyColumnLayout();
         syncFromDataSet();
@@ -834,10 +835,30 @@ void DataGrid::deleteRow()
 {
     if (!m_ds || !m_ds->isActive() || m_ds->isEmpty() || !allows(OpDelete))
         return;
+    // Several rows selected: they all go, after the one question.
+    const QList<qint64> chosen = selectedBookmarks();
     if (confirmDelete && !confirmDelete())
         return;
-    if (m_ds)
+    if (!m_ds)
+        return;
+    if (chosen.size() > 1)
+        guard(this, [&] { deleteChosen(chosen); });
+    else
         guard(this, [&] { deleteCurrent(); });
+}
+
+void DataGrid::deleteChosen(const QList<qint64>& bookmarks)
+{
+    if (deleteRecords) {
+        deleteRecords(bookmarks);
+    } else if (deleteRecord) {
+        QPointer<DataGrid> self(this);
+        for (qint64 bm : bookmarks)
+            if (self && m_ds && m_ds->gotoBookmark(bm))
+                deleteCurrent();
+    } else {
+        m_ds->deleteRows(bookmarks);
+    }
 }
 
 void DataGrid::deleteCurrent()
@@ -855,6 +876,7 @@ void DataGrid::setMultiSelect(bool on)
     m_multiSelect = on;
     clearSelection();
     m_selectionOrder.clear();
+    m_selectedSet.clear();
     setSelectionMode(on ? ExtendedSelection : SingleSelection);
     setSelectionBehavior(on ? SelectRows : SelectItems);
     if (m_frozenView) {
@@ -870,19 +892,26 @@ void DataGrid::selectionChanged(const QItemSelection& selected, const QItemSelec
         m_frozenView->viewport()->update();
     if (!m_multiSelect || !m_ds)
         return;
+    // Membership by the set; the order list loses the rows that left it in one pass.
+    bool left = false;
     for (const QItemSelectionRange& r : deselected) {
         for (int row = r.top(); row <= r.bottom(); ++row) {
-            if (!selectionModel()->isRowSelected(row, {})) {
-                const qint64 bm = m_ds->bookmarkAt(row);
-                m_selectionOrder.erase(std::remove(m_selectionOrder.begin(), m_selectionOrder.end(), bm),
-                                       m_selectionOrder.end());
-            }
+            if (!selectionModel()->isRowSelected(row, {}))
+                left = m_selectedSet.remove(m_ds->bookmarkAt(row)) || left;
         }
     }
+    if (left)
+        m_selectionOrder.erase(std::remove_if(m_selectionOrder.begin(), m_selectionOrder.end(),
+                                              [this](qint64 bm) { return !m_selectedSet.contains(bm); }),
+                               m_selectionOrder.end());
     for (const QItemSelectionRange& r : selected) {
         for (int row = r.top(); row <= r.bottom(); ++row) {
             const qint64 bm = m_ds->bookmarkAt(row);
-            if (bm != 0 && std::find(m_selectionOrder.begin(), m_selectionOrder.end(), bm) == m_selectionOrder.end())
+            if (bm == 0)
+                continue;
+            const qsizetype before = m_selectedSet.size();
+            m_selectedSet.insert(bm);
+            if (m_selectedSet.size() != before)
                 m_selectionOrder.push_back(bm);
         }
     }

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 
 #include <functional>
@@ -154,6 +155,10 @@ public:
     // deletes its own way; what its new row is given counts as its defaults, not as typing.
     std::function<void(bool atEnd)> addRecord;
     std::function<void()> deleteRecord;
+    // The grid's own delete of several selected rows (after one question), by bookmark:
+    // by default the dataset's deleteRows(); a window with its own deleteRecord and none
+    // of this deletes them one by one through deleteRecord.
+    std::function<void(const QList<qint64>& bookmarks)> deleteRecords;
 
 signals:
     // The ellipsis button of a cell; what was typed in the cell is in the field by then.
@@ -210,6 +215,7 @@ private:
     void newRecord(bool atEnd);
     void deleteRow();
     void deleteCurrent();
+    void deleteChosen(const QList<qint64>& bookmarks);
     void moveDataSetTo(int row);
     void syncFromDataSet();
     void onStateChanged();
@@ -252,7 +258,8 @@ private:
     std::vector<SortKey> m_sort;
     QString m_sortText;  // what the grid gave the dataset, to tell when someone else re-sorted
 
-    std::vector<qint64> m_selectionOrder;
+    std::vector<qint64> m_selectionOrder;  // the selected rows, in the order selected
+    QSet<qint64> m_selectedSet;            // the same rows, to look them up
     int m_lastColumn = 0;           // the current column, kept while the view has no current cell
     int m_markerRow = -1;           // the row showing the record marker
     bool m_syncing = false;         // the view follows a dataset move: no move back

@@ -150,11 +150,7 @@ void DataGrid::deleteSelection()
         if (!allows(OpDelete) ||
             !askYesNo(QStringLiteral("删除选定的%1条记录吗?").arg(chosen.size()), QStringLiteral("确认"), this))
             return;
-        guard(this, [&] {
-            for (qint64 bm : chosen)
-                if (m_ds && m_ds->gotoBookmark(bm))
-                    deleteCurrent();
-        });
+        guard(this, [&] { deleteChosen(chosen); });
         return;
     }
     const QModelIndex cur = currentIndex();

@@ -8,6 +8,26 @@ PathTree::PathTree(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(1);
     setHeaderHidden(true);
+    // Nodes that come, go or move, and a path that changes, make the index of paths stale.
+    QAbstractItemModel* m = model();
+    const auto stale = [this] { m_pathsStale = true; };
+    connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(m, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(m, &QAbstractItemModel::modelReset, this, stale);
+    connect(m, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(m, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(PathRole))
+                    m_pathsStale = true;
+            });
+}
+
+PathTree::~PathTree()
+{
+    // The tree's own teardown resets its model after this part is gone.
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 QString PathTree::pathOf(const QTreeWidgetItem* node)
@@ -47,12 +67,23 @@ QList<QTreeWidgetItem*> PathTree::nodesInOrder() const
     return out;
 }
 
+void PathTree::indexPaths() const
+{
+    m_byPath.clear();
+    for (QTreeWidgetItem* n : nodesInOrder())
+        m_byPath.insert(pathOf(n), n);  // in index order: of two with one path, the later
+    m_pathsStale = false;
+}
+
 QTreeWidgetItem* PathTree::searchNode(const QString& path) const
 {
-    QTreeWidgetItem* found = nullptr;
-    for (QTreeWidgetItem* n : nodesInOrder())
-        if (pathOf(n) == path)
-            found = n;
+    if (m_pathsStale)
+        indexPaths();
+    QTreeWidgetItem* found = m_byPath.value(path);
+    if (found && pathOf(found) != path) {
+        indexPaths();  // a path changed without a word from the model
+        found = m_byPath.value(path);
+    }
     return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A tree whose nodes carry a text and a path (the tree path of the row they show,
 // e.g. `treecontrol`). Shared by the menu window and the tree templates.
+#include <QHash>
 #include <QString>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@ public:
     static constexpr int PathRole = Qt::UserRole;
 
     explicit PathTree(QWidget* parent = nullptr);
+    ~PathTree() override;
 
     static QString pathOf(const QTreeWidgetItem* node);
 
@@ -24,7 +26,8 @@ public:
 
     // The node holding exactly `path` (case-sensitive). Nodes are visited in index order
     // (each node, then its children) and the last one that matches is the result, so of
-    // two nodes with one path the later wins.
+    // two nodes with one path the later wins. Looked up in an index of the paths, made
+    // again after nodes came, went or changed their path.
     QTreeWidgetItem* searchNode(const QString& path) const;
 
     // Every node in index order.
@@ -44,7 +47,11 @@ public:
     void endUpdate();
 
 private:
+    void indexPaths() const;
+
     int m_updateDepth = 0;
+    mutable QHash<QString, QTreeWidgetItem*> m_byPath;
+    mutable bool m_pathsStale = true;
 };
 
 } // namespace zx

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSet>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolButton>
@@ -98,6 +99,7 @@ Ttype02::Ttype02()
     // with its path and node, a row deleted with its subtree and node.
     dbg1->addRecord = [this](bool) { BT_ADDClick(); };
     dbg1->deleteRecord = [this] { BT_DelClick(); };
+    dbg1->deleteRecords = [this](const QList<qint64>& bookmarks) { deleteSelected(bookmarks); };
     zx::tree::requirePathOnNewRows(*client_hdtable, kPath);
     // The tree shows every row, and finds, adds under and deletes any of them: every
     // reading reads them all, not a first packet.
@@ -532,27 +534,60 @@ void Ttype02::BT_DelClick()
     client_hdtable->checkBrowseMode();
     if (!nodeInStep())
         return;
+    deleteSubtrees({rowText("treecontrol")});
+}
+
+void Ttype02::deleteSelected(const QList<qint64>& bookmarks)
+{
+    if (!shown(BT_Del) || !client_hdtable || client_hdtable->rowCount() == 0)
+        return;
     zx::DataSet& ds = *client_hdtable;
-    const QString path = rowText("treecontrol");
-    const QString parent = zx::tree::parentPath(path);
-    // The whole subtree goes, rows not read yet included: a filter shows only the rows read.
+    ds.checkBrowseMode();
+    const int pathIndex = ds.fieldByName(kPath)->index();
+    QStringList roots;
+    for (qint64 bm : bookmarks)
+        if (const int row = ds.rowOfBookmark(bm); row >= 0)
+            roots << ds.text(row, pathIndex);
+    deleteSubtrees(roots);
+}
+
+void Ttype02::deleteSubtrees(const QStringList& roots)
+{
+    zx::DataSet& ds = *client_hdtable;
+    QSet<QString> rootSet;
+    for (const QString& r : roots)
+        if (!r.isEmpty())
+            rootSet.insert(r);
+    if (rootSet.isEmpty())
+        return;
+    const QString parent = zx::tree::parentPath(roots.value(0));
+    // The whole subtrees go, rows not read yet included: a filter shows only the rows read.
     if (!ds.fetchAll())
         return;
     {
         ReadyOff quiet(*this);
-        if (QTreeWidgetItem* node = TreeView1->currentItem())
-            TreeView1->removeNode(node);
-        // The row and its subtree; a row whose id merely starts like this one's stays.
+        for (const QString& r : roots)
+            if (QTreeWidgetItem* node = TreeView1->searchNode(r))
+                TreeView1->removeNode(node);  // a root below another went with it
+        // The rows and their subtrees, in one pass; a row whose id merely starts like a
+        // root's stays (a root is a prefix of whole segments).
+        const auto inAny = [rootSet](const QString& path) {
+            for (qsizetype n = path.size(); n > 0; n -= zx::tree::TreeSegmentLength)
+                if (rootSet.contains(path.left(n)))
+                    return true;
+            return false;
+        };
         const QString savedFilter = ds.filter();
         zx::Field* pathField = ds.fieldByName(kPath);
         ds.checkBrowseMode();
         ds.setFilter(QString());
-        ds.setFilterPredicate([pathField, path] { return zx::tree::inSubtree(pathField->asString(), path); });
+        ds.setFilterPredicate([pathField, inAny] { return inAny(pathField->asString()); });
         ds.setFiltered(true);
-        for (int n = ds.recordCount(); n > 0 && !ds.isEmpty(); --n) {
-            ds.first();
-            ds.deleteRecord();
-        }
+        QList<qint64> doomed;
+        doomed.reserve(ds.rowCount());
+        for (int row = 0; row < ds.rowCount(); ++row)
+            doomed << ds.bookmarkAt(row);
+        ds.deleteRows(doomed);
         ds.setFiltered(false);
         ds.setFilterPredicate({});
         ds.setFilter(savedFilter);
@@ -601,9 +636,27 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
 
 void Ttype02::updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentRowid)
 {
+    // The rows by path (ignoring case, the first of a path), read once for the whole subtree.
+    zx::DataSet& ds = *client_hdtable;
+    ds.checkBrowseMode();
+    const int pathIndex = ds.fieldByName(kPath)->index();
+    QHash<QString, qint64> rowsByPath;
+    rowsByPath.reserve(ds.rowCount());
+    for (int row = 0; row < ds.rowCount(); ++row) {
+        const QString key = ds.text(row, pathIndex).toLower();
+        if (!rowsByPath.contains(key))  // the first row of a path, as locate finds it
+            rowsByPath.insert(key, ds.bookmarkAt(row));
+    }
+    rewritePaths(node, path, parentRowid, rowsByPath);
+}
+
+void Ttype02::rewritePaths(QTreeWidgetItem* node, const QString& path, const QString& parentRowid,
+                           const QHash<QString, qint64>& rowsByPath)
+{
     for (int i = 0; i < node->childCount(); ++i) {
         QTreeWidgetItem* child = node->child(i);
-        if (!locatePath(zx::PathTree::pathOf(child)))
+        const auto row = rowsByPath.constFind(zx::PathTree::pathOf(child).toLower());
+        if (row == rowsByPath.cend() || !client_hdtable->gotoBookmark(row.value()))
             continue;
         client_hdtable->edit();
         const QString rowid = rowText("rowid");
@@ -611,7 +664,7 @@ void Ttype02::updatetreecontrol(QTreeWidgetItem* node, const QString& path, cons
         client_hdtable->fieldByName(kPath)->setAsString(newPath);
         client_hdtable->fieldByName(kParent)->setAsString(parentRowid);
         child->setData(0, zx::PathTree::PathRole, newPath);
-        updatetreecontrol(child, newPath, rowid);
+        rewritePaths(child, newPath, rowid, rowsByPath);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "templates/frame/ListFrame.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 
 class QSplitter;
@@ -50,6 +51,8 @@ public:
     // Nothing happens when the target is the node itself or lies below it.
     void TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target);
     void updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentRowid);
+    // Deletes the rows at these paths with their subtrees and nodes, in one pass.
+    void deleteSubtrees(const QStringList& roots);
 
 public slots:
     void BT_ADDClick() override;
@@ -90,6 +93,9 @@ private:
     QString textColumn() const;
     QString rowText(const char* field) const;
     bool locatePath(const QString& path);
+    void deleteSelected(const QList<qint64>& bookmarks);  // the grid's rows, with their subtrees
+    void rewritePaths(QTreeWidgetItem* node, const QString& path, const QString& parentRowid,
+                      const QHash<QString, qint64>& rowsByPath);
     // True while the selected node shows the current row (or the tree is empty): the
     // only state in which add, delete and drop may act.
     bool nodeInStep() const;

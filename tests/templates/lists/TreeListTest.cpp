@@ -616,3 +616,30 @@ TEST_F(TreeList, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
     EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
     EXPECT_EQ(w->dbg1->selectedField(), "housecode");
 }
+
+TEST_F(TreeList, CtrlDeleteOverSeveralSelectedRowsDeletesTheirSubtreesAfterOneQuestion)
+{
+    Ttype02* w = openTree();
+    w->Action1Execute(Ttype02::ActionCardGrid);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DataGrid* g = w->dbg1;
+    DataSet& rows = *w->client_hdtable;
+    const auto click = [&](const char* code, Qt::KeyboardModifiers mods) {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.text(r, rows.fieldIndex("housecode")) == QLatin1String(code))
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->visualRect(g->model()->index(r, 0)).center());
+    };
+    // A1 (with A101 below it) and B; Y's id begins like A's and stays.
+    click("A1", {});
+    click("B", Qt::ControlModifier);
+    ASSERT_EQ(g->selectedBookmarks().size(), 2);
+    messages.answer(true);
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList({"删除记录吗?"}));
+    EXPECT_EQ(shape(*w->TreeView1), QStringList({"A A栋", "Y 长编号", "Z 无上级"}));
+    EXPECT_EQ(rows.changeCount(), 3);
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(db.stored("select housecode from house order by housecode"), QStringList({"A", "Y", "Z"}));
+}
