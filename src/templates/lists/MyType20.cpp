@@ -476,12 +476,12 @@ void Ttype20::BT_DelClick()
         } else {
             const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
             ReadyOff off(*this);
-            for (int r = client_dttable->rowCount() - 1; r >= 0; --r)
+            QList<qint64> doomed;
+            for (int r = 0; r < client_dttable->rowCount(); ++r)
                 // Whole path segments only: deleting "12" never takes a row "123".
-                if (zx::tree::inSubtree(client_dttable->text(r, tc), p)) {
-                    client_dttable->setRecNo(r + 1);
-                    client_dttable->deleteRecord();
-                }
+                if (zx::tree::inSubtree(client_dttable->text(r, tc), p))
+                    doomed << client_dttable->bookmarkAt(r);
+            client_dttable->deleteRows(doomed);
         }
     }
     if (parent.isEmpty() || !locatePath(parent))
