@@ -102,7 +102,7 @@ constexpr QFileDevice::Permissions kEnter = QFileDevice::ExeOwner | QFileDevice:
 
 } // namespace
 
-ReadOnlyMedia::ReadOnlyMedia(const QString& database)
+ReadOnlyMedia::ReadOnlyMedia(const QString& database, const QStringList& beside)
 {
     // Another user may reach the folder through the temporary one.
     QFile::setPermissions(m_dir.path(), kReadOnly | kEnter | QFileDevice::WriteOwner);
@@ -110,6 +110,10 @@ ReadOnlyMedia::ReadOnlyMedia(const QString& database)
     QDir().mkpath(m_folder);
     QFile::copy(database, path());
     QFile::setPermissions(path(), kReadOnly);
+    for (const QString& ending : beside) {
+        QFile::copy(database + ending, path() + ending);
+        QFile::setPermissions(path() + ending, kReadOnly);
+    }
     QFile::setPermissions(m_folder, kReadOnly | kEnter);
 }
 

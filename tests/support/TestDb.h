@@ -39,9 +39,10 @@ bool runTestApart(const char* name, const QString& value, QByteArray* output,
 // A database on read-only media: a copy of `database` in a folder of its own, the file and
 // the folder marked read-only (a user other than root cannot write there; a test run as
 // root runs the reading apart as "nobody", see asNobody()). Writable again when it goes.
+// `beside` names the files copied with it by their endings ("-wal", "-shm").
 class ReadOnlyMedia {
 public:
-    explicit ReadOnlyMedia(const QString& database);
+    explicit ReadOnlyMedia(const QString& database, const QStringList& beside = {});
     ~ReadOnlyMedia();
     QString path() const { return m_folder + QStringLiteral("/data2000.db"); }
     const QString& folder() const { return m_folder; }

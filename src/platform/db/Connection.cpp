@@ -6,12 +6,14 @@
 #include "platform/db/SqlFunctions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QHash>
 #include <QSqlDriver>
@@ -232,6 +234,60 @@ bool openAs(const QString& name, const QFileInfo& fi, OpenMode mode, QString* er
     return ok;
 }
 
+// Journals beside the file that may hold saved changes the file itself lacks: a WAL with
+// frames past its header, or a rollback journal left by a save that never ended. A file
+// read as immutable skips them.
+QStringList journalsWithChanges(const QFileInfo& fi)
+{
+    QStringList found;
+    const QFileInfo wal(fi.absoluteFilePath() + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 32)
+        found << wal.absoluteFilePath();
+    const QFileInfo journal(fi.absoluteFilePath() + QStringLiteral("-journal"));
+    if (journal.exists() && journal.size() > 0)
+        found << journal.absoluteFilePath();
+    return found;
+}
+
+// The file and its journals copied into a private temporary folder, where SQLite may
+// bring the journals' changes into the copy (which it may not do on the media). Throws
+// DbError saying why, when that cannot be done.
+std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringList& journals, QString* copyPath)
+{
+    const auto refuse = [&](const QString& why) {
+        return DbError(QStringLiteral("数据库 %1 在只读的位置上，最后保存的修改还在日志文件 %2 中，"
+                                      "须先复制到临时文件夹才能读到，但%3。为了不显示旧的数据，没有打开它。")
+                           .arg(fi.absoluteFilePath(), journals.join(QStringLiteral("、")), why),
+                       {}, SQLITE_CANTOPEN);
+    };
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid())
+        throw refuse(QStringLiteral("临时文件夹 %1 不能使用(%2)").arg(QDir::tempPath(), dir->errorString()));
+    *copyPath = dir->filePath(QStringLiteral("data.db"));
+    const QString dbFile = fi.absoluteFilePath();
+    QStringList from{dbFile};
+    from << journals;
+    for (const QString& f : std::as_const(from)) {
+        const QString to = *copyPath + f.mid(dbFile.size());
+        QFile source(f);
+        if (!source.copy(to))
+            throw refuse(QStringLiteral("复制 %1 失败(%2)").arg(f, source.errorString()));
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // Brought in here, once: the copy is then a file nothing changes.
+    sqlite3* h = nullptr;
+    const QByteArray file = QFile::encodeName(*copyPath);
+    int rc = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "select count(*) from sqlite_master; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
+                          nullptr);
+    const QString reason = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(h);
+    if (rc != SQLITE_OK)
+        throw refuse(QStringLiteral("在临时文件夹 %1 中读取副本失败(%2)").arg(dir->path(), reason));
+    return dir;
+}
+
 } // namespace
 
 Connection* Connection::open(const QString& name, const QString& path)
@@ -251,12 +307,16 @@ Connection* Connection::open(const QString& name, const QString& path)
     close(name);
     // Read-write where the file and its folder may be written; else read-only; and where
     // SQLite cannot read so either (read-only media: a WAL file without its shared-memory
-    // file, which cannot be made), as a file that nothing changes.
+    // file, which cannot be made), as a file that nothing changes: the file itself, or, when
+    // a journal beside it holds saved changes the file lacks, a private copy with them brought in.
     QString error;
     int code = 0;
     OpenMode mode = mayNotWrite(fi) ? OpenMode::ReadOnly : OpenMode::ReadWrite;
+    std::unique_ptr<QTemporaryDir> copy;
+    QString copyPath;
+    QFileInfo opened = fi;
     for (;;) {
-        if (openAs(name, fi, mode, &error, &code))
+        if (openAs(name, opened, mode, &error, &code))
             break;
         const int primary = code & 0xff;
         // Not an I/O error: a full disk is no reason to read a database without locks.
@@ -264,8 +324,14 @@ Connection* Connection::open(const QString& name, const QString& path)
         if (!mediaRefuses || mode == OpenMode::Immutable)
             throw DbError(QStringLiteral("无法打开数据库 %1").arg(path), {}, code, error);
         mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
+        if (mode == OpenMode::Immutable && !copy)
+            if (const QStringList journals = journalsWithChanges(fi); !journals.isEmpty()) {
+                copy = privateCopy(fi, journals, &copyPath);
+                opened = QFileInfo(copyPath);
+            }
     }
     auto* c = new Connection(name, fi.absoluteFilePath(), mode != OpenMode::ReadWrite, mode == OpenMode::Immutable);
+    c->m_copy = std::move(copy);
     registry().insert(name, c);
     try {
         c->configure();

@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QTemporaryDir;
 
 namespace zx {
 
@@ -25,7 +26,10 @@ public:
     // that is not a database, throws DbError naming the path. A file that may not be
     // written, or one in a folder that may not be written (read-only media), is opened
     // read-only; when SQLite cannot read it so either (a WAL file needs its shared-memory
-    // file beside it), as immutable. On a local disk the database is put in WAL mode (when
+    // file beside it), as immutable. Where a journal beside such a file still holds saved
+    // changes (which a file read as immutable would not show), a private temporary copy of
+    // the file and its journal is read instead; when that copy cannot be made, the open is
+    // refused saying why, never showing older data. On a local disk the database is put in WAL mode (when
     // it is not yet); on a network filesystem (NFS, SMB/CIFS), where WAL's shared memory
     // does not reach the other computers, in rollback-journal mode.
     static Connection* open(const QString& name, const QString& path);
@@ -149,6 +153,7 @@ private:
     bool m_ending = false;      // our own COMMIT or ROLLBACK is running
     mutable int m_endCode = 0;  // the result code that ended the transaction
     std::unique_ptr<KeptCache> m_kept;
+    std::unique_ptr<QTemporaryDir> m_copy; // the private copy read in place of the file
 };
 
 // Joins the caller's transaction if one is open, else begins one; rolls back

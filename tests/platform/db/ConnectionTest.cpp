@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -218,6 +220,79 @@ TEST(Connection, ADatabaseOnReadOnlyMediaOpensForReading)
     EXPECT_TRUE(test::runTestApart(kReadOnlyMedia, media.path(), &output))
         << output.toStdString();
     EXPECT_EQ(filesIn(media.folder()), QStringList({"data2000.db"})) << "nothing was written beside it";
+}
+
+namespace {
+
+const char* const kMediaCase = "ZX_READ_ONLY_CASE";
+
+} // namespace
+
+// A copy on read-only media of a WAL database whose last saves are still in its journal:
+// what was saved is read (with the shared-memory file beside it or without), or the open is
+// refused saying why; older data is never shown. Each case is read apart as "nobody".
+TEST(Connection, ReadOnlyMediaShowTheLastSaveOrRefuse)
+{
+    if (qEnvironmentVariableIsSet(kMediaCase)) {
+        ASSERT_TRUE(test::asNobody());
+        const QStringList v = qEnvironmentVariable(kMediaCase).split(QLatin1Char('|'));
+        try {
+            Connection* c = Connection::open(QStringLiteral("media"), v.at(0));
+            EXPECT_TRUE(c->readOnly());
+            std::printf("read|%s|\n", qPrintable(c->scalar(QStringLiteral("select group_concat(a, ',') from t")).toString()));
+            Connection::close(QStringLiteral("media"));
+        } catch (const DbError& e) {
+            std::printf("refused|%s|\n", qPrintable(e.message()));
+        }
+        std::fflush(stdout);
+        return;
+    }
+    test::TestDb db({}, QStringLiteral("media_build"));
+    db.run("create table t (a text); insert into t values ('甲'), ('乙');");
+    Connection::close(QStringLiteral("media_build"));
+    // Another program has saved a row that is still in the WAL.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &writer), SQLITE_OK);
+    const auto closeWriter = qScopeGuard([&writer] { sqlite3_close(writer); });
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; insert into t values ('丙');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(QFileInfo(db.path() + QStringLiteral("-wal")).size(), 32);
+
+    QProcessEnvironment noTemp = QProcessEnvironment::systemEnvironment();
+    noTemp.insert(QStringLiteral("TMPDIR"), QStringLiteral("/nonexistent/zx-temp"));
+    const struct {
+        const char* what;
+        QStringList beside;
+        bool saved;  // the WAL brought into the file before the copy
+        QProcessEnvironment env;
+        const char* seen;  // "read|…|" or the start of "refused|…"
+    } cases[] = {
+        {"the last save in -wal, no -shm", {"-wal"}, false, QProcessEnvironment::systemEnvironment(), "read|甲,乙,丙|"},
+        {"the last save in -wal, with -shm", {"-wal", "-shm"}, false, QProcessEnvironment::systemEnvironment(),
+         "read|甲,乙,丙|"},
+        {"the last save in -wal, no room for a copy", {"-wal"}, false, noTemp, "refused|数据库 "},
+        {"no WAL", {}, true, QProcessEnvironment::systemEnvironment(), "read|甲,乙,丙|"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.saved) {
+            ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const test::ReadOnlyMedia media(db.path(), k.beside);
+        const QStringList before = filesIn(media.folder());
+        QByteArray output;
+        EXPECT_TRUE(test::runTestApart(kMediaCase, media.path(), &output, k.env)) << output.toStdString();
+        QByteArray seen;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("read|") || line.startsWith("refused|"))
+                seen = line;
+        EXPECT_TRUE(seen.startsWith(k.seen)) << seen.toStdString();
+        if (seen.startsWith("refused|")) {
+            EXPECT_TRUE(seen.contains("data2000.db-wal")) << "names the journal";
+            EXPECT_TRUE(seen.contains("旧的数据")) << "says why";
+        }
+        EXPECT_EQ(filesIn(media.folder()), before) << "nothing written beside it";
+    }
 }
 
 namespace {
