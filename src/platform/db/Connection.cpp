@@ -4,6 +4,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlFunctions.h"
+#include "platform/db/WriteLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,6 +333,9 @@ Connection* Connection::open(const QString& name, const QString& path)
     }
     auto* c = new Connection(name, fi.absoluteFilePath(), mode != OpenMode::ReadWrite, mode == OpenMode::Immutable);
     c->m_copy = std::move(copy);
+    // The line needs locks that reach every program of the file: one computer's.
+    if (!c->m_readOnly && !onNetworkFilesystem(c->m_path))
+        c->m_line = std::make_unique<WriteLine>(c->m_path);
     registry().insert(name, c);
     try {
         c->configure();
@@ -459,7 +463,7 @@ Connection::LockWaiter* Connection::setLockWaiter(LockWaiter* waiter)
     return old;
 }
 
-void Connection::waitForWrite(const std::function<void()>& step)
+void Connection::waitForWrite(const std::function<void()>& step, bool begins)
 {
     sqlite3* h = handle();
     LockWaiter* shown = nullptr;
@@ -468,29 +472,58 @@ void Connection::waitForWrite(const std::function<void()>& step)
         if (shown)
             shown->finished();
     });
+    // A place in the line: a transaction's from its begin to its end; a statement's from its
+    // first refusal to its end. One held already (a commit) is the transaction's.
+    const bool placeHeld = m_line && m_line->inLine();
+    bool placed = placeHeld || (begins && m_line && m_line->join());
+    bool done = false;
+    const auto leave = qScopeGuard([&] {
+        if (placed && !placeHeld && !(begins && done))
+            m_line->leave();
+    });
     QElapsedTimer since;
     since.start();
+    QElapsedTimer lastTry;
     int pause = 2;
     for (;;) {
-        try {
-            // Pauses of our own in place of SQLite's fixed polling, under which one waiter
-            // can lose to the others again and again: random, so that waiters spread out,
-            // and growing, so that a long save is not hammered. Only the step itself goes
-            // without SQLite's timeout: what runs while the box waits keeps it.
-            if (h)
-                sqlite3_busy_timeout(h, 0);
-            const auto timeout = qScopeGuard([h] {
+        // Those before in the line go first. One that does not go (stopped, or showing a
+        // message before it ends its transaction) is passed by a try of our own now and
+        // then; so is the deadline met with a try.
+        const bool firstTry = !lastTry.isValid();
+        const bool tryNow = !placed || (firstTry && !begins) || m_line->front()
+                            || (!firstTry && lastTry.hasExpired(kPassAfterMs))
+                            || (!lockWaiter() && since.hasExpired(writeWaitMs));
+        if (tryNow) {
+            lastTry.start();
+            try {
+                // Pauses of our own in place of SQLite's fixed polling: random, so that
+                // waiters outside the line spread out, and growing, so that a long save is
+                // not hammered. Only the step itself goes without SQLite's timeout: what runs
+                // while the box waits keeps it.
                 if (h)
-                    sqlite3_busy_timeout(h, kBusyTimeoutMs);
-            });
-            step();
-            return;
-        } catch (const DbError& e) {
-            if (!e.isBusy() || (!lockWaiter() && since.hasExpired(writeWaitMs)))
-                throw;
+                    sqlite3_busy_timeout(h, 0);
+                const auto timeout = qScopeGuard([h] {
+                    if (h)
+                        sqlite3_busy_timeout(h, kBusyTimeoutMs);
+                });
+                step();
+                done = true;
+                return;
+            } catch (const DbError& e) {
+                if (!e.isBusy() || (!lockWaiter() && since.hasExpired(writeWaitMs)))
+                    throw;
+            }
+            if (!placed && m_line)
+                placed = m_line->join();
         }
-        const int ms = 1 + QRandomGenerator::global()->bounded(pause);
-        pause = std::min(pause * 2, 200);
+        // Waiting in the line, the turn is looked for often: it comes when the one before
+        // ends, and a look costs one system call. At the front, only a writer outside the
+        // line is waited for.
+        int ms = 1;
+        if (!placed || m_line->front()) {
+            ms = 1 + QRandomGenerator::global()->bounded(pause);
+            pause = std::min(pause * 2, placed ? 20 : 200);
+        }
         LockWaiter* waiter = lockWaiter();
         if (waiter && (shown || since.hasExpired(kWaiterAfterMs))) {
             shown = waiter;
@@ -571,7 +604,7 @@ void Connection::begin()
         if (m_readOnly)
             throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), {}, SQLITE_READONLY, m_path);
         m_endCode = 0;
-        waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); });
+        waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); }, true);
     } else {
         checkLive();
     }
@@ -586,6 +619,8 @@ void Connection::commit()
     if (m_depth == 1) { // in rollback-journal mode COMMIT waits for readers to finish
         const QScopedValueRollback<bool> ending(m_ending, true);
         waitForWrite([this] { execOnce(QStringLiteral("COMMIT"), {}); });
+        if (m_line)
+            m_line->leave();
     }
     --m_depth;
 }
@@ -595,6 +630,10 @@ void Connection::rollback()
     if (m_depth == 0)
         return;
     m_depth = 0;
+    const auto leave = qScopeGuard([this] {
+        if (m_line)
+            m_line->leave();
+    });
     sqlite3* h = handle();
     if (h && sqlite3_get_autocommit(h))
         return; // SQLite has ended it already

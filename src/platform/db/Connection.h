@@ -19,6 +19,8 @@ class QTemporaryDir;
 
 namespace zx {
 
+class WriteLine;
+
 class Connection {
 public:
     // Opens `path` under `name`, replacing a connection of that name. The file is never
@@ -59,7 +61,10 @@ public:
     // Explicit transactions; autocommit otherwise. BEGIN IMMEDIATE takes the write
     // lock at once, so counters issued inside are never issued twice. While another
     // program holds the lock, begin, commit and every statement outside a transaction
-    // wait with growing, random pauses. After about a second the lock waiter in force
+    // wait: on a local disk in the line of this program's writers (WriteLine), which a
+    // transaction joins at begin and leaves when it ends, and a statement outside one
+    // joins when it first finds the lock taken; else, and while a writer outside the line
+    // holds the lock, with growing, random pauses. After about a second the lock waiter in force
     // (setLockWaiter) is asked to let each pause pass, as long as the user lets it; without
     // one the wait ends after writeWaitMs with "数据库正忙，请稍后重试".
     static inline int writeWaitMs = 30000; // tests shorten it
@@ -77,6 +82,8 @@ public:
     // nullptr: no waiter (waits end after writeWaitMs); returns the one it replaces.
     static LockWaiter* setLockWaiter(LockWaiter* waiter);
     static constexpr int kWaiterAfterMs = 1000;
+    // A writer in the line whose turn does not come tries the lock itself this often.
+    static constexpr int kPassAfterMs = 250;
 
     void begin();
     void commit();
@@ -131,8 +138,9 @@ private:
     Connection(const QString& name, const QString& path, bool readOnly, bool immutable);
     void configure();
     // Runs `step`, again after a pause while it finds the database busy (see writeWaitMs
-    // and setLockWaiter); then lets the busy error through.
-    void waitForWrite(const std::function<void()>& step);
+    // and setLockWaiter); then lets the busy error through. `begins`: the step begins a
+    // transaction, which takes its place in the line first and keeps it.
+    void waitForWrite(const std::function<void()>& step, bool begins = false);
     // Outside a transaction a statement waits for the lock like begin(); inside one it
     // runs at once, and not at all once SQLite has ended the transaction.
     template <typename Step>
@@ -154,6 +162,7 @@ private:
     mutable int m_endCode = 0;  // the result code that ended the transaction
     std::unique_ptr<KeptCache> m_kept;
     std::unique_ptr<QTemporaryDir> m_copy; // the private copy read in place of the file
+    std::unique_ptr<WriteLine> m_line;     // none read-only or in a network folder
 };
 
 // Joins the caller's transaction if one is open, else begins one; rolls back

@@ -457,6 +457,66 @@ TEST(Connection, AWaitForAnotherProgramsLockGoesOnWhileTheUserLetsIt)
 
 namespace {
 
+const char* const kBusyWriter = "ZX_BUSY_WRITER";
+
+} // namespace
+
+// Another copy of the program saves again and again, taking the lock back the moment it
+// lets it go. A save here that waits for it gets the next turn: at most the other's save
+// under way and one it began before this one asked run first, however often this is tried.
+TEST(Connection, AWaitingWriterGetsTheNextTurn)
+{
+    if (qEnvironmentVariableIsSet(kBusyWriter)) {
+        Connection* c = Connection::open(QStringLiteral("other"), qEnvironmentVariable(kBusyWriter));
+        for (bool stop = false; !stop;) {
+            c->begin();
+            c->exec(QStringLiteral("update t set n = n + 1"));
+            stop = c->scalar(QStringLiteral("select stop from t")).toInt() != 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c->commit();
+        }
+        Connection::close(QStringLiteral("other"));
+        return;
+    }
+    test::TestDb db;
+    db.run("create table t (n int, stop int); insert into t values (0, 0);");
+    Connection& c = db.conn();
+    const int plainWait = Connection::writeWaitMs;
+    Connection::writeWaitMs = 5000;
+    const auto restore = qScopeGuard([plainWait] { Connection::writeWaitMs = plainWait; });
+    QByteArray output;
+    bool otherPassed = false;
+    std::thread other([&] { otherPassed = test::runTestApart(kBusyWriter, db.path(), &output); });
+    const auto saves = [&c] { return c.scalar(QStringLiteral("select n from t")).toInt(); };
+    // Each round asks while the other is at its pace again.
+    const auto othersGoOn = [&saves](int more) {
+        QElapsedTimer started;
+        started.start();
+        for (const int from = saves(); saves() < from + more && !started.hasExpired(20000);)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    QList<int> passedBy;
+    for (int round = 0; round < 5; ++round) {
+        othersGoOn(3);
+        const int asked = saves();
+        try {
+            c.begin();
+        } catch (const DbError& e) {
+            ADD_FAILURE() << "no turn within " << Connection::writeWaitMs << " ms: " << e.message().toStdString();
+            continue;
+        }
+        passedBy << saves() - asked;
+        c.rollback();
+    }
+    c.exec(QStringLiteral("update t set stop = 1"));
+    other.join();
+    EXPECT_TRUE(otherPassed) << output.toStdString();
+    for (int n : std::as_const(passedBy))
+        EXPECT_LE(n, 2) << "saves of the other program before this one's turn";
+}
+
+namespace {
+
 const char* const kPeekDb = "ZX_PEEK_DB";
 
 // Another program on the same file: counts the rows of t and closes, as the command-line
