@@ -3,6 +3,8 @@
 #include "platform/report/ReportError.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPaintDevice>
@@ -10,6 +12,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+
+#include <algorithm>
 
 namespace zx::report {
 
@@ -159,7 +163,17 @@ bool SystemPrintSink::printWithDialog(const RenderDocument& doc, QWidget* parent
 void PdfPrintSink::write(const RenderDocument& doc, const QString& printerName)
 {
     QDir().mkpath(m_folder);
-    const QString path = QDir(m_folder).filePath(QStringLiteral("job-%1.pdf").arg(m_jobs.size() + 1));
+    // Numbered on from the jobs already in the folder (an earlier run's too): no file is
+    // written over.
+    int last = 0;
+    static const QRegularExpression job(QStringLiteral("^job-([0-9]{1,9})\\.pdf$"));
+    for (const QString& name : QDir(m_folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files | QDir::Hidden))
+        if (const QRegularExpressionMatch m = job.match(name); m.hasMatch())
+            last = std::max(last, m.captured(1).toInt());
+    QString path;
+    do
+        path = QDir(m_folder).filePath(QStringLiteral("job-%1.pdf").arg(++last));
+    while (QFileInfo::exists(path));
     renderToPdf(doc, path);
     m_jobs.push_back(Job{printerName, path, int(doc.pages.size()), doc.documentName});
 }

@@ -66,7 +66,8 @@ private:
     PrinterLookup m_lookup;
 };
 
-// Writes every job as a PDF file into a folder (job-1.pdf, job-2.pdf, ...) and
+// Writes every job as a PDF file into a folder (job-1.pdf, job-2.pdf, ..., numbered on after
+// the jobs already there, so that none is written over) and
 // remembers it: for tests and headless runs.
 class PdfPrintSink : public PrintSink {
 public:

@@ -21,6 +21,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QDir>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScopeGuard>
@@ -340,6 +342,33 @@ TEST(ReportOutput, PrintSinkTakesJobsAndDefaultPrinterMustExist)
     EXPECT_EQ(pdf->jobs()[0].printerName, QStringLiteral("default"));
     EXPECT_EQ(pdf->jobs()[0].documentName, QStringLiteral("myREPORT"));
     EXPECT_TRUE(pdfText(pdf->jobs()[1].filePath).contains(QStringLiteral("SF2024050001")));
+}
+
+// The folder of print jobs holds an earlier run's jobs (numbered with a gap, and a file of
+// another name): the new jobs are numbered on after the last, and none is written over.
+TEST(ReportOutput, PdfJobsNumberOnAfterTheFilesInTheFolder)
+{
+    const PipelineSet pipes = documentPipelines(1);
+    const Report r = Report::makeDefault(pipes);
+    QTemporaryDir folder;
+    const QStringList earlier{QStringLiteral("job-1.pdf"), QStringLiteral("job-7.pdf"), QStringLiteral("job-x.pdf")};
+    for (const QString& name : earlier) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+    }
+    auto previous = setPrintSink(std::make_unique<PdfPrintSink>(folder.path()));
+    const auto restore = qScopeGuard([&previous] { setPrintSink(std::move(previous)); });
+    print(r, pipes);
+    preview(r, pipes);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Name),
+              QStringList({"job-1.pdf", "job-7.pdf", "job-8.pdf", "job-9.pdf", "job-x.pdf"}));
+    for (const QString& name : earlier) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), name.toUtf8()) << "written over";
+    }
+    EXPECT_TRUE(pdfText(folder.filePath(QStringLiteral("job-9.pdf"))).contains(QStringLiteral("SF2024050001")));
 }
 
 TEST(ReportOutput, PreviewDialogDrawsThroughTheSameRenderer)
