@@ -468,7 +468,9 @@ TEST(Connection, AWaitingWriterGetsTheNextTurn)
 {
     if (qEnvironmentVariableIsSet(kBusyWriter)) {
         Connection* c = Connection::open(QStringLiteral("other"), qEnvironmentVariable(kBusyWriter));
-        for (bool stop = false; !stop;) {
+        QElapsedTimer running; // however the test goes, the other program ends
+        running.start();
+        for (bool stop = false; !stop && !running.hasExpired(40000);) {
             c->begin();
             c->exec(QStringLiteral("update t set n = n + 1"));
             stop = c->scalar(QStringLiteral("select stop from t")).toInt() != 0;
