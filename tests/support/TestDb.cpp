@@ -23,6 +23,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 namespace zx::test {
 
 QString sourcePath(const QString& relative)
@@ -126,6 +134,26 @@ ReadOnlyMedia::~ReadOnlyMedia()
 bool asNobody()
 {
     return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+bool diskFullFromHere()
+{
+    // A filter on this process's system calls: every write at a place in a file (as SQLite
+    // writes) and every growing of one fails with ENOSPC, as the kernel answers on a full
+    // disk; plain writes (the test's output, pipes) go on.
+#define ZX_NR(name) BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_##name, 0, 1), BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSPC)
+    struct sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        ZX_NR(pwrite64),
+        ZX_NR(pwritev),
+        ZX_NR(pwritev2),
+        ZX_NR(ftruncate),
+        ZX_NR(fallocate),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+#undef ZX_NR
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 

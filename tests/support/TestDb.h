@@ -53,6 +53,9 @@ private:
 };
 // In a test running apart as root: goes on as the user "nobody"; false when that failed.
 bool asNobody();
+// In a test running apart: from here on every write at a place in a file and every growing
+// of one fails as on a full disk (ENOSPC); false when that could not be arranged.
+bool diskFullFromHere();
 
 class TestDb {
 public:

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/vfs.h>
@@ -204,8 +205,9 @@ bool mayNotWrite(const QFileInfo& fi)
 enum class OpenMode { ReadWrite, ReadOnly, Immutable };
 
 // Opens the Qt connection `name` on the file; the SQLite result code of a failure in *code
-// (the open itself, or a first read of the schema, where WAL finds its files missing).
-bool openAs(const QString& name, const QFileInfo& fi, OpenMode mode, QString* error, int* code)
+// (the open itself, or a first read of the schema, where WAL finds its files missing), and
+// what the system said in *systemError.
+bool openAs(const QString& name, const QFileInfo& fi, OpenMode mode, QString* error, int* code, int* systemError)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // mode=rw: an existing file only, never an empty new database.
@@ -223,6 +225,9 @@ bool openAs(const QString& name, const QFileInfo& fi, OpenMode mode, QString* er
         if (!ok) {
             *code = probe.lastError().nativeErrorCode().toInt();
             *error = probe.lastError().databaseText();
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                *systemError = sqlite3_system_errno(*static_cast<sqlite3* const*>(h.constData()));
         }
     } else {
         *error = db.lastError().text();
@@ -317,13 +322,18 @@ Connection* Connection::open(const QString& name, const QString& path)
     QString copyPath;
     QFileInfo opened = fi;
     for (;;) {
-        if (openAs(name, opened, mode, &error, &code))
+        int systemError = 0;
+        if (openAs(name, opened, mode, &error, &code, &systemError))
             break;
         const int primary = code & 0xff;
         // Not an I/O error: a full disk is no reason to read a database without locks.
         const bool mediaRefuses = primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
-        if (!mediaRefuses || mode == OpenMode::Immutable)
+        if (!mediaRefuses || mode == OpenMode::Immutable) {
+            // SQLite makes its shared-memory file at the first read: a full disk meets it here.
+            if (primary == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT)
+                throw DbError(QStringLiteral("无法打开数据库 %1：磁盘已满，请先在磁盘上腾出空间").arg(path), {}, SQLITE_FULL, error);
             throw DbError(QStringLiteral("无法打开数据库 %1").arg(path), {}, code, error);
+        }
         mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
         if (mode == OpenMode::Immutable && !copy)
             if (const QStringList journals = journalsWithChanges(fi); !journals.isEmpty()) {

@@ -328,6 +328,36 @@ TEST(Connection, AFullDiskAtOpeningIsAnErrorNotAReadOnlyDatabase)
         << output.toStdString();
 }
 
+namespace {
+
+const char* const kNoSpace = "ZX_NO_SPACE_OPEN";
+
+} // namespace
+
+// On a full disk (the kernel refusing every write with ENOSPC) the open says that the disk
+// is full, naming the file, rather than only that it could not open it.
+TEST(Connection, AFullDiskAtOpeningIsNamed)
+{
+    if (qEnvironmentVariableIsSet(kNoSpace)) {
+        ASSERT_TRUE(test::diskFullFromHere());
+        try {
+            Connection::open(QStringLiteral("full"), qEnvironmentVariable(kNoSpace));
+            ADD_FAILURE() << "opened on a full disk";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("无法打开数据库 %1：磁盘已满，请先在磁盘上腾出空间")
+                                       .arg(qEnvironmentVariable(kNoSpace)));
+            EXPECT_EQ(e.code(), SQLITE_FULL);
+        }
+        return;
+    }
+    test::TestDb db({}, QStringLiteral("nospace_build"));
+    const QString path = db.path();
+    Connection::close(QStringLiteral("nospace_build"));
+    ASSERT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(kNoSpace, path, &output)) << output.toStdString();
+}
+
 // The database is built in WAL; a file still in rollback mode is switched on a local disk,
 // and on a network filesystem a WAL file is put back into rollback-journal mode.
 TEST(Connection, JournalModeFollowsTheFilesystem)
