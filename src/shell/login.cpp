@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlQuery>
 
@@ -56,6 +57,11 @@ TloginForm::TloginForm(QWidget* parent) : QDialog(parent), ui(new Ui::TloginForm
     Image1->setPixmap(housePicture());
     ED_password->setFocus();
     m_connectionName = QStringLiteral("TloginForm.ADOConnection1.%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    // The boxes of the sign-in carry the system's name, as every later box does: the name in
+    // this window's caption (without its version) until the database gives its own.
+    static const QRegularExpression version(QStringLiteral("\\s+[0-9][0-9.]*[A-Za-z]*$"));
+    if (zx::messageCaption() == QCoreApplication::applicationName())
+        zx::setMessageCaption(windowTitle().remove(version));
     connect(BT_enter, &QPushButton::clicked, this, [this] {
         zx::guard(this, [this] { BT_enterClick(); });
         accept(); // the button's modal result: OK, whatever the check found
@@ -86,9 +92,12 @@ void TloginForm::BT_enterClick()
     try {
         checkUser(path);
     } catch (const zx::DbError& e) {
-        // A damaged file is first met here: the user is told which file it is.
+        // A damaged file is first met here: the user is told what it means for the sign-in,
+        // which file it is and what helps.
         if (e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)
-            throw zx::DbError(QStringLiteral("数据库文件已损坏: %1").arg(path), e.statement(), e.code());
+            throw zx::DbError(QStringLiteral("无法登录：数据库文件 %1 已损坏，其中的数据读不出来。请用它的备份替换它，再登录。")
+                                  .arg(path),
+                              e.statement(), e.code(), e.reason());
         throw;
     }
 }
@@ -97,6 +106,12 @@ void TloginForm::checkUser(const QString& path)
 {
     zx::Connection* conn = zx::Connection::open(m_connectionName, path);
     ConnectionString = conn->path();
+    QSqlQuery named = conn->query(QStringLiteral("select sysname from _sysinfo"));
+    QStringList names;
+    while (named.next())
+        names << named.value(0).toString();
+    if (names.size() == 1 && !names.first().trimmed().isEmpty())
+        zx::setMessageCaption(names.first());
 
     const QString userCode = ED_usercode->text();
     const QString password = ED_password->text();

@@ -203,8 +203,27 @@ TEST_F(SignIn, ADamagedDatabaseFileIsShownWithItsPath)
     EXPECT_FALSE(zx::runSignIn(form, typing({"secret"})));
     const QStringList errors = messages.texts(zx::MessageKind::Error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("数据库文件已损坏"))) << errors.first().toStdString();
-    EXPECT_TRUE(errors.first().contains(damaged)) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("无法登录：数据库文件 ") + damaged + QStringLiteral(" 已损坏")))
+        << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("备份"))) << "says what helps";
+}
+
+// The boxes of the sign-in carry the system's name as the main window's do: the name the
+// database gives, and before a database was read (a missing file) the name in the window's
+// caption, without its version.
+TEST_F(SignIn, TheBoxesCarryTheSystemsName)
+{
+    const QString caption = form.windowTitle();
+    form.DatabasePath = db.path() + ".gone";
+    EXPECT_FALSE(zx::runSignIn(form, typing({"secret"})));
+    db.run(QStringLiteral("insert into _sysinfo (sysname) values ('东湖物业收费')"));
+    form.DatabasePath = db.path();
+    EXPECT_FALSE(zx::runSignIn(form, typing({"wrong"})));
+    ASSERT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(messages.shown()[0].kind, zx::MessageKind::Error);
+    EXPECT_EQ(messages.shown()[0].caption.toStdString() + " 1.0A", caption.toStdString());
+    EXPECT_EQ(messages.shown()[1].text, QStringLiteral("用户名或密码错误"));
+    EXPECT_EQ(messages.shown()[1].caption, QStringLiteral("东湖物业收费"));
 }
 
 } // namespace
