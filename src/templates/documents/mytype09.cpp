@@ -153,7 +153,7 @@ void Ttype09::Init()
         if (!shared.isEmpty())
             for (const QString& id : shared.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 ids += QLatin1Char(',') + zx::sql::number(id.trimmed());
-        BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+        BaseSQL = QStringLiteral("select * from ") + gformTable(QStringLiteral("hdtable"))
             + QStringLiteral(" where formid in (") + ids + QLatin1Char(')');
         // 8-10: the date window, the list query, the status filter, and the rows in the
         // form's order.

@@ -117,7 +117,7 @@ void DocumentFrame::openHeaderByCode()
         binds << shared;
     }
     openWith(*client_hdtable, conn(),
-             QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+             QStringLiteral("select * from ") + gformTable(QStringLiteral("hdtable"))
                  + QStringLiteral(" where doccode=? and formid in (") + ids + QLatin1Char(')'),
              binds);
     client_hdtable->setKeyFields({QStringLiteral("doccode")});

@@ -378,6 +378,19 @@ QString ListFrame::gformText(const QString& column) const
     return data_gform->fieldByName(column)->asString();
 }
 
+QString ListFrame::gformTable(const QString& column) const
+{
+    if (!data_gform->isActive() || data_gform->isEmpty())
+        throw zx::DbError(QStringLiteral("窗体 %1 没有定义 (gform 中没有这个窗体号)").arg(FormId));
+    const QString name = gformText(column).trimmed();
+    if (name.isEmpty())
+        throw zx::DbError(QStringLiteral("窗体 %1 的定义缺少表名 (gform.%2 为空)").arg(FormId).arg(column));
+    static const QRegularExpression usable(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!usable.match(name).hasMatch())
+        throw zx::DbError(QStringLiteral("窗体 %1 的表名“%2”无效 (gform.%3)").arg(FormId).arg(name, column));
+    return name;
+}
+
 int ListFrame::gformInt(const QString& column) const
 {
     if (!data_gform->isActive() || data_gform->isEmpty())
@@ -496,6 +509,8 @@ QString ListFrame::fieldQuery() const
 void ListFrame::initDefinitions()
 {
     openWith(*data_gform, conn(), QStringLiteral("select * from gform where formid=%1").arg(FormId));
+    if (data_gform->isEmpty())
+        throw zx::DbError(QStringLiteral("窗体 %1 没有定义 (gform 中没有这个窗体号)").arg(FormId));
     openWith(*data_gfield, conn(), fieldQuery());
 }
 
@@ -619,7 +634,7 @@ void ListFrame::addBuiltInActions()
 
 void ListFrame::initBaseQuery()
 {
-    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+    BaseSQL = QStringLiteral("select * from ") + gformTable(QStringLiteral("hdtable"))
         + QStringLiteral(" where 1=1 ") + recordAccess();
     QString sql = BaseSQL;
     for (int i = 0; i < PresetFieldList.size(); ++i)

@@ -146,6 +146,9 @@ public:
     // gform columns of the form's row ("" / 0 for a null or a missing row).
     QString gformText(const QString& column) const;
     int gformInt(const QString& column) const;
+    // The table the gform column names ("hdtable", "dttable"), fit for SQL text; a blank or
+    // unusable name throws, saying which form and which column.
+    QString gformTable(const QString& column) const;
 
     // The database's single quote ends nothing a user typed: identifiers from metadata are
     // checked, values quoted (used by step 9, exposed for the templates' own queries).

@@ -580,7 +580,7 @@ void TemplateFrame::rereadHeaderRow()
     zx::DataSet* h = client_hdtable;
     if (!h || !h->isActive() || h->currentRow() < 0 || h->state() != zx::DataSetState::Browse || h->hasPending())
         return;
-    QSqlQuery q = conn().query(QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("hdtable")))
+    QSqlQuery q = conn().query(QStringLiteral("select * from ") + gformTable(QStringLiteral("hdtable"))
                                    + QStringLiteral(" where doccode=?"),
                                {headText(QStringLiteral("doccode"))});
     if (!q.next())

@@ -50,7 +50,7 @@ void Ttype10::Init()
     initCaption();
     initLinks();
     initSavedQueries();
-    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("dttable")))
+    BaseSQL = QStringLiteral("select * from ") + gformTable(QStringLiteral("dttable"))
         + QStringLiteral(" where 1=1 ");
     client_dttable->setConnection(&conn());
 

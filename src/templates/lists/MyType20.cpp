@@ -132,7 +132,7 @@ void Ttype20::Init()
     initLinks();
     initSavedQueries();
 
-    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("dttable")))
+    BaseSQL = QStringLiteral("select * from ") + gformTable(QStringLiteral("dttable"))
         + QStringLiteral(" where 1=1 ");
     client_dttable->setConnection(&conn());
     client_dttable->setCommandText(BaseSQL + QStringLiteral(" and 1=2"));

@@ -104,7 +104,7 @@ void Ttype30::Init()
     initCaption();
     initLinks();
 
-    BaseSQL = QStringLiteral("select * from ") + zx::sql::identifier(gformText(QStringLiteral("dttable")))
+    BaseSQL = QStringLiteral("select * from ") + gformTable(QStringLiteral("dttable"))
         + QStringLiteral(" where 1=1 ");
     appendAccessFilter();
     client_dttable->setConnection(&conn());

@@ -520,3 +520,29 @@ TEST_F(Lists, ARefusedConditionLeavesTheListAndItsEditsAlone)
     EXPECT_TRUE(w->BT_save->isEnabled());
     EXPECT_EQ(c.rowCount(), 1);
 }
+
+// A form the database does not define, or whose row names no usable table, is refused
+// with a message that says which form and what is missing, not an empty name.
+TEST_F(Lists, AFormWithoutAUsableDefinitionSaysWhatIsMissing)
+{
+    const struct {
+        const char* damage;
+        int formId;
+        const char* said;
+    } cases[] = {
+        {"select 1", 777, "窗体 777 没有定义 (gform 中没有这个窗体号)"},
+        {"update gform set hdtable = null where formid = 501", 501, "窗体 501 的定义缺少表名 (gform.hdtable 为空)"},
+        {"update gform set hdtable = '  ' where formid = 501", 501, "窗体 501 的定义缺少表名 (gform.hdtable 为空)"},
+        {"update gform set hdtable = 'fee item' where formid = 501", 501, "窗体 501 的表名“fee item”无效 (gform.hdtable)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.damage);
+        db.run(QString::fromUtf8(k.damage));
+        try {
+            open(k.formId);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(k.said));
+        }
+    }
+}
