@@ -12,9 +12,13 @@
 
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 namespace zx::svc {
 
-QString nextCounter(zx::Connection& conn, const QString& nodename)
+namespace {
+
+QString drawCounter(zx::Connection& conn, const QString& nodename)
 {
     // Increment and read under one write lock: no other copy can slip in between.
     zx::Transaction tx(conn);
@@ -28,6 +32,21 @@ QString nextCounter(zx::Connection& conn, const QString& nodename)
         throw zx::DbError(QStringLiteral("计数器 %1 没有数值 (_sysParameters)，不能生成新编号").arg(nodename));
     tx.commit();
     return QString::number(value.toLongLong());
+}
+
+} // namespace
+
+QString nextCounter(zx::Connection& conn, const QString& nodename)
+{
+    try {
+        return drawCounter(conn, nodename);
+    } catch (const zx::DbError& e) {
+        // A number is drawn for a new line or record, before anything is saved: the user is
+        // told the disk is full and that nothing was saved, not that a save failed.
+        if (e.code() == SQLITE_FULL)
+            throw zx::DbError(QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存"), e.statement(), e.code(), e.reason());
+        throw;
+    }
 }
 
 QString getrowid(zx::Connection& conn)

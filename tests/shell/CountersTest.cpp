@@ -52,6 +52,37 @@ TEST_F(CountersTest, EachCounterIssuesItsNextNumber)
     EXPECT_EQ(getrowid(db.conn()), "45");
 }
 
+namespace {
+
+const char* const kFullDisk = "ZX_COUNTER_FULL_DISK";
+
+} // namespace
+
+// A number drawn on a full disk (as for a new line of a document): the user reads that the
+// disk is full and that nothing was saved, and the counter stays as it was.
+TEST_F(CountersTest, ADrawOnAFullDiskSaysTheDiskIsFullAndNothingWasSaved)
+{
+    if (qEnvironmentVariableIsSet(kFullDisk)) {
+        Connection* c = Connection::open(QStringLiteral("full"), qEnvironmentVariable(kFullDisk));
+        ASSERT_TRUE(test::diskFullFromHere());
+        for (const char* node : {"rowid", "treeid"}) {
+            try {
+                nextCounter(*c, QString::fromLatin1(node));
+                ADD_FAILURE() << node << " drawn on a full disk";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存")) << node;
+            }
+            EXPECT_FALSE(c->inTransaction());
+        }
+        Connection::close(QStringLiteral("full"));
+        return;
+    }
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(kFullDisk, db.path(), &output)) << output.toStdString();
+    EXPECT_EQ(stored("rowid"), 41);
+    EXPECT_EQ(stored("treeid"), 100000);
+}
+
 TEST_F(CountersTest, MissingRowsAreErrors)
 {
     db.run("delete from _sysParameters where nodename='treeid'");

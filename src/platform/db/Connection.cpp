@@ -268,7 +268,9 @@ std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringLis
     };
     auto dir = std::make_unique<QTemporaryDir>();
     if (!dir->isValid())
-        throw refuse(QStringLiteral("临时文件夹 %1 不能使用(%2)").arg(QDir::tempPath(), dir->errorString()));
+        throw refuse(QStringLiteral("临时文件夹 %1 不能使用(%2)")
+                         .arg(QDir::tempPath().isEmpty() ? qEnvironmentVariable("TMPDIR") : QDir::tempPath(),
+                              dir->errorString()));
     *copyPath = dir->filePath(QStringLiteral("data.db"));
     const QString dbFile = fi.absoluteFilePath();
     QStringList from{dbFile};
