@@ -380,6 +380,7 @@ QString ListFrame::gformText(const QString& column) const
 
 QString ListFrame::gformTable(const QString& column) const
 {
+    // A window that reads a table needs the form's row (an operation runs without one).
     if (!data_gform->isActive() || data_gform->isEmpty())
         throw zx::DbError(QStringLiteral("窗体 %1 没有定义 (gform 中没有这个窗体号)").arg(FormId));
     const QString name = gformText(column).trimmed();
@@ -509,8 +510,6 @@ QString ListFrame::fieldQuery() const
 void ListFrame::initDefinitions()
 {
     openWith(*data_gform, conn(), QStringLiteral("select * from gform where formid=%1").arg(FormId));
-    if (data_gform->isEmpty())
-        throw zx::DbError(QStringLiteral("窗体 %1 没有定义 (gform 中没有这个窗体号)").arg(FormId));
     openWith(*data_gfield, conn(), fieldQuery());
 }
 
