@@ -4,9 +4,11 @@
 #include "shell/login.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -173,6 +175,24 @@ TEST_F(SignIn, TheBuiltInUserComesFromTheSettingOnly)
     plain.ED_usercode->setText("korval");
     EXPECT_FALSE(zx::runSignIn(plain, typing({""})));
     EXPECT_EQ(messages.texts().size(), 2);
+}
+
+// The settings file shipped beside the program turns the built-in user off: a code
+// that signs in without a password is something an administrator turns on by hand.
+TEST(ShippedSettings, HaveNoBuiltInUser)
+{
+    const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/zorix.ini");
+    ASSERT_TRUE(QFile::exists(ini)) << ini.toStdString();
+    const QSettings shipped(ini, QSettings::IniFormat);
+    ASSERT_TRUE(shipped.contains(QStringLiteral("signin/builtin_user")));
+    EXPECT_EQ(shipped.value(QStringLiteral("signin/builtin_user")).toString(), QString());
+
+    const bool had = qEnvironmentVariableIsSet("ZORIX_BUILTIN_USER");
+    const QByteArray old = qgetenv("ZORIX_BUILTIN_USER");
+    qunsetenv("ZORIX_BUILTIN_USER");
+    EXPECT_EQ(zx::builtinUserCode(), QString());
+    if (had)
+        qputenv("ZORIX_BUILTIN_USER", old);
 }
 
 TEST_F(SignIn, AMissingDatabaseFileIsShownWithItsPathAndTheWindowComesBack)
