@@ -152,7 +152,12 @@ QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sourc
 {
     using zx::sql::Region;
     return substitute(text, sources, zx::sql::textRegions(text),
-                      [&rules](const QString& value, const TokenPlace& place, const QString& name) {
+                      [&rules, &sources](const QString& value, const TokenPlace& place, const QString& name) {
+        if (rules.blankAsNull && !place.region && !place.betweenHashes) {
+            const zx::Field* f = findSourceField(sources, name);
+            if (f && (f->isNull() || f->asString().trimmed().isEmpty()))
+                return QStringLiteral("null");
+        }
         if (const std::optional<Region> region = place.region) {
             switch (*region) {
             case Region::Literal: return doubled(value, QLatin1Char('\''));

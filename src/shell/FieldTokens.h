@@ -64,6 +64,8 @@ struct SqlTokenRules {
     // A token outside quotes takes a number only (an empty value is 0; other text is
     // refused) and "&&" stands for nothing, as the three-table documents' steps read them.
     bool numbersOutsideQuotes = false;
+    // A token in plain code whose field holds nothing goes in as null, not as 0.
+    bool blankAsNull = false;
 };
 QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sources, const SqlTokenRules& rules = {});
 

@@ -404,6 +404,27 @@ void dividing(const QString& formula, Query query)
     }
 }
 
+// Runs `query` on the formula's text with the record's values (an empty one as 0); true
+// when it ran. A division by zero that comes only from an operand not typed yet (the
+// same text with empty operands as null divides by no zero) leaves the formula
+// uncomputed (false) and refuses nothing, whichever field the user fills first; a zero
+// that was typed is refused as before.
+template <typename Query>
+bool computing(const QString& formula, const QString& tokens, const RecordSources& sources, Query query)
+{
+    const QString text = SubstituteFieldTokensSql(tokens, sources);
+    try {
+        dividing(formula, [&] { query(text); });
+        return true;
+    } catch (const DivisionByZero&) {
+        const QString blanksNull = SubstituteFieldTokensSql(tokens, sources, {.blankAsNull = true});
+        if (blanksNull == text)
+            throw;
+        dividing(formula, [&] { query(blanksNull); });
+        return false;
+    }
+}
+
 } // namespace
 
 QString realDivision(const QString& sql)
@@ -440,14 +461,6 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
             // A formula that fills the changed field itself is not run by its change.
             if (fieldList.contains(FieldName))
                 continue;
-            QString source;
-            try {
-                source = SubstituteFieldTokensSql(formula.left(bar), sources);
-            } catch (const FieldTokenError&) {
-                if (showMessage)
-                    showMessage(formulaErrorMessage());
-                return;
-            }
             const QStringList names = StrSplit(fieldList, QStringLiteral(";"));
             // Every value is read before the first is written: writing runs nested
             // formulas, each with a query of its own.
@@ -455,8 +468,20 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
             {
                 zx::DataSet result;
                 result.setConnection(&conn);
-                result.setCommandText(QStringLiteral("select * from ") + realDivision(source));
-                dividing(formula, [&] { result.open(); });
+                bool computed = false;
+                try {
+                    computed = computing(formula, formula.left(bar), sources, [&](const QString& source) {
+                        result.close();
+                        result.setCommandText(QStringLiteral("select * from ") + realDivision(source));
+                        result.open();
+                    });
+                } catch (const FieldTokenError&) {
+                    if (showMessage)
+                        showMessage(formulaErrorMessage());
+                    return;
+                }
+                if (!computed)
+                    continue;
                 for (int j = 0; j < names.size(); ++j) {
                     if (j >= result.fieldCount())
                         throw zx::DbError(QStringLiteral("公式 %1 的字段列表比查询结果的列多").arg(formula));
@@ -476,21 +501,20 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
             continue;
         }
 
-        QString expr;
+        double value = 0;
         try {
-            expr = SubstituteFieldTokensSql(formula, sources);
+            if (!computing(formula, formula, sources, [&](const QString& expr) {
+                    QSqlQuery q = conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
+                    if (q.next())
+                        value = numberOf(q.value(0));
+                    q.finish();
+                }))
+                continue;
         } catch (const FieldTokenError&) {
             if (showMessage)
                 showMessage(formulaErrorMessage());
             return;
         }
-        double value = 0;
-        dividing(formula, [&] {
-            QSqlQuery q = conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
-            if (q.next())
-                value = numberOf(q.value(0));
-            q.finish();
-        });
         zx::DataSet& into = requireTarget(target);
         if (!mayAssign(&into, fieldid, showMessage))
             return;

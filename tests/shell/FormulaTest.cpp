@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace zx;
 using namespace zx::svc;
@@ -251,6 +252,56 @@ TEST_F(FormulaTest, DivisionByZeroRefusesTheChangeNamingTheFormula)
         EXPECT_DOUBLE_EQ(detail->fieldByName("area")->asFloat(), 100) << area;
         EXPECT_DOUBLE_EQ(detail->fieldByName("yearly")->asFloat(), 32.4) << area;
         EXPECT_DOUBLE_EQ(detail->fieldByName("rate")->asFloat(), -5.4) << area;
+    }
+}
+
+// An operand not typed yet divides by nothing: the formula waits for it, refusing nothing
+// and keeping what was typed, whichever field comes first. A zero that was typed is refused.
+TEST_F(FormulaTest, ADivisionWaitsForAnOperandNotTypedYet)
+{
+    formula("price", "&amount&/&qty&");
+    formula("unit", "(select &amount&/&qty& as p)|unit");
+    struct Step {
+        const char* field;
+        const char* typed;
+        bool refused;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* amount;
+        const char* qty;
+        const char* price; // "" while not computed
+    };
+    const Case cases[] = {
+        {"amount first", {{"amount", "10", false}, {"qty", "4", false}}, "10", "4", "2.5"},
+        {"qty first", {{"qty", "4", false}, {"amount", "10", false}}, "10", "4", "2.5"},
+        {"amount alone", {{"amount", "10", false}}, "10", "", ""},
+        {"zero after amount", {{"amount", "10", false}, {"qty", "0", true}}, "10", "", ""},
+        {"zero first", {{"qty", "0", true}, {"amount", "10", false}}, "10", "", ""},
+        {"zero typed over a quantity", {{"qty", "4", false}, {"amount", "10", false}, {"qty", "0", true}}, "10", "4", "2.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        detail = record({{"amount", FieldType::Double}, {"qty", FieldType::Double}, {"price", FieldType::Double},
+                         {"unit", FieldType::Double}},
+                        1);
+        for (const Step& st : c.steps) {
+            bool refused = false;
+            try {
+                detail->fieldByName(st.field)->setAsString(st.typed);
+            } catch (const FieldError& e) {
+                refused = true;
+                EXPECT_TRUE(e.message().contains("&amount&/&qty&")) << qPrintable(e.message());
+            }
+            EXPECT_EQ(refused, st.refused) << st.field << " " << st.typed;
+        }
+        EXPECT_EQ(detail->fieldByName("amount")->asString(), c.amount);
+        EXPECT_EQ(detail->fieldByName("qty")->asString(), c.qty);
+        EXPECT_EQ(detail->fieldByName("price")->asString(), c.price);
+        EXPECT_EQ(detail->fieldByName("unit")->asString(), c.price);
+        EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('|'));
     }
 }
 
