@@ -263,6 +263,8 @@ void Tprintformat::client_hdtableAfterInsert()
 void Tprintformat::BT_ADDClick()
 {
     client_hdtable->append();
+    // The name is typed next: the keys go into the new row's name cell.
+    dbg1->editNewRow();
 }
 
 void Tprintformat::BT_DelClick()

@@ -17,8 +17,10 @@
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -323,6 +325,26 @@ TEST_F(PrintFormat, AReportWithoutANameIsRefused)
     w->BT_save->click();
     EXPECT_EQ(messages.texts(), QStringList{"请输入报表名称"});
     EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+    delete w;
+}
+
+// 增加 and then the name typed at once, without a click on the cell: the keys are the name.
+TEST_F(PrintFormat, TheNameTypedRightAfterAddIsTheNewReportsName)
+{
+    QPointer<Tprintformat> w = open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->BT_ADD->click();
+    for (QChar c : QStringLiteral("月报")) {
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    w->BT_save->click();
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_TRUE(stored().contains(QStringLiteral("月报:0")) || stored().contains(QStringLiteral("月报:")))
+        << stored().join(' ').toStdString();
     delete w;
 }
 
