@@ -287,6 +287,16 @@ void DataEditor::updateEditable()
 {
     m_editable = canModify();
     setEditable(m_editable);
+    // Tab (and Enter where it moves on) passes over an editor that takes no input; a click
+    // still reaches it, to read or copy its text.
+    const Qt::FocusPolicy policy = m_self->focusPolicy();
+    if (!m_editable && (policy & Qt::TabFocus)) {
+        m_self->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
+        m_tabSkipped = true;
+    } else if (m_editable && m_tabSkipped) {
+        m_self->setFocusPolicy(Qt::FocusPolicy(policy | Qt::TabFocus));
+        m_tabSkipped = false;
+    }
 }
 
 void DataEditor::load()
@@ -417,8 +427,9 @@ bool DataEditor::keyEvent(QKeyEvent* e)
         return false;
     QPointer<QWidget> self(m_self);
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        commit();  // what was typed is in the field before Enter's handlers look
-        if (!self)
+        // What was typed is in the field before Enter's handlers look; a text the field
+        // refused has been said once, and the key goes no further.
+        if (!commit() || !self)
             return true;
     }
     if (onKeyDown && onKeyDown(e))

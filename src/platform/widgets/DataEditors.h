@@ -116,6 +116,7 @@ private:
     bool m_modified = false;
     bool m_editable = false;
     bool m_writing = false;
+    bool m_tabSkipped = false;  // Tab passes over the editor while it takes no input
     QString m_displayFormat;
     QFont m_ownFont;      // the line edit's font before fitText made it smaller
     bool m_fitted = false;

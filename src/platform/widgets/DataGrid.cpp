@@ -70,6 +70,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     setSelectionBehavior(SelectItems);
     setSelectionMode(SingleSelection);
     setEditTriggers(DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed);
+    m_clickEdit.setSingleShot(true);
+    connect(&m_clickEdit, &QTimer::timeout, this, [this] { openClickedEditor(); });
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setMinimumSectionSize(4);
@@ -381,6 +383,8 @@ void DataGrid::syncFromDataSet()
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    if (current != m_clickEditIndex)
+        m_clickEdit.stop();
     QTableView::currentChanged(current, previous);  // an editor of the previous cell writes here
     if (current.isValid())
         m_lastColumn = current.column();
@@ -600,6 +604,10 @@ bool DataGrid::runKeyHooks(QKeyEvent* e, QWidget* target)
 
 void DataGrid::keyPressEvent(QKeyEvent* e)
 {
+    // The keyboard takes over from a click waiting to open the cell: a typed character
+    // opens the editor now (below), any other key acts on the cell as it is.
+    if (e->key() < Qt::Key_Shift || e->key() > Qt::Key_ScrollLock)
+        m_clickEdit.stop();
     const bool hooksRan = m_skipHooks || (m_delegate->openEditor() && e == m_lastEditorKey);
     if (!hooksRan) {
         QPointer<DataGrid> self(this);
@@ -634,18 +642,18 @@ void DataGrid::handleKey(QKeyEvent* e)
     case Qt::Key_Enter:
         emit enterPressed();
         if (self && m_enterAsTab)
-            moveToNextCell(true);
+            moveOrLeave(true);
         e->accept();
         return;
     case Qt::Key_Tab:
         if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-            moveToNextCell(!(mods & Qt::ShiftModifier));
+            moveOrLeave(!(mods & Qt::ShiftModifier));
             e->accept();
             return;
         }
         break;
     case Qt::Key_Backtab:
-        moveToNextCell(false);
+        moveOrLeave(false);
         e->accept();
         return;
     case Qt::Key_Insert:
@@ -703,8 +711,11 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!m_skipHooks) {
-        if (enter)
-            emit m_delegate->commitData(editor);  // Enter's handlers see what was typed in the field
+        // Enter's handlers see what was typed in the field. A text the field refused has
+        // been said once: the key goes no further (no handler, no second write, no move)
+        // and the editor keeps the text for correcting.
+        if (enter && !writeEditor(editor))
+            return true;
         if (!self || !ed)
             return true;
         if (runKeyHooks(e, editor) || !self || !ed)
@@ -717,8 +728,8 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
         if (!self || !ed)
             return true;
         if (m_enterAsTab) {
-            finishEditor(editor);
-            moveToNextCell(true);
+            if (finishEditor(editor))
+                moveOrLeave(true);
             return true;
         }
         return false;  // the delegate closes the editor
@@ -726,15 +737,16 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
     case Qt::Key_Backtab:
         if (mods & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        finishEditor(editor);
-        moveToNextCell(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        if (finishEditor(editor))
+            moveOrLeave(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (qobject_cast<QComboBox*>(editor) || mods != Qt::NoModifier)
             return false;  // the pick list moves
+        if (!finishEditor(editor))
+            return true;
         {
-            finishEditor(editor);
             QKeyEvent again(e->type(), key, e->modifiers());
             QScopedValueRollback<bool> g(m_skipHooks, true);
             handleKey(&again);
@@ -745,22 +757,41 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
     }
 }
 
-void DataGrid::finishEditor(QWidget* editor)
+bool DataGrid::writeEditor(QWidget* editor)
 {
     QPointer<QWidget> ed(editor);
+    m_cellRefused = false;
     emit m_delegate->commitData(editor);
-    if (ed)
-        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !ed || !m_cellRefused || !GridDelegate::changed(ed);
 }
 
-void DataGrid::moveToNextCell(bool forward)
+bool DataGrid::finishEditor(QWidget* editor)
+{
+    QPointer<QWidget> ed(editor);
+    if (!writeEditor(editor))
+        return false;  // refused: the editor stays open on the text
+    if (ed)
+        emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void DataGrid::moveOrLeave(bool forward)
+{
+    QPointer<DataGrid> self(this);
+    // Past the last cell where no row may be added (or on a new row still blank), and
+    // before the first cell, the keyboard goes on to the window's next or previous control.
+    if (!moveToNextCell(forward) && self && !m_model->changingRows())
+        QWidget::focusNextPrevChild(forward);  // the view's own would come back here as a Tab
+}
+
+bool DataGrid::moveToNextCell(bool forward)
 {
     if (!m_ds || !m_ds->isActive() || columnCount() == 0)
-        return;
+        return false;
     const QModelIndex cur = currentIndex();
     const int row = cur.isValid() ? cur.row() : m_ds->currentRow();
     if (row < 0)
-        return;
+        return false;
     const int col = cur.isValid() ? cur.column() : -1;
     auto visibleFrom = [this](int start, int step) {
         for (int i = start; i >= 0 && i < columnCount(); i += step) {
@@ -772,7 +803,7 @@ void DataGrid::moveToNextCell(bool forward)
     const int next = forward ? visibleFrom(col + 1, 1) : visibleFrom(col < 0 ? columnCount() - 1 : col - 1, -1);
     if (next >= 0) {
         setCurrentIndex(m_model->index(row, next));
-        return;
+        return true;
     }
     if (forward) {
         const int first = qMax(0, visibleFrom(0, 1));
@@ -780,16 +811,20 @@ void DataGrid::moveToNextCell(bool forward)
             m_ds->fetchMore();
         if (row + 1 < m_model->rowCount()) {
             setCurrentIndex(m_model->index(row + 1, first));
-            return;
+            return true;
         }
         if (!allows(OpAppend) || (m_ds->state() == DataSetState::Insert && m_newRowClean))
-            return;
+            return false;
         appendRow();
         if (m_ds && m_ds->state() == DataSetState::Insert)
             setCurrentIndex(m_model->index(m_ds->currentRow(), first));
-    } else if (row > 0) {
-        setCurrentIndex(m_model->index(row - 1, qMax(0, visibleFrom(columnCount() - 1, -1))));
+        return true;
     }
+    if (row > 0) {
+        setCurrentIndex(m_model->index(row - 1, qMax(0, visibleFrom(columnCount() - 1, -1))));
+        return true;
+    }
+    return false;
 }
 
 void DataGrid::appendRow()
@@ -1113,8 +1148,44 @@ int DataGrid::frozenWidth() const
     return w;
 }
 
+bool DataGrid::armClickEdit(const QModelIndex& index)
+{
+    const int wait = QApplication::doubleClickInterval();
+    if (m_doubleClickAt.isValid() && m_doubleClickAt.elapsed() <= wait) {
+        m_doubleClickAt.invalidate();
+        return false;
+    }
+    if (!(editTriggers() & SelectedClicked) || !index.isValid() || !(index.flags() & Qt::ItemIsEditable))
+        return false;
+    m_clickEditIndex = index;
+    m_clickEdit.start(wait);
+    return true;
+}
+
+void DataGrid::noteEditTrigger(EditTrigger trigger)
+{
+    if (trigger == DoubleClicked)
+        m_doubleClickAt.start();
+    if (trigger == DoubleClicked || trigger == AnyKeyPressed || trigger == EditKeyPressed)
+        m_clickEdit.stop();
+}
+
+void DataGrid::openClickedEditor()
+{
+    const QModelIndex at = m_clickEditIndex;
+    m_clickEditIndex = QPersistentModelIndex();
+    if (at.isValid() && at == currentIndex() && state() != EditingState)
+        edit(at, AllEditTriggers, nullptr);
+}
+
 bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // The view's own delayed opening after a click on the selected cell drops every key
+    // typed before it opens: the delegate still sees the click (check boxes, buttons),
+    // and the wait is the grid's own, which a key ends.
+    if (trigger == SelectedClicked)
+        return QTableView::edit(index, NoEditTriggers, event) || armClickEdit(index);
+    noteEditTrigger(trigger);
     // A frozen cell is edited in the overlay that shows it.
     if (m_frozenView && m_frozenView->isVisible() && index.isValid() && index.column() < m_frozen &&
         (!event || event->type() == QEvent::KeyPress))

@@ -9,10 +9,13 @@
 // selection, allowed operations, Enter moving like Tab, and key hooks for templates.
 #include "platform/widgets/GridColumn.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -206,10 +209,18 @@ private:
 
     // keys and moves
     bool editorKey(QWidget* editor, QKeyEvent* e);
+    // A click on the current cell opens its editor once no double click can follow; a key
+    // typed meanwhile opens it at once and goes into it. Both views route their clicks here.
+    bool armClickEdit(const QModelIndex& index);
+    void noteEditTrigger(EditTrigger trigger);
+    void openClickedEditor();
     bool runKeyHooks(QKeyEvent* e, QWidget* target);
     void handleKey(QKeyEvent* e);
-    void finishEditor(QWidget* editor);
-    void moveToNextCell(bool forward);
+    // Writes the editor's text; false when the field refused it (said once, text kept).
+    bool writeEditor(QWidget* editor);
+    bool finishEditor(QWidget* editor);
+    bool moveToNextCell(bool forward);  // false: no cell to go to
+    void moveOrLeave(bool forward);
     void appendRow();
     void insertRow();
     void newRecord(bool atEnd);
@@ -276,6 +287,9 @@ private:
     bool m_cellRefused = false;  // the last writeCell showed an error
     bool m_skipHooks = false;       // a key whose hooks have run already
     const QKeyEvent* m_lastEditorKey = nullptr;  // the last key seen in the cell editor
+    QTimer m_clickEdit;                          // a click on the current cell, waiting out a double click
+    QPersistentModelIndex m_clickEditIndex;
+    QElapsedTimer m_doubleClickAt;               // the last double click, whose release opens nothing more
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataGrid::Operations)

@@ -595,6 +595,15 @@ FrozenView::FrozenView(DataGrid* grid) : QTableView(grid), m_grid(grid)
     setWordWrap(false);
 }
 
+bool FrozenView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A click here waits for its editor as a click in the grid does, and a key ends the wait.
+    if (trigger == SelectedClicked)
+        return QTableView::edit(index, NoEditTriggers, event) || m_grid->armClickEdit(index);
+    m_grid->noteEditTrigger(trigger);
+    return QTableView::edit(index, trigger, event);
+}
+
 void FrozenView::focusInEvent(QFocusEvent*)
 {
     // Keys belong to the grid; a closed cell editor hands the focus back there.

@@ -148,6 +148,7 @@ class FrozenView : public QTableView {
     Q_OBJECT
 public:
     explicit FrozenView(DataGrid* grid);
+    using QTableView::edit;
     bool startEdit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     {
         return QTableView::edit(index, trigger, event);
@@ -156,6 +157,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     DataGrid* m_grid;

@@ -6,16 +6,20 @@
 #include "platform/db/Connection.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataEditors.h"
+#include "platform/widgets/DataGrid.h"
 #include "shell/main.h"
 #include "templates/frame/ControlCodes.h"
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/TemplateFrame.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -277,6 +281,7 @@ void FieldPanel::build()
         }
         sub.first();
     }
+    setTabOrderByPlace();
     m_built = true;
 }
 
@@ -347,6 +352,39 @@ bool FieldPanel::eventFilter(QObject* watched, QEvent* event)
         if (auto* de = dynamic_cast<zx::DataEditor*>(watched))
             m_leftModified[watched] = de->modified();
     return QFrame::eventFilter(watched, event);
+}
+
+void FieldPanel::setTabOrderByPlace()
+{
+    // The editors are made after the window's other parts: Tab would reach them after the
+    // detail grid, in the order of their definitions. They go in reading order (row, then
+    // column), and a document's detail grid comes after the last of them.
+    QVector<const PanelField*> placed;
+    for (const PanelField& f : m_fields)
+        if (f.editor)
+            placed << &f;
+    std::stable_sort(placed.begin(), placed.end(), [](const PanelField* a, const PanelField* b) {
+        return a->rowNo != b->rowNo ? a->rowNo < b->rowNo : a->colNo < b->colNo;
+    });
+    for (qsizetype i = 1; i < placed.size(); ++i)
+        QWidget::setTabOrder(placed[i - 1]->editor, placed[i]->editor);
+    if (!placed.isEmpty() && traits(m_kind).document && m_host && m_host->dbg1)
+        QWidget::setTabOrder(placed.last()->editor, m_host->dbg1);
+}
+
+void FieldPanel::keyPressEvent(QKeyEvent* event)
+{
+    // In a document an Enter that its editor left alone moves on as Tab does: past the
+    // editors that take no input, and from the last one into the detail grid. Where
+    // Enter's own work took the focus elsewhere (a picker), it stays there.
+    QWidget* at = QApplication::focusWidget();
+    if (traits(m_kind).document && isEnter(event) && !(event->modifiers() & ~Qt::KeypadModifier) && at
+        && isAncestorOf(at)) {
+        focusNextChild();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- lookups and layout

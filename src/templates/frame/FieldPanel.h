@@ -113,10 +113,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makeEditor(const PanelField& f);
     void attachEvents(QWidget* editor, const PanelField& f);
+    void setTabOrderByPlace();
     void defineRecordField(const QString& fieldId, int controlType);
     void startRecord();
     QColor readOnlyColorFor(int controlType) const;

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSet>
+#include <QTest>
+
+#include <algorithm>
 
 using namespace zx;
 using namespace zx::test;
@@ -189,6 +192,66 @@ TEST_F(DemoDocs, NarrowEditorsShowTheWholeDateAndCode)
     date->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(date->font(), charge->Panel3->font());
+}
+
+// A clerk without a mouse: Tab goes through the header's editors in reading order, past
+// those that take no input, from the last one into the detail grid and out of it again;
+// Enter in a plain header editor moves on as Tab does.
+TEST_F(DemoDocs, TabWalksTheHeaderIntoTheDetailGridAndOut)
+{
+    Ttype05* w = newCharge();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QVector<FieldPanel::PanelField> fields = w->Panel3->fields();
+    std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
+        return a.rowNo != b.rowNo ? a.rowNo < b.rowNo : a.colNo < b.colNo;
+    });
+    QStringList editable;
+    QStringList readOnly;
+    for (const auto& f : fields)
+        if (f.editor && f.editor->isVisible())
+            (dynamic_cast<zx::DataEditor*>(f.editor.data())->readOnly() ? readOnly : editable) << f.fieldId;
+    ASSERT_FALSE(readOnly.isEmpty()) << "the demo's charge header shows read-only fields";
+    ASSERT_GE(editable.size(), 2);
+
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto fieldOf = [&](QWidget* at) {
+        for (const auto& f : fields)
+            if (at && f.editor == at)
+                return f.fieldId;
+        return QString();
+    };
+    w->Panel3->editorFor(editable.first())->widget()->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int i = 0; i < 40 && focused() && w->Panel3->isAncestorOf(focused()); ++i) {
+        walked << fieldOf(focused());
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, editable);
+    EXPECT_EQ(focused(), w->dbg1) << (focused() ? focused()->objectName().toStdString() : "none");
+
+    // Out of the grid (it has no line to walk through) and back with Shift+Tab.
+    QTest::keyClick(w->dbg1, Qt::Key_Tab);
+    EXPECT_NE(focused(), w->dbg1);
+    w->dbg1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->dbg1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(fieldOf(focused()), editable.last());
+
+    // Enter in the plain editors: the same walk, from the first one that opens no picker.
+    const auto plain = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
+        return editable.contains(f.fieldId) && f.controlType == 1;
+    });
+    ASSERT_NE(plain, fields.end());
+    plain->editor->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(plain->editor, Qt::Key_Return);
+    const qsizetype at = editable.indexOf(plain->fieldId);
+    if (at + 1 < editable.size())
+        EXPECT_EQ(fieldOf(focused()), editable.at(at + 1));
+    else
+        EXPECT_EQ(focused(), w->dbg1);
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 // Every form's counter stands past the codes the demo stores, so the first new document
