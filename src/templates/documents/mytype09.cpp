@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +26,7 @@
 
 namespace {
 
-QString dateText(const QDateEdit* e)
+QString dateText(const zx::DateBox* e)
 {
     return e->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -65,6 +64,8 @@ Ttype09::Ttype09() : TemplateFrame(Kind::Type09), ui(new Ui::Ttype09)
     Panel4->setObjectName(QStringLiteral("Panel4"));
     datebegin = ui->datebegin;
     dateend = ui->dateend;
+    datebegin->setCaption(QStringLiteral("凭证日期 从"));
+    dateend->setCaption(QStringLiteral("凭证日期 到"));
     fastdoccode = ui->fastdoccode;
     CK_showunpost = ui->CK_showunpost;
     RB_current = ui->RB_current;
@@ -299,6 +300,9 @@ void Ttype09::fastdoccodeKeyDown()
 void Ttype09::conditionsClosed()
 {
     if (!client_hdtable || !mainform)
+        return;
+    // The list is read for dates the user typed, never for others made of them.
+    if (!datebegin->checkDate() || !dateend->checkDate())
         return;
     mainform->queryclick(client_hdtable, Panelquery->client_querytable, windowQuery(true));
     reread();

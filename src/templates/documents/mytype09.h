@@ -4,13 +4,13 @@
 // by a status filter; a quick search by document code; the saved query conditions. From
 // it the user opens new and listed documents in the document template of the list type,
 // prints one report over the listed rows or one per listed document, and follows links.
+#include "platform/widgets/DateBox.h"
 #include "templates/frame/TemplateFrame.h"
 
 #include <QDate>
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QRadioButton;
 class QWidget;
@@ -36,8 +36,8 @@ public:
 
     // --- Components (from the list's layout) -----------------------------------------
     QWidget* Panel4 = nullptr; // the date window, the quick search and the filters
-    QDateEdit* datebegin = nullptr;
-    QDateEdit* dateend = nullptr;
+    zx::DateBox* datebegin = nullptr;
+    zx::DateBox* dateend = nullptr;
     QLineEdit* fastdoccode = nullptr;      // "单据号"
     QCheckBox* CK_showunpost = nullptr;    // "显示所有未确认单据"
     QRadioButton* RB_current = nullptr;    // "本阶段"

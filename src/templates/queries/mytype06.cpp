@@ -12,7 +12,7 @@
 
 #include <QBoxLayout>
 #include <QDate>
-#include <QDateEdit>
+#include <QDate>
 #include <QLabel>
 #include <QToolButton>
 
@@ -35,16 +35,16 @@ Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
     from->setObjectName(QStringLiteral("Label3"));
     auto* to = new QLabel(QStringLiteral("到"), Panel_time);
     to->setObjectName(QStringLiteral("Label4"));
-    auto dateEditor = [this](const char* name) {
-        auto* d = new QDateEdit(QDate::currentDate(), Panel_time);
+    auto dateEditor = [this](const char* name, const QString& caption) {
+        auto* d = new zx::DateBox(Panel_time);
+        d->setDate(QDate::currentDate());
         d->setObjectName(QString::fromLatin1(name));
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
+        d->setCaption(caption);
         d->setFixedWidth(121);
         return d;
     };
-    datebegin = dateEditor("datebegin");
-    dateend = dateEditor("dateend");
+    datebegin = dateEditor("datebegin", QStringLiteral("查询日期 从"));
+    dateend = dateEditor("dateend", QStringLiteral("查询日期 到"));
     row->addWidget(from);
     row->addWidget(datebegin);
     row->addWidget(to);

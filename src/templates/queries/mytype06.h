@@ -3,9 +3,8 @@
 // columns from the form's field definitions, narrowed by typed conditions ("查询"), with
 // drill-through links; "打印" is unavailable (no report prints the list). Opened by the menu-id box;
 // it saves nothing: values typed into the grid live until the window closes.
+#include "platform/widgets/DateBox.h"
 #include "templates/frame/TemplateFrame.h"
-
-class QDateEdit;
 
 class Ttype06 : public TemplateFrame {
     Q_OBJECT
@@ -13,8 +12,8 @@ public:
     Ttype06();
 
     QFrame* Panel_time = nullptr;   // "查询日期 ： 从 " … "到": shown, read by no query
-    QDateEdit* datebegin = nullptr;
-    QDateEdit* dateend = nullptr;
+    zx::DateBox* datebegin = nullptr;
+    zx::DateBox* dateend = nullptr;
 
     void Init() override;
 

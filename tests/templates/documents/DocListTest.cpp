@@ -383,6 +383,33 @@ TEST_F(DocList, ClosingTheConditionPanelSearchesWithinTheDateWindow)
     EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / 2"));
 }
 
+// A date that does not exist, typed into the list's date window, is refused by the search
+// with the header editors' message and stays as typed; the list is not read for another date.
+TEST_F(DocList, AnImpossibleWindowDateIsRefusedNotChanged)
+{
+    Ttype09* w = openList();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const QString before = w->client_hdtable->commandText();
+    for (const char* typed : {"2026-02-30", "2026-04-31", "2026-13-45"}) {
+        SCOPED_TRACE(typed);
+        messages.clear();
+        auto* from = w->findChild<QWidget*>(QStringLiteral("datebegin"));
+        ASSERT_NE(from, nullptr);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : QString::fromLatin1(typed))
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        search(w);
+        EXPECT_EQ(from->property("text").toString(), QString::fromLatin1(typed));
+        EXPECT_EQ(messages.texts().join('|').toStdString(),
+                  QStringLiteral("'%1' 不是有效的日期 (凭证日期 从)").arg(typed).toStdString());
+        EXPECT_EQ(w->client_hdtable->commandText(), before);
+    }
+}
+
 TEST_F(DocList, SavedConditionsBelongToUserFormAndListType)
 {
     Ttype09* w = openList();
