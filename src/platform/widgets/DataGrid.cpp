@@ -642,18 +642,18 @@ void DataGrid::handleKey(QKeyEvent* e)
     case Qt::Key_Enter:
         emit enterPressed();
         if (self && m_enterAsTab)
-            moveOrLeave(true);
+            moveToNextCell(true);
         e->accept();
         return;
     case Qt::Key_Tab:
         if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-            moveOrLeave(!(mods & Qt::ShiftModifier));
+            moveToNextCell(!(mods & Qt::ShiftModifier));
             e->accept();
             return;
         }
         break;
     case Qt::Key_Backtab:
-        moveOrLeave(false);
+        moveToNextCell(false);
         e->accept();
         return;
     case Qt::Key_Insert:
@@ -729,7 +729,7 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
             return true;
         if (m_enterAsTab) {
             if (finishEditor(editor))
-                moveOrLeave(true);
+                moveToNextCell(true);
             return true;
         }
         return false;  // the delegate closes the editor
@@ -738,7 +738,7 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
         if (mods & (Qt::ControlModifier | Qt::AltModifier))
             return false;
         if (finishEditor(editor))
-            moveOrLeave(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            moveToNextCell(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -775,15 +775,6 @@ bool DataGrid::finishEditor(QWidget* editor)
     return true;
 }
 
-void DataGrid::moveOrLeave(bool forward)
-{
-    QPointer<DataGrid> self(this);
-    // Past the last cell where no row may be added (or on a new row still blank), and
-    // before the first cell, the keyboard goes on to the window's next or previous control.
-    if (!moveToNextCell(forward) && self && !m_model->changingRows())
-        QWidget::focusNextPrevChild(forward);  // the view's own would come back here as a Tab
-}
-
 bool DataGrid::moveToNextCell(bool forward)
 {
     if (!m_ds || !m_ds->isActive() || columnCount() == 0)
@@ -816,8 +807,6 @@ bool DataGrid::moveToNextCell(bool forward)
         if (!allows(OpAppend) || (m_ds->state() == DataSetState::Insert && m_newRowClean))
             return false;
         appendRow();
-        if (m_ds && m_ds->state() == DataSetState::Insert)
-            setCurrentIndex(m_model->index(m_ds->currentRow(), first));
         return true;
     }
     if (row > 0) {
@@ -831,8 +820,11 @@ void DataGrid::appendRow()
 {
     if (!m_ds || !m_ds->isActive())
         return;
-    QScopedValueRollback<bool> byMove(m_appendingByMove, true);
-    guard(this, [&] { newRecord(true); });
+    {
+        QScopedValueRollback<bool> byMove(m_appendingByMove, true);
+        guard(this, [&] { newRecord(true); });
+    }
+    toFirstEditableCell();
 }
 
 void DataGrid::insertRow()
@@ -843,9 +835,27 @@ void DataGrid::insertRow()
     // leave it to refuse the save.
     if (m_ds->state() == DataSetState::Insert && m_newRowClean)
         return;
-    // Like a row appended by moving past the end, one left without anything typed is dropped.
-    QScopedValueRollback<bool> byMove(m_appendingByMove, true);
-    guard(this, [&] { newRecord(false); });
+    {
+        // Like a row appended by moving past the end, one left without anything typed is dropped.
+        QScopedValueRollback<bool> byMove(m_appendingByMove, true);
+        guard(this, [&] { newRecord(false); });
+    }
+    toFirstEditableCell();
+}
+
+void DataGrid::toFirstEditableCell()
+{
+    // A new row is typed into from its first cell that takes input: keys typed on a
+    // read-only cell (a line number) would go nowhere.
+    if (!m_ds || m_ds->state() != DataSetState::Insert)
+        return;
+    const int row = m_ds->currentRow();
+    for (int c = 0; c < columnCount(); ++c) {
+        if (column(c)->visible() && !isColumnHidden(c) && canEditCell(m_model->index(row, c))) {
+            setCurrentIndex(m_model->index(row, c));
+            return;
+        }
+    }
 }
 
 void DataGrid::newRecord(bool atEnd)

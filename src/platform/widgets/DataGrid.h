@@ -220,9 +220,9 @@ private:
     bool writeEditor(QWidget* editor);
     bool finishEditor(QWidget* editor);
     bool moveToNextCell(bool forward);  // false: no cell to go to
-    void moveOrLeave(bool forward);
     void appendRow();
     void insertRow();
+    void toFirstEditableCell();
     void newRecord(bool atEnd);
     void deleteRow();
     void deleteCurrent();

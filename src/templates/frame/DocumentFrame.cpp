@@ -9,9 +9,11 @@
 #include "shell/main.h"
 #include "shell/myprintformat.h"
 #include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/FieldPanel.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QShowEvent>
 #include <QToolButton>
 
 #include <memory>
@@ -218,6 +220,19 @@ void DocumentFrame::BT_adddocClick()
         if (QToolButton* b = button(name))
             b->setVisible(Rights.value(name));
     setEditable(RightModify);
+    if (Panel3)
+        Panel3->focusFirstEditable();
+}
+
+void DocumentFrame::showEvent(QShowEvent* event)
+{
+    TemplateFrame::showEvent(event);
+    if (m_shownOnce || event->spontaneous())
+        return;
+    m_shownOnce = true;
+    const zx::Field* code = client_hdtable ? client_hdtable->findField(QStringLiteral("doccode")) : nullptr;
+    if (Panel3 && code && code->asString() == doc::NewDocCode)
+        Panel3->focusFirstEditable();
 }
 
 void DocumentFrame::BT_saveClick()

@@ -51,6 +51,8 @@ public:
     void Action1Execute(int tag) override;
 
 protected:
+    // A new document opens with the keyboard in its first header editor that takes input.
+    void showEvent(QShowEvent* event) override;
     QString fieldQuery() const override;
     QString linkQuery() const override;
     QString printMenuQuery() const override;
@@ -83,4 +85,7 @@ protected:
     doc::DocumentActions actions();
 
     zx::DataSet* data_check = nullptr; // the form's active range rules (types 5 and 8)
+
+private:
+    bool m_shownOnce = false;
 };

@@ -328,10 +328,11 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
                 host->HDKeyPress(de->tag(), c);
         };
     }
-    if (t.exitClears && (f.controlType == ctEdit || lookupCode)) {
-        // Our filter runs before the editor's own, which writes the text on leaving:
-        // whether the user had changed it is noted first.
+    // Our filter runs before the editor's own, which writes the text on leaving and runs
+    // Enter's lookup: whether the user had changed it, and where Enter began, are noted first.
+    if (t.document || t.exitClears)
         editor->installEventFilter(this);
+    if (t.exitClears && (f.controlType == ctEdit || lookupCode)) {
         de->onExit = [this, editor, host, fieldId] {
             const bool changed = m_leftModified.take(editor);
             if (host && changed)
@@ -348,17 +349,17 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
 
 bool FieldPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // Before the editor's own handling (a lookup may move the focus): where Enter began.
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)))
+        m_enterFrom = qobject_cast<QWidget*>(watched);
     if (event->type() == QEvent::FocusOut)
         if (auto* de = dynamic_cast<zx::DataEditor*>(watched))
             m_leftModified[watched] = de->modified();
     return QFrame::eventFilter(watched, event);
 }
 
-void FieldPanel::setTabOrderByPlace()
+QVector<QWidget*> FieldPanel::editorsInReadingOrder() const
 {
-    // The editors are made after the window's other parts: Tab would reach them after the
-    // detail grid, in the order of their definitions. They go in reading order (row, then
-    // column), and a document's detail grid comes after the last of them.
     QVector<const PanelField*> placed;
     for (const PanelField& f : m_fields)
         if (f.editor)
@@ -366,20 +367,44 @@ void FieldPanel::setTabOrderByPlace()
     std::stable_sort(placed.begin(), placed.end(), [](const PanelField* a, const PanelField* b) {
         return a->rowNo != b->rowNo ? a->rowNo < b->rowNo : a->colNo < b->colNo;
     });
+    QVector<QWidget*> out;
+    for (const PanelField* f : placed)
+        out << f->editor.data();
+    return out;
+}
+
+void FieldPanel::setTabOrderByPlace()
+{
+    // The editors are made after the window's other parts: Tab would reach them after the
+    // detail grid, in the order of their definitions. They go in reading order (row, then
+    // column), and a document's detail grid comes after the last of them.
+    const QVector<QWidget*> placed = editorsInReadingOrder();
     for (qsizetype i = 1; i < placed.size(); ++i)
-        QWidget::setTabOrder(placed[i - 1]->editor, placed[i]->editor);
+        QWidget::setTabOrder(placed[i - 1], placed[i]);
     if (!placed.isEmpty() && traits(m_kind).document && m_host && m_host->dbg1)
-        QWidget::setTabOrder(placed.last()->editor, m_host->dbg1);
+        QWidget::setTabOrder(placed.last(), m_host->dbg1);
+}
+
+bool FieldPanel::focusFirstEditable()
+{
+    for (QWidget* w : editorsInReadingOrder()) {
+        auto* de = dynamic_cast<zx::DataEditor*>(w);
+        if (!de || de->readOnly() || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void FieldPanel::keyPressEvent(QKeyEvent* event)
 {
     // In a document an Enter that its editor left alone moves on as Tab does: past the
     // editors that take no input, and from the last one into the detail grid. Where
-    // Enter's own work took the focus elsewhere (a picker), it stays there.
+    // Enter's own work took the focus elsewhere (a picker, a returned lookup), it stays.
     QWidget* at = QApplication::focusWidget();
     if (traits(m_kind).document && isEnter(event) && !(event->modifiers() & ~Qt::KeypadModifier) && at
-        && isAncestorOf(at)) {
+        && at == m_enterFrom) {
         focusNextChild();
         event->accept();
         return;

@@ -109,6 +109,8 @@ public:
     // editor is as its definition made it.
     void setLocked(bool locked);
     bool locked() const { return m_locked; }
+    // The keyboard to the first editor that takes input, in reading order; false: none.
+    bool focusFirstEditable();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -119,6 +121,7 @@ private:
     QWidget* makeEditor(const PanelField& f);
     void attachEvents(QWidget* editor, const PanelField& f);
     void setTabOrderByPlace();
+    QVector<QWidget*> editorsInReadingOrder() const;
     void defineRecordField(const QString& fieldId, int controlType);
     void startRecord();
     QColor readOnlyColorFor(int controlType) const;
@@ -133,4 +136,5 @@ private:
     bool m_locked = false;
     // Whether the user had changed the editor's text when it lost the focus.
     QHash<QObject*, bool> m_leftModified;
+    QPointer<QWidget> m_enterFrom;  // the editor the last Enter was pressed in
 };
