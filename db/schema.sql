@@ -1029,9 +1029,8 @@ CREATE VIEW varrears AS
 -- (docstatus below 1) or is deleted leaves its ledger; a customer's arrears are recounted
 -- from its confirmed charge documents whenever one of them changes status, customer or
 -- total, for the customer it had and the one it has. Un-confirming runs no posting step,
--- so the database takes the posting back itself.
-CREATE INDEX chargedoc_h_arrears ON chargedoc_h (cltcode, docstatus);
-CREATE INDEX meterusage_doc ON meterusage (doccode);
+-- so the database takes the posting back itself. The recounts read by the indexes of
+-- db/indexes.sql (a customer's charges, a document's usage rows).
 
 CREATE TRIGGER chargedoc_h_unposted AFTER UPDATE OF docstatus ON chargedoc_h
 WHEN ifnull(new.docstatus, 0) < 1 BEGIN
