@@ -20,8 +20,6 @@
 
 namespace zx {
 
-namespace {
-
 QIcon arrowIcon(const QWidget* w)
 {
     QPixmap pm(16, 16);
@@ -34,6 +32,26 @@ QIcon arrowIcon(const QWidget* w)
     w->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, &p, w);
     return QIcon(pm);
 }
+
+QWidget* popUpCalendar(QWidget* under, QDate current, const std::function<void(QDate)>& pick)
+{
+    auto* cal = new QCalendarWidget(under);
+    cal->setWindowFlags(Qt::Popup);
+    cal->setAttribute(Qt::WA_DeleteOnClose);
+    cal->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    auto picked = [cal, pick](QDate d) {
+        cal->close();
+        pick(d);
+    };
+    QObject::connect(cal, &QCalendarWidget::clicked, under, picked);
+    QObject::connect(cal, &QCalendarWidget::activated, under, picked);
+    cal->move(under->mapToGlobal(QPoint(0, under->height())));
+    cal->show();
+    cal->setFocus(Qt::PopupFocusReason);
+    return cal;
+}
+
+namespace {
 
 // The drop-down list of a combo: a popup that closes on Escape or on a choice.
 class PopupList : public QListWidget {
@@ -601,22 +619,11 @@ void DbDateEdit::showCalendar()
 {
     if (!editable())
         return;
-    auto* cal = new QCalendarWidget(this);
-    cal->setWindowFlags(Qt::Popup);
-    cal->setAttribute(Qt::WA_DeleteOnClose);
-    cal->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
-    auto pick = [this, cal](QDate d) {
-        cal->close();
+    m_popup = popUpCalendar(this, date(), [this](QDate d) {
         setText(fmt::dateText(d));
         userChanged();
         commit();
-    };
-    connect(cal, &QCalendarWidget::clicked, this, pick);
-    connect(cal, &QCalendarWidget::activated, this, pick);
-    cal->move(mapToGlobal(QPoint(0, height())));
-    m_popup = cal;
-    cal->show();
-    cal->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent* e)

@@ -4,37 +4,18 @@
 #include "platform/data/Format.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataEditors.h"
 
 #include <QAction>
-#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScopedValueRollback>
-#include <QStyleOption>
 
 namespace zx {
 
-namespace {
-
-QIcon downArrow(const QWidget* w)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QStyleOption opt;
-    opt.initFrom(w);
-    opt.rect = pm.rect().adjusted(3, 4, -3, -4);
-    opt.state = QStyle::State_Enabled;
-    w->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, &p, w);
-    return QIcon(pm);
-}
-
-} // namespace
-
 DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
 {
-    m_button = addAction(downArrow(this), QLineEdit::TrailingPosition);
+    m_button = addAction(arrowIcon(this), QLineEdit::TrailingPosition);
     connect(m_button, &QAction::triggered, this, &DateBox::showCalendar);
 }
 
@@ -99,19 +80,7 @@ void DateBox::showCalendar()
 {
     if (isReadOnly() || !isEnabled())
         return;
-    auto* cal = new QCalendarWidget(this);
-    cal->setWindowFlags(Qt::Popup);
-    cal->setAttribute(Qt::WA_DeleteOnClose);
-    cal->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
-    auto pick = [this, cal](QDate d) {
-        cal->close();
-        setDate(d);
-    };
-    connect(cal, &QCalendarWidget::clicked, this, pick);
-    connect(cal, &QCalendarWidget::activated, this, pick);
-    cal->move(mapToGlobal(QPoint(0, height())));
-    cal->show();
-    cal->setFocus(Qt::PopupFocusReason);
+    popUpCalendar(this, date(), [this](QDate d) { setDate(d); });
 }
 
 } // namespace zx

@@ -5,12 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QVBoxLayout>
 
 namespace zx {
 
@@ -53,26 +50,10 @@ bool LongWorkBox::going(int, bool cancellable)
     if (!m_box) {
         m_cancelled = false;
         const QString what = activeCaption();
-        auto* box = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        box->setObjectName(QStringLiteral("longWorkBox"));
-        box->setWindowTitle(messageCaption());
-        box->setWindowModality(Qt::ApplicationModal);
-        auto* text = new QLabel(what.isEmpty() ? QStringLiteral("正在处理数据，请稍候……")
-                                               : QStringLiteral("正在处理“%1”的数据，请稍候……").arg(what),
-                                box);
-        text->setObjectName(QStringLiteral("text"));
-        auto* cancel = new QPushButton(QStringLiteral("取消"), box);
-        cancel->setObjectName(QStringLiteral("cancel"));
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(cancel);
-        auto* layout = new QVBoxLayout(box);
-        layout->addWidget(text);
-        layout->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, box, [this] { m_cancelled = true; });
-        QObject::connect(box, &QDialog::rejected, box, [this] { m_cancelled = true; });
-        m_box = box;
-        box->show();
+        m_box = showWaitBox(QStringLiteral("longWorkBox"),
+                            what.isEmpty() ? QStringLiteral("正在处理数据，请稍候……")
+                                           : QStringLiteral("正在处理“%1”的数据，请稍候……").arg(what),
+                            [this] { m_cancelled = true; });
     }
     // A write cannot stop midway: its box says only that it runs.
     if (QPushButton* cancel = m_box->findChild<QPushButton*>(QStringLiteral("cancel")))

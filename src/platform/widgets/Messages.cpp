@@ -1,6 +1,10 @@
 #include "platform/widgets/Messages.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,6 +33,30 @@ void setMessageCaption(const QString& caption)
 QString messageCaption()
 {
     return captionSlot().isEmpty() ? QCoreApplication::applicationName() : captionSlot();
+}
+
+QDialog* showWaitBox(const QString& objectName, const QString& text, const std::function<void()>& onCancel)
+{
+    auto* box = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box->setObjectName(objectName);
+    box->setWindowTitle(messageCaption());
+    // While the work waits, no other window takes a click or a key; only the box's button.
+    box->setWindowModality(Qt::ApplicationModal);
+    auto* label = new QLabel(text, box);
+    label->setObjectName(QStringLiteral("text"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), box);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(label);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, box, onCancel);
+    // Closing the box is giving up too.
+    QObject::connect(box, &QDialog::rejected, box, onCancel);
+    box->show();
+    return box;
 }
 
 namespace {

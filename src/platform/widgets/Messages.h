@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QDialog;
+
 class QWidget;
 
 namespace zx {
@@ -36,6 +40,10 @@ MessageService* setMessageService(MessageService* service);
 // shows once signed in; the application's name before that.
 void setMessageCaption(const QString& caption);
 QString messageCaption();
+// The box of a wait the program cannot end by itself, shown at once and modal for the whole
+// program: a line of text and 取消 (object name "cancel"); 取消, or closing the box, calls
+// `onCancel`. The caller deletes it.
+QDialog* showWaitBox(const QString& objectName, const QString& text, const std::function<void()>& onCancel);
 
 void showMessage(const QString& text, QWidget* parent = nullptr);
 bool askYesNo(const QString& text, const QString& caption, QWidget* parent = nullptr);

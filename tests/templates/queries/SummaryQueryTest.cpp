@@ -26,12 +26,12 @@ const QString kAccess = " where 1=1 ";
 
 SummaryColumnDef area()
 {
-    return {"area", "分组", "区域", 80, false};
+    return {"area", "分组", "区域", 80, false, {}};
 }
 
 SummaryColumnDef amount(const QString& type = "汇总")
 {
-    return {"amount", type, "金额", 100, true};
+    return {"amount", type, "金额", 100, true, {}};
 }
 
 SummaryRun exampleRun()
@@ -72,10 +72,10 @@ TEST(SummaryQuery, TheCrossTabExampleCharacterForCharacter)
     EXPECT_EQ(s.sql, "select  area,sum(amount ) as amount, sum(case month when '2024-01' then amount else 0 end ) "
                      "as amount0, sum(case month when '2024-02' then amount else 0 end ) as amount1 from  "
                      "feesum ('2024-01-01',1) where 1=1  group by  area");
-    const QList<SummaryColumn> columns{{"area", "区域", 80, false},
-                                       {"amount", "金额|汇总", 100, true},
-                                       {"amount0", "金额|2024-01", 100, true},
-                                       {"amount1", "金额|2024-02", 100, true}};
+    const QList<SummaryColumn> columns{{"area", "区域", 80, false, {}},
+                                       {"amount", "金额|汇总", 100, true, {}},
+                                       {"amount0", "金额|2024-01", 100, true, {}},
+                                       {"amount1", "金额|2024-02", 100, true, {}}};
     EXPECT_EQ(s.columns, columns);
 }
 
@@ -116,7 +116,7 @@ TEST(SummaryQuery, StatementCases)
          {"area=区域", "amount=金额|汇总"}},
         {"two aggregated columns number their values from 0 each",
          "month",
-         {area(), amount(), {"qty", "最大", "数量", 60, false}},
+         {area(), amount(), {"qty", "最大", "数量", 60, false, {}}},
          {},
          {"01", "02"},
          "select  area,sum(amount ) as amount, sum(case month when '01' then amount else 0 end ) as amount0,"
@@ -142,7 +142,7 @@ TEST(SummaryQuery, StatementCases)
          {"amount=金额|汇总", "amount0=金额|", "amount1=金额|O'Neil"}},
         {"minimum and average count other values' rows as 0; the count counts only the value's rows",
          "month",
-         {area(), amount("最小"), {"qty", "平均", "均量", 60, false}, {"room", "个数", "户数", 50, true}},
+         {area(), amount("最小"), {"qty", "平均", "均量", 60, false, {}}, {"room", "个数", "户数", 50, true, {}}},
          {},
          {"01"},
          "select  area,min(amount ) as amount, min(case month when '01' then amount else 0 end ) as amount0,"
@@ -152,7 +152,7 @@ TEST(SummaryQuery, StatementCases)
           "room0=户数|01"}},
         {"without a 分组 column: totals only, no group by",
          "",
-         {amount(), {"qty", "个数", "笔数", 60, false}},
+         {amount(), {"qty", "个数", "笔数", 60, false, {}}},
          {},
          {},
          "select  sum(amount ) as amount,count(qty ) as qty from  feesum ('2024-01-01',1) where 1=1 ",
@@ -177,7 +177,7 @@ TEST(SummaryQuery, StatementCases)
 TEST(SummaryQuery, FootersFollowTheResultFieldOfEachOutputColumn)
 {
     SummaryRun run = exampleRun();
-    run.columns = {{"area", "分组", "区域", 80, true}, {"amount", "汇总", "金额", 100, false}};
+    run.columns = {{"area", "分组", "区域", 80, true, {}}, {"amount", "汇总", "金额", 100, false, {}}};
     const SummaryStatement s = summaryStatement(run, {"2024-01"});
     ASSERT_EQ(s.columns.size(), 3);
     EXPECT_TRUE(s.columns[0].footer) << "a 分组 column with sumfield 1 sums too";
@@ -234,7 +234,7 @@ TEST(SummaryQuery, ARunThatCannotBuildItsStatementSendsNothing)
         const char* message;
     } definitions[] = {
         {"空定义", {}, "汇总格式“空定义”没有定义输出列"},
-        {"坏定义", {{"area", "分组 ", "区域", 80, false}, amount("合计")},
+        {"坏定义", {{"area", "分组 ", "区域", 80, false, {}}, amount("合计")},
          "汇总格式“坏定义”没有一列的统计方式是分组、汇总、最大、最小、平均或个数"},
     };
     for (const Definition& d : definitions) {
