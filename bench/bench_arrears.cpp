@@ -4,6 +4,7 @@
 // customer's charges are summed through the index on chargedoc_h (cltcode, ...). Prints
 // each figure and ratio at the end.
 #include "BenchWindows.h"
+#include "BigDb.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -22,34 +23,14 @@
 
 using namespace zx;
 
+using bench::bigDbPath;
+using bench::ensureBigDb;
+
 namespace {
 
 const QString kArrears = QStringLiteral("select * from varrears where 1=1 order by cltcode");
 
 Connection* cn = nullptr;
-
-QString bigDbPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/db/data2000_big.db");
-}
-
-// Built as bench/make_bigdb.sh builds it, when it is missing or older than its scripts.
-void ensureBigDb()
-{
-    const QString path = bigDbPath();
-    const QStringList scripts = test::buildScripts(test::demoScripts() << QStringLiteral("bench/bigdb.sql"));
-    const QFileInfo db(path);
-    bool stale = !db.exists();
-    for (const QString& s : scripts)
-        stale = stale || QFileInfo(s).lastModified() > db.lastModified();
-    if (!stale) {
-        addMissingIndexes(path);  // one built before the index script
-        return;
-    }
-    std::printf("building %s (about half a minute) ...\n", qPrintable(path));
-    std::fflush(stdout);
-    rebuildDatabase(path, scripts);
-}
 
 void windowBench(benchmark::State& state, bool all)
 {

@@ -4,6 +4,7 @@
 // The database is built beside the demo one on the first run (bench/make_bigdb.sh does
 // the same by hand).
 #include "BenchWindows.h"
+#include "BigDb.h"
 #include "RatioMain.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
@@ -32,6 +33,9 @@
 
 using namespace zx;
 
+using bench::bigDbPath;
+using bench::ensureBigDb;
+
 namespace {
 
 const QString kLines = QStringLiteral("select * from chargedoc_d where 1=1 ");
@@ -39,28 +43,6 @@ const QString kCustomers = QStringLiteral("select * from customer where 1=1 ");
 const QString kMonth = QStringLiteral(" and ( ( doccode like 'SF201601%' ) )");
 
 Connection* cn = nullptr;
-
-QString bigDbPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/db/data2000_big.db");
-}
-
-// Builds the database the way bench/make_bigdb.sh does, when it is not there yet or is
-// older than one of its scripts.
-void ensureBigDb()
-{
-    const QString path = bigDbPath();
-    const QStringList scripts = test::buildScripts(test::demoScripts() << QStringLiteral("bench/bigdb.sql"));
-    const QFileInfo db(path);
-    bool stale = !db.exists();
-    for (const QString& s : scripts)
-        stale = stale || QFileInfo(s).lastModified() > db.lastModified();
-    if (!stale)
-        return;
-    std::printf("building %s (about half a minute) ...\n", qPrintable(path));
-    std::fflush(stdout);
-    rebuildDatabase(path, scripts);
-}
 
 // The growth table: the first 100,000 charge lines, with the same column types.
 void ensureSmallTable()
