@@ -495,36 +495,32 @@ void Ttype02::client_hdtableAfterInsert()
 
 void Ttype02::BT_ADDClick()
 {
-    if (!shown(BT_ADD) || !client_hdtable || !nodeInStep())
-        return;
-    const QString oldPath = rowText("treecontrol");
-    const QString oldParent = rowText("parentrowid");
-    QTreeWidgetItem* node = TreeView1->currentItem();
-    client_hdtable->append();
-    if (zx::Field* f = client_hdtable->findField(codeColumn()))
-        f->setAsString(QString());
-    if (zx::Field* f = client_hdtable->findField(textColumn()))
-        f->setAsString(QString());
-    client_hdtable->fieldByName(kParent)->setAsString(oldParent);
-    client_hdtable->fieldByName(kPath)->setAsString(zx::tree::siblingPath(oldPath, rowText("rowid")));
-    TreeView1->setCurrentItem(AddNode2(node));
+    addRow(NewRow::Sibling);
 }
 
 void Ttype02::BT_addchildClick()
 {
+    addRow(NewRow::Child);
+}
+
+void Ttype02::addRow(NewRow where)
+{
     if (!shown(BT_ADD) || !client_hdtable || !nodeInStep())
         return;
     const QString oldPath = rowText("treecontrol");
-    const QString oldRowid = rowText("rowid");
+    // A sibling shares the current row's parent; a child has the current row as parent.
+    const QString parent = rowText(where == NewRow::Child ? "rowid" : "parentrowid");
     QTreeWidgetItem* node = TreeView1->currentItem();
     client_hdtable->append();
     if (zx::Field* f = client_hdtable->findField(codeColumn()))
         f->setAsString(QString());
     if (zx::Field* f = client_hdtable->findField(textColumn()))
         f->setAsString(QString());
-    client_hdtable->fieldByName(kParent)->setAsString(oldRowid);
-    client_hdtable->fieldByName(kPath)->setAsString(zx::tree::childPath(oldPath, rowText("rowid")));
-    TreeView1->setCurrentItem(AddNode(node));
+    client_hdtable->fieldByName(kParent)->setAsString(parent);
+    const QString id = rowText("rowid");
+    client_hdtable->fieldByName(kPath)->setAsString(where == NewRow::Child ? zx::tree::childPath(oldPath, id)
+                                                                           : zx::tree::siblingPath(oldPath, id));
+    TreeView1->setCurrentItem(where == NewRow::Child ? AddNode(node) : AddNode2(node));
 }
 
 void Ttype02::BT_DelClick()

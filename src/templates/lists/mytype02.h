@@ -84,6 +84,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // "增加" and "增加下级": a blank row beside or under the current one, its node current.
+    enum class NewRow { Sibling, Child };
+    void addRow(NewRow where);
     void buildTreeUi();
     void initTreeSettings();
     // The record card for a column unit of `cardWidth` pixels.
