@@ -77,7 +77,7 @@ test::TestDb& bench()
 // A document window with its definitions and its row open, the panel's host.
 class Host : public TemplateFrame {
 public:
-    Host() : TemplateFrame(Kind::Type05) {}
+    Host() : TemplateFrame(TemplateKind::Type05) {}
     void Init() override {}
     void open()
     {
@@ -105,7 +105,7 @@ void BM_FieldPanel(benchmark::State& state)
     for (auto _ : state) {
         auto* parent = new QWidget;
         parent->resize(790, 600);
-        auto* panel = new FieldPanel(FieldPanel::Template::Type05, host, parent);
+        auto* panel = new FieldPanel(TemplateKind::Type05, host, parent);
         panel->resize(790, 600);
         panel->build();
         parent->show();
@@ -130,7 +130,7 @@ void BM_PlainWidgets(benchmark::State& state)
             QStringLiteral("select fieldid, fieldname, ControlType, RowNo, ColNo, lengthnum, readonly, keyinput, ft "
                            "from gfield where formid=%1 order by statisid")
                 .arg(kFormId));
-        const int unit = FieldPanel::columnUnit(FieldPanel::Template::Type05, 790);
+        const int unit = FieldPanel::columnUnit(TemplateKind::Type05, 790);
         while (defs.next()) {
             const QString id = defs.value(0).toString();
             const QString caption = defs.value(1).toString();
@@ -138,9 +138,9 @@ void BM_PlainWidgets(benchmark::State& state)
             const int rowNo = defs.value(3).toInt();
             const int colNo = defs.value(4).toInt();
             auto* label = new QLabel(caption, parent);
-            const int lw = FieldPanel::labelWidth(FieldPanel::Template::Type05, caption);
-            label->setGeometry(FieldPanel::labelRect(FieldPanel::Template::Type05, unit, rowNo, colNo, lw));
-            const QRect r = FieldPanel::editorRect(FieldPanel::Template::Type05, unit, rowNo, colNo, 1, false, lw);
+            const int lw = FieldPanel::labelWidth(TemplateKind::Type05, caption);
+            label->setGeometry(FieldPanel::labelRect(TemplateKind::Type05, unit, rowNo, colNo, lw));
+            const QRect r = FieldPanel::editorRect(TemplateKind::Type05, unit, rowNo, colNo, 1, false, lw);
             const QString value = row.value(id).toString();
             QWidget* editor = nullptr;
             if (code == 6) {

@@ -17,7 +17,7 @@
 Ttype05::Ttype05() : Ttype05(std::make_unique<Ui::Ttype05>()) {}
 
 Ttype05::Ttype05(std::unique_ptr<Ui::Ttype05> form)
-    : DocumentFrame(Kind::Type05, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
+    : DocumentFrame(TemplateKind::Type05, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
 {
     setObjectName(QStringLiteral("Ttype05"));
     p_doc = ui->p_doc;

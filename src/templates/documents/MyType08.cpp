@@ -20,7 +20,7 @@
 Ttype08::Ttype08() : Ttype08(std::make_unique<Ui::Ttype08>()) {}
 
 Ttype08::Ttype08(std::unique_ptr<Ui::Ttype08> form)
-    : DocumentFrame(Kind::Type08, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
+    : DocumentFrame(TemplateKind::Type08, [f = form.get()](QWidget* w) { f->setupUi(w); }), ui(std::move(form))
 {
     setObjectName(QStringLiteral("Ttype08"));
 

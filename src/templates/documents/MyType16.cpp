@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-Ttype16::Ttype16() : DocumentFrame(Kind::Type16)
+Ttype16::Ttype16() : DocumentFrame(TemplateKind::Type16)
 {
     setObjectName(QStringLiteral("Ttype16"));
 }

@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-Ttype09::Ttype09() : TemplateFrame(Kind::Type09), ui(new Ui::Ttype09)
+Ttype09::Ttype09() : TemplateFrame(TemplateKind::Type09), ui(new Ui::Ttype09)
 {
     setObjectName(QStringLiteral("Ttype09"));
     setWindowTitle(QStringLiteral("凭证列表(应用所有的凭证形式）"));

@@ -100,14 +100,15 @@ QVariant numericArgument(const QString& procedure, const QString& value)
 
 } // namespace
 
-const LifecycleTraits& lifecycleTraits(DocKind kind)
+const LifecycleTraits& lifecycleTraits(TemplateKind kind)
 {
     static const LifecycleTraits rows[] = {
-        {.kind = DocKind::Type05, .checksCT = true, .stampsDateTime = true, .setsPreStatus = true, .savesDetail = true,
+        {.kind = TemplateKind::Type05, .checksCT = true, .stampsDateTime = true, .setsPreStatus = true, .savesDetail = true,
          .deletesDetail = true},
-        {.kind = DocKind::Type08, .afterSaveProc = true, .savesDetail = true, .savesSubDetail = true, .stepFilter = true,
-         .numericTokens = true, .cancelsEdits = true},
-        {.kind = DocKind::Type16, .afterSaveProc = true, .cancelsEdits = true, .cancelAsks = true},
+        {.kind = TemplateKind::Type08, .afterSaveProc = true, .savesDetail = true, .savesSubDetail = true, .stepFilter = true,
+         .numericTokens = true, .cancelsEdits = true, .period = LifecycleTraits::Period::OfCompany},
+        {.kind = TemplateKind::Type16, .afterSaveProc = true, .cancelsEdits = true, .cancelAsks = true,
+         .period = LifecycleTraits::Period::OfDocType, .confirmRenewsCreatorLine = true},
     };
     static_assert(std::extent_v<decltype(rows)> == DocumentKinds);
     return rowOf(rows, kind);
@@ -145,7 +146,7 @@ StepPlan planStep(zx::Connection& conn, const QString& updatesql)
     return plan;
 }
 
-void runPlanned(zx::Connection& conn, const StepPlan& plan, const zx::DataSet& visited, DocKind kind)
+void runPlanned(zx::Connection& conn, const StepPlan& plan, const zx::DataSet& visited, TemplateKind kind)
 {
     if (!plan.procedure) {
         zx::svc::SqlTokenRules rules;
@@ -169,12 +170,12 @@ void runPlanned(zx::Connection& conn, const StepPlan& plan, const zx::DataSet& v
 
 } // namespace
 
-void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited, DocKind kind)
+void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited, TemplateKind kind)
 {
     runPlanned(conn, planStep(conn, updatesql), visited, kind);
 }
 
-void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode, const QString& doccode)
+void runSteps(zx::Connection& conn, TemplateKind kind, const QString& transgroupcode, const QString& doccode)
 {
     if (transgroupcode.trimmed().isEmpty())
         return;
@@ -379,19 +380,19 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
 std::optional<QString> DocumentActions::openPeriod(const QString& docdate, const QString& companyid) const
 {
     QSqlQuery q = [&] {
-        switch (t.kind) {
-        case DocKind::Type05:
+        switch (t.period) {
+        case LifecycleTraits::Period::Any:
             return w.conn().query(QStringLiteral("select periodid from gperiod where date(?) >= date(begindate) and "
                                                  "date(?) <= date(enddate) and state='打开'"),
                                   {docdate, docdate});
-        case DocKind::Type08:
+        case LifecycleTraits::Period::OfCompany:
             return w.conn().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
                                                  "date(begindate) and date(enddate) and state='打开'"),
                                   {companyid, docdate});
-        default:
+        case LifecycleTraits::Period::OfDocType:
             break;
         }
-        // The single-table document's: the form's period type.
+        // The form's period type.
         return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
                                              "a.periodtype=b.periodtype where a.formid=? and date(?) between "
                                              "date(begindate) and date(enddate) and state in ('1','打开')"),
@@ -481,7 +482,7 @@ void DocumentActions::requireStoredStatus(const std::function<bool(int)>& allowe
 void DocumentActions::requireOpenPeriod()
 {
     const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
-    const bool byCompany = t.kind == DocKind::Type08;
+    const bool byCompany = t.period == LifecycleTraits::Period::OfCompany;
     QSqlQuery q = w.conn().query(QStringLiteral("select docdate") + (byCompany ? QStringLiteral(", companyid") : QString())
                                      + QStringLiteral(" from ") + table + QStringLiteral(" where doccode=?"),
                                  {w.headText(QStringLiteral("doccode"))});
@@ -765,7 +766,7 @@ bool DocumentActions::confirm()
         return false;
     mergeApplied(w.client_hdtable);
     w.showStatus(DocStatus{QStringLiteral("已确认"), false});
-    if (t.kind == DocKind::Type16)
+    if (t.confirmRenewsCreatorLine)
         w.showCreatorLine();
     return true;
 }

@@ -36,7 +36,7 @@ inline const QString NotCancellable = QStringLiteral("单据已处理，不能�
 inline const QString NotConfirmable = QStringLiteral("单据已经确认，不能再次确认");
 
 struct LifecycleTraits {
-    DocKind kind;
+    TemplateKind kind;
     bool checksCT = false;       // the header's change counter CT guards every write
     bool stampsDateTime = false; // stamps carry the time (else the date only)
     bool setsPreStatus = false;  // the first save sets docstatus to the entered status
@@ -48,16 +48,21 @@ struct LifecycleTraits {
     bool numericTokens = false;  // a step's token outside quotes is a number, "&&" nothing
     bool cancelsEdits = false;   // "取消" drops the edits of the rows being edited (else un-confirms)
     bool cancelAsks = false;     // ... after the question "是否取消单据"
+    // The open period a document's date must fall in: any period, one of the document's
+    // company, or one of the form's period type.
+    enum class Period { Any, OfCompany, OfDocType };
+    Period period = Period::Any;
+    bool confirmRenewsCreatorLine = false; // after "确认" the creator line names the confirmer
 };
-const LifecycleTraits& lifecycleTraits(DocKind kind);
+const LifecycleTraits& lifecycleTraits(TemplateKind kind);
 
 // One posting step's text run for one visited row: with "!" the procedure named by the
 // second piece, its arguments typed from INFORMATION_SCHEMA.PARAMETERS; otherwise SQL
 // whose &field& tokens take the row's values as values (as the kind's traits read them).
 void runStep(zx::Connection& conn, const QString& updatesql, const zx::DataSet& visited,
-             DocKind kind = DocKind::Type05);
+             TemplateKind kind = TemplateKind::Type05);
 // Every step of the transaction group over the document's rows of each step's table.
-void runSteps(zx::Connection& conn, DocKind kind, const QString& transgroupcode, const QString& doccode);
+void runSteps(zx::Connection& conn, TemplateKind kind, const QString& transgroupcode, const QString& doccode);
 // gform.DealAfterDocSave over the header: a procedure and one argument per parameter
 // (a header field's value, else the piece itself). Fewer pieces than parameters throw.
 void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataSet& header);

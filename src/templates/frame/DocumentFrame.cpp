@@ -20,17 +20,17 @@
 
 using zx::tpl::openWith;
 
-const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
+const DocumentFrame::Traits& DocumentFrame::docTraits(TemplateKind kind)
 {
     const QString add = QStringLiteral("BT_add"), del = QStringLiteral("BT_DEL"), save = QStringLiteral("BT_save"),
                   cancel = QStringLiteral("BT_cancel");
     static const Traits rows[] = {
-        {.kind = Kind::Type05, .listType = 9, .orderBy = QStringLiteral("statisid"), .printDetail = true,
+        {.kind = TemplateKind::Type05, .listType = 9, .orderBy = QStringLiteral("statisid"), .printDetail = true,
          .newDocButtons = {add, del, save}},
-        {.kind = Kind::Type08, .listType = 15, .namedColumns = true, .orderBy = QStringLiteral("statisid"),
+        {.kind = TemplateKind::Type08, .listType = 15, .namedColumns = true, .orderBy = QStringLiteral("statisid"),
          .listRows = true, .profileMenus = true, .printDetail = true, .printShownOnly = true,
          .newDocButtons = {add, del, save, cancel}},
-        {.kind = Kind::Type16, .listType = 17, .namedColumns = true, .orderBy = QStringLiteral("HeadFlag,rowno,colno,statisid"),
+        {.kind = TemplateKind::Type16, .listType = 17, .namedColumns = true, .orderBy = QStringLiteral("HeadFlag,rowno,colno,statisid"),
          .listRows = true, .profileMenus = true, .printDialog = true, .printShownOnly = true,
          .newDocButtons = {save, cancel}},
     };
@@ -38,7 +38,7 @@ const DocumentFrame::Traits& DocumentFrame::docTraits(Kind kind)
     return rowOf(rows, kind);
 }
 
-DocumentFrame::DocumentFrame(Kind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
+DocumentFrame::DocumentFrame(TemplateKind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
 {
     data_check = zx::tpl::newDataSet(this, "data_check");
     connect(BT_postdata, &QToolButton::clicked, this, [this] { run([this] { BT_postdataClick(); }); });

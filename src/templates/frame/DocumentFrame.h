@@ -11,7 +11,7 @@ class DocumentFrame : public TemplateFrame {
     Q_OBJECT
 public:
     struct Traits {
-        Kind kind;
+        TemplateKind kind;
         int listType = 0;             // the document list "清单" opens
         bool namedColumns = false;    // the field definitions come with fieldname2 and gridlength2
         QString orderBy{};            // the field definitions' order
@@ -22,10 +22,10 @@ public:
         bool printShownOnly = false;  // the report's header is the document shown, not every header row held
         QStringList newDocButtons{};  // the buttons "新单" gives back from the rights
     };
-    static const Traits& docTraits(Kind kind);
+    static const Traits& docTraits(TemplateKind kind);
     const Traits& docTraits() const { return docTraits(kind()); }
 
-    explicit DocumentFrame(Kind kind, const FormSetup& setupForm = {});
+    explicit DocumentFrame(TemplateKind kind, const FormSetup& setupForm = {});
 
     // From the window's form: "向前" and "向后" (none on the single-table document).
     QToolButton* bt_PREDOC = nullptr;

@@ -36,26 +36,40 @@ std::optional<DocStatus> DocStatusText(int P, int Q, int docstatus)
     return out;
 }
 
-const QStringList& statusButtons(DocKind kind)
+namespace {
+
+// What differs between the documents here.
+struct ModelRow {
+    TemplateKind kind;
+    QStringList buttons;      // statusButtons
+    bool localLogTime = false; // the log's creation row leaves eventtime to the table, the others take now
+                               // (else every row takes getdate())
+};
+
+const ModelRow& modelRow(TemplateKind kind)
 {
-    struct Row {
-        DocKind kind;
-        QStringList buttons;
-    };
     const auto names = [](std::initializer_list<const char*> list) {
         QStringList out;
         for (const char* n : list)
             out << QString::fromLatin1(n);
         return out;
     };
-    static const Row rows[] = {
-        {.kind = DocKind::Type05, .buttons = names({"BT_postdata", "BT_add", "BT_DEL", "BT_save", "BT_deldoc"})},
-        {.kind = DocKind::Type08,
+    static const ModelRow rows[] = {
+        {.kind = TemplateKind::Type05, .buttons = names({"BT_postdata", "BT_add", "BT_DEL", "BT_save", "BT_deldoc"}),
+         .localLogTime = true},
+        {.kind = TemplateKind::Type08,
          .buttons = names({"BT_postdata", "BT_add", "BT_DEL", "BT_save", "BT_deldoc", "BT_cancel"})},
-        {.kind = DocKind::Type16, .buttons = names({"BT_postdata", "BT_save", "BT_deldoc", "BT_cancel"})},
+        {.kind = TemplateKind::Type16, .buttons = names({"BT_postdata", "BT_save", "BT_deldoc", "BT_cancel"})},
     };
     static_assert(std::extent_v<decltype(rows)> == DocumentKinds);
-    return rowOf(rows, kind).buttons;
+    return rowOf(rows, kind);
+}
+
+} // namespace
+
+const QStringList& statusButtons(TemplateKind kind)
+{
+    return modelRow(kind).buttons;
 }
 
 namespace {
@@ -100,10 +114,11 @@ QString logEventText(LogEvent event)
     return QStringLiteral("确认");
 }
 
-QString logStatement(DocKind kind, const LogRow& row)
+QString logStatement(TemplateKind kind, const LogRow& row)
 {
     using zx::sql::quoted;
-    const bool stampless = kind == DocKind::Type05 && row.event == LogEvent::Created;
+    const bool local = modelRow(kind).localLogTime;
+    const bool stampless = local && row.event == LogEvent::Created;
     QString sql = QStringLiteral(" insert into ") + zx::sql::identifier(QStringLiteral("log_") + row.hdtable);
     sql += stampless ? QStringLiteral(" (formid,formname,doccode,docdate,docstatus,usercode,username,event ) values(")
                      : QStringLiteral(" (formid,formname,doccode,docdate,docstatus,usercode,username,event,eventtime ) values(");
@@ -113,10 +128,10 @@ QString logStatement(DocKind kind, const LogRow& row)
         + quoted(logEventText(row.event));
     if (stampless)
         return sql + QLatin1Char(')');
-    return sql + (kind == DocKind::Type05 ? QStringLiteral(",now )") : QStringLiteral(",getdate() )"));
+    return sql + (local ? QStringLiteral(",now )") : QStringLiteral(",getdate() )"));
 }
 
-void writeLog(zx::Connection& conn, DocKind kind, const LogRow& row)
+void writeLog(zx::Connection& conn, TemplateKind kind, const LogRow& row)
 {
     conn.exec(logStatement(kind, row));
 }

@@ -17,10 +17,6 @@ class Connection;
 
 namespace doc {
 
-// The three document templates: two-table (form type 5), three-table (8), single-table
-// (16), the first DocumentKinds of TemplateKind.
-using DocKind = TemplateKind;
-
 // The placeholder code of a document that was never saved.
 inline const QString NewDocCode = QStringLiteral("新单");
 
@@ -40,7 +36,7 @@ std::optional<DocStatus> DocStatusText(int P, int Q, int docstatus);
 
 // The command buttons an unconfirmed document gets back from the rights and a locked one
 // loses, by their names: type 5 leaves "取消" alone, type 16 has no row buttons.
-const QStringList& statusButtons(DocKind kind);
+const QStringList& statusButtons(TemplateKind kind);
 
 // The creator and confirmer line: "制单: name yyyy-mm-dd", then "  单据确认: name
 // yyyy-mm-dd" when the document is confirmed. A document without a creator (a new one)
@@ -69,8 +65,8 @@ struct LogRow {
 // text goes in quoted, so a name with a quote is logged as it is. Type 5's creation row
 // leaves out eventtime, which the log table fills with the local date and time; the
 // other rows take the database's current time.
-QString logStatement(DocKind kind, const LogRow& row);
+QString logStatement(TemplateKind kind, const LogRow& row);
 // Runs it on the connection; a database error reaches the caller.
-void writeLog(zx::Connection& conn, DocKind kind, const LogRow& row);
+void writeLog(zx::Connection& conn, TemplateKind kind, const LogRow& row);
 
 } // namespace doc

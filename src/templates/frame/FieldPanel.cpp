@@ -28,7 +28,6 @@ using zx::tpl::textOf;
 using zx::tpl::hasEditor;
 using enum zx::tpl::ControlCode;
 
-using Template = FieldPanel::Template;
 
 // A position or span that is missing (null or the column's default 0) or below 1
 // would put the editor outside the panel: it reads 1.
@@ -49,20 +48,22 @@ constexpr int bgr(quint32 v)
 
 } // namespace
 
-const FieldPanel::Traits& FieldPanel::traits(Template kind)
+const FieldPanel::Traits& FieldPanel::traits(TemplateKind kind)
 {
     using C = Code1;
     static const Traits rows[] = {
-        {.kind = Template::Type05, .unitOffset = 50, .gbkLabelWidth = true, .labelColor = zx::fmt::bgrColor(0xF0CAA6),
-         .code1 = C::ComboWithoutButton, .document = true, .exitClears = true},
-        {.kind = Template::Type08, .readOnlyColor = 1, .code1 = C::ComboEmptyList, .document = true},
-        {.kind = Template::Type16, .readOnlyColor = bgr(0x808080), .checkReadOnlySession = true, .document = true,
-         .fillsWindow = true},
-        {.kind = Template::Type18, .changeClears = true, .record = Record::Text1000, .relayout = Relayout::Always},
-        {.kind = Template::Type38, .labelColor = zx::fmt::bgrColor(0x808000), .readOnlyColor = bgr(0xE7E7E7),
+        {.kind = TemplateKind::Type05, .unitOffset = 50, .gbkLabelWidth = true, .labelColor = zx::fmt::bgrColor(0xF0CAA6),
+         .code1 = C::ComboWithoutButton, .document = true, .exitClears = true, .lockedKeys = LockedKeys::None,
+         .readOnlyTakesNoKeys = true, .lockedDropsDelete = true},
+        {.kind = TemplateKind::Type08, .readOnlyColor = 1, .code1 = C::ComboEmptyList, .document = true,
+         .lockedKeys = LockedKeys::None, .readOnlyTakesNoKeys = true},
+        {.kind = TemplateKind::Type16, .readOnlyColor = bgr(0x808080), .checkReadOnlySession = true, .document = true,
+         .lockedKeys = LockedKeys::CopyOnly, .fillsWindow = true},
+        {.kind = TemplateKind::Type18, .changeClears = true, .record = Record::Text1000, .relayout = Relayout::Always},
+        {.kind = TemplateKind::Type38, .labelColor = zx::fmt::bgrColor(0x808000), .readOnlyColor = bgr(0xE7E7E7),
          .requiredColor = bgr(0xFFD0D0), .changeClears = true, .record = Record::Text1000,
          .relayout = Relayout::Always},
-        {.kind = Template::Type22, .readOnlyColor = bgr(0xC8D0D4), .requiredColor = bgr(0xFFD0D0),
+        {.kind = TemplateKind::Type22, .readOnlyColor = bgr(0xC8D0D4), .requiredColor = bgr(0xFFD0D0),
          .record = Record::Text20, .relayout = Relayout::Never},
     };
     static_assert(std::extent_v<decltype(rows)> == PanelKinds);
@@ -72,14 +73,14 @@ const FieldPanel::Traits& FieldPanel::traits(Template kind)
 
 // ---------------------------------------------------------------- geometry
 
-int FieldPanel::columnUnit(Template kind, int panelWidth)
+int FieldPanel::columnUnit(TemplateKind kind, int panelWidth)
 {
     // C++ division truncates toward zero, as the panel's arithmetic does; a panel narrower
     // than the constant part gives no negative unit, which would overlap the editors.
     return qMax(0, (panelWidth - traits(kind).unitOffset) / 4);
 }
 
-int FieldPanel::labelWidth(Template kind, const QString& caption)
+int FieldPanel::labelWidth(TemplateKind kind, const QString& caption)
 {
     if (!traits(kind).gbkLabelWidth)
         return 73;
@@ -87,14 +88,14 @@ int FieldPanel::labelWidth(Template kind, const QString& caption)
     return bytes <= 10 ? 73 : 7 * bytes;
 }
 
-QRect FieldPanel::labelRect(Template kind, int unit, int rowNo, int colNo, int width)
+QRect FieldPanel::labelRect(TemplateKind kind, int unit, int rowNo, int colNo, int width)
 {
     if (!traits(kind).gbkLabelWidth)
         return ParamPanel::labelRect(unit, rowNo, colNo);
     return QRect(10 + (unit + 10) * (colNo - 1), 10 + 26 * (rowNo - 1), width, 21);
 }
 
-QRect FieldPanel::editorRect(Template kind, int unit, int rowNo, int colNo, int lengthNum, bool hideLabel,
+QRect FieldPanel::editorRect(TemplateKind kind, int unit, int rowNo, int colNo, int lengthNum, bool hideLabel,
                              int labelWidth)
 {
     if (!traits(kind).gbkLabelWidth)
@@ -108,16 +109,16 @@ QRect FieldPanel::editorRect(Template kind, int unit, int rowNo, int colNo, int 
 
 // ---------------------------------------------------------------- build
 
-FieldPanel::FieldPanel(Template kind, TemplateFrame* host, QWidget* parent)
+FieldPanel::FieldPanel(TemplateKind kind, TemplateFrame* host, QWidget* parent)
     : QFrame(parent), m_kind(kind), m_host(host)
 {
     setObjectName(QStringLiteral("Panel3"));
     setFrameShape(QFrame::StyledPanel);
 }
 
-FieldPanel::FieldPanel(QWidget* parent) : FieldPanel(Template::Type05, nullptr, parent) {}
+FieldPanel::FieldPanel(QWidget* parent) : FieldPanel(TemplateKind::Type05, nullptr, parent) {}
 
-void FieldPanel::setHost(Template kind, TemplateFrame* host)
+void FieldPanel::setHost(TemplateKind kind, TemplateFrame* host)
 {
     m_kind = kind;
     m_host = host;
@@ -193,7 +194,7 @@ void FieldPanel::build()
         const bool calcu = intOf(defs, "calcuField") == 1;
         if (intOf(defs, "headflag") != 0) {
             // A detail field whose change other formula fields depend on.
-            if (calcu && t.document && host.client_dttable && host.kind() != TemplateFrame::Kind::Type16)
+            if (calcu && t.document && host.client_dttable && host.hasDetailLines())
                 host.client_dttable->onFieldChange(fieldId, [this](zx::Field& f) {
                     if (m_host)
                         m_host->client_DTChange(f);
@@ -268,7 +269,7 @@ void FieldPanel::build()
         setFixedHeight(panelHeight(m_maxRow));
     startRecord();
     // The sub-detail formula fields of the three-table document.
-    if (m_kind == Template::Type08 && host.data_detailgfield && host.client_detailtable
+    if (host.hasSubDetail() && host.data_detailgfield && host.client_detailtable
         && host.data_detailgfield->isActive()) {
         zx::DataSet& sub = *host.data_detailgfield;
         for (sub.first(); !sub.eof(); sub.next()) {

@@ -29,17 +29,16 @@ class DataSet;
 class FieldPanel : public QFrame {
     Q_OBJECT
 public:
-    // The templates with a panel: the first PanelKinds of TemplateKind.
-    using Template = TemplateKind;
-
     // A read-only editor's Tag gains this much in the document templates.
     static constexpr int ReadOnlyTag = 1000;
 
     enum class Code1 { ComboWithoutButton, ComboEmptyList, Edit };
     enum class Record { Header, Text1000, Text20 };
     enum class Relayout { WhenReady, Always, Never };
+    // What differs between the panels: a row for each template with a panel, the first
+    // PanelKinds of TemplateKind.
     struct Traits {
-        Template kind;
+        TemplateKind kind;
         int unitOffset = 347;              // column unit = (width - unitOffset) div 4
         bool gbkLabelWidth = false;        // label width from the caption's GBK bytes, beside it the editor
         QColor labelColor{};               // invalid: the platform's
@@ -49,20 +48,23 @@ public:
         Code1 code1 = Code1::Edit;
         bool document = false;             // Tag, key filters and formula handlers of a document
         bool exitClears = false;           // leaving an edited editor clears the dependent fields
+        LockedKeys lockedKeys = LockedKeys::All; // what a locked document's editors take typed
+        bool readOnlyTakesNoKeys = false;  // a read-only editor (Tag past ReadOnlyTag) takes no typing
+        bool lockedDropsDelete = false;    // Delete in a locked document's lookup editor does nothing
         bool changeClears = false;         // every changed parameter clears the dependent ones
         Record record = Record::Header;
         Relayout relayout = Relayout::WhenReady;
         bool fillsWindow = false;          // the panel takes the window's height
     };
-    static const Traits& traits(Template kind);
+    static const Traits& traits(TemplateKind kind);
 
     // ---- geometry, in pixels ----
     // (width - offset) div 4, truncated toward zero; a narrow panel gives 0.
-    static int columnUnit(Template kind, int panelWidth);
+    static int columnUnit(TemplateKind kind, int panelWidth);
     // 73, or 7 per GBK byte of a caption longer than 10 bytes (type 5).
-    static int labelWidth(Template kind, const QString& caption);
-    static QRect labelRect(Template kind, int unit, int rowNo, int colNo, int labelWidth);
-    static QRect editorRect(Template kind, int unit, int rowNo, int colNo, int lengthNum, bool hideLabel,
+    static int labelWidth(TemplateKind kind, const QString& caption);
+    static QRect labelRect(TemplateKind kind, int unit, int rowNo, int colNo, int labelWidth);
+    static QRect editorRect(TemplateKind kind, int unit, int rowNo, int colNo, int lengthNum, bool hideLabel,
                             int labelWidth);
     static int panelHeight(int maxRow) { return 20 + 26 * maxRow; }
 
@@ -83,11 +85,11 @@ public:
         QPointer<QWidget> editor; // null for control types without an editor
     };
 
-    FieldPanel(Template kind, TemplateFrame* host, QWidget* parent = nullptr);
+    FieldPanel(TemplateKind kind, TemplateFrame* host, QWidget* parent = nullptr);
     // A panel that a Designer form places; its window then gives it its template and host.
     explicit FieldPanel(QWidget* parent = nullptr);
-    void setHost(Template kind, TemplateFrame* host);
-    Template kind() const { return m_kind; }
+    void setHost(TemplateKind kind, TemplateFrame* host);
+    TemplateKind kind() const { return m_kind; }
 
     // Walks the host's field definitions (data_gfield, in its query order) and builds the
     // panel: labels and editors bound to the host's header record, the change handlers of
@@ -127,7 +129,7 @@ private:
     QColor readOnlyColorFor(int controlType) const;
     QColor requiredColor() const;
 
-    Template m_kind;
+    TemplateKind m_kind;
     QPointer<TemplateFrame> m_host;
     QVector<PanelField> m_fields;
     int m_unit = 0;

@@ -43,7 +43,6 @@ namespace {
 using zx::tpl::newDataSet;
 using zx::tpl::openWith;
 
-using Kind = TemplateFrame::Kind;
 using Trigger = TemplateFrame::Trigger;
 using CanEdit = TemplateFrame::CanEdit;
 
@@ -59,24 +58,10 @@ void editPost(zx::DataSet* ds, bool edit = true)
     ds->post();
 }
 
-// How many tables a template's lookups and clearing read: the three-table document's
-// three, the query list's one, the others' header over its detail rows.
-svc::Structure structureOf(Kind kind)
-{
-    switch (kind) {
-    case Kind::Type08:
-        return svc::Structure::ThreeTables;
-    case Kind::Type06:
-        return svc::Structure::Single;
-    default:
-        return svc::Structure::HeadDetail;
-    }
-}
-
 // How one template runs a lookup from one trigger: what it does first, whether it clears
 // the dependent fields, and the lookup service's arguments besides the window's record.
 struct LookupRule {
-    Kind kind;
+    TemplateKind kind;
     Trigger trigger;
     enum Before { None, ReadyOff, HeadEditPost, HeadPostReadyOff, HeadPost, HeadEdit, DetailEditPost, ThirdEditPost };
     Before before = None;
@@ -90,43 +75,43 @@ struct LookupRule {
 };
 
 // The rule of a template's trigger; none where the trigger opens no lookup there.
-const LookupRule* lookupRule(Kind kind, Trigger trigger)
+const LookupRule* lookupRule(TemplateKind kind, Trigger trigger)
 {
     using R = LookupRule;
     using T = Trigger;
     using S = svc::Side;
     constexpr svc::ByButton Enter = svc::ByButton::Enter;
     static const LookupRule rules[] = {
-        {.kind = Kind::Type05, .trigger = T::HeadButton, .before = R::ReadyOff, .clear = R::WhenEditable, .readyOn = true},
-        {.kind = Kind::Type05, .trigger = T::HeadEnter, .before = R::HeadEditPost, .readyOn = true, .byButton = Enter},
-        {.kind = Kind::Type05, .trigger = T::DetailButton, .readyOn = true, .side = S::Detail, .grid = R::Dbg1},
-        {.kind = Kind::Type05, .trigger = T::DetailEnter, .before = R::DetailEditPost, .readyOn = true,
+        {.kind = TemplateKind::Type05, .trigger = T::HeadButton, .before = R::ReadyOff, .clear = R::WhenEditable, .readyOn = true},
+        {.kind = TemplateKind::Type05, .trigger = T::HeadEnter, .before = R::HeadEditPost, .readyOn = true, .byButton = Enter},
+        {.kind = TemplateKind::Type05, .trigger = T::DetailButton, .readyOn = true, .side = S::Detail, .grid = R::Dbg1},
+        {.kind = TemplateKind::Type05, .trigger = T::DetailEnter, .before = R::DetailEditPost, .readyOn = true,
          .side = S::Detail, .byButton = Enter, .grid = R::Dbg1},
         // A lookup on a locked document only shows: it clears nothing that depends on the field.
-        {.kind = Kind::Type08, .trigger = T::HeadButton, .clear = R::WhenEditable},
-        {.kind = Kind::Type08, .trigger = T::HeadEnter, .clear = R::WhenEditable, .byButton = Enter},
-        {.kind = Kind::Type08, .trigger = T::DetailButton, .clear = R::WhenEditable, .side = S::Detail,
+        {.kind = TemplateKind::Type08, .trigger = T::HeadButton, .clear = R::WhenEditable},
+        {.kind = TemplateKind::Type08, .trigger = T::HeadEnter, .clear = R::WhenEditable, .byButton = Enter},
+        {.kind = TemplateKind::Type08, .trigger = T::DetailButton, .clear = R::WhenEditable, .side = S::Detail,
          .grid = R::Dbg1},
-        {.kind = Kind::Type08, .trigger = T::DetailEnter, .before = R::DetailEditPost, .clear = R::WhenEditable,
+        {.kind = TemplateKind::Type08, .trigger = T::DetailEnter, .before = R::DetailEditPost, .clear = R::WhenEditable,
          .side = S::Detail, .byButton = Enter, .grid = R::Dbg1},
-        {.kind = Kind::Type08, .trigger = T::ThirdButton, .clear = R::WhenEditable, .side = S::SubDetail,
+        {.kind = TemplateKind::Type08, .trigger = T::ThirdButton, .clear = R::WhenEditable, .side = S::SubDetail,
          .grid = R::Dbg2},
-        {.kind = Kind::Type08, .trigger = T::ThirdEnter, .before = R::ThirdEditPost, .clear = R::WhenEditable,
+        {.kind = TemplateKind::Type08, .trigger = T::ThirdEnter, .before = R::ThirdEditPost, .clear = R::WhenEditable,
          .side = S::SubDetail, .byButton = Enter, .grid = R::Dbg2},
-        {.kind = Kind::Type16, .trigger = T::HeadButton, .before = R::ReadyOff, .clear = R::WhenEditable, .readyOn = true},
-        {.kind = Kind::Type16, .trigger = T::HeadEnter, .before = R::HeadPostReadyOff, .clear = R::WhenEditable,
+        {.kind = TemplateKind::Type16, .trigger = T::HeadButton, .before = R::ReadyOff, .clear = R::WhenEditable, .readyOn = true},
+        {.kind = TemplateKind::Type16, .trigger = T::HeadEnter, .before = R::HeadPostReadyOff, .clear = R::WhenEditable,
          .readyOn = true, .byButton = Enter},
-        {.kind = Kind::Type18, .trigger = T::HeadButton, .clear = R::Always},
-        {.kind = Kind::Type18, .trigger = T::HeadEnter, .before = R::HeadPost, .byButton = Enter},
-        {.kind = Kind::Type18, .trigger = T::DetailButton, .side = S::Detail, .grid = R::Dbg1},
-        {.kind = Kind::Type38, .trigger = T::HeadButton, .clear = R::Always, .grid = R::Dbg1},
-        {.kind = Kind::Type38, .trigger = T::HeadEnter, .before = R::HeadPost, .byButton = Enter, .grid = R::Dbg1},
-        {.kind = Kind::Type38, .trigger = T::DetailButton, .before = R::DetailEditPost, .clear = R::Always,
+        {.kind = TemplateKind::Type18, .trigger = T::HeadButton, .clear = R::Always},
+        {.kind = TemplateKind::Type18, .trigger = T::HeadEnter, .before = R::HeadPost, .byButton = Enter},
+        {.kind = TemplateKind::Type18, .trigger = T::DetailButton, .side = S::Detail, .grid = R::Dbg1},
+        {.kind = TemplateKind::Type38, .trigger = T::HeadButton, .clear = R::Always, .grid = R::Dbg1},
+        {.kind = TemplateKind::Type38, .trigger = T::HeadEnter, .before = R::HeadPost, .byButton = Enter, .grid = R::Dbg1},
+        {.kind = TemplateKind::Type38, .trigger = T::DetailButton, .before = R::DetailEditPost, .clear = R::Always,
          .side = S::Detail, .grid = R::Dbg1},
         // The operation form's parameters open their lookups as the other forms' do.
-        {.kind = Kind::Type22, .trigger = T::HeadButton, .before = R::HeadEdit},
-        {.kind = Kind::Type22, .trigger = T::HeadEnter, .byButton = Enter},
-        {.kind = Kind::Type06, .trigger = T::DetailButton, .side = S::Detail, .grid = R::Dbg1},
+        {.kind = TemplateKind::Type22, .trigger = T::HeadButton, .before = R::HeadEdit},
+        {.kind = TemplateKind::Type22, .trigger = T::HeadEnter, .byButton = Enter},
+        {.kind = TemplateKind::Type06, .trigger = T::DetailButton, .side = S::Detail, .grid = R::Dbg1},
     };
     for (const LookupRule& r : rules)
         if (r.kind == kind && r.trigger == trigger)
@@ -138,37 +123,41 @@ const LookupRule* lookupRule(Kind kind, Trigger trigger)
 
 // ---------------------------------------------------------------- the table
 
-const TemplateFrame::Traits& TemplateFrame::traits(Kind kind)
+const TemplateFrame::Traits& TemplateFrame::traits(TemplateKind kind)
 {
     using C = StripCaption;
     using E = Excel;
     using Q = QueryPanel::Operators;
     static const Traits rows[] = {
-        {.kind = Kind::Type05, .formType = 5, .gridMenu = true, .gridHeadFlag = 1, .freezeLastColumn = true,
+        {.kind = TemplateKind::Type05, .formType = 5, .gridMenu = true, .gridHeadFlag = 1, .freezeLastColumn = true,
          .printDesign = true, .excel = E::Command, .links = true, .caption = C::FormNameDocCode,
          .freed = FreeHead | FreeDetail, .linkDetail = true, .returnSide = svc::Side::Detail, .canEdit = CanEdit::Editable,
-         .linkGrid = true, .panel = true, .detailGrid = true},
-        {.kind = Kind::Type08, .formType = 8, .gridHeadFlag = 1, .printDesign = true, .excel = E::Command,
+         .linkGrid = true, .panel = true, .detailGrid = true, .docTables = 2,
+         .lineOperations = LineOperations::ButtonsAfterOpening, .lockedLineKeys = LockedKeys::CopyOnly,
+         .cellClears = true},
+        {.kind = TemplateKind::Type08, .formType = 8, .gridHeadFlag = 1, .printDesign = true, .excel = E::Command,
          .links = true, .caption = C::FormNameDocCode, .freed = FreeHead | FreeDetail | FreeThird,
          .linkDetail = true, .linkThirdQuery = true, .canEdit = CanEdit::Editable, .linkGrid = true, .panel = true,
-         .detailGrid = true},
-        {.kind = Kind::Type16, .formType = 16, .printDesign = true, .excel = E::Disabled, .links = true,
-         .caption = C::FormNameDocCode, .canEdit = CanEdit::Editable, .panel = true},
-        {.kind = Kind::Type18, .formType = 18, .gridMenu = true, .gridHeadFlag = 1, .printDesign = true,
+         .detailGrid = true, .structure = svc::Structure::ThreeTables, .docTables = 3,
+         .lockedLineKeys = LockedKeys::None, .keysFromProcedure = true},
+        {.kind = TemplateKind::Type16, .formType = 16, .printDesign = true, .excel = E::Disabled, .links = true,
+         .caption = C::FormNameDocCode, .canEdit = CanEdit::Editable, .panel = true, .docTables = 1},
+        {.kind = TemplateKind::Type18, .formType = 18, .gridMenu = true, .gridHeadFlag = 1, .printDesign = true,
          .excel = E::Command, .links = true, .freed = FreeHead | FreeDetail, .linkDetail = true,
          .canEdit = CanEdit::Always, .linkGrid = true, .panel = true, .detailGrid = true,
          .conditionPanel = QueryPanel::HostTraits{.headFlag = 1, .operators = Q::PerRow}},
-        {.kind = Kind::Type38, .formType = 38, .gridMenu = true, .gridHeadFlag = 1, .printDesign = true,
+        {.kind = TemplateKind::Type38, .formType = 38, .gridMenu = true, .gridHeadFlag = 1, .printDesign = true,
          .excel = E::Command, .links = true, .freed = FreeHead | FreeDetail, .linkDetail = true,
          .canEdit = CanEdit::Always, .linkGrid = true, .panel = true, .detailGrid = true,
          .conditionPanel = QueryPanel::HostTraits{.shownAtOpening = true, .headFlag = 1, .operators = Q::PerRow}},
-        {.kind = Kind::Type22, .formType = 22, .canEdit = CanEdit::Always, .panel = true},
-        {.kind = Kind::Type09, .formType = 9, .gridMenu = true, .printDesign = true, .excel = E::Command,
+        {.kind = TemplateKind::Type22, .formType = 22, .canEdit = CanEdit::Always, .panel = true, .printButton = false},
+        {.kind = TemplateKind::Type09, .formType = 9, .gridMenu = true, .printDesign = true, .excel = E::Command,
          .links = true, .caption = C::FormNameList, .listTypeForDialogs = true, .linkGrid = true,
          .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen}},
-        {.kind = Kind::Type06, .formType = 6, .links = true, .linkGrid = true,
+        {.kind = TemplateKind::Type06, .formType = 6, .links = true, .linkGrid = true,
+         .structure = svc::Structure::Single,
          .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen, .inert = true}},
-        {.kind = Kind::Type24, .formType = 24, .caption = C::FileQuery, .freed = 0},
+        {.kind = TemplateKind::Type24, .formType = 24, .caption = C::FileQuery, .freed = 0, .printButton = false},
     };
     static_assert(std::extent_v<decltype(rows)> == TemplateKinds);
     return rowOf(rows, kind);
@@ -176,7 +165,7 @@ const TemplateFrame::Traits& TemplateFrame::traits(Kind kind)
 
 // ---------------------------------------------------------------- the window
 
-TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(setupForm), m_kind(kind)
+TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : ListFrame(setupForm), m_kind(kind)
 {
     const Traits& t = traits();
     FormType = t.formType;
@@ -185,13 +174,13 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
         if (Ready)
             showRowPosition();
     });
-    if (kind == Kind::Type08) {
+    if (hasSubDetail()) {
         client_detailtable = newDataSet(this, "client_detailtable");
         data_detailgfield = newDataSet(this, "data_detailgfield");
     }
     // Rows that go as a set (deleted, a new row cancelled, an edit cancelled) change the
     // sums without a change of the summed field: the sums are carried up again.
-    if (kind == Kind::Type05 || kind == Kind::Type08) {
+    if (hasDetailLines()) {
         for (const auto e : {zx::DataSetEvent::AfterDelete, zx::DataSetEvent::AfterCancel}) {
             client_dttable->on(e, [this](zx::DataSet&) {
                 if (Ready)
@@ -236,13 +225,13 @@ TemplateFrame::TemplateFrame(Kind kind, const FormSetup& setupForm) : ListFrame(
         N_excel->setEnabled(false);
     if (t.excel == Excel::None)
         N_excel->setVisible(false);
-    if (!t.printDesign && t.excel == Excel::None && (kind == Kind::Type22 || kind == Kind::Type24))
+    if (!t.printButton)
         BT_print->hide();
     if (!t.links)
         BT_link->hide();
     if (isDocument())
         buildDocumentParts(fromForm);
-    if (kind == Kind::Type05 || kind == Kind::Type08)
+    if (hasDetailLines())
         dbg1->onKeyPress = [this](QChar& c) { dbg1KeyPress(c); };
 }
 
@@ -265,7 +254,8 @@ void TemplateFrame::buildDocumentParts(bool fromForm)
     BT_postdata = addToolButton("BT_postdata", QStringLiteral("确认"), 15);
     BT_adddoc = addToolButton("BT_adddoc", QStringLiteral("新单"), 10);
     BT_deldoc = addToolButton("BT_deldoc", QStringLiteral("删单"), 4);
-    if (m_kind == Kind::Type16) {
+    // The row buttons act on lines: the single-table document has none.
+    if (!hasDetailLines()) {
         BT_ADD->hide();
         BT_Del->hide();
     }
@@ -273,7 +263,7 @@ void TemplateFrame::buildDocumentParts(bool fromForm)
     statusLable = new QLabel(QStringLiteral("未确认"), Panel2);
     statusLable->setObjectName(QStringLiteral("statusLable"));
     statusLable->setAlignment(Qt::AlignCenter);
-    statusLable->setFixedWidth(m_kind == Kind::Type16 ? 117 : 89);
+    statusLable->setFixedWidth(hasDetailLines() ? 89 : 117);
     QFont f = statusLable->font();
     f.setBold(true);
     f.setPixelSize(21);
@@ -352,11 +342,13 @@ void TemplateFrame::showStatus(const doc::DocStatus& status)
     for (const QString& name : doc::statusButtons(m_kind))
         if (QToolButton* b = button(name))
             b->setVisible(status.editable && Rights.value(name));
-    if (!status.editable && m_kind != Kind::Type16) {
+    if (!hasDetailLines())
+        return;
+    if (!status.editable) {
         dbg1->setAllowedOperations({});
-    } else if (m_kind == Kind::Type08) {
+    } else if (traits().lineOperations == LineOperations::All) {
         dbg1->setAllowedOperations(zx::DataGrid::AllOperations);
-    } else if (m_kind == Kind::Type05) {
+    } else {
         // The operations follow the buttons as they now stand; with neither row
         // button nor "保存" the grid keeps what it had.
         using Op = zx::DataGrid;
@@ -414,14 +406,14 @@ void TemplateFrame::applyOpeningStatus()
         for (const QString& name : doc::statusButtons(m_kind))
             if (QToolButton* b = button(name))
                 b->hide();
-    if (m_kind == Kind::Type05)
+    if (hasDetailLines() && traits().lineOperations == LineOperations::ButtonsAfterOpening)
         dbg1->setAllowedOperations(status->editable ? zx::DataGrid::AllOperations : zx::DataGrid::Operations{});
 }
 
 void TemplateFrame::showRowPosition()
 {
     zx::DataSet* d = client_dttable;
-    if ((m_kind != Kind::Type05 && m_kind != Kind::Type08) || !d || !d->isActive() || !Label1)
+    if (!hasDetailLines() || !d || !d->isActive() || !Label1)
         return;
     Label1->setText(counterText(*d));
 }
@@ -443,7 +435,7 @@ void TemplateFrame::showCreatorLine()
 
 void TemplateFrame::reloadDetails()
 {
-    if (m_kind != Kind::Type05 && m_kind != Kind::Type08)
+    if (!hasDetailLines())
         return;
     const QString code = headText(QStringLiteral("doccode"));
     // A new document has no stored rows: rows stored under an empty or placeholder code
@@ -456,7 +448,7 @@ void TemplateFrame::reloadDetails()
     };
     reload(client_dttable, gformText(QStringLiteral("DTtable")), QStringLiteral("rowid"));
     client_dttable->first();
-    if (m_kind != Kind::Type08 || !client_detailtable || DetailTableName.isEmpty())
+    if (!hasSubDetail() || !client_detailtable || DetailTableName.isEmpty())
         return;
     reload(client_detailtable, DetailTableName, QStringLiteral("detailrowid"));
     followDetailRow();
@@ -465,7 +457,7 @@ void TemplateFrame::reloadDetails()
 void TemplateFrame::followDetailRow()
 {
     zx::DataSet* sub = client_detailtable;
-    if (m_kind != Kind::Type08 || !sub || !sub->isActive() || !client_dttable)
+    if (!hasSubDetail() || !sub || !sub->isActive() || !client_dttable)
         return;
     const zx::Field* rowid = client_dttable->isActive() && client_dttable->currentRow() >= 0
         ? client_dttable->findField(QStringLiteral("rowid"))
@@ -544,8 +536,7 @@ void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
         : ds == client_dttable                     ? gformText(QStringLiteral("dttable"))
                                                    : gformText(QStringLiteral("hdtable"));
     try {
-        if (m_kind == Kind::Type08 && mainform->rowidproc) {
-            // The three-table document's keys come from the database procedure GetXXXX.
+        if (traits().keysFromProcedure && mainform->rowidproc) {
             id = zx::svc::unusedId(conn(), table, field, [] {
                 mainform->rowidproc->execProc();
                 return mainform->rowidproc->param(QStringLiteral("@XXXX")).toString();
@@ -649,7 +640,7 @@ svc::Caller TemplateFrame::caller() const
 {
     const Traits& t = traits();
     svc::Caller c = ListFrame::caller();
-    c.structure = structureOf(m_kind);
+    c.structure = t.structure;
     c.subDetailFieldDefs = data_detailgfield;
     c.editable = t.canEdit == CanEdit::Always || (t.canEdit == CanEdit::Editable && Editable);
     c.detailQuery = t.linkDetail ? client_dttable : nullptr;
@@ -659,54 +650,62 @@ svc::Caller TemplateFrame::caller() const
     return c;
 }
 
+namespace {
+
+// The panel's row of the table, none for a template without a panel.
+const FieldPanel::Traits* panelTraits(const TemplateFrame& w)
+{
+    return w.traits().panel ? &FieldPanel::traits(w.kind()) : nullptr;
+}
+
+void keepUnlocked(LockedKeys keeps, QChar& c)
+{
+    if (keeps == LockedKeys::None || (keeps == LockedKeys::CopyOnly && c != QChar(3)))
+        c = QChar();
+}
+
+} // namespace
+
 void TemplateFrame::HDKeyPress(int tag, QChar& c) const
 {
-    switch (m_kind) {
-    case Kind::Type05:
-    case Kind::Type08:
-        // A confirmed document takes no typing; an open one none in its read-only fields.
-        if (!Editable || tag > FieldPanel::ReadOnlyTag)
-            c = QChar();
+    const FieldPanel::Traits* p = panelTraits(*this);
+    if (!p)
         return;
-    case Kind::Type16:
-        if (!Editable && c != QChar(3))
-            c = QChar();
-        return;
-    default:
-        return;
-    }
+    if (!Editable)
+        keepUnlocked(p->lockedKeys, c);
+    if (p->readOnlyTakesNoKeys && tag > FieldPanel::ReadOnlyTag)
+        c = QChar();
 }
 
 bool TemplateFrame::HDKeyDownFilter(int key) const
 {
-    return m_kind == Kind::Type05 && !Editable && key == Qt::Key_Delete;
+    const FieldPanel::Traits* p = panelTraits(*this);
+    return p && p->lockedDropsDelete && !Editable && key == Qt::Key_Delete;
 }
 
 void TemplateFrame::HDExit(const QString& fieldId)
 {
-    if (m_kind == Kind::Type05 && Editable && mainform)
+    const FieldPanel::Traits* p = panelTraits(*this);
+    if (p && p->exitClears && Editable && mainform)
         mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
 }
 
 void TemplateFrame::parameterChanged(const QString& fieldId)
 {
-    if ((m_kind == Kind::Type18 || m_kind == Kind::Type38) && mainform)
+    const FieldPanel::Traits* p = panelTraits(*this);
+    if (p && p->changeClears && mainform)
         mainform->emptyrefdata(caller(), fieldId, svc::Side::Head);
 }
 
 void TemplateFrame::dbg1KeyPress(QChar& c) const
 {
-    if (Editable)
-        return;
-    if (m_kind == Kind::Type05 && c != QChar(3))
-        c = QChar();
-    else if (m_kind == Kind::Type08)
-        c = QChar();
+    if (!Editable)
+        keepUnlocked(traits().lockedLineKeys, c);
 }
 
 void TemplateFrame::dbg1Columns0UpdateData()
 {
-    if (m_kind != Kind::Type05) {
+    if (!traits().cellClears) {
         ListFrame::dbg1Columns0UpdateData();
         return;
     }
@@ -839,7 +838,7 @@ void TemplateFrame::carrySums()
 {
     zx::DataSet* d = client_dttable;
     zx::DataSet* s = client_detailtable;
-    if (m_kind == Kind::Type08 && d && d->isActive() && s && s->isActive() && !SUBDetailSumFields.isEmpty()) {
+    if (hasSubDetail() && d && d->isActive() && s && s->isActive() && !SUBDetailSumFields.isEmpty()) {
         // Every detail row from its own sub-detail rows; the grids hear of it once.
         ReadyOff off(*this);
         const qint64 at = d->bookmark();

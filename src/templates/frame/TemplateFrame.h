@@ -24,18 +24,20 @@ class QLabel;
 class TemplateFrame : public ListFrame {
     Q_OBJECT
 public:
-    using Kind = TemplateKind;
-
     // Which datasets the window frees first when it closes.
     enum FreedData { FreeHead = 1, FreeDetail = 2, FreeThird = 4 };
     enum class Excel { Command, Disabled, None };
     enum class StripCaption { FormName, FormNameDocCode, FormNameList, FileQuery };
     enum class CanEdit { Editable, Never, Always };
+    // What the lines' grid of an editable document may do: every operation whenever its
+    // status is shown (the opening keeps what the rights gave), or every one at opening and
+    // afterwards what the row buttons and "保存" allow.
+    enum class LineOperations { All, ButtonsAfterOpening };
 
     // What differs between the templates' frames; a row names what its template has, the
     // rest keeps these defaults.
     struct Traits {
-        Kind kind;
+        TemplateKind kind;
         int formType = 0;                  // the form type the template serves
         bool gridMenu = false;             // dbg1 offers the grid menu
         int gridHeadFlag = 0;              // gfield.headflag behind dbg1's columns
@@ -54,18 +56,32 @@ public:
         bool linkGrid = false;             // dbg1 passed as the caller's grid
         bool panel = false;                // the window has the header or parameter panel
         bool detailGrid = false;           // dbg1 shows client_dttable (else the header rows, or nothing)
+        bool printButton = true;           // "打印" (the operation and the stored files print nothing)
+        // How many tables its lookups and clearing read.
+        zx::svc::Structure structure = zx::svc::Structure::HeadDetail;
+        // A document's tables: its header alone (1), with its lines (2), and with sub-lines
+        // under each line (3); 0 for the templates that are no document.
+        int docTables = 0;
+        LineOperations lineOperations = LineOperations::All;
+        LockedKeys lockedLineKeys = LockedKeys::All; // what a locked document's lines take typed
+        bool cellClears = false;           // a cell typed into clears the fields that depend on its column
+        bool keysFromProcedure = false;    // new lines' keys come from the database procedure GetXXXX
         // The condition panel: its row for this template, none where "查询" is not the
         // panel's (the documents, the operation and the file templates).
         std::optional<QueryPanel::HostTraits> conditionPanel{};
     };
-    static const Traits& traits(Kind kind);
+    static const Traits& traits(TemplateKind kind);
     const Traits& traits() const { return traits(m_kind); }
-    Kind kind() const { return m_kind; }
+    TemplateKind kind() const { return m_kind; }
     bool isDocument() const { return isDocumentKind(m_kind); }
+    // A document with lines under its header (two- and three-table), and one with sub-lines
+    // under each line (three-table).
+    bool hasDetailLines() const { return traits().docTables >= 2; }
+    bool hasSubDetail() const { return traits().docTables >= 3; }
 
     // With `setupForm` the window's fixed parts come from its Designer form (the two-table
     // and three-table documents); otherwise the frame builds them.
-    explicit TemplateFrame(Kind kind, const FormSetup& setupForm = {});
+    explicit TemplateFrame(TemplateKind kind, const FormSetup& setupForm = {});
     ~TemplateFrame() override;
 
     // --- Components the templates share ---------------------------------------------
@@ -248,5 +264,5 @@ protected:
 private:
     void buildDocumentParts(bool fromForm);
 
-    Kind m_kind;
+    TemplateKind m_kind;
 };

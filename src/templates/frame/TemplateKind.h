@@ -13,6 +13,10 @@
 
 enum class TemplateKind { Type05, Type08, Type16, Type18, Type38, Type22, Type09, Type06, Type24 };
 
+// What typing into a locked document's editor keeps: everything, only ctrl+C (a copy), or
+// nothing.
+enum class LockedKeys { All, CopyOnly, None };
+
 inline constexpr std::size_t DocumentKinds = 3; // Type05, Type08, Type16
 inline constexpr std::size_t PanelKinds = 6;    // the documents, Type18, Type38, Type22
 inline constexpr std::size_t TemplateKinds = 9;

@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-Ttype18::Ttype18() : TemplateFrame(Kind::Type18)
+Ttype18::Ttype18() : TemplateFrame(TemplateKind::Type18)
 {
     BT_cancel->hide();
     BT_open = addToolButton("BT_open", QStringLiteral("打开"), 15);

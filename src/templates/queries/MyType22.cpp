@@ -23,7 +23,7 @@ constexpr int DocumentStepsForm = 1;
 
 } // namespace
 
-Ttype22::Ttype22() : TemplateFrame(Kind::Type22)
+Ttype22::Ttype22() : TemplateFrame(TemplateKind::Type22)
 {
     // An operation edits no rows and offers no query: its only command is the run.
     for (QToolButton* b : {BT_ADD, BT_Del, BT_find, BT_save, BT_cancel})

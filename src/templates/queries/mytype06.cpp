@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-Ttype06::Ttype06() : TemplateFrame(Kind::Type06)
+Ttype06::Ttype06() : TemplateFrame(TemplateKind::Type06)
 {
     setObjectName(QStringLiteral("Ttype06"));
     BT_cancel->hide();

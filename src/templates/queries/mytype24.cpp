@@ -82,7 +82,7 @@ QString Ttype24::fileFolder()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("file"));
 }
 
-Ttype24::Ttype24() : TemplateFrame(Kind::Type24)
+Ttype24::Ttype24() : TemplateFrame(TemplateKind::Type24)
 {
     setObjectName(QStringLiteral("Ttype24"));
     BT_find->hide();

@@ -25,7 +25,7 @@
 using zx::tpl::newDataSet;
 using zx::tpl::openWith;
 
-Ttype38::Ttype38() : TemplateFrame(Kind::Type38)
+Ttype38::Ttype38() : TemplateFrame(TemplateKind::Type38)
 {
     setObjectName(QStringLiteral("Ttype38"));
     BT_cancel->hide();

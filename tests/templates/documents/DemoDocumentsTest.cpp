@@ -25,7 +25,7 @@
 
 using namespace zx;
 using namespace zx::test;
-using Kind = TemplateFrame::Kind;
+using Kind = TemplateKind;
 
 namespace {
 
@@ -357,21 +357,21 @@ TEST_F(DemoDocs, AReconfirmAfterALineWasDeletedLeavesTheLedgerEqualToTheDocument
 TEST_F(DemoDocs, EveryPostingGroupPostsTheDocumentAsItIsNow)
 {
     struct Case {
-        doc::DocKind kind;
+        TemplateKind kind;
         const char* group;
         const char* code;
         const char* change; // made between the two postings
         const char* ledger;
         const char* document;
     } cases[] = {
-        {doc::DocKind::Type05, "SF", "SF00000002", "delete from chargedoc_d where rowid='000305'",
+        {TemplateKind::Type05, "SF", "SF00000002", "delete from chargedoc_d where rowid='000305'",
          "select group_concat(rowid || ':' || amount) from (select * from feeledger where doccode=? order by rowid)",
          "select group_concat(rowid || ':' || totalmoney) from (select * from chargedoc_d where doccode=? order by rowid)"},
-        {doc::DocKind::Type08, "51", "CB00000001", "delete from meterdoc_d where rowid='090002'",
+        {TemplateKind::Type08, "51", "CB00000001", "delete from meterdoc_d where rowid='090002'",
          "select group_concat(rowid || ':' || usage) from (select * from meterusage where doccode=? order by rowid)",
          "select group_concat(rowid || ':' || usage) from (select * from meterdoc_d where doccode=? and usage<>0 "
          "order by rowid)"},
-        {doc::DocKind::Type16, "71", "YJ00000001", "update depositdoc_h set amount=1500 where doccode='YJ00000001'",
+        {TemplateKind::Type16, "71", "YJ00000001", "update depositdoc_h set amount=1500 where doccode='YJ00000001'",
          "select group_concat(cltcode || ':' || amount) from cltdeposit where doccode=?",
          "select group_concat(cltcode || ':' || amount) from depositdoc_h where doccode=?"},
     };

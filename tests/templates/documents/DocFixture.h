@@ -77,7 +77,7 @@ inline void closeTemplateWindows()
 // when DocCode is empty), detail rows, panel, rights, the opening status, the strip button.
 class DocWindow : public TemplateFrame {
 public:
-    explicit DocWindow(Kind kind) : TemplateFrame(kind) {}
+    explicit DocWindow(TemplateKind kind) : TemplateFrame(kind) {}
     // Hide "增加" and "删除" as a form without those rights would.
     bool withoutRowRights = false;
 
@@ -137,7 +137,7 @@ protected:
         reloadDetails();
         initLinks();
         initPrintMenu();
-        if (kind() == Kind::Type08 && !dbg2) {
+        if (kind() == TemplateKind::Type08 && !dbg2) {
             attachSubDetailGrid(new zx::DataGrid(this));
             for (data_detailgfield->first(); !data_detailgfield->eof(); data_detailgfield->next())
                 mainform->buildColumn(dbg2, data_detailgfield);
@@ -147,7 +147,7 @@ protected:
                 mainform->buildColumn(dbg1, data_gfield);
         Panel3->build();
         for (QToolButton* b : {BT_ADD, BT_Del, BT_save, BT_cancel, BT_postdata, BT_deldoc, BT_adddoc})
-            b->setVisible(kind() != Kind::Type16 || (b != BT_ADD && b != BT_Del));
+            b->setVisible(kind() != TemplateKind::Type16 || (b != BT_ADD && b != BT_Del));
         if (withoutRowRights) {
             BT_ADD->hide();
             BT_Del->hide();
@@ -241,7 +241,7 @@ insert into tdoc_s (detailrowid, rowid, doccode, qty) values ('s1', 'r4', 'T001'
         delete mainform.data();
     }
 
-    DocWindow* open(TemplateFrame::Kind kind, int formId, const QString& docCode,
+    DocWindow* open(TemplateKind kind, int formId, const QString& docCode,
                     const std::function<void(DocWindow&)>& before = {})
     {
         auto* w = new DocWindow(kind);

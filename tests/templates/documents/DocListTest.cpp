@@ -808,7 +808,7 @@ TEST_F(DocList, F5ReadsAgainKeepingQueryAndFilter)
 // The panel's own behaviour in each template that carries it.
 class PanelHost : public TemplateFrame {
 public:
-    explicit PanelHost(Kind kind) : TemplateFrame(kind) {}
+    explicit PanelHost(TemplateKind kind) : TemplateFrame(kind) {}
     void Init() override
     {
         runInit([this] {
@@ -831,7 +831,7 @@ insert into gform (formid, formname, hdtable) values (7030, '查询', 'ldoc_h');
 insert into gfield (formid, fieldid, fieldname, headflag, statisid, StatisFlag, data_type)
 values (7030, 'cltcode', '客户', 1, 1, 1, 'varchar'), (7030, 'totalmoney', '金额', 1, 2, 1, 'money');
 )"));
-    using K = TemplateFrame::Kind;
+    using K = TemplateKind;
     struct Case {
         K kind;
         bool shownAtOpening;

@@ -12,7 +12,7 @@
 
 using namespace zx;
 using namespace zx::test;
-using Kind = TemplateFrame::Kind;
+using Kind = TemplateKind;
 
 namespace {
 
@@ -47,11 +47,11 @@ TEST(DocStatus, FourTestsLastHoldingWins)
 
 TEST(DocStatus, ButtonSetsPerTemplate)
 {
-    EXPECT_EQ(doc::statusButtons(doc::DocKind::Type05),
+    EXPECT_EQ(doc::statusButtons(TemplateKind::Type05),
               QStringList({"BT_postdata", "BT_add", "BT_DEL", "BT_save", "BT_deldoc"}));
-    EXPECT_TRUE(doc::statusButtons(doc::DocKind::Type08).contains(QStringLiteral("BT_cancel")));
-    EXPECT_EQ(doc::statusButtons(doc::DocKind::Type08).size(), 6);
-    EXPECT_EQ(doc::statusButtons(doc::DocKind::Type16),
+    EXPECT_TRUE(doc::statusButtons(TemplateKind::Type08).contains(QStringLiteral("BT_cancel")));
+    EXPECT_EQ(doc::statusButtons(TemplateKind::Type08).size(), 6);
+    EXPECT_EQ(doc::statusButtons(TemplateKind::Type16),
               QStringList({"BT_postdata", "BT_save", "BT_deldoc", "BT_cancel"}));
 }
 
@@ -78,14 +78,14 @@ TEST_F(Docs, LogRowsPerEventAndTemplate)
     row.usercode = QStringLiteral("u'1");
     row.username = QStringLiteral("张'三");
     struct Case {
-        doc::DocKind kind;
+        TemplateKind kind;
         doc::LogEvent event;
         const char* text;
     };
-    const Case cases[] = {{doc::DocKind::Type05, doc::LogEvent::Created, "创建"},
-                          {doc::DocKind::Type05, doc::LogEvent::Modified, "修改"},
-                          {doc::DocKind::Type08, doc::LogEvent::Confirmed, "确认"},
-                          {doc::DocKind::Type16, doc::LogEvent::Created, "创建"}};
+    const Case cases[] = {{TemplateKind::Type05, doc::LogEvent::Created, "创建"},
+                          {TemplateKind::Type05, doc::LogEvent::Modified, "修改"},
+                          {TemplateKind::Type08, doc::LogEvent::Confirmed, "确认"},
+                          {TemplateKind::Type16, doc::LogEvent::Created, "创建"}};
     for (const Case& c : cases) {
         row.event = c.event;
         doc::writeLog(db.conn(), c.kind, row);
@@ -101,11 +101,11 @@ TEST_F(Docs, LogRowsPerEventAndTemplate)
     for (const QString& t : db.stored(QStringLiteral("select eventtime from log_tdoc_h")))
         EXPECT_TRUE(stamp.match(t).hasMatch()) << t.toStdString();
     row.event = doc::LogEvent::Created;
-    EXPECT_FALSE(doc::logStatement(doc::DocKind::Type05, row).contains(QStringLiteral("eventtime")));
+    EXPECT_FALSE(doc::logStatement(TemplateKind::Type05, row).contains(QStringLiteral("eventtime")));
 
     // A table name that is no plain name never reaches the database.
     row.hdtable = QStringLiteral("tdoc_h; drop table tdoc_d");
-    EXPECT_THROW(doc::writeLog(db.conn(), doc::DocKind::Type08, row), zx::DbError);
+    EXPECT_THROW(doc::writeLog(db.conn(), TemplateKind::Type08, row), zx::DbError);
     EXPECT_EQ(db.stored(QStringLiteral("select count(*) from tdoc_d")).value(0), QStringLiteral("7"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(Docs, StatusDisplayFollowsTheHeaderRow)
     w->client_hdtable->last();
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
     EXPECT_EQ(w->Editable, 0);
-    for (const QString& name : doc::statusButtons(doc::DocKind::Type05))
+    for (const QString& name : doc::statusButtons(TemplateKind::Type05))
         EXPECT_TRUE(w->button(name)->isHidden()) << name.toStdString();
     EXPECT_FALSE(w->BT_cancel->isHidden()); // type 5 never touches "取消"
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::Operations{});
@@ -137,7 +137,7 @@ TEST_F(Docs, StatusDisplayFollowsTheHeaderRow)
     // Back to the open one: the rights come back.
     w->client_hdtable->first();
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
-    for (const QString& name : doc::statusButtons(doc::DocKind::Type05))
+    for (const QString& name : doc::statusButtons(TemplateKind::Type05))
         EXPECT_FALSE(w->button(name)->isHidden()) << name.toStdString();
     EXPECT_EQ(w->dbg1->allowedOperations(), zx::DataGrid::AllOperations);
 

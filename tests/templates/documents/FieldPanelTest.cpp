@@ -13,8 +13,8 @@
 
 using namespace zx;
 using namespace zx::test;
-using Kind = TemplateFrame::Kind;
-using T = FieldPanel::Template;
+using Kind = TemplateKind;
+using T = TemplateKind;
 
 namespace {
 

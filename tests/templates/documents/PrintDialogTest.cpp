@@ -26,7 +26,7 @@ TEST_F(Docs, NamedReportPrintsThroughThePrintDialog)
                                   {r.toXml()});
     PdfJobs pdf;
 
-    DocWindow* w = open(TemplateFrame::Kind::Type16, 7004, QString());
+    DocWindow* w = open(TemplateKind::Type16, 7004, QString());
     auto* d = new Tprintformat(db.conn().name());
     std::unique_ptr<Tprintformat> owner(d);
     d->FormId = 7004;

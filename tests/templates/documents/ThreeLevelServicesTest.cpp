@@ -8,7 +8,7 @@
 
 using namespace zx;
 using namespace zx::test;
-using Kind = TemplateFrame::Kind;
+using Kind = TemplateKind;
 
 namespace {
 

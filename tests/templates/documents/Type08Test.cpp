@@ -508,17 +508,17 @@ TEST_F(Type08, StepTokensOutsideQuotesAreNumbers)
         SCOPED_TRACE(c.step);
         db.run(QStringLiteral("delete from tsteps"));
         if (!c.stored) {
-            EXPECT_THROW(doc::runStep(db.conn(), QString::fromUtf8(c.step), row, doc::DocKind::Type08), zx::Error);
+            EXPECT_THROW(doc::runStep(db.conn(), QString::fromUtf8(c.step), row, TemplateKind::Type08), zx::Error);
             EXPECT_TRUE(db.stored("select * from tsteps").isEmpty());
             continue;
         }
-        doc::runStep(db.conn(), QString::fromUtf8(c.step), row, doc::DocKind::Type08);
+        doc::runStep(db.conn(), QString::fromUtf8(c.step), row, TemplateKind::Type08);
         EXPECT_EQ(db.stored("select doccode, ifnull(qty,''), ifnull(day,'') from tsteps"),
                   QStringList{QString::fromUtf8(c.stored)});
     }
     // The other documents insert a text token outside quotes as a quoted text.
     db.run(QStringLiteral("delete from tsteps"));
-    doc::runStep(db.conn(), QStringLiteral("insert into tsteps (doccode) values (&doccode&)"), row, doc::DocKind::Type16);
+    doc::runStep(db.conn(), QStringLiteral("insert into tsteps (doccode) values (&doccode&)"), row, TemplateKind::Type16);
     EXPECT_EQ(db.stored("select doccode from tsteps"), QStringList{QStringLiteral("A'1")});
 }
 
