@@ -1,4 +1,5 @@
-// The program's table of form types: which template class serves which `formtype`.
+// The program's table of form types: which template class serves which `formtype`, and
+// how the menus open it.
 #include "app/FormTypes.h"
 
 #include "shell/FormFactory.h"
@@ -20,28 +21,51 @@
 
 namespace zx {
 
+namespace {
+
+template <class Window>
+FormTemplate* make()
+{
+    return new Window;
+}
+
+// One row per form type: the class that serves it and how the two menus open it. The
+// document types (5, 8, 16) open from their document lists, links and operations only.
+struct FormTypeRow {
+    int formType;
+    FormCreator creator;
+    FormTypeRule rule;
+};
+
+} // namespace
+
 void registerProgramForms()
 {
-    // A lookup whose field names form type 0 opens the single-table list too.
-    registerForm(0, []() -> FormTemplate* { return new Ttype01; });
-    registerForm(1, []() -> FormTemplate* { return new Ttype01; });
-    registerForm(2, [] { return new Ttype02; });
-    registerForm(3, [] { return new Ttype03; });
-    registerForm(5, [] { return new Ttype05; });
-    registerForm(6, [] { return new Ttype06; });
-    registerForm(8, [] { return new Ttype08; });
-    // The document list serves three list types; ListType says which documents it opens.
-    registerForm(9, [] { return new Ttype09; });
-    registerForm(15, [] { return new Ttype09; });
-    registerForm(17, [] { return new Ttype09; });
-    registerForm(10, [] { return new Ttype10; });
-    registerForm(16, [] { return new Ttype16; });
-    registerForm(18, [] { return new Ttype18; });
-    registerForm(20, [] { return new Ttype20; });
-    registerForm(22, [] { return new Ttype22; });
-    registerForm(24, [] { return new Ttype24; });
-    registerForm(30, [] { return new Ttype30; });
-    registerForm(38, [] { return new Ttype38; });
+    constexpr unsigned Box = MenuIdBox, Both = MenuTree | MenuIdBox;
+    const FormTypeRow rows[] = {
+        // A lookup whose field names form type 0 opens the single-table list too.
+        {0, make<Ttype01>, {}},
+        {1, make<Ttype01>, {.openedBy = Both, .idBoxHidesReturn = true}},
+        {2, make<Ttype02>, {.openedBy = Both, .shownBy = Both, .idBoxHidesReturn = true}},
+        {3, make<Ttype03>, {.openedBy = Both, .shownBy = Both, .idBoxHidesReturn = true}},
+        {5, make<Ttype05>, {}},
+        {6, make<Ttype06>, {.openedBy = Box, .shownBy = Box}},
+        {8, make<Ttype08>, {}},
+        // The document list serves three list types; ListType says which documents it opens.
+        {9, make<Ttype09>, {.openedBy = Both, .shownBy = Both, .documentList = true}},
+        {15, make<Ttype09>, {.openedBy = Both, .shownBy = Both, .documentList = true}},
+        {17, make<Ttype09>, {.openedBy = Both, .shownBy = Both, .documentList = true}},
+        {10, make<Ttype10>, {.openedBy = Both, .shownBy = Box, .idBoxHidesReturn = true}},
+        {16, make<Ttype16>, {}},
+        {18, make<Ttype18>, {.openedBy = Both, .shownBy = Box, .idBoxHidesReturn = true}},
+        {20, make<Ttype20>, {.openedBy = Both, .shownBy = Box}},
+        {22, make<Ttype22>, {.openedBy = Both, .shownBy = Both}},
+        {24, make<Ttype24>, {.openedBy = Both, .shownBy = Both, .formTypeBy = Box}},
+        {30, make<Ttype30>, {.openedBy = Both, .shownBy = Box}},
+        {38, make<Ttype38>, {.openedBy = Box, .shownBy = Box}},
+    };
+    for (const FormTypeRow& row : rows)
+        registerForm(row.formType, row.creator, row.rule);
 }
 
 } // namespace zx

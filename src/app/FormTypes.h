@@ -1,5 +1,6 @@
 #pragma once
-// The program's table of form types: which template class serves which `formtype`.
+// The program's table of form types: which template class serves which `formtype`, and
+// how the menus open it.
 
 namespace zx {
 

@@ -12,6 +12,12 @@ QHash<int, FormCreator>& table()
     return t;
 }
 
+QHash<int, FormTypeRule>& rules()
+{
+    static QHash<int, FormTypeRule> t;
+    return t;
+}
+
 } // namespace
 
 FormCreator registerForm(int formType, FormCreator creator)
@@ -23,6 +29,18 @@ FormCreator registerForm(int formType, FormCreator creator)
     else
         t.remove(formType);
     return old;
+}
+
+void registerForm(int formType, FormCreator creator, const FormTypeRule& rule)
+{
+    registerForm(formType, std::move(creator));
+    rules().insert(formType, rule);
+}
+
+const FormTypeRule* formTypeRule(int formType)
+{
+    const auto it = rules().constFind(formType);
+    return it == rules().constEnd() ? nullptr : &*it;
 }
 
 FormTemplate* createForm(int formType)
@@ -52,6 +70,26 @@ FormTemplate* openForm(int formType, const std::function<void(FormTemplate&)>& w
     if (showAfterInit && !guard->isClosed())
         guard->show();
     return guard;
+}
+
+FormTemplate* openFromMenu(MenuOpener opener, int formId, int formType)
+{
+    const FormTypeRule* rule = formTypeRule(formType);
+    if (!rule || !(rule->openedBy & opener))
+        return nullptr;
+    const FormTypeRule r = *rule;
+    return openForm(
+        formType,
+        [&](FormTemplate& w) {
+            w.FormId = formId;
+            if (r.documentList)
+                w.ListType = formType;
+            else if (r.formTypeBy & opener)
+                w.FormType = formType;
+            if (opener == MenuIdBox && r.idBoxHidesReturn)
+                w.setReturnVisible(false);
+        },
+        (r.shownBy & opener) != 0);
 }
 
 } // namespace zx

@@ -232,36 +232,7 @@ void Tmainform::main_runmenuKeyDown()
     if (!row)
         return;
 
-    const int formType = row->formTypeValue();
-    const int formId = row->formIdValue();
-    bool hideReturn = false;
-    bool showAfter = true;
-    switch (formType) {
-    case 1:
-        hideReturn = true;
-        showAfter = false;
-        break;
-    case 10: case 18: case 2: case 3:
-        hideReturn = true;
-        break;
-    case 22: case 9: case 15: case 17: case 24: case 6: case 38: case 20: case 30:
-        break;
-    default:
-        return; // no template for this type from the menu-id box
-    }
-    const bool documentList = formType == 9 || formType == 15 || formType == 17;
-    zx::openForm(
-        formType,
-        [=](zx::FormTemplate& w) {
-            w.FormId = formId;
-            if (documentList)
-                w.ListType = formType;
-            else
-                w.FormType = formType;
-            if (hideReturn)
-                w.setReturnVisible(false);
-        },
-        showAfter);
+    zx::openFromMenu(zx::MenuIdBox, row->formIdValue(), row->formTypeValue());
 }
 
 bool Tmainform::eventFilter(QObject* watched, QEvent* event)

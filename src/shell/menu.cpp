@@ -106,24 +106,5 @@ void TMENUFORM::TreeView1DblClick()
 
 void TMENUFORM::OpenForm(int formId, int formType)
 {
-    bool showAfter = false;
-    switch (formType) {
-    case 1: case 20: case 10: case 30: case 18:
-        break;
-    case 2: case 3: case 9: case 15: case 17: case 22: case 24:
-        showAfter = true;
-        break;
-    default:
-        return; // the menu opens no other form type
-    }
-    zx::openForm(
-        formType,
-        [=](zx::FormTemplate& w) {
-            w.FormId = formId;
-            if (formType == 9 || formType == 15 || formType == 17)
-                w.ListType = formType;
-            else if (formType != 24)
-                w.FormType = formType;
-        },
-        showAfter);
+    zx::openFromMenu(zx::MenuTree, formId, formType);
 }
