@@ -10,6 +10,7 @@
 #include "shell/main.h"
 #include "shell/myformat.h"
 #include "shell/myprintformat.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/QueryPanel.h"
 
 #include "ui_mytype09.h"
@@ -290,10 +291,8 @@ void Ttype09::fastdoccodeKeyDown()
     if (!client_hdtable)
         return;
     // What the user typed is a pattern, never SQL: their own % and _ still match.
-    client_hdtable->close();
-    client_hdtable->setCommandText(BaseSQL + QStringLiteral(" and  doccode like ")
-                                   + zx::sql::quoted(fastdoccode->text()));
-    client_hdtable->open();
+    zx::tpl::openWith(*client_hdtable, conn(),
+                      BaseSQL + QStringLiteral(" and  doccode like ") + zx::sql::quoted(fastdoccode->text()));
     reread();
 }
 
@@ -378,12 +377,10 @@ void Ttype09::batchPrintClick(QAction* item)
         d->FormName = gformText(QStringLiteral("formname"));
         // A form whose documents have no detail table prints its headers alone.
         if (!detailTable.isEmpty()) {
-            client_dttable->close();
-            client_dttable->setConnection(&conn());
-            client_dttable->setCommandText(QStringLiteral("select * from ") + zx::sql::identifier(detailTable)
-                                           + QStringLiteral(" where doccode=")
-                                           + zx::sql::quoted(client_hdtable->fieldByName(QStringLiteral("doccode"))->asString()));
-            client_dttable->open();
+            zx::tpl::openWith(*client_dttable, conn(),
+                              QStringLiteral("select * from ") + zx::sql::identifier(detailTable)
+                                  + QStringLiteral(" where doccode=")
+                                  + zx::sql::quoted(client_hdtable->fieldByName(QStringLiteral("doccode"))->asString()));
         }
         d->HeadData = HeadData;
         d->DetailData = detailTable.isEmpty() ? nullptr : DetailData.data();

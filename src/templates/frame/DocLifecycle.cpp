@@ -190,13 +190,10 @@ void runSteps(zx::Connection& conn, TemplateKind kind, const QString& transgroup
         steps.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     for (const Step& s : steps) {
         zx::DataSet transview;
-        transview.setConnection(&conn);
         QString sql = QStringLiteral("select * from ") + zx::sql::identifier(s.table) + QStringLiteral(" where doccode=?");
         if (lifecycleTraits(kind).stepFilter && !s.filter.trimmed().isEmpty())
             sql += QStringLiteral(" and ") + s.filter; // metadata SQL, as the installation wrote it
-        transview.setCommandText(sql);
-        transview.setParams({doccode});
-        transview.open();
+        zx::tpl::openWith(transview, conn, sql, {doccode});
         std::optional<StepPlan> plan;
         for (transview.first(); !transview.eof(); transview.next()) {
             if (!plan)

@@ -159,13 +159,10 @@ void QueryPanel::start(zx::Connection& conn)
     client_queryInit->setConnection(&conn);
     zx::svc::openSavedQueries(*client_queryInit, UserName, FormId, FormType);
 
-    client_querytable->close();
-    client_querytable->setConnection(&conn);
-    client_querytable->clearParams();
-    client_querytable->setCommandText(QStringLiteral(
-        "SELECT username, formid, formtype, queryname, queryid, joinflag, notflag, fieldid, fieldname, conflag, "
-        "fieldvalue, sequence, data_type FROM _sysquerydetail where 1=2"));
-    client_querytable->open();
+    zx::tpl::openWith(*client_querytable, conn,
+                      QStringLiteral("SELECT username, formid, formtype, queryname, queryid, joinflag, notflag, "
+                                     "fieldid, fieldname, conflag, fieldvalue, sequence, data_type FROM "
+                                     "_sysquerydetail where 1=2"));
 }
 
 void QueryPanel::BT_queryaddClick()

@@ -7,6 +7,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "shell/FieldTokens.h"
+#include "templates/frame/DataSetHelpers.h"
 
 #include <QPushButton>
 #include <QSqlQuery>
@@ -47,12 +48,10 @@ void Tcheckpost::Init()
             const QString table = CheckRules->fieldByName(QStringLiteral("datatable"))->asString();
             const QString rule = CheckRules->fieldByName(QStringLiteral("updatesql"))->asString();
             const int stoped = CheckRules->fieldByName(QStringLiteral("stoped"))->asInteger();
-            transview.close();
-            transview.setConnection(&m_conn);
-            transview.setCommandText(QStringLiteral("select * from ") + zx::sql::identifier(table)
-                                     + QStringLiteral(" where doccode=?"));
-            transview.setParams({DocCode});
-            transview.open();
+            zx::tpl::openWith(transview, m_conn,
+                              QStringLiteral("select * from ") + zx::sql::identifier(table)
+                                  + QStringLiteral(" where doccode=?"),
+                              {DocCode});
             for (transview.first(); !transview.eof(); transview.next()) {
                 // The row's values go in as values, never as SQL of their own.
                 QSqlQuery q = m_conn.query(zx::svc::SubstituteFieldTokensSql(rule, {&transview}));

@@ -78,9 +78,7 @@ void Ttype10::Init()
             client_hdtable->fieldByName(PresetFieldList.at(i))->setAsString(PresetValueList.value(i));
         QString sql = detailQuery();
         sql += seekCondition();
-        client_dttable->close();
-        client_dttable->setCommandText(sql);
-        client_dttable->open();
+        zx::tpl::openWith(*client_dttable, conn(), sql);
         attachDetailHandlers();
         if (client_dttable->recordCount() == 1 && shown(BT_return) && ByButton == 0 && TargetData) {
             BT_returnClick();
@@ -150,18 +148,13 @@ void Ttype10::reloadDetail()
 {
     // Built first: a value the query cannot take leaves the rows as they are.
     const QString sql = detailQuery();
-    if (!client_dttable->isActive()) {
-        client_dttable->setCommandText(sql);
-        client_dttable->open();
-        client_dttable->first();
-        attachDetailHandlers();
-    } else {
+    const bool firstTime = !client_dttable->isActive();
+    if (!firstTime)
         client_dttable->cancelUpdates();
-        client_dttable->close();
-        client_dttable->setCommandText(sql);
-        client_dttable->open();
-        client_dttable->first();
-    }
+    zx::tpl::openWith(*client_dttable, conn(), sql);
+    client_dttable->first();
+    if (firstTime)
+        attachDetailHandlers();
     initKeyFields();
     dtTableAfterScroll();
 }

@@ -121,9 +121,7 @@ void Ttype20::Init()
     initCaption();
 
     zx::DataSet treeset;
-    treeset.setConnection(&conn());
-    treeset.setCommandText(QStringLiteral("select * from _systreeset where formid=") + QString::number(FormId));
-    treeset.open();
+    zx::tpl::openWith(treeset, conn(), QStringLiteral("select * from _systreeset where formid=") + QString::number(FormId));
     if (!treeset.isEmpty()) {
         NodeIdField = treeset.fieldByName(QStringLiteral("nodeid"))->asString();
         ListField = treeset.fieldByName(QStringLiteral("listfield"))->asString();
@@ -169,9 +167,7 @@ void Ttype20::Init()
                 sql += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
                     + zx::sql::quoted(Panel3->headerText(f));
         client_dttable->cancelUpdates();
-        client_dttable->close();
-        client_dttable->setCommandText(sql);
-        client_dttable->open();
+        zx::tpl::openWith(*client_dttable, conn(), sql);
         initKeyFields();
         Ready = true;
         client_dttable->first();
@@ -315,9 +311,7 @@ void Ttype20::reloadDetail()
 {
     const QString sql = detailQuery();
     client_dttable->cancelUpdates();
-    client_dttable->close();
-    client_dttable->setCommandText(sql);
-    client_dttable->open();
+    zx::tpl::openWith(*client_dttable, conn(), sql);
     client_dttable->first();
     initKeyFields();
     rebuildTree();

@@ -13,6 +13,7 @@
 #include "shell/FieldTokens.h"
 #include "shell/GridColumns.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/TreePath.h"
 
@@ -199,10 +200,7 @@ void Ttype02::initButtonRights()
 
 void Ttype02::initTreeSettings()
 {
-    Data_treetable->close();
-    Data_treetable->setConnection(&conn());
-    Data_treetable->setCommandText(QStringLiteral("select * from _systreeset where formid=%1").arg(FormId));
-    Data_treetable->open();
+    zx::tpl::openWith(*Data_treetable, conn(), QStringLiteral("select * from _systreeset where formid=%1").arg(FormId));
 }
 
 QString Ttype02::codeColumn() const

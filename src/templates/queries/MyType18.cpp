@@ -8,6 +8,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/QueryCondition.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/FieldPanel.h"
 #include "templates/queries/QueryRefused.h"
 #include "templates/queries/ReportFunctions.h"
@@ -190,10 +191,8 @@ bool Ttype18::runFunction(const QString& extraCondition)
     }
     if (!result)
         return false; // no function for this form: the grid keeps what it shows
-    client_dttable->close();
-    client_dttable->setConnection(&conn());
-    client_dttable->setCommandText(result->selectAll());
-    client_dttable->open(); // every row read, the statement finished: the table may go
+    // Every row read, the statement finished: the table may go.
+    zx::tpl::openWith(*client_dttable, conn(), result->selectAll());
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     client_dttable->first();
     result->drop();

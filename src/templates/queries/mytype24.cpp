@@ -7,6 +7,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -139,11 +140,8 @@ void Ttype24::steps()
 {
     initWindow();
     setWindowTitle(QStringLiteral("文件查询"));
-    client_hdtable->close();
-    client_hdtable->setConnection(&conn());
-    client_hdtable->setCommandText(
-        QStringLiteral("select formid,filename,filevalue,autoid,memo from sysfile where formid=%1").arg(FormId));
-    client_hdtable->open();
+    zx::tpl::openWith(*client_hdtable, conn(),
+                      QStringLiteral("select formid,filename,filevalue,autoid,memo from sysfile where formid=%1").arg(FormId));
     client_hdtable->setKeyFields({QStringLiteral("autoid")});
     client_hdtable->first();
     // One row is the form's file; none (or several, which no save makes) start a new one.
