@@ -8,8 +8,10 @@
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/lists/TreePath.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QHash>
+#include <QRadioButton>
 #include <QSplitter>
 
 namespace zx::category {
@@ -138,6 +140,90 @@ TreeSplit splitGridWithTree(QWidget* grid, QWidget* queryPanel, const QString& r
     out.splitter->setSizes({treeWidth, totalWidth - treeWidth - out.splitter->handleWidth()});
     stack->addWidget(out.splitter, 0, 0);
     return out;
+}
+
+// ---------------------------------------------------------------- the pane
+
+Pane::Pane(QObject* window)
+    : Data_treetable(zx::tpl::newDataSet(window, "Data_treetable")),
+      data_gformleft(zx::tpl::newDataSet(window, "data_gformleft")),
+      data_lefttree(zx::tpl::newDataSet(window, "data_lefttree"))
+{
+}
+
+QString Pane::categoryColumn() const
+{
+    return codeColumn(*Data_treetable);
+}
+
+QString Pane::categoryTable() const
+{
+    return table(*data_gformleft);
+}
+
+QWidget* Pane::splitCategoryPane(QWidget* grid, QWidget* queryPanel, const QString& rightName, int handleWidth,
+                                 int treeWidth, int totalWidth)
+{
+    const TreeSplit split = splitGridWithTree(grid, queryPanel, rightName, handleWidth, treeWidth, totalWidth);
+    Splitter1 = split.splitter;
+    TreeView1 = split.tree;
+    return split.right;
+}
+
+void Pane::addCategoryFilters(QWidget* panel, QBoxLayout* bottom, int at)
+{
+    const auto radio = [&](const char* name, const QString& caption) {
+        auto* rb = new QRadioButton(caption, panel);
+        rb->setObjectName(QString::fromLatin1(name));
+        bottom->insertWidget(at++, rb);
+        return rb;
+    };
+    RB_normal = radio("RB_normal", QStringLiteral("当前分类"));
+    RB_child = radio("RB_child", QStringLiteral("包含子分类"));
+    RB_left = radio("RB_left", QStringLiteral("未分配"));
+    RB_all = radio("RB_all", QStringLiteral("所有"));
+    RB_child->setChecked(true);
+}
+
+void Pane::openCategories(zx::Connection& conn, int formId)
+{
+    TreeFormId = open(conn, formId, *Data_treetable, *data_gformleft, *data_lefttree);
+}
+
+void Pane::buildCategoryTree()
+{
+    buildTree(*TreeView1, *data_lefttree, categoryColumn(), textColumn(*Data_treetable));
+}
+
+bool Pane::chooseCategory(const QTreeWidgetItem* node)
+{
+    if (!node)
+        return false;
+    ChosenPath = zx::PathTree::pathOf(node);
+    ChosenCode = codeOf(node);
+    if (RB_all->isChecked() || RB_left->isChecked())
+        RB_child->setChecked(true);
+    return true;
+}
+
+std::optional<QString> Pane::chosenCondition() const
+{
+    if (RB_child->isChecked())
+        return childCondition(categoryColumn(), categoryTable(), ChosenPath);
+    if (RB_normal->isChecked())
+        return currentCondition(categoryColumn(), ChosenCode);
+    return std::nullopt;
+}
+
+QString Pane::unassignedRows() const
+{
+    return unassignedCondition(categoryColumn(), categoryTable());
+}
+
+void Pane::fileUnderChosen(zx::DataSet& rows) const
+{
+    if (zx::Field* category = rows.findField(categoryColumn()))
+        category->setAsString(ChosenCode);
 }
 
 } // namespace zx::category

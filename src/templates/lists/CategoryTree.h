@@ -4,6 +4,11 @@
 // as a tree by their paths, and the conditions by which a chosen category filters rows.
 #include <QString>
 
+#include <optional>
+
+class QBoxLayout;
+class QObject;
+class QRadioButton;
 class QSplitter;
 class QTreeWidgetItem;
 class QWidget;
@@ -53,5 +58,55 @@ struct TreeSplit {
 };
 TreeSplit splitGridWithTree(QWidget* grid, QWidget* queryPanel, const QString& rightName, int handleWidth,
                             int treeWidth, int totalWidth);
+
+// The category pane, one piece for both templates: the tree beside the rows, the category
+// form's rows it shows, the chosen category and the four filters under the rows. A window
+// derives from it beside its frame and wires the tree's and the filters' signals to its
+// own handlers, which read the rows the pane's conditions select.
+class Pane {
+public:
+    zx::PathTree* TreeView1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QRadioButton* RB_normal = nullptr; // "当前分类"
+    QRadioButton* RB_child = nullptr;  // "包含子分类"
+    QRadioButton* RB_left = nullptr;   // "未分配"
+    QRadioButton* RB_all = nullptr;    // "所有"
+    zx::DataSet* Data_treetable = nullptr; // the category form's _systreeset row
+    zx::DataSet* data_gformleft = nullptr; // the category form's gform row
+    zx::DataSet* data_lefttree = nullptr;  // the category rows, shorter paths first, read once
+
+    int TreeFormId = 0;
+    QString ChosenCode; // the selected node's code (its text up to the first blank)
+    QString ChosenPath; // the selected node's treecontrol
+
+    // The category code column (shared by both tables) and the category table.
+    QString categoryColumn() const;
+    QString categoryTable() const;
+
+protected:
+    // The three datasets, owned by the window.
+    explicit Pane(QObject* window);
+
+    // The grid's area becomes the tree beside the grid (splitGridWithTree); the panel on
+    // the right is returned.
+    QWidget* splitCategoryPane(QWidget* grid, QWidget* queryPanel, const QString& rightName, int handleWidth,
+                               int treeWidth, int totalWidth);
+    // The four filters into `bottom` of `panel` from position `at` on, "包含子分类" chosen.
+    void addCategoryFilters(QWidget* panel, QBoxLayout* bottom, int at);
+    // The category form of `formId` and its rows (open above).
+    void openCategories(zx::Connection& conn, int formId);
+    // The tree from the rows read; nothing is selected.
+    void buildCategoryTree();
+    // `node` becomes the chosen category, and "未分配" or "所有" give way to "包含子分类".
+    // False without a node: the choice stands.
+    bool chooseCategory(const QTreeWidgetItem* node);
+    // The condition the chosen category adds under the filter chosen: it and every category
+    // below it, or it alone; none under "未分配" and "所有", which apply on their own.
+    std::optional<QString> chosenCondition() const;
+    // Rows filed under no known category.
+    QString unassignedRows() const;
+    // A new row is filed under the chosen category.
+    void fileUnderChosen(zx::DataSet& rows) const;
+};
 
 } // namespace zx::category

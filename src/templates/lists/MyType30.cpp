@@ -27,18 +27,13 @@ namespace svc = zx::svc;
 
 namespace {
 
-using zx::tpl::newDataSet;
-
 const QString kHeaderIncomplete = QStringLiteral("主表录入数据不完整");
 
 } // namespace
 
-Ttype30::Ttype30() : HeaderDetailFrame(ParamPanel::Variant::Type30)
+Ttype30::Ttype30() : HeaderDetailFrame(ParamPanel::Variant::Type30), Pane(this)
 {
     setObjectName(QStringLiteral("Ttype30"));
-    Data_treetable = newDataSet(this, "Data_treetable");
-    data_gformleft = newDataSet(this, "data_gformleft");
-    data_lefttree = newDataSet(this, "data_lefttree");
     buildCategoryUi();
     usePrintButtonClick();
 
@@ -55,11 +50,7 @@ void Ttype30::buildCategoryUi()
 {
     // The grid's area becomes the category tree on the left and the grid with the query
     // panel over it on the right.
-    const auto split = zx::category::splitGridWithTree(dbg1, Panelquery, QStringLiteral("Panel4"), 4, TreeWidth,
-                                                       DesignWidth);
-    Splitter1 = split.splitter;
-    TreeView1 = split.tree;
-    Panel4 = split.right;
+    Panel4 = splitCategoryPane(dbg1, Panelquery, QStringLiteral("Panel4"), 4, TreeWidth, DesignWidth);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
     // A double-click anywhere in the tree applies the chosen category, on a node or not.
     TreeView1->viewport()->installEventFilter(this);
@@ -70,17 +61,7 @@ void Ttype30::buildCategoryUi()
     Panel1->setFixedHeight(29);
     auto* bottom = static_cast<QHBoxLayout*>(Panel1->layout());
     Label1->setFixedWidth(49);
-    auto radio = [this, bottom](const char* name, const QString& caption, int at) {
-        auto* rb = new QRadioButton(caption, Panel1);
-        rb->setObjectName(QString::fromLatin1(name));
-        bottom->insertWidget(at, rb);
-        return rb;
-    };
-    RB_normal = radio("RB_normal", QStringLiteral("当前分类"), 0);
-    RB_child = radio("RB_child", QStringLiteral("包含子分类"), 1);
-    RB_left = radio("RB_left", QStringLiteral("未分配"), 2);
-    RB_all = radio("RB_all", QStringLiteral("所有"), 3);
-    RB_child->setChecked(true);
+    addCategoryFilters(Panel1, bottom, 0);
     connect(RB_left, &QRadioButton::clicked, this, [this] { run([this] { RB_leftClick(); }); });
     connect(RB_all, &QRadioButton::clicked, this, [this] { run([this] { RB_allClick(); }); });
 
@@ -100,7 +81,7 @@ void Ttype30::Init()
     initSavedQueries();
     initPrintMenu();
     initTableKey();
-    TreeFormId = zx::category::open(conn(), FormId, *Data_treetable, *data_gformleft, *data_lefttree);
+    openCategories(conn(), FormId);
     initCaption();
     initLinks();
 
@@ -187,33 +168,16 @@ bool Ttype30::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- the category tree
 
-QString Ttype30::categoryColumn() const
-{
-    return zx::category::codeColumn(*Data_treetable);
-}
-
-QString Ttype30::categoryTable() const
-{
-    return zx::category::table(*data_gformleft);
-}
-
 void Ttype30::FormShow()
 {
     const QSignalBlocker quiet(TreeView1);
-    zx::category::buildTree(*TreeView1, *data_lefttree, categoryColumn(),
-                            zx::category::textColumn(*Data_treetable));
+    buildCategoryTree();
     TreeView1->setCurrentItem(nullptr);
 }
 
 void Ttype30::TreeView1Change()
 {
-    QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node)
-        return;
-    ChosenPath = zx::PathTree::pathOf(node);
-    ChosenCode = zx::category::codeOf(node);
-    if (RB_all->isChecked() || RB_left->isChecked())
-        RB_child->setChecked(true);
+    chooseCategory(TreeView1->currentItem());
 }
 
 QString Ttype30::headerQuery() const
@@ -224,9 +188,7 @@ QString Ttype30::headerQuery() const
 void Ttype30::load(const QString& sql, bool toFirst)
 {
     ReadyOff off(*this);
-    client_dttable->close();
-    client_dttable->setCommandText(sql);
-    client_dttable->open();
+    zx::tpl::openWith(*client_dttable, conn(), sql);
     if (toFirst)
         client_dttable->first();
     initKeyFields();
@@ -237,19 +199,14 @@ void Ttype30::TreeView1DblClick()
 {
     if (!headerChecked(kHeaderIncomplete))
         return;
-    QString sql = headerQuery();
-    if (RB_child->isChecked())
-        sql += zx::category::childCondition(categoryColumn(), categoryTable(), ChosenPath);
-    else if (RB_normal->isChecked())
-        sql += zx::category::currentCondition(categoryColumn(), ChosenCode);
-    load(sql, true);
+    load(headerQuery() + chosenCondition().value_or(QString()), true);
 }
 
 void Ttype30::RB_leftClick()
 {
     if (!headerChecked(kHeaderIncomplete))
         return;
-    load(headerQuery() + zx::category::unassignedCondition(categoryColumn(), categoryTable()), true);
+    load(headerQuery() + unassignedRows(), true);
 }
 
 void Ttype30::RB_allClick()
@@ -287,8 +244,7 @@ void Ttype30::client_dttableAfterInsert()
     HeaderDetailFrame::client_dttableAfterInsert();
     ReadyOff off(*this);
     // In every mode, so that the row leaves "未分配" at the next load.
-    if (zx::Field* category = client_dttable->findField(categoryColumn()))
-        category->setAsString(ChosenCode);
+    fileUnderChosen(*client_dttable);
 }
 
 void Ttype30::client_DTChange(zx::Field& field)

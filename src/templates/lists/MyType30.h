@@ -7,6 +7,7 @@
 // New rows take a row id, their defaults and the chosen category; a changed amount
 // recomputes the formula fields and the footer; "保存" writes every pending change.
 #include "templates/frame/HeaderDetail.h"
+#include "templates/lists/CategoryTree.h"
 
 class QRadioButton;
 class QSplitter;
@@ -16,36 +17,20 @@ namespace zx {
 class PathTree;
 }
 
-class Ttype30 : public HeaderDetailFrame {
+class Ttype30 : public HeaderDetailFrame, public zx::category::Pane {
     Q_OBJECT
 public:
     static constexpr int TreeWidth = 224;
 
     Ttype30();
 
-    // --- Components
-    zx::PathTree* TreeView1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
+    // --- Components (the category pane's are the Pane's)
     QWidget* Panel4 = nullptr;          // the grid and the query panel
-    QRadioButton* RB_normal = nullptr;  // "当前分类"
-    QRadioButton* RB_child = nullptr;   // "包含子分类"
-    QRadioButton* RB_left = nullptr;    // "未分配"
-    QRadioButton* RB_all = nullptr;     // "所有"
-    zx::DataSet* Data_treetable = nullptr; // the category form's _systreeset row
-    zx::DataSet* data_gformleft = nullptr; // the category form's gform row
-    zx::DataSet* data_lefttree = nullptr;  // the category rows, read once
-
-    // --- Category state
-    int TreeFormId = 0;
-    QString ChosenCode; // the selected node's code (its text up to the first blank)
-    QString ChosenPath; // the selected node's treecontrol
 
     void Init() override;
 
     // Builds the category tree from the rows read at Init (each time the window shows).
     void FormShow();
-    QString categoryColumn() const;
-    QString categoryTable() const;
 
 public slots:
     void TreeView1Change();

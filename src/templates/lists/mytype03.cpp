@@ -24,17 +24,13 @@
 #include <QSplitter>
 #include <QToolButton>
 
-using zx::tpl::newDataSet;
 using zx::tpl::textOf;
 
 namespace svc = zx::svc;
 
-Ttype03::Ttype03()
+Ttype03::Ttype03() : Pane(this)
 {
     setObjectName(QStringLiteral("Ttype03"));
-    Data_treetable = newDataSet(this, "Data_treetable");
-    data_gformleft = newDataSet(this, "data_gformleft");
-    data_lefttree = newDataSet(this, "data_lefttree");
     buildCategoryUi();
 }
 
@@ -50,11 +46,7 @@ void Ttype03::buildCategoryUi()
 
     // The grid's area becomes the category tree on the left and, on the right, the grid
     // with the query panel over it.
-    const auto split = zx::category::splitGridWithTree(dbg1, Panelquery, QStringLiteral("Panel3"), 5, TreeWidth,
-                                                       DesignWidth);
-    Splitter1 = split.splitter;
-    TreeView1 = split.tree;
-    Panel3 = split.right;
+    Panel3 = splitCategoryPane(dbg1, Panelquery, QStringLiteral("Panel3"), 5, TreeWidth, DesignWidth);
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { TreeView1DblClick(); }); });
@@ -68,17 +60,7 @@ void Ttype03::buildCategoryUi()
     bottom->insertWidget(0, Label1);
     Label1->setFixedWidth(49);
     Label1->setText(QStringLiteral("0/0"));
-    auto radio = [this, bottom](const char* name, const QString& caption, int at) {
-        auto* rb = new QRadioButton(caption, Panel1);
-        rb->setObjectName(QString::fromLatin1(name));
-        bottom->insertWidget(at, rb);
-        return rb;
-    };
-    RB_normal = radio("RB_normal", QStringLiteral("当前分类"), 1);
-    RB_child = radio("RB_child", QStringLiteral("包含子分类"), 2);
-    RB_left = radio("RB_left", QStringLiteral("未分配"), 3);
-    RB_all = radio("RB_all", QStringLiteral("所有"), 4);
-    RB_child->setChecked(true);
+    addCategoryFilters(Panel1, bottom, 1);
     connect(RB_left, &QRadioButton::clicked, this, [this] { run([this] { RB_leftClick(); }); });
     connect(RB_all, &QRadioButton::clicked, this, [this] { run([this] { RB_allClick(); }); });
 
@@ -128,17 +110,7 @@ void Ttype03::initButtonRights()
 
 void Ttype03::initCategorySettings()
 {
-    TreeFormId = zx::category::open(conn(), FormId, *Data_treetable, *data_gformleft, *data_lefttree);
-}
-
-QString Ttype03::categoryColumn() const
-{
-    return zx::category::codeColumn(*Data_treetable);
-}
-
-QString Ttype03::categoryTable() const
-{
-    return zx::category::table(*data_gformleft);
+    openCategories(conn(), FormId);
 }
 
 void Ttype03::addBuiltInActions()
@@ -210,7 +182,7 @@ QTreeWidgetItem* Ttype03::SearchNode(const QString& path) const
 
 void Ttype03::FormShow()
 {
-    zx::category::buildTree(*TreeView1, *data_lefttree, categoryColumn(), textOf(*Data_treetable, "listfield"));
+    buildCategoryTree();
     if (TreeView1->topLevelItemCount() > 0)
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
 }
@@ -219,13 +191,8 @@ void Ttype03::TreeView1Change()
 {
     if (!Ready)
         return;
-    QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node)
+    if (!chooseCategory(TreeView1->currentItem()))
         return;
-    ChosenPath = zx::PathTree::pathOf(node);
-    ChosenCode = zx::category::codeOf(node);
-    if (RB_all->isChecked() || RB_left->isChecked())
-        RB_child->setChecked(true);
     BT_ADD->setEnabled(false);
     BT_Del->setEnabled(false);
 }
@@ -234,9 +201,7 @@ void Ttype03::reopenWith(const QString& sql)
 {
     if (!client_hdtable)
         return;
-    client_hdtable->close();
-    client_hdtable->setCommandText(sql);
-    client_hdtable->open();
+    zx::tpl::openWith(*client_hdtable, conn(), sql);
     client_hdtable->first();
     initKeyFields();
 }
@@ -245,19 +210,15 @@ void Ttype03::TreeView1DblClick()
 {
     if (!client_hdtable)
         return;
-    QString sql = client_hdtable->commandText();
-    if (RB_child->isChecked())
-        sql = BaseSQL + zx::category::childCondition(categoryColumn(), categoryTable(), ChosenPath);
-    else if (RB_normal->isChecked())
-        sql = BaseSQL + zx::category::currentCondition(categoryColumn(), ChosenCode);
-    reopenWith(sql);
+    const std::optional<QString> chosen = chosenCondition();
+    reopenWith(chosen ? BaseSQL + *chosen : client_hdtable->commandText());
     BT_ADD->setEnabled(true);
     BT_Del->setEnabled(true);
 }
 
 void Ttype03::RB_leftClick()
 {
-    reopenWith(BaseSQL + zx::category::unassignedCondition(categoryColumn(), categoryTable()));
+    reopenWith(BaseSQL + unassignedRows());
 }
 
 void Ttype03::RB_allClick()
@@ -270,8 +231,7 @@ void Ttype03::RB_allClick()
 void Ttype03::client_hdtableAfterInsert()
 {
     ListFrame::client_hdtableAfterInsert();
-    if (zx::Field* category = client_hdtable->findField(categoryColumn()))
-        category->setAsString(ChosenCode);
+    fileUnderChosen(*client_hdtable);
 }
 
 void Ttype03::BT_ADDClick()

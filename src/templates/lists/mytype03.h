@@ -4,6 +4,7 @@
 // those of its whole subtree); "未分配" lists the rows without a known category and
 // "所有" every row. A new row takes the chosen category.
 #include "templates/frame/ListFrame.h"
+#include "templates/lists/CategoryTree.h"
 
 class QRadioButton;
 class QSplitter;
@@ -13,29 +14,15 @@ namespace zx {
 class PathTree;
 } // namespace zx
 
-class Ttype03 : public ListFrame {
+class Ttype03 : public ListFrame, public zx::category::Pane {
     Q_OBJECT
 public:
     static constexpr int TreeWidth = 201;
 
     Ttype03();
 
-    // --- Components
-    zx::PathTree* TreeView1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
+    // --- Components (the category pane's are the Pane's)
     QWidget* Panel3 = nullptr; // the grid and the query panel
-    QRadioButton* RB_normal = nullptr; // "当前分类"
-    QRadioButton* RB_child = nullptr;  // "包含子分类"
-    QRadioButton* RB_left = nullptr;   // "未分配"
-    QRadioButton* RB_all = nullptr;    // "所有"
-    zx::DataSet* Data_treetable = nullptr; // the category form's _systreeset row
-    zx::DataSet* data_gformleft = nullptr; // the category form's gform row
-    zx::DataSet* data_lefttree = nullptr;  // the category rows, shorter paths first
-
-    // --- Category state
-    int TreeFormId = 0;
-    QString ChosenCode; // the selected node's code (its text up to the first blank)
-    QString ChosenPath; // the selected node's treecontrol
 
     void Init() override;
 
@@ -43,10 +30,6 @@ public:
     void FormShow();
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent);
     QTreeWidgetItem* SearchNode(const QString& path) const;
-
-    // The category code column (shared by both tables) and the category table.
-    QString categoryColumn() const;
-    QString categoryTable() const;
 
 public slots:
     void TreeView1Change();
