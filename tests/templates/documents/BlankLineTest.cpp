@@ -1,6 +1,6 @@
 // 收费登记 as a clerk keys it: a line typed, Down past it and Insert leave no blank line
 // that refuses the save; the line typed is stored, nothing else.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "shell/FormFactory.h"
 #include "templates/documents/MyType05.h"

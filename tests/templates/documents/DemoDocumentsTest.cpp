@@ -2,7 +2,7 @@
 // every control type with the open document's values, each field whole in the window's
 // picture; the fee-line formula and the sum into the header work on the demo's own
 // definitions.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/db/Procedures.h"
 #include "platform/widgets/DataEditors.h"

@@ -1,7 +1,7 @@
 // The document list: its date window, status filters, quick search, condition search,
 // the documents it opens and what it hands them, its report and batch printing, F5; and
 // the condition panel as the document list and the query templates carry it.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/report/Renderer.h"
 #include "platform/report/Report.h"

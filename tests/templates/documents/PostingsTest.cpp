@@ -3,7 +3,7 @@
 // what a column holds is refused at entry, a processed document is not un-confirmed, a
 // three-table document's header never stands over rows it does not add up, and a row-id
 // counter set back does not block saving.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "shell/FormFactory.h"
 #include "templates/documents/MyType05.h"

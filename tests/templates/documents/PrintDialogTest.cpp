@@ -1,7 +1,7 @@
 // Printing a named report through the print dialog, as the single-table document's
 // print menu does: the report prints once the dialog is confirmed and not at all when
 // it is cancelled; the dialog carries the caller's form name.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/report/Renderer.h"
 #include "platform/report/Report.h"

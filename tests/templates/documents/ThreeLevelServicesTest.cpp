@@ -1,7 +1,7 @@
 // The shell's services on a three-table document: clearing with "|DTtable" and
 // "|Detailtable", formulas in the sub-detail rows, a lookup from the sub-detail grid
 // returning into its row, and a lookup from a header editor returning into the header.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/widgets/DataGrid.h"
 #include "templates/lists/mytype1.h"

@@ -1,6 +1,6 @@
 // The two-table document window: opening, saving, confirming with its posting steps,
 // un-confirming and deleting, each as one transaction, and the posting-check dialog.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "shell/FormFactory.h"
 #include "templates/documents/MyType05.h"

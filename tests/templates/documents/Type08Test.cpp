@@ -2,7 +2,7 @@
 // detail row, the defaults of new rows at each level, the sums carried up, "增加" and
 // "删除" on the focused grid, stepping through the list's documents, saving and
 // confirming with the after-save procedure and the posting steps' token rules.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"

@@ -1,7 +1,7 @@
 // The single-table document window: opening (by code or with the list's documents),
 // rights, a new document's defaults, saving and confirming with the after-save procedure
 // and the posting steps, cancelling, printing through the print dialog and the list.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/report/Renderer.h"
 #include "platform/widgets/TaskButton.h"

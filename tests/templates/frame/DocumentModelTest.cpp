@@ -1,6 +1,6 @@
 // The document model: status texts, creator line, log rows; and the status display of
 // the shared frame as a document window runs it when its header row moves.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/db/Errors.h"
 #include "platform/widgets/TaskButton.h"

@@ -1,6 +1,6 @@
 // The shared frame: what its table of differences shows, the size toggle, the freeze rule,
 // closing, the link arguments, the dialogs' form type, and an Init that fails.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"

@@ -20,7 +20,7 @@ TEST(QueryPanelOperators, TheOperatorColumnHoldsItsLongestChoiceInBothLayouts)
         zx::GridColumn* op = p.dbgleft->findColumn(QStringLiteral("conflag"));
         ASSERT_NE(op, nullptr);
         const int arrow = p.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        for (const QString choice : {QStringLiteral("匹配"), QStringLiteral("为空"), QStringLiteral(">=")})
+        for (const QString& choice : {QStringLiteral("匹配"), QStringLiteral("为空"), QStringLiteral(">=")})
             EXPECT_GE(op->width(), p.dbgleft->fontMetrics().horizontalAdvance(choice) + arrow)
                 << choice.toStdString();
     }

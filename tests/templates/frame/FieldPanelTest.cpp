@@ -1,7 +1,7 @@
 // The field panels: geometry per template, editors and colours per control type,
 // re-layout after a lookup re-sorted the definitions, the parameter record, the lookup
 // and clearing rules, key filters, formulas and sums carried up three levels.
-#include "DocFixture.h"
+#include "support/DocFixture.h"
 
 #include "platform/data/Format.h"
 #include "platform/widgets/DataEditors.h"
