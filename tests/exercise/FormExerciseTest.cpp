@@ -13,8 +13,8 @@
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/Messages.h"
 #include "shell/StartUp.h"
-#include "shell/login.h"
 #include "shell/main.h"
+#include "support/SignIn.h"
 #include "support/TestDb.h"
 
 #include <QAbstractButton>
@@ -68,16 +68,7 @@ class FormExercise : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        qputenv("ZORIX_BUILTIN_USER", "");
-        auto* login = new TloginForm;
-        login->DatabasePath = db.path();
-        ASSERT_TRUE(runSignIn(*login, [](TloginForm& f) {
-            f.ED_password->setText(QStringLiteral("123456"));
-            f.BT_enter->click();
-            return f.result();
-        }));
-        startShell(login);
-        ASSERT_TRUE(mainform);
+        ASSERT_TRUE(test::signInThroughWindow(db.path(), QStringLiteral("123456")));
         // Whatever modal window a step opens (a text window, a preview) is closed again,
         // so that no step waits on a person.
         modalGuard.setInterval(20);

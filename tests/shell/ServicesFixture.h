@@ -7,6 +7,7 @@
 #include "platform/widgets/FormTemplate.h"
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
+#include "support/RecordHost.h"
 #include "support/TestDb.h"
 #include "support/SignIn.h"
 
@@ -17,32 +18,6 @@
 #include <vector>
 
 namespace zx::test {
-
-// A calling template: its datasets are its children, so they go with it.
-class CallerWindow : public FormTemplate {
-public:
-    void Init() override {}
-
-    // An in-memory dataset of `fields` (name, type) with one record per row of `rows`
-    // (a null text leaves the field null).
-    DataSet* table(const std::vector<std::pair<QString, FieldType>>& fields, const QList<QStringList>& rows)
-    {
-        auto* ds = new DataSet(this);
-        for (const auto& [name, type] : fields)
-            ds->addFieldDef(name, type);
-        ds->createDataSet();
-        for (const QStringList& row : rows) {
-            ds->append();
-            for (int i = 0; i < row.size(); ++i)
-                if (!row[i].isNull())
-                    ds->field(i)->setAsString(row[i]);
-            ds->post();
-        }
-        ds->mergeChangeLog(); // as if read from the database
-        ds->first();
-        return ds;
-    }
-};
 
 class Services : public ::testing::Test {
 protected:
@@ -82,7 +57,7 @@ protected:
 
     TestDb db{{}, QStringLiteral("svc")};
     ScriptedMessages messages;
-    QPointer<CallerWindow> caller = new CallerWindow;
+    QPointer<RecordHost> caller = new RecordHost;
 };
 
 } // namespace zx::test

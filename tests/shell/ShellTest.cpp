@@ -15,6 +15,7 @@
 #include "shell/main.h"
 #include "shell/menu.h"
 #include "support/Picture.h"
+#include "support/SignIn.h"
 #include "support/TestDb.h"
 
 #include <QImage>
@@ -58,15 +59,7 @@ protected:
 
     void signIn()
     {
-        auto* login = new TloginForm;
-        login->DatabasePath = db.path();
-        ASSERT_TRUE(zx::runSignIn(*login, [](TloginForm& f) {
-            f.ED_password->clear();
-            f.BT_enter->click();
-            return f.result();
-        }));
-        zx::startShell(login);
-        ASSERT_TRUE(mainform);
+        ASSERT_TRUE(zx::test::signInThroughWindow(db.path(), QString()));
     }
 
     void typeMenuId(const QString& id)

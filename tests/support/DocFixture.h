@@ -14,6 +14,7 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/frame/FieldPanel.h"
 #include "templates/frame/TemplateFrame.h"
 
@@ -29,11 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace zx::test {
-
-inline void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // The document windows' tool bar as their forms lay it out: the buttons in the order
 // users know, the gap after "取消", a picture on every button, and the menus that
@@ -59,18 +55,6 @@ inline void expectDocumentToolBar(const TemplateFrame* w)
     EXPECT_EQ(entries.mid(0, 3).join(' '), QStringLiteral("N5=打印设计 excle1=转excle -"));
     EXPECT_EQ(w->BT_print->menu(), w->printmenu);
     EXPECT_EQ(w->BT_link->menu(), w->linkmenu);
-}
-
-// Frees every template window a test left open (a window may free others with it).
-inline void closeTemplateWindows()
-{
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<zx::FormTemplate*>(w))
-            windows << w;
-    for (const QPointer<QWidget>& w : windows)
-        delete w.data();
-    flushDeletes();
 }
 
 // Opens one document as the document windows do: definitions, header row (a new one

@@ -10,6 +10,7 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/MyType30.h"
 
@@ -28,10 +29,7 @@ using namespace zx;
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::flushDeletes;
 
 // A double-click in the category tree, as the mouse gives it (the window need not show).
 void doubleClickTree(Ttype30& w)

@@ -6,9 +6,11 @@
 #include "platform/widgets/FormTemplate.h"
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
-#include "templates/lists/mytype1.h"
+#include "support/RecordHost.h"
 #include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "support/Windows.h"
+#include "templates/lists/mytype1.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,11 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace zx::test {
-
-inline void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Counts the times a window is shown.
 class ShowCounter : public QObject {
@@ -33,24 +30,6 @@ public:
             ++shows;
         return false;
     }
-};
-
-// A calling window with one record that a picker returns into.
-class Caller : public FormTemplate {
-public:
-    Caller()
-    {
-        record = new DataSet(this);
-        for (const char* f : {"itemcode", "itemname"})
-            record->addFieldDef(QString::fromLatin1(f), FieldType::String);
-        record->addFieldDef(QStringLiteral("price"), FieldType::Double);
-        record->createDataSet();
-        record->append();
-        record->post();
-        record->mergeChangeLog();
-    }
-    void Init() override {}
-    DataSet* record = nullptr;
 };
 
 class Lists : public ::testing::Test {
@@ -129,7 +108,9 @@ insert into customer (rowid, cltcode, cltname, area) values ('000101', 'K01', 'ç
     ScriptedMessages messages;
     ShowCounter shows;
     QList<QPointer<Ttype01>> opened;
-    QPointer<Caller> caller = new Caller;
+    QPointer<RecordHost> caller = new RecordHost({{QStringLiteral("itemcode"), FieldType::String},
+                                                 {QStringLiteral("itemname"), FieldType::String},
+                                                 {QStringLiteral("price"), FieldType::Double}});
 };
 
 } // namespace zx::test

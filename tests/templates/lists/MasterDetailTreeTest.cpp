@@ -11,6 +11,7 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/MyType20.h"
@@ -28,10 +29,7 @@ using namespace zx;
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::flushDeletes;
 
 class MdTree : public ::testing::Test {
 protected:

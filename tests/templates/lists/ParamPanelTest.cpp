@@ -11,6 +11,7 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/MyType10.h"
@@ -30,10 +31,7 @@ using namespace zx;
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::flushDeletes;
 
 TEST(ParamPanelLayout, ColumnUnitAndPlaces)
 {

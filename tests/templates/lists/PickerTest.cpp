@@ -13,7 +13,7 @@ using namespace zx::test;
 
 namespace {
 
-QString targetText(Caller& c, const char* field)
+QString targetText(RecordHost& c, const char* field)
 {
     return c.record->fieldByName(QString::fromLatin1(field))->asString();
 }

@@ -7,8 +7,8 @@
 #include "platform/widgets/FormTemplate.h"
 #include "platform/widgets/Messages.h"
 #include "shell/StartUp.h"
-#include "shell/login.h"
 #include "shell/main.h"
+#include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "templates/frame/HeaderDetail.h"
 #include "templates/frame/ParamPanel.h"
@@ -44,16 +44,7 @@ class SafeEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("ZORIX_BUILTIN_USER", "");
-        auto* login = new TloginForm;
-        login->DatabasePath = db.path();
-        ASSERT_TRUE(runSignIn(*login, [](TloginForm& f) {
-            f.ED_password->setText(QStringLiteral("123456"));
-            f.BT_enter->click();
-            return f.result();
-        }));
-        startShell(login);
-        ASSERT_TRUE(mainform);
+        ASSERT_TRUE(test::signInThroughWindow(db.path(), QStringLiteral("123456")));
     }
     void TearDown() override
     {

@@ -8,12 +8,12 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/StartUp.h"
-#include "shell/login.h"
 #include "shell/main.h"
 #include "shell/menu.h"
 #include "shell/myRap.h"
 #include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
+#include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
@@ -73,7 +73,6 @@ class UserFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("ZORIX_BUILTIN_USER", "");
         registerReportFunctions();
     }
     void TearDown() override
@@ -94,15 +93,8 @@ protected:
 TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
 {
     // Sign in with the demo password.
-    auto* login = new TloginForm;
-    login->DatabasePath = db.path();
-    ASSERT_TRUE(runSignIn(*login, [](TloginForm& f) {
-        f.ED_password->setText(QStringLiteral("123456"));
-        f.BT_enter->click();
-        return f.result();
-    }));
-    startShell(login);
-    ASSERT_TRUE(mainform && MENUFORM);
+    ASSERT_TRUE(test::signInThroughWindow(db.path(), QStringLiteral("123456")));
+    ASSERT_TRUE(MENUFORM);
 
     // The fee items from the menu tree.
     QTreeWidgetItem* entry = nullptr;

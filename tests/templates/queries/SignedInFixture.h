@@ -4,8 +4,9 @@
 #include "platform/widgets/FormTemplate.h"
 #include "platform/widgets/Messages.h"
 #include "shell/main.h"
-#include "support/TestDb.h"
 #include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "support/Windows.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,13 +24,7 @@ protected:
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<zx::FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        zx::test::closeTemplateWindows();
         delete mainform.data();
     }
 

@@ -16,6 +16,7 @@
 #include "shell/main.h"
 #include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
+#include "support/RecordHost.h"
 #include "templates/frame/FieldPanel.h"
 #include "templates/lists/mytype1.h"
 #include "templates/queries/SignedInFixture.h"
@@ -35,24 +36,6 @@
 using namespace zx;
 
 namespace {
-
-// A calling window with one record that the picker returns into.
-class Caller : public FormTemplate {
-public:
-    Caller()
-    {
-        record = new DataSet(this);
-        record->addFieldDef(QStringLiteral("stcode"), FieldType::String);
-        record->addFieldDef(QStringLiteral("matcode"), FieldType::String);
-        record->addFieldDef(QStringLiteral("stock"), FieldType::Double);
-        record->createDataSet();
-        record->append();
-        record->post();
-        record->mergeChangeLog();
-    }
-    void Init() override {}
-    DataSet* record = nullptr;
-};
 
 class Type18 : public SignedInFixture {
 protected:
@@ -278,7 +261,9 @@ values (8099, 'begindate', '开始', 0, 1, 1, 5, 1, 1, 1);
 
 TEST_F(Type18, PickerPresetsRunsAndReturnsASingleRowAtOnce)
 {
-    Caller caller;
+    test::RecordHost caller({{QStringLiteral("stcode"), FieldType::String},
+                             {QStringLiteral("matcode"), FieldType::String},
+                             {QStringLiteral("stock"), FieldType::Double}});
     const QString from = first.toString("yyyy-MM-dd"), to = last.toString("yyyy-MM-dd");
     auto picker = [&](quint8 byButton, const QString& presetFields, const QStringList& values) {
         return open(8010, [&](Ttype18& p) {

@@ -13,6 +13,7 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/documents/MyType05.h"
 #include "templates/frame/FieldPanel.h"
 #include "templates/lists/mytype1.h"
@@ -31,10 +32,7 @@ using namespace zx;
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::flushDeletes;
 
 template <class T>
 QList<T*> openWindows()
@@ -104,13 +102,7 @@ protected:
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<FormTemplate*>(w))
-                windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
-        flushDeletes();
+        test::closeTemplateWindows();
         delete mainform.data();
     }
 
@@ -595,8 +587,9 @@ TEST_F(Type22, TheDemosMonthEndAsItsGuideTellsIt)
         if (step.refusal.isEmpty()) {
             EXPECT_EQ(messages.texts(), QStringList{"期间结账 执行完毕"});
             EXPECT_EQ(stateOf(step.period), QStringLiteral("已结账"));
-            if (step.period == last)
+            if (step.period == last) {
                 EXPECT_EQ(openings(now), nowOpenings) << "the next month's own openings stay";
+            }
         } else {
             EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList{step.refusal});
             EXPECT_EQ(stateOf(step.period), QStringLiteral("打开"));
