@@ -8,6 +8,7 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/main.h"
+#include "support/Keyboard.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "support/Windows.h"
@@ -451,18 +452,15 @@ TEST_F(CatMd, ARecomputeInASortedGridKeepsTheCursorOnItsRow)
     ASSERT_EQ(ids(rows), QStringList({"000102", "000104", "000106", "000103", "000101"}));
     w->resize(900, 600);
     w->show();
-    QApplication::setActiveWindow(w);
+    test::activate(w);
     QCoreApplication::processEvents();
     DataGrid* g = w->dbg1;
     auto cell = [&](int row, const char* field) {
         return g->model()->index(row, g->columns().indexOf(g->findColumn(field)));
     };
     auto type = [&](const char* text) {
-        for (const char* k = text; *k; ++k) {
-            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : g;
-            QTest::keyClicks(to, QString(QLatin1Char(*k)));
-        }
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
+        test::type(g, QString::fromLatin1(text));
+        test::press(g, Qt::Key_Return);
         QCoreApplication::processEvents();
     };
     // The first row's quantity 1 becomes 9: the row sorts last, and the cursor follows it.
@@ -634,7 +632,7 @@ TEST_F(CatMd, TypingInTheGridNeverChangesAnotherRow)
     doubleClickTree(*w);
     w->resize(900, 600);
     w->show();
-    QApplication::setActiveWindow(w);
+    test::activate(w);
     QCoreApplication::processEvents();
     w->BT_ADD->click();
     DataGrid* g = w->dbg1;
@@ -644,11 +642,8 @@ TEST_F(CatMd, TypingInTheGridNeverChangesAnotherRow)
     auto typeAt = [&](int row, const char* field, const char* text) {
         const QModelIndex idx = g->model()->index(row, g->columns().indexOf(g->findColumn(field)));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(idx).center());
-        for (const char* k = text; *k; ++k) {
-            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : g;
-            QTest::keyClicks(to, QString(QLatin1Char(*k)));
-        }
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
+        test::type(g, QString::fromLatin1(text));
+        test::press(g, Qt::Key_Return);
     };
     typeAt(2, "region", "K3");
     typeAt(2, "qty", "10");

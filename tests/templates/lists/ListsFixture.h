@@ -75,7 +75,7 @@ insert into customer (rowid, cltcode, cltname, area) values ('000101', 'K01', 'ç
         for (const QPointer<Ttype01>& w : opened)
             delete w.data();
         delete caller.data();
-        flushDeletes();
+        closeTemplateWindows(); // the pickers and lists the windows opened
         delete mainform.data();
     }
 

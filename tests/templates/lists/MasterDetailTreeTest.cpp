@@ -9,6 +9,7 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/main.h"
+#include "support/Keyboard.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "support/Windows.h"
@@ -407,8 +408,7 @@ TEST_F(MdTree, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     w->client_hdtable->fieldByName("building")->setAsString("A座");
     w->Action1Execute(ListFrame::ActionCardGrid);
     w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     DataGrid* g = w->dbg1;
     DataSet& rows = *w->client_dttable;
 
@@ -420,7 +420,7 @@ TEST_F(MdTree, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     ASSERT_EQ(rows.state(), DataSetState::Insert);
     EXPECT_EQ(rows.fieldByName("treecontrol")->asString(), "100001");
     QTest::keyClicks(g, "K");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    test::press(g, Qt::Key_Up);
     EXPECT_EQ(rows.state(), DataSetState::Browse);
 
     // A row added any other way has no path: it is not posted.
@@ -460,12 +460,11 @@ TEST_F(MdTree, ANewRowsPlaceholderIsTypedOverAndTheCounterCountsIt)
     Ttype20* w = open();
     w->client_hdtable->fieldByName("building")->setAsString("A座");
     w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     DataSet& rows = *w->client_dttable;
     w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
     w->BT_ADD->click();
-    auto* code = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* code = qobject_cast<QLineEdit*>(w->focusWidget());
     ASSERT_TRUE(code);
     ASSERT_EQ(code, zx::findEditor(w->panel_v, "code")->widget());
     QTest::keyClicks(code, "C202");
@@ -537,8 +536,7 @@ TEST_F(MdTree, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
 {
     Ttype20* w = open();
     w->client_hdtable->fieldByName("building")->setAsString("A座");
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     QWidget* code = zx::findEditor(w->panel_v, "code")->widget();
     ASSERT_TRUE(w->panel_v->isVisible());
     for (const bool beneath : {false, true}) {
@@ -547,14 +545,14 @@ TEST_F(MdTree, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
         w->TreeView1->setFocus();
         (beneath ? w->BT_addchild : w->BT_ADD)->click();
         ASSERT_EQ(w->client_dttable->state(), DataSetState::Insert);
-        EXPECT_EQ(QApplication::focusWidget(), code);
+        EXPECT_EQ(w->focusWidget(), code);
         w->client_dttable->cancel();
     }
     w->Action1Execute(ListFrame::ActionCardGrid);
     w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));
     w->TreeView1->setFocus();
     w->BT_ADD->click();
-    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->focusWidget(), w->dbg1);
     EXPECT_EQ(w->dbg1->selectedField(), "code");
 }
 

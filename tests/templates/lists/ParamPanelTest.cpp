@@ -9,6 +9,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/debug.h"
 #include "shell/main.h"
+#include "support/Keyboard.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
 #include "support/Windows.h"
@@ -384,8 +385,8 @@ TEST_F(Param, ThePrintButtonBringsTheOneDiagnosticsWindowToTheFront)
     EXPECT_TRUE(QTest::qWaitForWindowActive(diagnostics.data()));
 
     // Open already but behind the window: the button brings it forward again.
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
+    ASSERT_TRUE(w->isActiveWindow());
     w->BT_print->click();
     EXPECT_TRUE(QTest::qWaitForWindowActive(diagnostics.data()));
 

@@ -8,8 +8,10 @@
 #include "platform/widgets/Messages.h"
 #include "shell/StartUp.h"
 #include "shell/main.h"
+#include "support/Keyboard.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/frame/HeaderDetail.h"
 #include "templates/frame/ParamPanel.h"
 #include "templates/frame/QueryPanel.h"
@@ -49,8 +51,9 @@ protected:
     void TearDown() override
     {
         testers.clear();
+        test::closeTemplateWindows();
         closeShell();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::flushDeletes();
     }
     // Opens a list through the menu-id box; every grid of it is watched by a model tester.
     ListFrame* runList(int formId)
@@ -58,10 +61,8 @@ protected:
         mainform->main_runmenu->setText(QString::number(formId));
         QTest::keyClick(mainform->main_runmenu, Qt::Key_Return);
         auto* w = qobject_cast<ListFrame*>(formOf(formId));
-        if (w) {
-            w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        }
+        if (w)
+            test::activate(w);
         if (w)
             for (DataGrid* g : w->findChildren<DataGrid*>())
                 testers.push_back(std::make_unique<QAbstractItemModelTester>(
@@ -71,9 +72,9 @@ protected:
     // Types into the grid's current cell as a user does and leaves the cell with Tab.
     static void typeHere(DataGrid* g, const QString& text)
     {
-        g->setFocus();
+        test::giveKeyboard(g);
         QTest::keyClick(g, Qt::Key_F2);
-        QWidget* editor = QApplication::focusWidget();
+        QWidget* editor = test::keyTarget(g);
         ASSERT_TRUE(editor && editor != g);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->selectAll();
@@ -91,16 +92,13 @@ protected:
             for (DataGrid* g : w->findChildren<DataGrid*>())
                 testers.push_back(std::make_unique<QAbstractItemModelTester>(
                     g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-            w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-            w->dbg1->setFocus();
+            test::giveKeyboard(w->dbg1);
         }
         return w;
     }
     static void key(DataGrid* g, Qt::Key k)
     {
-        QWidget* to = QApplication::focusWidget();
-        QTest::keyClick(to && (to == g || g->isAncestorOf(to)) ? to : g, k);
+        test::press(g, k);
         QCoreApplication::processEvents();
     }
     // Moves to the last row's last column and tabs past it.
@@ -175,7 +173,7 @@ TEST_F(SafeEdit, ABlankRowAppendedByMovingPastTheEndIsNoPartOfASave)
     w->dbg1->setSelectedField(QStringLiteral("memo"));
     w->BT_ADD->click();
     EXPECT_EQ(w->dbg1->selectedField(), QStringLiteral("itemcode"));
-    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->focusWidget(), w->dbg1);
     typeHere(w->dbg1, QStringLiteral("A01"));  // sorts first, yet the row stays where it was added
     EXPECT_EQ(ds.currentRow(), rows);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("itemcode"))->asString(), QStringLiteral("A01"));
@@ -236,13 +234,13 @@ TEST_F(SafeEdit, AddInTheParameterPanelTakesTheKeyboardFromTheHeaderToTheNewRow)
     // The clerk has just picked the building in the header's combo and presses 增加.
     QWidget* building = rows->Panel3->HeadEditors[3].data();
     ASSERT_TRUE(building);
-    building->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), building);
+    test::giveKeyboard(building);
+    ASSERT_EQ(w->focusWidget(), building);
     w->dbg1->setSelectedField(QStringLiteral("itemname"));
     w->BT_ADD->click();
 
     ASSERT_EQ(detail.state(), DataSetState::Insert);
-    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->focusWidget(), w->dbg1);
     EXPECT_EQ(w->dbg1->selectedField(), QStringLiteral("itemcode"));  // monthid, building: read-only here
     EXPECT_EQ(w->dbg1->currentIndex().row(), detail.currentRow());
     EXPECT_EQ(detail.rowCount(), before + 1);
@@ -257,12 +255,12 @@ TEST_F(SafeEdit, KeysTypedAfterEnterMovedOnInANewRowReachTheNextCell)
     // Each key goes where the keyboard is: the first one of a cell opens its editor.
     auto typeKeys = [&](const QString& text) {
         for (const QChar ch : text) {
-            QWidget* to = QApplication::focusWidget();
+            QWidget* to = w->focusWidget();
             ASSERT_TRUE(to && (to == w->dbg1 || w->dbg1->isAncestorOf(to)));
             QTest::keyClick(to, ch.toLatin1());
         }
     };
-    auto enter = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    auto enter = [&] { QTest::keyClick(w->focusWidget(), Qt::Key_Return); };
 
     for (const bool added : {true, false}) {
         SCOPED_TRACE(added ? "增加" : "Down past the end");

@@ -7,6 +7,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/FormFactory.h"
+#include "support/Keyboard.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype02.h"
 
@@ -280,8 +281,7 @@ TEST_F(TreeList, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
 {
     Ttype02* w = openTree();
     w->Action1Execute(Ttype02::ActionCardGrid);
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     DataGrid* g = w->dbg1;
     DataSet& rows = *w->client_hdtable;
     const QStringList before = shape(*w->TreeView1);
@@ -301,9 +301,8 @@ TEST_F(TreeList, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     rows.last();
     QTest::keyClick(g, Qt::Key_Down);
     ASSERT_EQ(g->selectedField(), "housecode");
-    for (const char* k : {"A", "1", "0", "2"})
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(k));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    test::type(g, QStringLiteral("A102"));
+    test::press(g, Qt::Key_Up);
     EXPECT_EQ(rows.state(), DataSetState::Browse);
     EXPECT_EQ(shape(*w->TreeView1)[0], "A A栋(A1 1单元(A101 101室, A102 ))");
 
@@ -597,8 +596,7 @@ TEST_F(TreeList, EscapeOnANewRowInTheGridTakesItsNodeAway)
 TEST_F(TreeList, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
 {
     Ttype02* w = openTree();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     QWidget* code = zx::findEditor(w->Panel3, "housecode")->widget();
     for (const bool beneath : {false, true}) {
         SCOPED_TRACE(beneath ? "增加下级" : "增加同级");
@@ -606,14 +604,14 @@ TEST_F(TreeList, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
         w->TreeView1->setFocus();
         (beneath ? w->BT_addchild : w->BT_ADD)->click();
         ASSERT_EQ(w->client_hdtable->state(), DataSetState::Insert);
-        EXPECT_EQ(QApplication::focusWidget(), code);
+        EXPECT_EQ(w->focusWidget(), code);
         w->client_hdtable->cancel();
     }
     w->Action1Execute(ListFrame::ActionCardGrid);
     w->TreeView1->setFocus();
     select(*w, "100004");
     w->BT_addchild->click();
-    EXPECT_EQ(QApplication::focusWidget(), w->dbg1);
+    EXPECT_EQ(w->focusWidget(), w->dbg1);
     EXPECT_EQ(w->dbg1->selectedField(), "housecode");
 }
 
@@ -621,8 +619,7 @@ TEST_F(TreeList, CtrlDeleteOverSeveralSelectedRowsDeletesTheirSubtreesAfterOneQu
 {
     Ttype02* w = openTree();
     w->Action1Execute(Ttype02::ActionCardGrid);
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     DataGrid* g = w->dbg1;
     DataSet& rows = *w->client_hdtable;
     const auto click = [&](const char* code, Qt::KeyboardModifiers mods) {

@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
+#include "support/Keyboard.h"
 #include "shell/myprintformat.h"
 #include "templates/frame/QueryPanel.h"
 
@@ -290,13 +291,10 @@ TEST_F(Lists, ASharedKeyServesTheFirstActionThatAsksForIt)
                 out << t;
         return out;
     };
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->dbg1->setFocus();
+    test::giveKeyboard(w->dbg1);
     QTest::keyClick(w->dbg1, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(linkedWindows().size(), 1) << "ctrl+M opens the first link";
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     QTest::keyClick(w->dbg1, Qt::Key_F5);
     EXPECT_EQ(linkedWindows().size(), 2) << "F5 opens its link";
     qInstallMessageHandler(previous);

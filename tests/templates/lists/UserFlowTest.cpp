@@ -13,8 +13,10 @@
 #include "shell/myRap.h"
 #include "support/PdfJobs.h"
 #include "support/PdfReadBack.h"
+#include "support/Keyboard.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "support/Windows.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/lists/mytype1.h"
 
@@ -48,11 +50,9 @@ Ttype01* listOf(int formId, int formType = 1)
 void typeCell(DataGrid* grid, const QString& field, const QString& text)
 {
     grid->setSelectedField(field);
-    grid->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
-    grid->setFocus();
+    test::giveKeyboard(grid);
     QTest::keyClick(grid, Qt::Key_F2);
-    QWidget* editor = QApplication::focusWidget();
+    QWidget* editor = test::keyTarget(grid);
     ASSERT_TRUE(editor);
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->selectAll();
@@ -78,8 +78,9 @@ protected:
     void TearDown() override
     {
         Tmainform::setSaveFileDialog(nullptr);
+        test::closeTemplateWindows();
         closeShell();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::flushDeletes();
     }
 
     test::TestDb db{test::demoScripts(), QStringLiteral("userflow")};
