@@ -1636,7 +1636,10 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     const QString table = tableName();
     if (table.isEmpty())
         throw DbError(QStringLiteral("数据集没有可更新的表"));
-    provider::TableWriter writer(c, *this, table);
+    QStringList labels;
+    for (const Field* f : m_fields)
+        labels << f->displayLabel();
+    provider::TableWriter writer(c, table, m_defs, m_keyFields, labels);
 
     const bool outer = c.inTransaction();
     Transaction tx(c);

@@ -1,7 +1,5 @@
 #include "platform/data/Provider.h"
 
-#include "platform/data/DataRow.h"
-#include "platform/data/DataSet.h"
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
@@ -346,13 +344,24 @@ QString tableFromSelect(const QString& sql)
 
 namespace {
 
+// The first field named `name`, ignoring case; -1 when none is.
+int fieldIndexIn(const std::vector<FieldDef>& fields, const QString& name)
+{
+    const QString t = name.trimmed();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(t, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
 // A row the database refused, in the words of its dataset: the captions of its fields
 // and the values it gave them.
 class RowInWords : public RefusedRow {
 public:
-    RowInWords(const DataSet& ds, Connection& c, const QString& table, const std::vector<QString>& columns,
-               const Cells& cells, bool deleted)
-        : m_ds(ds), m_c(c), m_table(table), m_columns(columns), m_cells(cells), m_deleted(deleted)
+    RowInWords(const std::vector<FieldDef>& fields, const QStringList& labels, Connection& c, const QString& table,
+               const std::vector<QString>& columns, const Cells& cells, bool deleted)
+        : m_fields(fields), m_labels(labels), m_c(c), m_table(table), m_columns(columns), m_cells(cells),
+          m_deleted(deleted)
     {
     }
 
@@ -360,11 +369,12 @@ public:
     {
         if (!table.isEmpty() && table.compare(m_table, Qt::CaseInsensitive) != 0)
             return {};
-        const int i = m_ds.fieldIndex(column);
+        const int i = fieldIndexIn(m_fields, column);
         if (i < 0 || m_columns[size_t(i)].isEmpty())
             return {};
-        const Field* f = m_ds.field(i);
-        return {f->displayLabel(), Field::text(f->def(), m_cells[size_t(i)].toVariant())};
+        const QString label = m_labels.value(i);
+        return {label.isEmpty() ? m_fields[size_t(i)].name : label,
+                Field::text(m_fields[size_t(i)], m_cells[size_t(i)].toVariant())};
     }
 
     // SQLite does not say which key a row breaks: the first whose values the parent
@@ -390,7 +400,7 @@ public:
                 QVariantList values;
                 bool anyNull = false;
                 for (int j = 0; j < k.from.size(); ++j) {
-                    const int i = m_ds.fieldIndex(k.from[j]);
+                    const int i = fieldIndexIn(m_fields, k.from[j]);
                     const QVariant v = i < 0 ? QVariant() : m_cells[size_t(i)].toVariant();
                     anyNull = anyNull || i < 0 || !v.isValid() || v.isNull();
                     // A key naming no parent column refers to the parent's primary key.
@@ -414,7 +424,8 @@ public:
     bool deleted() const override { return m_deleted; }
 
 private:
-    const DataSet& m_ds;
+    const std::vector<FieldDef>& m_fields;
+    const QStringList& m_labels;
     Connection& m_c;
     const QString& m_table;
     const std::vector<QString>& m_columns;
@@ -424,22 +435,23 @@ private:
 
 } // namespace
 
-TableWriter::TableWriter(Connection& c, const DataSet& ds, const QString& table)
-    : m_c(c), m_ds(ds), m_table(table), m_tableSql(quotedName(table))
+TableWriter::TableWriter(Connection& c, const QString& table, const std::vector<FieldDef>& fields,
+                         const QStringList& keyFields, const QStringList& labels)
+    : m_c(c), m_fields(fields), m_labels(labels), m_table(table), m_tableSql(quotedName(table))
 {
     const std::vector<TableColumn> columns = tableColumns(c, table);
     if (columns.empty())
         throw DbError(QStringLiteral("表 %1 不存在").arg(table));
 
-    // Dataset fields that are columns of the table, with the table's spelling.
-    const int fields = ds.fieldCount();
-    m_columns.resize(size_t(fields));
+    // Fields that are columns of the table, with the table's spelling.
+    const int count = int(fields.size());
+    m_columns.resize(size_t(count));
     int pkCount = 0;
     for (const auto& col : columns)
         pkCount += col.primaryKey ? 1 : 0;
-    for (int i = 0; i < fields; ++i) {
+    for (int i = 0; i < count; ++i) {
         for (const auto& col : columns) {
-            if (col.name.compare(ds.field(i)->fieldName(), Qt::CaseInsensitive) == 0) {
+            if (col.name.compare(fields[size_t(i)].name, Qt::CaseInsensitive) == 0) {
                 m_columns[size_t(i)] = quotedName(col.name);
                 if (col.primaryKey && pkCount == 1 && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
                     m_integerKey = i;
@@ -448,19 +460,21 @@ TableWriter::TableWriter(Connection& c, const DataSet& ds, const QString& table)
         }
     }
 
-    if (!ds.keyFields().isEmpty()) {
-        for (const QString& k : ds.keyFields()) {
-            const int i = ds.fieldByName(k)->index();
+    if (!keyFields.isEmpty()) {
+        for (const QString& k : keyFields) {
+            const int i = fieldIndexIn(fields, k);
+            if (i < 0)
+                throw FieldError(QStringLiteral("字段 '%1' 不存在").arg(k));
             if (!writes(i))
                 throw DbError(QStringLiteral("关键字段 %1 不是表 %2 的列").arg(k, table));
             m_keys.push_back(i);
         }
     } else {
-        const int rowid = ds.fieldIndex(QStringLiteral("rowid"));
+        const int rowid = fieldIndexIn(fields, QStringLiteral("rowid"));
         if (rowid >= 0 && writes(rowid)) {
             m_keys.push_back(rowid);
         } else {
-            for (int i = 0; i < fields; ++i)
+            for (int i = 0; i < count; ++i)
                 if (writes(i))
                     m_keys.push_back(i);
         }
@@ -522,7 +536,7 @@ Statement& TableWriter::statement(char kind, const std::vector<int>& fields)
 
 QString TableWriter::refusal(const Statement& st, int code, const QString& error, const Cells& cells, bool deleted) const
 {
-    const RowInWords row(m_ds, m_c, m_table, m_columns, cells, deleted);
+    const RowInWords row(m_fields, m_labels, m_c, m_table, m_columns, cells, deleted);
     const QString why = refusalSentence(code, error, &row);
     return why.isEmpty() ? failureSentence(code, st.text()) : why;
 }
@@ -531,7 +545,7 @@ QString TableWriter::refusal(const Statement& st, int code, const QString& error
 
 namespace zx {
 
-QStringList resolveKeyFields(Connection& c, const QString& table, const DataSet& ds)
+QStringList resolveKeyFields(Connection& c, const QString& table, const QStringList& fieldNames)
 {
     QStringList rows;
     try {
@@ -551,9 +565,10 @@ QStringList resolveKeyFields(Connection& c, const QString& table, const DataSet&
         if (!keys.isEmpty())
             return keys;
     }
-    if (ds.hasField(QStringLiteral("rowid")))
-        return {ds.findField(QStringLiteral("rowid"))->fieldName()};
-    return ds.fieldNames();
+    for (const QString& name : fieldNames)
+        if (name.trimmed().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
+            return {name};
+    return fieldNames;
 }
 
 } // namespace zx

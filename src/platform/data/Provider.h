@@ -25,7 +25,6 @@ struct sqlite3_stmt;
 namespace zx {
 
 class Connection;
-class DataSet;
 struct DataRow;
 
 namespace provider {
@@ -84,16 +83,19 @@ QString tableFromSelect(const QString& sql);
 QString quotedName(const QString& name);
 
 // The statements that write a dataset's changes to one table, where-key-only, and what
-// they rest on: the dataset's fields that are columns of the table (in the table's
-// spelling), the key fields that pick a record in UPDATE and DELETE, and the field of the
-// table's integer primary key. One statement is prepared per shape of change (its kind
-// and the columns it writes) and serves every record of that shape until finish().
+// they rest on: the fields that are columns of the table (in the table's spelling), the
+// key fields that pick a record in UPDATE and DELETE, and the field of the table's integer
+// primary key. One statement is prepared per shape of change (its kind and the columns it
+// writes) and serves every record of that shape until finish(). Fields are named by their
+// index in `fields`.
 class TableWriter {
 public:
-    // The key fields are the dataset's keyFields(); without them its field "rowid" when
-    // that is a column, else every field that is one. Throws DbError when the table does
-    // not exist or no field can pick a record, FieldError when a key field is no field.
-    TableWriter(Connection& c, const DataSet& ds, const QString& table);
+    // `keyFields` name the fields that pick a record; none: the field "rowid" when that is
+    // a column, else every field that is one. `labels` (by field; missing or empty: the
+    // field's name) name the fields in refusals. Throws DbError when the table does not
+    // exist or no field can pick a record, FieldError when a key field is no field.
+    TableWriter(Connection& c, const QString& table, const std::vector<FieldDef>& fields,
+                const QStringList& keyFields, const QStringList& labels = {});
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
@@ -118,7 +120,8 @@ private:
     Statement& statement(char kind, const std::vector<int>& fields);
 
     Connection& m_c;
-    const DataSet& m_ds;
+    std::vector<FieldDef> m_fields;
+    QStringList m_labels;
     QString m_table;
     QString m_tableSql;
     std::vector<QString> m_columns;  // by field: its quoted column, "" when it is none
@@ -133,7 +136,7 @@ private:
 
 // The key fields a window gives a dataset of `table`: the ';'-list of `_systablekey.keyfields`
 // when exactly one row names the table, else "rowid" when the dataset has that field, else
-// every field of the dataset.
-QStringList resolveKeyFields(Connection& c, const QString& table, const DataSet& ds);
+// every field of the dataset (`fieldNames`: the dataset's fields).
+QStringList resolveKeyFields(Connection& c, const QString& table, const QStringList& fieldNames);
 
 } // namespace zx

@@ -121,7 +121,7 @@ void HeaderDetailFrame::initKeyFields()
 {
     if (client_dttable && client_dttable->isActive())
         client_dttable->setKeyFields(
-            zx::resolveKeyFields(conn(), gformText(QStringLiteral("dttable")), *client_dttable));
+            zx::resolveKeyFields(conn(), gformText(QStringLiteral("dttable")), client_dttable->fieldNames()));
 }
 
 QString HeaderDetailFrame::printMenuQuery() const

@@ -736,7 +736,7 @@ void ListFrame::initChangeHandlers()
 
 void ListFrame::initKeyFields()
 {
-    client_hdtable->setKeyFields(zx::resolveKeyFields(conn(), gformText(QStringLiteral("hdtable")), *client_hdtable));
+    client_hdtable->setKeyFields(zx::resolveKeyFields(conn(), gformText(QStringLiteral("hdtable")), client_hdtable->fieldNames()));
 }
 
 QString ListFrame::taskCaption() const

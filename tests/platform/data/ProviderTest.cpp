@@ -200,16 +200,16 @@ TEST_F(Provider, ResolveKeyFieldsRule)
 {
     db.run(QStringLiteral("create table t_rowid (rowid text, name text);"
                           "insert into _systablekey (tablename, keyfields) values ('T_REPORT', 'formid;reportname;');"));
-    EXPECT_EQ(resolveKeyFields(db.conn(), QStringLiteral("t_report"), ds), QStringList({"formid", "reportname"}));
+    EXPECT_EQ(resolveKeyFields(db.conn(), QStringLiteral("t_report"), ds.fieldNames()), QStringList({"formid", "reportname"}));
 
     DataSet r;
     r.setConnection(&db.conn());
     r.setCommandText(QStringLiteral("select * from t_rowid"));
     r.open();
-    EXPECT_EQ(resolveKeyFields(db.conn(), QStringLiteral("t_rowid"), r), QStringList({"rowid"}));
+    EXPECT_EQ(resolveKeyFields(db.conn(), QStringLiteral("t_rowid"), r.fieldNames()), QStringList({"rowid"}));
 
     db.run(QStringLiteral("insert into _systablekey (tablename, keyfields) values ('t_report', 'formid')"));
-    EXPECT_EQ(resolveKeyFields(db.conn(), QStringLiteral("t_report"), ds), ds.fieldNames());  // two rows: none
+    EXPECT_EQ(resolveKeyFields(db.conn(), QStringLiteral("t_report"), ds.fieldNames()), ds.fieldNames());  // two rows: none
 }
 
 TEST_F(Provider, RowidKeyAndIssuedIntegerKeys)
