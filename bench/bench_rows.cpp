@@ -28,7 +28,6 @@ constexpr int kSmall = 10000;
 constexpr int kLarge = 80000;
 constexpr int kLongList = 400000;    // the list read on demand
 constexpr int kPacket = 100000;      // of which this many are read
-constexpr int kInsertsAtOnePlace = 2000;
 
 std::unique_ptr<test::TestDb> db;  // closed in main(), while the application object lives
 
@@ -166,8 +165,9 @@ void BM_AppendAfterDeletes(benchmark::State& state)
     }
 }
 
-// A fixed number of rows inserted before one row in the middle: each moves the rows
-// after it by one place, and takes its order from its neighbours.
+// A quarter as many rows as the list holds inserted before one row in the middle, one by
+// one: each takes its order from its neighbours, and no insert costs more for the rows
+// after it, so that the whole grows with the rows inserted.
 void BM_InsertAtOnePlace(benchmark::State& state)
 {
     std::unique_ptr<DataSet> ds;
@@ -178,7 +178,7 @@ void BM_InsertAtOnePlace(benchmark::State& state)
         ds->setRecNo(size(state) / 2);
         ds->disableControls();
         state.ResumeTiming();
-        for (int i = 0; i < kInsertsAtOnePlace; ++i) {
+        for (int i = 0; i < size(state) / 4; ++i) {
             ds->insert();
             code->setAsString(QStringLiteral("I"));
             ds->post();

@@ -15,7 +15,7 @@ struct DataRow {
     RowStatus status = RowStatus::Unchanged;
     bool unposted = false;           // a new row not yet posted
     bool marked = false;             // chosen by a batch in progress (deleteRows)
-    int viewPos = -1;                // its place in the view when last counted (see DataSet::viewPosOf)
+    int viewPos = -1;                // its slot in the view's GapVector when in the view (see DataSet::viewPosOf)
     Cells cur;                       // values as they stand
     Cells old;                       // Modified: the values before the pending changes
     std::vector<bool> assigned;      // Inserted: the fields the client wrote

@@ -83,6 +83,7 @@ std::vector<SortTerm> sortTerms(const QString& text)
 
 DataSet::DataSet(QObject* parent)
     : QObject(parent),
+      m_view([](DataRow*& r, size_t slot) { r->viewPos = int(slot); }),
       m_fetch(std::make_unique<RowFetcher>(RowFetcher::Hooks{
           this,
           [this] {
@@ -199,7 +200,6 @@ void DataSet::clearRows()
 {
     m_fetch->clear();
     m_view.clear();
-    viewChangedFrom(0);
     m_all.clear();
     m_byId.clear();
     m_deleted.clear();
@@ -219,9 +219,9 @@ void DataSet::activate(std::vector<std::unique_ptr<DataRow>> rows, std::unique_p
     ViewChange vc(*this, true);
     clearRows();
     m_fetch->attach(std::move(reader));
-    m_all = std::move(rows);
+    numberRows(rows, 0);
+    m_all.assign(std::move(rows));
     ++m_rowsStamp;
-    numberRows(m_all, 0);
     m_state = DataSetState::Browse;
     try {
         m_sort = parseSort(m_sortText);
@@ -285,9 +285,9 @@ void DataSet::refresh()
     setFields(reader->defs(), true);
     clearRows();
     m_fetch->attach(std::move(reader));
-    m_all = std::move(rows);
+    numberRows(rows, 0);
+    m_all.assign(std::move(rows));
     ++m_rowsStamp;
-    numberRows(m_all, 0);
     std::vector<SortKey> sortKeys;
     try {
         sortKeys = parseSort(m_sortText);
@@ -645,8 +645,7 @@ void DataSet::rebuildView(const DataRow* keep)
         }
         std::sort(view.begin(), view.end(), less);
     }
-    m_view.swap(view);
-    viewChangedFrom(0);
+    m_view.assign(std::move(view));
     invalidateSums();
     m_cur = -1;
     if (keep) {
@@ -1074,7 +1073,7 @@ void DataSet::startNew(bool atEnd)
     } else {
         const size_t pos = posInAll(m_view[size_t(m_cur)]);
         r->ord = orderBefore(pos);
-        m_all.insert(m_all.begin() + std::ptrdiff_t(pos), std::move(row));
+        m_all.insert(pos, std::move(row));
         viewPos = m_cur;
     }
     m_byId.insert(r->id, r);
@@ -1172,8 +1171,7 @@ void DataSet::removeViewRow(int index, const std::function<void()>& settle)
     const bool tell = !viewsMuted();
     if (tell)
         emit aboutToRemoveRow(index);
-    m_view.erase(m_view.begin() + index);
-    viewChangedFrom(size_t(index));
+    m_view.erase(size_t(index));
     settle();
     if (tell)
         emit rowRemoved(index);
@@ -1185,8 +1183,7 @@ void DataSet::insertViewRow(int index, DataRow* r, const std::function<void()>& 
     const bool tell = !viewsMuted();
     if (tell)
         emit aboutToInsertRow(index);
-    m_view.insert(m_view.begin() + index, r);
-    viewChangedFrom(size_t(index));
+    m_view.insert(size_t(index), r);
     settle();
     if (tell)
         emit rowInserted(index);
@@ -1237,7 +1234,7 @@ void DataSet::dropNewRow()
     removeViewRow(idx, [&] {
         const size_t at = posInAll(r);
         owned = std::move(m_all[at]);
-        m_all.erase(m_all.begin() + std::ptrdiff_t(at));
+        m_all.erase(at);
         forgetRow(r);
         m_state = DataSetState::Browse;
         m_backup.clear();
@@ -1306,14 +1303,14 @@ void DataSet::deleteRecord()
     removeViewRow(idx, [&] {
         const size_t at = posInAll(r);
         owned = std::move(m_all[at]);
-        m_all.erase(m_all.begin() + std::ptrdiff_t(at));
+        m_all.erase(at);
         forgetRow(r);
         if (owned->status != RowStatus::Inserted) {
             if (owned->status == RowStatus::Unchanged)
                 ++m_changes;
             owned->seq = m_nextSeq++;
             ++owned->gen;
-            m_deletedOrds.insert(owned->ord);
+            m_deletedOrds.emplace(owned->ord, owned.get());
             m_deleted.push_back(std::move(owned));
         } else if (!owned->unposted) {
             --m_changes;
@@ -1347,7 +1344,6 @@ void DataSet::cancelUpdates()
     ViewChange vc(*this, true);
     DataRow* keep = curRow();
     m_view.clear();  // it points at new rows about to go
-    viewChangedFrom(0);
     m_cur = -1;
     // The rows kept are in order, and so are the deleted ones once sorted: one merge puts
     // the deleted rows back in their places.
@@ -1381,7 +1377,7 @@ void DataSet::cancelUpdates()
         ++r->gen;
         m_byId.insert(r->id, r.get());
     }
-    m_all.swap(merged);
+    m_all.assign(std::move(merged));
     rowsChanged();
     m_applied.clear();
     rebuildView(keep);

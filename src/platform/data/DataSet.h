@@ -11,6 +11,7 @@
 // the events through on() and onFieldChange(). Every handler runs synchronously and
 // may itself edit, post, move or assign fields of this or another dataset.
 #include "platform/data/Field.h"
+#include "platform/data/GapVector.h"
 
 #include <QHash>
 #include <QObject>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -169,11 +171,21 @@ public:
     // with the cursor on the first row left after the current one (else the last row).
     // Returns the rows deleted.
     int deleteRows(const QList<qint64>& bookmarks);
+    // Appends `count` new rows in one pass, each made as append() makes one (the row before
+    // posted, NewRecord and AfterInsert for its defaults, AfterScroll) and then filled by
+    // `fill(i)` through the fields, the views told once, by a reset, at the end. The last row
+    // is left in insert state, as append() leaves it. An error (a default, a post, a fill
+    // that throws) ends it there and goes to the caller; the rows made before it stay.
+    // Returns the rows made.
+    int appendRows(int count, const std::function<void(int i)>& fill);
     void cancelUpdates(); // every pending change since open or the last merge
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
     RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range
     int changeCount() const { return m_changes; }
+    // Changes whenever rows come or go or a value changes: what a caller keeps about the
+    // rows (an index of them) stands while it stays the same.
+    quint64 rowsStamp() const { return m_rowsStamp; }
     bool hasPending() const { return m_changes > 0; }
 
     // ---- Filter (kept apart from its on/off flag) ----
@@ -309,6 +321,7 @@ private:
     // Orders: every row (deleted ones too) has its own, ascending in the source order, with
     // room between neighbours for rows inserted later.
     void renumber();                          // wide gaps again, keeping the order
+    void spreadAround(size_t pos);            // wide gaps again about m_all[pos]
     size_t posInAll(const DataRow* r) const;  // its index in m_all (by its order)
     double orderBefore(size_t pos);           // a free order just before m_all[pos]
     void forgetRow(DataRow* r);               // it leaves m_all
@@ -327,10 +340,8 @@ private:
     void applySortText(const QString& text);
     void refilter();
     void moveTo(int index, bool fire = true);
-    // The row's place in the view (-1: not in it), by the place each row was last counted
-    // at: the rows from m_placedFrom on are counted again when one of them is asked for.
+    // The row's place in the view (-1: not in it), by the slot of m_view it is kept in.
     int viewPosOf(const DataRow* r) const;
-    void viewChangedFrom(size_t index) { m_placedFrom = std::min(m_placedFrom, index); }
     void removeViewRow(int index, const std::function<void()>& settle);
     void insertViewRow(int index, DataRow* r, const std::function<void()>& settle);
     void startNew(bool atEnd);
@@ -389,13 +400,12 @@ private:
     QHash<QString, QString> m_captions;                 // lower-case name -> caption
 
     // rows
-    std::vector<std::unique_ptr<DataRow>> m_all;      // source order (new rows where they were made)
+    GapVector<std::unique_ptr<DataRow>> m_all;        // source order (new rows where they were made)
     std::vector<std::unique_ptr<DataRow>> m_deleted;  // deleted rows awaiting apply
-    std::vector<DataRow*> m_view;                     // filtered and sorted
+    GapVector<DataRow*> m_view;                       // filtered and sorted; each row knows its slot
     QHash<qint64, DataRow*> m_byId;                   // the rows of m_all by bookmark
-    mutable size_t m_placedFrom = 0;                  // see viewPosOf()
     double m_topOrd = 0;                              // the highest order given since the rows were read
-    std::set<double> m_deletedOrds;                   // the orders of m_deleted
+    std::map<double, DataRow*> m_deletedOrds;         // the rows of m_deleted by order
     int m_changes = 0;                                // changeCount(), kept as rows change
     int m_cur = -1;
     bool m_bof = true;

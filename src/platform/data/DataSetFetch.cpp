@@ -159,7 +159,7 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
         const int first = int(m_view.size());
         if (tell)
             emit aboutToAppendRows(first, first + int(shown.size()) - 1);
-        m_view.insert(m_view.end(), shown.begin(), shown.end());
+        m_view.insert(m_view.size(), shown.begin(), shown.end());
         if (tell)
             emit rowsAppended();
         vc.done();
@@ -170,9 +170,10 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
     // texts SQL collates otherwise): the view is sorted afresh.
     DataRow* keep = curRow();
     ViewChange vc(*this, true);
-    m_view.insert(m_view.end(), shown.begin(), shown.end());
-    std::sort(m_view.begin(), m_view.end(), less);
-    viewChangedFrom(0);
+    std::vector<DataRow*> view = m_view.take();
+    view.insert(view.end(), shown.begin(), shown.end());
+    std::sort(view.begin(), view.end(), less);
+    m_view.assign(std::move(view));
     m_cur = -1;
     for (size_t i = 0; i < m_view.size() && keep; ++i)
         if (m_view[i] == keep)

@@ -19,18 +19,11 @@ namespace zx {
 
 int DataSet::viewPosOf(const DataRow* r) const
 {
-    const auto placed = [this, r] {
-        const size_t at = size_t(r->viewPos);
-        return r->viewPos >= 0 && at < m_placedFrom && at < m_view.size() && m_view[at] == r;
-    };
-    if (placed())
-        return r->viewPos;
-    if (m_placedFrom >= m_view.size())
-        return -1;  // every row of the view is counted: it is not in it
-    for (size_t i = m_placedFrom; i < m_view.size(); ++i)
-        m_view[i]->viewPos = int(i);
-    m_placedFrom = m_view.size();
-    return placed() ? r->viewPos : -1;
+    if (r->viewPos < 0)
+        return -1;
+    const size_t slot = size_t(r->viewPos);
+    const std::ptrdiff_t at = m_view.indexOfSlot(slot);
+    return at >= 0 && m_view.inSlot(slot) == r ? int(at) : -1;
 }
 
 // ---------------------------------------------------------------- orders
@@ -55,11 +48,11 @@ double DataSet::orderBefore(size_t pos)
         // A deleted row keeps its place too, for cancelUpdates() to put it back.
         const auto below = m_deletedOrds.lower_bound(hi);
         if (below != m_deletedOrds.begin())
-            lo = std::max(lo, *std::prev(below));
+            lo = std::max(lo, std::prev(below)->first);
         const double mid = lo + (hi - lo) / 2;
         if ((mid > lo && mid < hi) || round > 0)
             return mid;
-        renumber();  // no room left between the two: wide gaps everywhere again
+        spreadAround(pos);  // no room left between the two: wide gaps about them again
     }
 }
 
@@ -83,8 +76,58 @@ void DataSet::renumber()
         gone[g]->ord = ord;
     m_topOrd = ord - kOrderGap;
     m_deletedOrds.clear();
-    for (const DataRow* r : gone)
-        m_deletedOrds.insert(m_deletedOrds.end(), r->ord);
+    for (DataRow* r : gone)
+        m_deletedOrds.emplace_hint(m_deletedOrds.end(), r->ord, r);
+}
+
+void DataSet::spreadAround(size_t pos)
+{
+    // A window of rows about the place, doubled until its orders leave each of its rows
+    // (the deleted ones among them too) a gap that many inserts can halve again; the rows
+    // outside keep their orders, so that many inserts at one place cost the same whatever
+    // the rows after it. A window as wide as the rows: every row numbered again.
+    const size_t n = m_all.size();
+    for (size_t half = 16;; half *= 2) {
+        const size_t a = pos > half ? pos - half : 0;
+        const size_t b = std::min(n, pos + half);
+        if (a == 0 && b == n) {
+            renumber();
+            return;
+        }
+        const double lo = a > 0 ? m_all[a - 1]->ord : m_all[0]->ord - kOrderGap * double(b - a + 1);
+        const double hi = b < n ? m_all[b]->ord : m_all[n - 1]->ord + kOrderGap * double(b - a + 1);
+        const auto from = m_deletedOrds.upper_bound(lo);
+        const auto to = m_deletedOrds.lower_bound(hi);
+        const size_t count = (b - a) + size_t(std::distance(from, to));
+        const double step = (hi - lo) / double(count + 1);
+        // At least 2^-20 of the orders' size: some thirty halvings before the next spread.
+        if (step < std::max({std::fabs(lo), std::fabs(hi), 1.0}) * 0x1p-20)
+            continue;
+        // The window's rows and the deleted rows among them, in order, spread evenly.
+        std::vector<DataRow*> gone;
+        for (auto it = from; it != to; ++it)
+            gone.push_back(it->second);
+        m_deletedOrds.erase(from, to);
+        double ord = lo;
+        size_t g = 0;
+        for (size_t i = a; i < b; ++i) {
+            DataRow* r = m_all[i].get();
+            for (; g < gone.size() && gone[g]->ord < r->ord; ++g) {
+                ord += step;
+                gone[g]->ord = ord;
+            }
+            ord += step;
+            r->ord = ord;
+        }
+        for (; g < gone.size(); ++g) {
+            ord += step;
+            gone[g]->ord = ord;
+        }
+        for (DataRow* r : gone)
+            m_deletedOrds.emplace(r->ord, r);
+        m_topOrd = std::max(m_topOrd, ord);
+        return;
+    }
 }
 
 void DataSet::forgetRow(DataRow* r)
@@ -196,12 +239,14 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
     std::vector<std::unique_ptr<DataRow>> dropped;  // new rows, freed once the views have heard
     {
         ViewChange vc(*this, true);
-        m_view.erase(std::remove_if(m_view.begin() + std::ptrdiff_t(first), m_view.end(),
-                                    [](const DataRow* r) { return r->marked; }),
-                     m_view.end());
-        viewChangedFrom(first);
-        auto keep = m_all.begin();
-        for (auto& p : m_all) {
+        std::vector<DataRow*> view = m_view.take();
+        view.erase(std::remove_if(view.begin() + std::ptrdiff_t(first), view.end(),
+                                  [](const DataRow* r) { return r->marked; }),
+                   view.end());
+        m_view.assign(std::move(view));
+        std::vector<std::unique_ptr<DataRow>> all = m_all.take();
+        auto keep = all.begin();
+        for (auto& p : all) {
             if (!p->marked) {
                 if (keep->get() != p.get())
                     *keep = std::move(p);
@@ -217,14 +262,15 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
                     ++m_changes;
                 r->seq = m_nextSeq++;
                 ++r->gen;
-                m_deletedOrds.insert(r->ord);
+                m_deletedOrds.emplace(r->ord, r);
                 m_deleted.push_back(std::move(p));
             } else {
                 --m_changes;  // a posted new row: it was never written
                 dropped.push_back(std::move(p));
             }
         }
-        m_all.erase(keep, m_all.end());
+        all.erase(keep, all.end());
+        m_all.assign(std::move(all));
         m_cur = stay ? viewPosOf(stay) : -1;
         if (!m_view.empty() && m_cur < 0)
             m_cur = 0;
@@ -239,4 +285,26 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
     return marked;
 }
 
+// ---------------------------------------------------------------- appending many rows
+
+int DataSet::appendRows(int count, const std::function<void(int i)>& fill)
+{
+    requireActive();
+    checkBrowseMode();
+    disableControls();
+    struct Enable {
+        DataSet* ds;
+        ~Enable() { ds->enableControls(); }
+    } enable{this};
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        startNew(true);
+        ++made;
+        if (fill)
+            fill(i);
+    }
+    return made;
+}
+
 } // namespace zx
+

@@ -200,3 +200,51 @@ TEST_F(Batch, SumsKeptByTheChangeMatchTheRows)
     }
     EXPECT_EQ(ds.sum(QStringLiteral("amount")), before);
 }
+
+TEST_F(Batch, ManyInsertsAtOnePlaceOfALongListKeepOrderBookmarksAndDeletedRows)
+{
+    // Enough rows that the orders are spread again about the place alone, with deleted
+    // rows about it that must keep their places.
+    db.run(QStringLiteral("with recursive n(i) as (select 9 union all select i + 1 from n where i < 600)"
+                          " insert into t_line select i, 'r' || i, 1, i from n;"));
+    ds.close();
+    ds.open();
+    const auto all = [this] {
+        QStringList out;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            out << ds.text(r, ds.fieldIndex(QStringLiteral("code")));
+        return out;
+    };
+    const QStringList before = all();
+    QStringList expected = before;
+    for (const int at : {301, 299, 297}) {  // 0-based rows of the view, from the bottom
+        ds.setRecNo(at + 1);
+        ds.deleteRecord();
+        expected.removeAt(at);
+    }
+    ds.setRecNo(298);
+    const int place = 297;
+    for (int i = 0; i < 700; ++i) {
+        ds.insert();
+        ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("n%1").arg(i));
+        ds.post();
+        expected.insert(place, QStringLiteral("n%1").arg(i));
+    }
+    // And at the top, before the first row.
+    ds.first();
+    for (int i = 0; i < 100; ++i) {
+        ds.insert();
+        ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("t%1").arg(i));
+        ds.post();
+        expected.prepend(QStringLiteral("t%1").arg(i));
+    }
+    EXPECT_EQ(all(), expected);
+    for (int r = 0; r < ds.rowCount(); ++r)
+        ASSERT_EQ(ds.rowOfBookmark(ds.bookmarkAt(r)), r) << r;
+    // The view sorted and back: the source order holds.
+    ds.setIndexFieldNames(QStringLiteral("qty"));
+    ds.setIndexFieldNames(QString());
+    EXPECT_EQ(all(), expected);
+    ds.cancelUpdates();
+    EXPECT_EQ(all(), before) << "the deleted rows back in their places, the new ones gone";
+}
