@@ -10,13 +10,44 @@
 #include "platform/db/StoredProc.h"
 #include "shell/FieldTokens.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <sqlite3.h>
 
 namespace zx::svc {
 
 namespace {
+
+// The ids of the row-id blocks alive, by connection, table and column.
+QHash<QString, QStringList>& idBlocks()
+{
+    static QHash<QString, QStringList> blocks;
+    return blocks;
+}
+
+QString blockKey(zx::Connection& conn, const QString& table, const QString& column)
+{
+    return conn.name() + QChar(0x1f) + table.trimmed().toLower() + QChar(0x1f) + column.trimmed().toLower();
+}
+
+// The counter moved on by `count` under one write lock; the last value it gives.
+qint64 drawCounters(zx::Connection& conn, const QString& nodename, int count)
+{
+    zx::Transaction tx(conn);
+    if (conn.rawExec(QStringLiteral("update _sysParameters set nodeid=nodeid+? where nodename=?"), {count, nodename}) < 1)
+        throw zx::DbError(QStringLiteral("计数器 %1 不存在 (_sysParameters)，不能生成新编号").arg(nodename));
+    QSqlQuery q = conn.rawQuery(QStringLiteral("select nodeid from _sysParameters where nodename=?"), {nodename});
+    const bool found = q.next();
+    const QVariant value = found ? q.value(0) : QVariant();
+    q.finish();
+    if (!found || value.isNull())
+        throw zx::DbError(QStringLiteral("计数器 %1 没有数值 (_sysParameters)，不能生成新编号").arg(nodename));
+    tx.commit();
+    return value.toLongLong();
+}
 
 QString drawCounter(zx::Connection& conn, const QString& nodename)
 {
@@ -84,12 +115,76 @@ QString unusedId(zx::Connection& conn, const QString& table, const QString& colu
 
 QString getrowid(zx::Connection& conn, const QString& table, const QString& column)
 {
+    if (!idBlocks().isEmpty()) {
+        const auto it = idBlocks().find(blockKey(conn, table, column));
+        if (it != idBlocks().end() && !it->isEmpty())
+            return it->takeFirst();
+    }
     return unusedId(conn, table, column, [&] { return nextCounter(conn, QStringLiteral("rowid")); });
 }
 
 QString rowidFromProc(zx::Connection& conn, const QString& table, const QString& column)
 {
     return unusedId(conn, table, column, [&] { return rowidFromProc(conn); });
+}
+
+RowIdBlock::RowIdBlock(zx::Connection& conn, const QString& table, const QString& column, int count)
+    : m_key(blockKey(conn, table, column))
+{
+    QStringList ids;
+    zx::Transaction tx(conn);
+    // The column's own spelling, when the table has it: stored ids are passed over.
+    QString name;
+    if (!table.trimmed().isEmpty()) {
+        QSqlQuery cols = conn.rawQuery(
+            QStringLiteral("select name from pragma_table_info(?) where name=? collate nocase"), {table.trimmed(), column});
+        if (cols.next())
+            name = cols.value(0).toString();
+        cols.finish();
+    }
+    constexpr int kProbe = 500;  // ids looked up per statement
+    while (ids.size() < count) {
+        const int want = int(count - ids.size());
+        qint64 last = 0;
+        try {
+            last = drawCounters(conn, QStringLiteral("rowid"), want);
+        } catch (const zx::DbError& e) {
+            if (e.code() == SQLITE_FULL)  // as nextCounter() says it
+                throw zx::DbError(QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存"), e.statement(), e.code(), e.reason());
+            throw;
+        }
+        QStringList drawn;
+        for (qint64 v = last - want + 1; v <= last; ++v)
+            drawn << QString::number(v);
+        QSet<QString> taken;
+        for (qsizetype from = 0; !name.isEmpty() && from < drawn.size(); from += kProbe) {
+            const QStringList part = drawn.mid(from, kProbe);
+            QStringList marks;
+            QVariantList values;
+            for (const QString& id : part) {
+                marks << QStringLiteral("?");
+                values << id;
+            }
+            QSqlQuery t = conn.rawQuery(QStringLiteral("select ") + zx::sql::identifier(name) + QStringLiteral(" from ")
+                                            + zx::sql::identifier(table.trimmed()) + QStringLiteral(" where ")
+                                            + zx::sql::identifier(name) + QStringLiteral(" in (")
+                                            + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+                                        values);
+            while (t.next())
+                taken.insert(t.value(0).toString());
+            t.finish();
+        }
+        for (const QString& id : drawn)
+            if (!taken.contains(id))
+                ids << id;
+    }
+    tx.commit();
+    idBlocks()[m_key] += ids;
+}
+
+RowIdBlock::~RowIdBlock()
+{
+    idBlocks().remove(m_key);
 }
 
 QString gettreeid(zx::Connection& conn)

@@ -26,6 +26,20 @@ QString getrowid(zx::Connection& conn);   // 'rowid': new records of lists and d
 // a save never meets an id taken before. Issued and checked in one transaction. An empty
 // table, or one without that column, takes the counter's value as it comes.
 QString getrowid(zx::Connection& conn, const QString& table, const QString& column = QStringLiteral("rowid"));
+// Row ids drawn ahead for `count` new rows of `table` (a paste of many lines): the 'rowid'
+// counter moved on once by as many as are needed, past the ids stored in the table's
+// `column` already, in one transaction. While it lives, getrowid(conn, table, column) hands
+// them out in order before it draws again; the ones not handed out are never used.
+class RowIdBlock {
+public:
+    RowIdBlock(zx::Connection& conn, const QString& table, const QString& column, int count);
+    ~RowIdBlock();
+    RowIdBlock(const RowIdBlock&) = delete;
+    RowIdBlock& operator=(const RowIdBlock&) = delete;
+
+private:
+    QString m_key;
+};
 QString gettreeid(zx::Connection& conn);  // 'treeid': new nodes of tree lists
 QString getautoid(zx::Connection& conn);  // 'autoid'
 QString gettable(zx::Connection& conn);   // 'temp': names of temporary result tables

@@ -233,3 +233,28 @@ TEST_F(CountersTest, RowIdsForAWholeDataSet)
         EXPECT_EQ(data.text(r, 1), "FK00000001");
     EXPECT_EQ(data.text(0, 0), "000045");
 }
+
+TEST_F(CountersTest, ABlockOfRowIdsIsDrawnInOneTransactionPastTheStoredIds)
+{
+    db.run("create table t_paste (rowid text, code text); insert into t_paste values ('43', 'a'), ('45', 'b');");
+    int commits = 0;
+    sqlite3_commit_hook(
+        db.conn().handle(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
+    const auto unhook = qScopeGuard([this] { sqlite3_commit_hook(db.conn().handle(), nullptr, nullptr); });
+    {
+        RowIdBlock block(db.conn(), "T_Paste", "ROWID", 4);
+        EXPECT_EQ(commits, 1) << "one transaction for the whole block";
+        EXPECT_EQ(stored("rowid"), 47) << "42 to 45 drawn, 43 and 45 stored already, 46 and 47 drawn after";
+        QStringList handed;
+        for (int i = 0; i < 4; ++i)
+            handed << getrowid(db.conn(), "t_paste", "rowid");
+        EXPECT_EQ(handed, QStringList({"42", "44", "46", "47"}));
+        EXPECT_EQ(commits, 1) << "the ids of the block are handed out without the database";
+        // Another table's ids are drawn as before.
+        EXPECT_EQ(getrowid(db.conn(), "t_other", "rowid"), "48");
+        // Past the block: drawn again.
+        EXPECT_EQ(getrowid(db.conn(), "t_paste", "rowid"), "49");
+    }
+    RowIdBlock unused(db.conn(), "t_paste", "rowid", 2);
+    EXPECT_EQ(stored("rowid"), 51);
+}

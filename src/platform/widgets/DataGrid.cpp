@@ -311,15 +311,20 @@ bool DataGrid::canEditRow(int row) const
 
 bool DataGrid::canEditCell(const QModelIndex& index) const
 {
-    if (!m_ds || !m_ds->isActive() || !index.isValid())
+    return index.isValid() && canEditCellAt(index.row(), index.column());
+}
+
+bool DataGrid::canEditCellAt(int row, int col) const
+{
+    if (!m_ds || !m_ds->isActive())
         return false;
-    const GridColumn* c = column(index.column());
+    const GridColumn* c = column(col);
     if (!c || c->readOnly())
         return false;
     const Field* f = c->field();
     if (!f || f->readOnly())
         return false;
-    return canEditRow(index.row());
+    return canEditRow(row);
 }
 
 // ---------------------------------------------------------------- current cell
@@ -524,8 +529,14 @@ bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool is
     // An editor left open on a row the dataset has since moved away from writes nothing.
     if (m_syncing || !m_ds || m_model->changingRows() || !index.isValid())
         return false;
-    GridColumn* c = column(index.column());
-    if (!c || !canEditCell(index))
+    return writeCellAt(index.row(), index.column(), typed, isTyped);
+}
+
+bool DataGrid::writeCellAt(int row, int col, const QString& typed, bool isTyped)
+{
+    m_cellRefused = false;
+    GridColumn* c = column(col);
+    if (!c || !canEditCellAt(row, col))
         return false;
     bool written = false;
     m_cellRefused = !guard(this, [&] {
@@ -535,8 +546,8 @@ bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool is
         Field* f = c->field();
         if (!f)
             return;
-        if (m_ds->currentRow() != index.row())
-            m_ds->setRecNo(index.row() + 1);
+        if (m_ds->currentRow() != row)
+            m_ds->setRecNo(row + 1);
         m_ds->edit();
         f->setAsString(text);
         written = true;

@@ -162,6 +162,10 @@ public:
     // by default the dataset's deleteRows(); a window with its own deleteRecord and none
     // of this deletes them one by one through deleteRecord.
     std::function<void(const QList<qint64>& bookmarks)> deleteRecords;
+    // Told that `count` new rows are about to be added together (a paste of many lines past
+    // the end), before the first is made: a window may draw their keys at once. What it
+    // returns is kept until the rows are in, then dropped.
+    std::function<std::shared_ptr<void>(int count)> addingRows;
 
 signals:
     // The ellipsis button of a cell; what was typed in the cell is in the field by then.
@@ -192,10 +196,14 @@ private:
     void columnChanged(GridColumn* c, bool layout);
     void applyColumnLayout();
     bool canEditCell(const QModelIndex& index) const;
+    bool canEditCellAt(int row, int col) const;
     bool canEditRow(int row) const;
 
     // writing
     bool writeCell(const QModelIndex& index, const QString& text, bool typed);
+    // The same by the dataset's row and the grid's column, also while the model is being
+    // reset (the rows of a paste made in one pass).
+    bool writeCellAt(int row, int col, const QString& text, bool typed);
     // A typed text as the column takes it: a date column's only as a real date (throws
     // FieldError), then through the column's updateData hook (false: refused, no message).
     static bool acceptTyped(GridColumn& c, QString& text);

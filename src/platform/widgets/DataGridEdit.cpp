@@ -3,6 +3,7 @@
 #include "platform/widgets/DataGrid.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/db/Errors.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGridParts.h"
 #include "platform/widgets/GridFind.h"
@@ -121,23 +122,60 @@ void DataGrid::paste(const QString& text)
     const QList<int> cols = visibleColumnIndexes(qMax(0, selectedIndex()));
     const int startRow = qMax(0, m_ds->currentRow());
     QPointer<DataGrid> self(this);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!self || !m_ds)
-            return;
-        int row = startRow + i;
-        if (row >= m_model->rowCount()) {
-            // Further lines become new rows where rows may be added.
-            if (!allows(OpAppend) || !guard(this, [&] { newRecord(true); }) || !m_ds ||
-                m_ds->state() != DataSetState::Insert)
-                return;
-            row = m_ds->currentRow();
-        }
-        const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
+    const auto writeLine = [&](int row, const QString& line, bool batch = false) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
         for (int j = 0; j < cells.size() && j < cols.size(); ++j) {
             if (!self || !m_ds)
                 return;
-            writeCell(m_model->index(row, cols.at(j)), cells.at(j), true); // read-only cells stay
+            // read-only cells stay
+            if (batch)
+                writeCellAt(row, cols.at(j), cells.at(j), true);  // the model is being reset
+            else
+                writeCell(m_model->index(row, cols.at(j)), cells.at(j), true);
         }
+    };
+    int i = 0;
+    for (; i < lines.size() && startRow + i < m_model->rowCount(); ++i) {
+        if (!self || !m_ds)
+            return;
+        writeLine(startRow + i, lines.at(i));
+    }
+    if (i == lines.size() || !allows(OpAppend) || !self || !m_ds)
+        return;
+    const int rest = int(lines.size()) - i;
+    if (addRecord) {
+        // A window that makes its own rows makes them one by one.
+        for (; i < lines.size(); ++i) {
+            if (!self || !m_ds || !guard(this, [&] { newRecord(true); }) || !m_ds ||
+                m_ds->state() != DataSetState::Insert)
+                return;
+            writeLine(m_ds->currentRow(), lines.at(i));
+        }
+        return;
+    }
+    // Further lines become new rows, made in one pass (the views hear of them once), their
+    // keys drawn together where the window can.
+    std::shared_ptr<void> keys;
+    if (addingRows && !guard(this, [&] { keys = addingRows(rest); }))
+        return;
+    bool wroteLast = false;
+    guard(this, [&] {
+        m_ds->appendRows(rest, [&](int k) {
+            if (!self || !m_ds)
+                throw DbError(QStringLiteral("表格已关闭"));
+            const bool last = k == rest - 1;
+            writeLine(m_ds->currentRow(), lines.at(i + k), true);
+            if (last)
+                wroteLast = true;
+        });
+    });
+    keys.reset();
+    if (self && m_ds && m_ds->state() == DataSetState::Insert) {
+        // The last new row holds what was pasted: no blank row left to drop.
+        m_newRowArmed = false;
+        m_newRowClean = !wroteLast;
+        m_newRowByMove = false;
+        m_wasInserting = true;
     }
 }
 

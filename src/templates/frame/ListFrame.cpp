@@ -11,6 +11,7 @@
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/Shortcut.h"
 #include "platform/widgets/TaskButton.h"
+#include "shell/Counters.h"
 #include "shell/FieldTokens.h"
 #include "shell/QueryCondition.h"
 #include "shell/main.h"
@@ -270,6 +271,13 @@ void ListFrame::buildUi(const FormSetup& setupForm)
     dbg1->setDataSet(client_hdtable);
     dbg1->setContextMenuPolicy(Qt::CustomContextMenu);
     dbg1->confirmDelete = [this] { return zx::askYesNo(QStringLiteral("删除记录吗?"), QStringLiteral("确认"), this); };
+    // A paste of many lines draws the new rows' ids at once (applyNewRowDefaults takes them).
+    dbg1->addingRows = [this](int count) -> std::shared_ptr<void> {
+        if (!client_hdtable->findField(QStringLiteral("rowid")))
+            return {};
+        return std::make_shared<zx::svc::RowIdBlock>(conn(), gformText(QStringLiteral("hdtable")),
+                                                     QStringLiteral("rowid"), count);
+    };
 
     BT_print->setMenu(printmenu);
     BT_print->setPopupMode(QToolButton::InstantPopup);

@@ -115,3 +115,62 @@ TEST_F(GridRows, APasteInTheMiddleOverwritesDownwardAndAppendsTheRest)
     EXPECT_DOUBLE_EQ(grid.footerValue(1), 26.25);
     EXPECT_EQ(messages.texts(), QStringList());
 }
+
+// As a list window has it: the keys of the new rows of a paste drawn at once before the
+// first is made, each new row taking the next in its own defaults.
+TEST(GridPaste, ManyLinesPastTheEndBecomeRowsInOnePassWithTheirKeysDrawnOnce)
+{
+    zx::ScriptedMessages messages;
+    DataSet ds;
+    ds.addFieldDef("rowid", FieldType::String, 10);
+    ds.addFieldDef("code", FieldType::String, 10);
+    ds.createDataSet();
+    for (int i = 1; i <= 4; ++i) {
+        ds.append();
+        ds.fieldByName("rowid")->setAsString(QStringLiteral("R%1").arg(i));
+        ds.fieldByName("code")->setAsString(QStringLiteral("F%1").arg(i));
+        ds.post();
+    }
+    ds.mergeChangeLog();
+    QStringList block;
+    QList<int> asked;
+    bool released = false;
+    ds.on(zx::DataSetEvent::AfterInsert, [&](DataSet& d) {
+        d.fieldByName("rowid")->setAsString(block.isEmpty() ? QStringLiteral("one by one") : block.takeFirst());
+    });
+    DataGrid grid;
+    grid.resize(480, 300);
+    grid.setDataSet(&ds);
+    grid.addColumn("code");
+    grid.addingRows = [&](int count) -> std::shared_ptr<void> {
+        asked << count;
+        for (int i = 1; i <= count; ++i)
+            block << QStringLiteral("K%1").arg(i);
+        return std::shared_ptr<void>(nullptr, [&](void*) { released = true; });
+    };
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    int inserted = 0;
+    int resets = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(grid.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    ds.setRecNo(3);
+    grid.paste(QStringLiteral("P1\nP2\nP3\nP4\nP5\n"));
+    ds.checkBrowseMode();
+
+    QStringList rows;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        rows << ds.text(r, 0) + QLatin1Char(':') + ds.text(r, 1);
+    EXPECT_EQ(rows, QStringList({"R1:F1", "R2:F2", "R3:P1", "R4:P2", "K1:P3", "K2:P4", "K3:P5"}));
+    EXPECT_EQ(asked, QList<int>({3})) << "the keys of the three new rows asked for once";
+    EXPECT_TRUE(released) << "and let go once they are in";
+    EXPECT_EQ(inserted, 0) << "the views hear of the new rows once";
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(grid.model()->rowCount(), 7);
+    EXPECT_EQ(ds.currentRow(), 6);
+    EXPECT_EQ(ds.changeCount(), 5);  // two rows edited, three added
+    for (int r = 0; r < ds.rowCount(); ++r)
+        EXPECT_EQ(ds.rowOfBookmark(ds.bookmarkAt(r)), r);
+    EXPECT_EQ(messages.texts(), QStringList());
+}
