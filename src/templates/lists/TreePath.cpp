@@ -126,4 +126,46 @@ void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QStr
             tree.removeNode(*it);
 }
 
+// ---------------------------------------------------------------- rows by path
+
+void RowsByPath::index()
+{
+    m_rows.clear();
+    const int field = m_data.fieldByName(m_field)->index();
+    m_rows.reserve(m_data.rowCount());
+    for (int row = m_data.rowCount(); row-- > 0;)  // from the last: the first row of a path stays
+        m_rows.insert(m_data.text(row, field).toCaseFolded(), m_data.bookmarkAt(row));
+    m_stamp = m_data.rowsStamp();
+    m_made = true;
+}
+
+bool RowsByPath::locate(const QString& path)
+{
+    // A closed dataset, or one still reading, answers as locate does.
+    if (!m_data.isActive() || m_data.canFetchMore())
+        return m_data.locate(m_field, path, zx::CaseInsensitive);
+    m_data.checkBrowseMode();
+    const QString key = Field::text(FieldDef{}, path).toCaseFolded();
+    const int field = m_data.fieldByName(m_field)->index();
+    bool fresh = false;
+    if (!m_made || m_stamp != m_data.rowsStamp()) {
+        index();
+        fresh = true;
+    }
+    for (;;) {
+        // The index may have been made before the view changed (another filter): a row it
+        // names must still be in the view with that path, and a path it lacks is looked
+        // for once more in a new one.
+        const auto it = m_rows.constFind(key);
+        const int row = it == m_rows.cend() ? -1 : m_data.rowOfBookmark(it.value());
+        if (row >= 0 && m_data.text(row, field).toCaseFolded() == key)
+            return m_data.gotoBookmark(it.value());
+        if (fresh)
+            return false;
+        index();
+        fresh = true;
+    }
+}
+
 } // namespace zx::tree
+

@@ -1,6 +1,7 @@
 #pragma once
 // Tree paths (`treecontrol`): a row's place in a tree as the row ids of its ancestors
 // and itself, one fixed-length segment each. The path of a top row is its own row id.
+#include <QHash>
 #include <QString>
 
 namespace zx {
@@ -54,5 +55,24 @@ void requirePathOnNewRows(zx::DataSet& data, const QString& pathField);
 // for no row: every node whose path no row of `rows` holds in `pathField` is removed (one
 // that still has children with rows is kept).
 void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QString& pathField);
+
+// Moves `data` to the row whose `pathField` holds `path` (ignoring case), as
+// DataSet::locate does, by an index of the rows by path made once while the rows stand:
+// stepping through every node of a tree finds each node's row at once. The index is made
+// again when the rows changed (DataSet::rowsStamp) or when a row it names left the view.
+class RowsByPath {
+public:
+    RowsByPath(zx::DataSet& data, const QString& pathField) : m_data(data), m_field(pathField) {}
+    bool locate(const QString& path);
+
+private:
+    void index();
+
+    zx::DataSet& m_data;
+    QString m_field;
+    QHash<QString, qint64> m_rows;  // case-folded path -> bookmark of the first row of the view
+    quint64 m_stamp = 0;
+    bool m_made = false;
+};
 
 } // namespace zx::tree

@@ -91,6 +91,7 @@ Ttype02::Ttype02()
     Data_treetable = new zx::DataSet(this);
     Data_treetable->setObjectName(QStringLiteral("Data_treetable"));
     buildTreeUi();
+    m_rowsByPath = std::make_unique<zx::tree::RowsByPath>(*client_hdtable, kPath);
     client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { HDTable(); });
     client_hdtable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet&) {
         zx::tree::dropNodesWithoutRow(*TreeView1, *client_hdtable, kPath);
@@ -427,7 +428,7 @@ bool Ttype02::nodeInStep() const
 
 bool Ttype02::locatePath(const QString& path)
 {
-    return client_hdtable->locate(kPath, path, zx::CaseInsensitive);
+    return m_rowsByPath->locate(path);
 }
 
 void Ttype02::FormShow(bool dropOrphans)

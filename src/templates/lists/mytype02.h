@@ -5,10 +5,13 @@
 // dragged onto another node to move under it; the paths of a moved subtree are coded
 // again. It is also the lookup picker of fields whose lookup form is a tree.
 #include "templates/frame/ListFrame.h"
+#include "templates/lists/TreePath.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
+
+#include <memory>
 
 class QSplitter;
 class QTreeWidgetItem;
@@ -105,6 +108,7 @@ private:
     void showCard(bool card);
 
     QList<int> m_changeHandlers;
+    std::unique_ptr<zx::tree::RowsByPath> m_rowsByPath;  // what locatePath() looks in
     int m_cardWidth = 0;
     bool m_cardShown = false;
 };
