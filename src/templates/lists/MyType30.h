@@ -9,14 +9,6 @@
 #include "templates/frame/HeaderDetail.h"
 #include "templates/lists/CategoryTree.h"
 
-class QRadioButton;
-class QSplitter;
-class QTreeWidgetItem;
-
-namespace zx {
-class PathTree;
-}
-
 class Ttype30 : public HeaderDetailFrame, public zx::category::Pane {
     Q_OBJECT
 public:

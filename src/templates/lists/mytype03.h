@@ -6,13 +6,7 @@
 #include "templates/frame/ListFrame.h"
 #include "templates/lists/CategoryTree.h"
 
-class QRadioButton;
-class QSplitter;
 class QTreeWidgetItem;
-
-namespace zx {
-class PathTree;
-} // namespace zx
 
 class Ttype03 : public ListFrame, public zx::category::Pane {
     Q_OBJECT
