@@ -213,15 +213,6 @@ std::optional<QString> resolveConditionFields(zx::DataSet& conditions, const QLi
     return unknown;
 }
 
-QStringList formFieldIds(zx::Connection& conn, int formId)
-{
-    QStringList ids;
-    QSqlQuery q = conn.rawQuery(QStringLiteral("select fieldid from gfield where formid=?"), {formId});
-    while (q.next())
-        ids << q.value(0).toString();
-    return ids;
-}
-
 QStringList queryColumns(zx::Connection& conn, const zx::DataSet& list, const QString& baseSql)
 {
     if (list.isActive())

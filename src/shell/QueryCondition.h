@@ -64,10 +64,6 @@ QString conditionText(const QList<ConditionRow>& rows, const QStringList& allowe
 // pending edit first. The cursor stays where it is.
 QList<ConditionRow> conditionRows(zx::DataSet& conditions);
 
-// The field ids of a form's definitions (gfield rows of the form id): the names a
-// condition may use.
-QStringList formFieldIds(zx::Connection& conn, int formId);
-
 // The columns a condition on `list` may name: the list's own when it is open, else those
 // of `baseSql`, read without reading its rows.
 QStringList queryColumns(zx::Connection& conn, const zx::DataSet& list, const QString& baseSql);

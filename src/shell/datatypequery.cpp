@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/QueryCondition.h"
@@ -69,12 +70,9 @@ void Tformquery::FormShow()
             throw zx::DbError(QStringLiteral("查询条件没有连接到数据库"));
         data_gfield->close();
         data_gfield->setConnection(Conditions->connection());
-        data_gfield->setCommandText(QStringLiteral("select fieldid,fieldname,data_type  from gfield where "
-                                                   "StatisFlag=1 and headflag=:headflag and\n"
-                                                   "formid=:formid order by statisid"));
-        data_gfield->clearParams();
-        data_gfield->setParam(QStringLiteral("headflag"), HeadFlag);
-        data_gfield->setParam(QStringLiteral("formid"), FormId);
+        data_gfield->setCommandText(
+            zx::fieldsSql({.formid = FormId, .headflag = HeadFlag, .filter = zx::FieldFilter::Conditions},
+                          QStringLiteral("fieldid,fieldname,data_type")));
         data_gfield->open();
     });
 }

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 
@@ -68,9 +69,8 @@ void Tgridcontrol::FormShow()
         throw zx::DbError(QStringLiteral("数据库连接 %1 未打开").arg(m_connectionName));
     client_format->close();
     client_format->setConnection(conn);
-    client_format->setCommandText(QStringLiteral("select * from gfield where showongrid=1 and formid=") +
-                                  QString::number(FormId) + QStringLiteral(" and headflag=") +
-                                  QString::number(HeadFlag) + QStringLiteral(" order by statisid  "));
+    client_format->setCommandText(
+        zx::fieldsSql({.formid = FormId, .headflag = HeadFlag, .filter = zx::FieldFilter::OnGrid}));
     client_format->open();
 
     // Each tick starts as the caller's column stands; a field without a column in the

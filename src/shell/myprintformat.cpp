@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/db/SqlText.h"
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Designer.h"
@@ -206,17 +207,14 @@ void Tprintformat::presentFields(const QString& pipelineName, int headFlag)
     zx::Connection* conn = zx::Connection::byName(m_connectionName);
     if (!pipeline || !conn)
         return;
-    QSqlQuery q = conn->query(QStringLiteral("select fieldid, fieldname, displayformat, gridlength from gfield where formid=") +
-                              QString::number(FormId) + QStringLiteral(" and headflag=") + QString::number(headFlag) +
-                              QStringLiteral(" and (visible=1 or showongrid=1) order by statisid"));
     QList<zx::report::FieldPresentation> fields;
-    while (q.next()) {
-        const QString field = q.value(0).toString();
-        if (!pipeline->hasField(field))
+    for (const zx::GFieldRow& f :
+         zx::readFields(*conn, {.formid = FormId, .headflag = headFlag, .filter = zx::FieldFilter::Shown})) {
+        if (!pipeline->hasField(f.fieldid))
             continue;
         // A title in bands ("金额|合计") reads as one line.
-        const QString label = q.value(1).toString().replace(u'|', u' ').trimmed();
-        fields.append({field, label.isEmpty() ? field : label, q.value(2).toString().trimmed(), q.value(3).toDouble()});
+        const QString label = QString(f.fieldname).replace(u'|', u' ').trimmed();
+        fields.append({f.fieldid, label.isEmpty() ? f.fieldid : label, f.displayformat.trimmed(), f.gridlength});
     }
     pipeline->setPresentation(fields);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Reads a form's definition (gform row) and its field definitions (gfield rows)
-// into plain structs. Column names are matched without case; a null reads as
-// the empty text or 0, and a form id without a gform row reads as empties and zeros.
+// The one reader of a form's metadata: its gform row and its gfield rows (the field
+// definitions every window builds itself from). Every place that reads gfield asks
+// fieldsSql() for the text (a dataset the window keeps) or readFields() for the rows,
+// naming which rows (a side, a filter) and their order, so the conditions and orders the
+// windows rely on live here. Column names are matched without case; a null reads as the
+// empty text or 0, and a form id without a gform row reads as empties and zeros.
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -21,7 +24,7 @@ enum class ControlType { None, Edit, DictCombo, Lookup, Date, Check, TextPopup }
 ControlType controlTypeOf(int code);
 
 // One gform row.
-struct FormDef {
+struct GFormRow {
     bool exists = false;  // false: no row for the form id
     int formid = 0;
     QString formname;
@@ -43,7 +46,7 @@ struct FormDef {
 };
 
 // One gfield row, with the computed caption and grid width.
-struct FieldDef {
+struct GFieldRow {
     // identity and order
     int formid = 0;
     QString fieldid;
@@ -61,7 +64,7 @@ struct FieldDef {
     // grid
     int showongrid = 0;
     int GridControlType = 0;
-    int gridlength = 0;
+    double gridlength = 0;
     QString displayformat;
     int sumfield = 0;
     // editing rules
@@ -92,31 +95,48 @@ struct FieldDef {
     zx::ControlType gridControl() const { return controlTypeOf(GridControlType); }
 };
 
-// The orders in which the templates read a form's field definitions.
+// The orders in which the windows read a form's field definitions.
 enum class FieldOrder {
+    None,                     // as the database returns them
     Statisid,                 // " order by statisid "
-    HeadflagStatisid,         // " order by headflag,statisid "
-    HeadflagRowColStatisid,   // " order by HeadFlag,rowno,colno,statisid "
+    HeadflagStatisid,         // " order by headflag,statisid ": the header side first
+    HeadflagRowColStatisid,   // " order by HeadFlag,rowno,colno,statisid ": as a panel places them
 };
-QString orderText(FieldOrder order);
 
-// The two computed select-list columns as the templates' queries write them
-// (a leading comma included); gridFactor is 10 for most queries, 5 for the
-// query list and the category form.
-QString computedColumnsSql(int gridFactor = 10);
+// Which of the form's rows, beside the form id and side.
+enum class FieldFilter {
+    All,
+    Conditions,     // StatisFlag=1: offered as query conditions
+    OnGrid,         // showongrid=1
+    Shown,          // visible=1 or showongrid=1: on a panel or in a grid
+};
+
+// One read of gfield: the form, its side (headflag: 0 the header, 1 the detail; nullopt
+// both), the filter and the order.
+struct FieldSelect {
+    int formid = 0;
+    std::optional<int> headflag{};
+    FieldFilter filter = FieldFilter::All;
+    FieldOrder order = FieldOrder::Statisid;
+    // The text also selects fieldname2 (the caption, or fieldid when it is empty) and
+    // gridlength2 (gridlength * gridFactor, 100 when gridlength is 0); readFields()
+    // computes both whatever this says.
+    bool computedColumns = false;
+    int gridFactor = 10;      // 10 for most windows, 5 for the query list
+};
+
+// "select <columns>[, fieldname2, gridlength2] from gfield where formid=<id> ... order by ...",
+// for a dataset that keeps the rows.
+QString fieldsSql(const FieldSelect& select, const QString& columns = QStringLiteral("*"));
+
+// The rows that select names, every column read.
+QList<GFieldRow> readFields(Connection& conn, const FieldSelect& select);
 
 // "select * from gform where formid=<id>".
-FormDef readForm(Connection& conn, int formid);
-
-// The gfield rows of a form id, of one headflag or (nullopt) all, in `order`
-// (an order-by text such as orderText() gives). gridFactor scales gridlength2.
-QList<FieldDef> readFields(Connection& conn, int formid, std::optional<int> headflag, const QString& order,
-                           int gridFactor = 10);
-QList<FieldDef> readFields(Connection& conn, int formid, std::optional<int> headflag, FieldOrder order,
-                           int gridFactor = 10);
+GFormRow readForm(Connection& conn, int formid);
 
 // Builders from a result row (column names matched without case).
-FormDef formFromRecord(const QSqlRecord& rec);
-FieldDef fieldFromRecord(const QSqlRecord& rec, int gridFactor = 10);
+GFormRow formFromRecord(const QSqlRecord& rec);
+GFieldRow fieldFromRecord(const QSqlRecord& rec, int gridFactor = 10);
 
 } // namespace zx

@@ -1,4 +1,4 @@
-#include "platform/db/FormDefs.h"
+#include "platform/db/FormFields.h"
 
 #include "platform/db/Connection.h"
 
@@ -48,6 +48,28 @@ private:
     QHash<QString, int> m_index;
 };
 
+QString orderText(FieldOrder order)
+{
+    switch (order) {
+    case FieldOrder::None: return QString();
+    case FieldOrder::Statisid: return QStringLiteral(" order by statisid ");
+    case FieldOrder::HeadflagStatisid: return QStringLiteral(" order by headflag,statisid ");
+    case FieldOrder::HeadflagRowColStatisid: return QStringLiteral(" order by HeadFlag,rowno,colno,statisid ");
+    }
+    return QString();
+}
+
+QString filterText(FieldFilter filter)
+{
+    switch (filter) {
+    case FieldFilter::All: return QString();
+    case FieldFilter::Conditions: return QStringLiteral(" and StatisFlag=1");
+    case FieldFilter::OnGrid: return QStringLiteral(" and showongrid=1");
+    case FieldFilter::Shown: return QStringLiteral(" and (visible=1 or showongrid=1)");
+    }
+    return QString();
+}
+
 } // namespace
 
 ControlType controlTypeOf(int code)
@@ -63,27 +85,10 @@ ControlType controlTypeOf(int code)
     }
 }
 
-QString orderText(FieldOrder order)
-{
-    switch (order) {
-    case FieldOrder::Statisid: return QStringLiteral(" order by statisid ");
-    case FieldOrder::HeadflagStatisid: return QStringLiteral(" order by headflag,statisid ");
-    case FieldOrder::HeadflagRowColStatisid: return QStringLiteral(" order by HeadFlag,rowno,colno,statisid ");
-    }
-    return QString();
-}
-
-QString computedColumnsSql(int gridFactor)
-{
-    return QStringLiteral(",case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2"
-                          ", case when isnull(gridlength,0)=0 then 100 else gridlength*%1 end as gridlength2")
-        .arg(gridFactor);
-}
-
-FormDef formFromRecord(const QSqlRecord& rec)
+GFormRow formFromRecord(const QSqlRecord& rec)
 {
     const Columns c(rec);
-    FormDef f;
+    GFormRow f;
     f.exists = true;
     f.formid = c.integer("formid");
     f.formname = c.text("formname");
@@ -105,10 +110,10 @@ FormDef formFromRecord(const QSqlRecord& rec)
     return f;
 }
 
-FieldDef fieldFromRecord(const QSqlRecord& rec, int gridFactor)
+GFieldRow fieldFromRecord(const QSqlRecord& rec, int gridFactor)
 {
     const Columns c(rec);
-    FieldDef f;
+    GFieldRow f;
     f.formid = c.integer("formid");
     f.fieldid = c.text("fieldid");
     f.fieldname = c.text("fieldname");
@@ -123,7 +128,7 @@ FieldDef fieldFromRecord(const QSqlRecord& rec, int gridFactor)
     f.datalink = c.integer("datalink");
     f.showongrid = c.integer("showongrid");
     f.GridControlType = c.integer("GridControlType");
-    f.gridlength = c.integer("gridlength");
+    f.gridlength = c.number("gridlength");
     f.displayformat = c.text("displayformat");
     f.sumfield = c.integer("sumfield");
     f.readonly = c.integer("readonly");
@@ -143,36 +148,40 @@ FieldDef fieldFromRecord(const QSqlRecord& rec, int gridFactor)
     f.data_type = c.text("data_type");
     f.blcheckauth = c.integer("blcheckauth");
     f.fieldname2 = f.fieldname.isEmpty() ? f.fieldid : f.fieldname;
-    f.gridlength2 = f.gridlength == 0 ? 100 : f.gridlength * gridFactor;
+    f.gridlength2 = f.gridlength == 0 ? 100 : int(f.gridlength * gridFactor);
     return f;
 }
 
-FormDef readForm(Connection& conn, int formid)
+GFormRow readForm(Connection& conn, int formid)
 {
     QSqlQuery q = conn.query(QStringLiteral("select * from gform where formid=") + QString::number(formid));
     if (!q.next())
-        return FormDef{};
+        return GFormRow{};
     return formFromRecord(q.record());
 }
 
-QList<FieldDef> readFields(Connection& conn, int formid, std::optional<int> headflag, const QString& order,
-                           int gridFactor)
+QString fieldsSql(const FieldSelect& select, const QString& columns)
 {
-    QString sql = QStringLiteral("select * from gfield where ");
-    if (headflag)
-        sql += QStringLiteral("headflag=") + QString::number(*headflag) + QStringLiteral(" and ");
-    sql += QStringLiteral("formid=") + QString::number(formid) + order;
-    QSqlQuery q = conn.query(sql);
-    QList<FieldDef> out;
-    while (q.next())
-        out.append(fieldFromRecord(q.record(), gridFactor));
-    return out;
+    QString sql = QStringLiteral("select ") + columns;
+    if (select.computedColumns)
+        sql += QStringLiteral(",case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2"
+                              ",case when isnull(gridlength,0)=0 then 100 else gridlength*%1 end as gridlength2")
+                   .arg(select.gridFactor);
+    sql += QStringLiteral(" from gfield where formid=") + QString::number(select.formid);
+    if (select.headflag)
+        sql += QStringLiteral(" and headflag=") + QString::number(*select.headflag);
+    return sql + filterText(select.filter) + orderText(select.order);
 }
 
-QList<FieldDef> readFields(Connection& conn, int formid, std::optional<int> headflag, FieldOrder order,
-                           int gridFactor)
+QList<GFieldRow> readFields(Connection& conn, const FieldSelect& select)
 {
-    return readFields(conn, formid, headflag, orderText(order), gridFactor);
+    FieldSelect plain = select;
+    plain.computedColumns = false;  // computed below, so a table without gridlength reads too
+    QSqlQuery q = conn.query(fieldsSql(plain));
+    QList<GFieldRow> out;
+    while (q.next())
+        out.append(fieldFromRecord(q.record(), select.gridFactor));
+    return out;
 }
 
 } // namespace zx

@@ -1,5 +1,5 @@
-// Reading form and field definitions.
-#include "platform/db/FormDefs.h"
+// Reading form and field definitions: the one reader of gform and gfield.
+#include "platform/db/FormFields.h"
 #include "support/TestDb.h"
 
 #include <QSqlQuery>
@@ -12,10 +12,10 @@ using zx::test::TestDb;
 
 namespace {
 
-QStringList ids(const QList<zx::FieldDef>& fields)
+QStringList ids(const QList<zx::GFieldRow>& fields)
 {
     QStringList out;
-    for (const zx::FieldDef& f : fields)
+    for (const zx::GFieldRow& f : fields)
         out << f.fieldid;
     return out;
 }
@@ -34,11 +34,11 @@ const char* kFixture =
 
 } // namespace
 
-TEST(FormDefs, ReadsTheFormRow)
+TEST(FormFields, ReadsTheFormRow)
 {
     TestDb db;
     db.run(QString::fromUtf8(kFixture));
-    const zx::FormDef f = zx::readForm(db.conn(), 2001);
+    const zx::GFormRow f = zx::readForm(db.conn(), 2001);
     EXPECT_TRUE(f.exists);
     EXPECT_EQ(f.formid, 2001);
     EXPECT_EQ(f.formname, QStringLiteral("收费登记"));
@@ -53,53 +53,88 @@ TEST(FormDefs, ReadsTheFormRow)
     EXPECT_EQ(f.checkdocpost, QStringLiteral("c"));
 }
 
-TEST(FormDefs, MissingFormAndNullsReadAsEmptiesAndZeros)
+TEST(FormFields, MissingFormAndNullsReadAsEmptiesAndZeros)
 {
     TestDb db;
     db.run(QStringLiteral("insert into gform(formid, showadd, showdel, showsave, showfind) values(7, null, null, null, null);"
                           "insert into gfield(formid, fieldid, visible, showongrid, ControlType, GridControlType)"
                           " values(7, 'a', null, null, null, null);"));
-    const zx::FormDef missing = zx::readForm(db.conn(), 4242);
+    const zx::GFormRow missing = zx::readForm(db.conn(), 4242);
     EXPECT_FALSE(missing.exists);
     EXPECT_EQ(missing.formid, 0);
     EXPECT_TRUE(missing.formname.isEmpty() && missing.hdtable.isEmpty() && missing.transgroupcode.isEmpty());
     EXPECT_EQ(missing.showadd + missing.showsave + missing.predocstatus + missing.postdocstatus, 0);
-    EXPECT_TRUE(zx::readFields(db.conn(), 4242, std::nullopt, FieldOrder::Statisid).isEmpty());
+    EXPECT_TRUE(zx::readFields(db.conn(), {.formid = 4242, .headflag = std::nullopt, .order = FieldOrder::Statisid}).isEmpty());
 
-    const zx::FormDef nulls = zx::readForm(db.conn(), 7);
+    const zx::GFormRow nulls = zx::readForm(db.conn(), 7);
     EXPECT_TRUE(nulls.exists);
     EXPECT_EQ(nulls.showadd + nulls.showdel + nulls.showsave + nulls.showfind, 0);
     EXPECT_TRUE(nulls.formname.isNull() || nulls.formname.isEmpty());
 
-    const auto fields = zx::readFields(db.conn(), 7, 0, FieldOrder::Statisid);
+    const auto fields = zx::readFields(db.conn(), {.formid = 7, .headflag = 0, .order = FieldOrder::Statisid});
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields[0].visible + fields[0].showongrid + fields[0].ControlType + fields[0].GridControlType, 0);
     EXPECT_TRUE(fields[0].fieldname.isEmpty() && fields[0].initvalue.isEmpty() && fields[0].ft.isEmpty());
 }
 
-TEST(FormDefs, RowsByHeadflagInTheReadersOrders)
+TEST(FormFields, RowsByHeadflagInTheReadersOrders)
 {
     TestDb db;
     db.run(QString::fromUtf8(kFixture));
     auto& c = db.conn();
-    EXPECT_EQ(ids(zx::readFields(c, 2001, 0, FieldOrder::Statisid)),
+    EXPECT_EQ(ids(zx::readFields(c, {.formid = 2001, .headflag = 0, .order = FieldOrder::Statisid})),
               (QStringList{"doccode", "docdate", "cltname"}));
-    EXPECT_EQ(ids(zx::readFields(c, 2001, std::nullopt, FieldOrder::Statisid)),
+    EXPECT_EQ(ids(zx::readFields(c, {.formid = 2001, .headflag = std::nullopt, .order = FieldOrder::Statisid})),
               (QStringList{"price", "doccode", "itemcode", "docdate", "cltname"}));
-    EXPECT_EQ(ids(zx::readFields(c, 2001, std::nullopt, FieldOrder::HeadflagStatisid)),
+    EXPECT_EQ(ids(zx::readFields(c, {.formid = 2001, .headflag = std::nullopt, .order = FieldOrder::HeadflagStatisid})),
               (QStringList{"doccode", "docdate", "cltname", "price", "itemcode"}));
-    EXPECT_EQ(ids(zx::readFields(c, 2001, std::nullopt, FieldOrder::HeadflagRowColStatisid)),
+    EXPECT_EQ(ids(zx::readFields(c, {.formid = 2001, .headflag = std::nullopt, .order = FieldOrder::HeadflagRowColStatisid})),
               (QStringList{"doccode", "docdate", "cltname", "itemcode", "price"}));
-    EXPECT_EQ(ids(zx::readFields(c, 2001, 1, QStringLiteral(" order by fieldid desc "))),
+    EXPECT_EQ(ids(zx::readFields(c, {.formid = 2001, .headflag = 1, .order = FieldOrder::Statisid})),
               (QStringList{"price", "itemcode"}));
 }
 
-TEST(FormDefs, ComputedCaptionAndWidth)
+TEST(FormFields, FiltersOfTheWindows)
+{
+    TestDb db;
+    db.run("insert into gfield(formid, fieldid, headflag, statisid, visible, showongrid, StatisFlag) values"
+           " (3001, 'both', 0, 1, 1, 1, 1),"
+           " (3001, 'panel', 0, 2, 1, 0, 0),"
+           " (3001, 'grid', 0, 3, 0, 1, 1),"
+           " (3001, 'hidden', 0, 4, 0, 0, 1),"
+           " (3001, 'nullflags', 0, 5, null, null, null),"
+           " (3001, 'detail', 1, 1, 1, 1, 1),"
+           " (3002, 'other', 0, 1, 1, 1, 1);");
+    struct Case {
+        zx::FieldFilter filter;
+        std::optional<int> headflag;
+        QStringList ids;
+    } cases[] = {
+        {zx::FieldFilter::All, 0, {"both", "panel", "grid", "hidden", "nullflags"}},
+        {zx::FieldFilter::All, std::nullopt, {"both", "detail", "panel", "grid", "hidden", "nullflags"}},
+        {zx::FieldFilter::Conditions, 0, {"both", "grid", "hidden"}},
+        {zx::FieldFilter::OnGrid, 0, {"both", "grid"}},
+        {zx::FieldFilter::Shown, 0, {"both", "panel", "grid"}},
+        {zx::FieldFilter::Shown, 1, {"detail"}},
+    };
+    for (const Case& k : cases) {
+        const zx::FieldSelect sel{.formid = 3001, .headflag = k.headflag, .filter = k.filter};
+        EXPECT_EQ(ids(zx::readFields(db.conn(), sel)), k.ids) << int(k.filter);
+        // A dataset reading the text sees the same rows in the same order.
+        QSqlQuery q = db.conn().query(zx::fieldsSql(sel, QStringLiteral("fieldid")));
+        QStringList seen;
+        while (q.next())
+            seen << q.value(0).toString();
+        EXPECT_EQ(seen, k.ids) << int(k.filter);
+    }
+}
+
+TEST(FormFields, ComputedCaptionAndWidth)
 {
     TestDb db;
     db.run(QString::fromUtf8(kFixture));
-    const auto ten = zx::readFields(db.conn(), 2001, std::nullopt, FieldOrder::HeadflagStatisid);
-    const auto five = zx::readFields(db.conn(), 2001, std::nullopt, FieldOrder::HeadflagStatisid, 5);
+    const auto ten = zx::readFields(db.conn(), {.formid = 2001, .headflag = std::nullopt, .order = FieldOrder::HeadflagStatisid});
+    const auto five = zx::readFields(db.conn(), {.formid = 2001, .headflag = std::nullopt, .order = FieldOrder::HeadflagStatisid, .gridFactor = 5});
     ASSERT_EQ(ten.size(), 5);
     // doccode: caption and 10 x width; cltname: null caption and width 0; price: empty caption, null width.
     EXPECT_EQ(ten[0].fieldname2, QStringLiteral("单号"));
@@ -115,10 +150,13 @@ TEST(FormDefs, ComputedCaptionAndWidth)
 
     // The same columns computed by the database from the query text the templates use.
     for (int factor : {10, 5}) {
-        QSqlQuery q = db.conn().query(QStringLiteral("select fieldid") + zx::computedColumnsSql(factor)
-                                      + QStringLiteral(" from gfield where formid=2001 order by headflag,statisid "));
+        QSqlQuery q = db.conn().query(zx::fieldsSql({.formid = 2001,
+                                                     .order = FieldOrder::HeadflagStatisid,
+                                                     .computedColumns = true,
+                                                     .gridFactor = factor},
+                                                    QStringLiteral("fieldid")));
         const auto& expected = factor == 10 ? ten : five;
-        for (const zx::FieldDef& f : expected) {
+        for (const zx::GFieldRow& f : expected) {
             ASSERT_TRUE(q.next());
             EXPECT_EQ(q.value(1).toString(), f.fieldname2) << factor;
             EXPECT_EQ(q.value(2).toInt(), f.gridlength2) << factor;
@@ -126,7 +164,7 @@ TEST(FormDefs, ComputedCaptionAndWidth)
     }
 }
 
-TEST(FormDefs, ControlTypeCodes)
+TEST(FormFields, ControlTypeCodes)
 {
     const std::pair<int, ControlType> cases[] = {
         {0, ControlType::None},     {1, ControlType::Edit},  {2, ControlType::DictCombo},
@@ -139,14 +177,14 @@ TEST(FormDefs, ControlTypeCodes)
 
     TestDb db;
     db.run(QString::fromUtf8(kFixture));
-    const auto f = zx::readFields(db.conn(), 2001, std::nullopt, FieldOrder::HeadflagStatisid);
+    const auto f = zx::readFields(db.conn(), {.formid = 2001, .headflag = std::nullopt, .order = FieldOrder::HeadflagStatisid});
     EXPECT_EQ(f[1].panelControl(), ControlType::Date);
     EXPECT_EQ(f[2].gridControl(), ControlType::TextPopup);
     EXPECT_EQ(f[3].panelControl(), ControlType::None);  // 4
     EXPECT_EQ(f[3].gridControl(), ControlType::None);   // 8
 }
 
-TEST(FormDefs, ColumnNamesInAnyCase)
+TEST(FormFields, ColumnNamesInAnyCase)
 {
     TestDb db;
     db.run(QStringLiteral(
@@ -158,7 +196,7 @@ TEST(FormDefs, ColumnNamesInAnyCase)
         " controltype integer, GRIDControlType integer, initValue text, FTFORMTYPE integer, FK text,"
         " calcufield integer, dataLink integer, rowno integer, colno integer, Data_Type text, statisflag integer);"
         "insert into gfield values (5, 'a', 'A', 1, 1, 3, 7, '@user', 2, 'x;y', 1, 1, 4, 5, 'int', 1);"));
-    const zx::FormDef f = zx::readForm(db.conn(), 5);
+    const zx::GFormRow f = zx::readForm(db.conn(), 5);
     EXPECT_EQ(f.formname, QStringLiteral("f"));
     EXPECT_EQ(f.hdtable, QStringLiteral("h"));
     EXPECT_EQ(f.dttable, QStringLiteral("d"));
@@ -167,9 +205,9 @@ TEST(FormDefs, ColumnNamesInAnyCase)
     EXPECT_EQ(f.predocstatus, 3);
     EXPECT_EQ(f.DealAfterDocSave, QStringLiteral("p"));
 
-    const auto fields = zx::readFields(db.conn(), 5, 1, FieldOrder::HeadflagRowColStatisid);
+    const auto fields = zx::readFields(db.conn(), {.formid = 5, .headflag = 1, .order = FieldOrder::HeadflagRowColStatisid});
     ASSERT_EQ(fields.size(), 1);
-    const zx::FieldDef& d = fields[0];
+    const zx::GFieldRow& d = fields[0];
     EXPECT_EQ(d.fieldid, QStringLiteral("a"));
     EXPECT_EQ(d.fieldname, QStringLiteral("A"));
     EXPECT_EQ(d.ControlType, 3);
