@@ -1,7 +1,6 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Errors.h"
-#include "platform/db/Procedures.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/WriteLine.h"
@@ -45,6 +44,24 @@ std::vector<HandleHook>& hooks()
     return h;
 }
 
+ExecRunner& execRunner()
+{
+    static ExecRunner r = nullptr;
+    return r;
+}
+
+// A procedure call through the registered runner; binds are refused, as "exec" takes
+// its arguments in the text.
+int runExec(Connection& c, const sql::Translated& t, const QVariantList& binds, QSqlQuery* rows,
+            const QString& text)
+{
+    if (!binds.isEmpty())
+        throw DbError(QStringLiteral("过程调用不接受绑定值: %1").arg(text));
+    if (!execRunner())
+        throw DbError(QStringLiteral("未知的过程: %1").arg(t.procName));
+    return execRunner()(c, t.procName, t.args, rows, text);
+}
+
 DbError refusedBy(const QSqlError& e, const QString& sql)
 {
     return DbError::refused(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText(), sql);
@@ -77,6 +94,11 @@ void bindAll(QSqlQuery& q, const QVariantList& binds)
 }
 
 } // namespace
+
+void setExecRunner(ExecRunner runner)
+{
+    execRunner() = runner;
+}
 
 void addConnectionHook(HandleHook hook)
 {
@@ -583,10 +605,10 @@ QSqlQuery Connection::query(const QString& sql, const QVariantList& binds)
 {
     const sql::Translated t = sql::translate(sql);
     if (t.isExec) {
-        if (!binds.isEmpty())
-            throw DbError(QStringLiteral("过程调用不接受绑定值: %1").arg(sql));
         // A defined procedure's last result set, or an empty result.
-        return proc::resultQuery(*this, proc::callText(*this, t.procName, t.args, true), sql);
+        QSqlQuery rows;
+        runExec(*this, t, binds, &rows, sql);
+        return rows;
     }
     return rawQuery(t.sql, binds);
 }
@@ -594,11 +616,8 @@ QSqlQuery Connection::query(const QString& sql, const QVariantList& binds)
 int Connection::exec(const QString& sql, const QVariantList& binds)
 {
     const sql::Translated t = sql::translate(sql);
-    if (t.isExec) {
-        if (!binds.isEmpty())
-            throw DbError(QStringLiteral("过程调用不接受绑定值: %1").arg(sql));
-        return proc::callText(*this, t.procName, t.args).changes;
-    }
+    if (t.isExec)
+        return runExec(*this, t, binds, nullptr, sql);
     return rawExec(t.sql, binds);
 }
 

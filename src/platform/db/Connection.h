@@ -1,7 +1,8 @@
 #pragma once
 // A named connection to the program's SQLite database file, the stand-in for the
 // ADO connections (CN_main and the sign-in window's own). Every SQL text passes
-// through the dialect adapter; a procedure call ("exec ...") goes to the registry.
+// through the dialect adapter; a procedure call ("exec ...") goes to the runner that
+// the procedures register (setExecRunner), so this layer does not know them.
 #include "platform/db/Errors.h"
 
 #include <QSqlDatabase>
@@ -184,5 +185,13 @@ private:
 // Registers what SQLite lacks on a raw handle (called for every connection).
 using HandleHook = void (*)(Connection&, sqlite3*);
 void addConnectionHook(HandleHook hook);
+
+// Runs a procedure call ("exec name a, b": `name` and `args` as the dialect split them).
+// With `rows` given it receives the call's last result set as a finished query (`text`,
+// the statement, names it); returns the rows the call wrote. The procedures register
+// the one runner when they are linked; without one a call throws DbError.
+using ExecRunner = int (*)(Connection&, const QString& name, const QStringList& args, QSqlQuery* rows,
+                           const QString& text);
+void setExecRunner(ExecRunner runner);
 
 } // namespace zx

@@ -24,8 +24,26 @@ namespace zx::proc {
 
 namespace {
 
-// Routines and the INFORMATION_SCHEMA answer are set up on every connection.
-const bool s_hooked = (addConnectionHook(&installRoutines), true);
+// What Connection runs for "exec name a, b".
+int runExecText(Connection& c, const QString& name, const QStringList& args, QSqlQuery* rows, const QString& text)
+{
+    const Result r = callText(c, name, args, rows != nullptr);
+    if (rows)
+        *rows = resultQuery(c, r, text);
+    return r.changes;
+}
+
+// Routines and the INFORMATION_SCHEMA answer are set up on every connection, and
+// Connection runs procedure calls here.
+const bool s_hooked = (addConnectionHook(&installRoutines), setExecRunner(&runExecText), true);
+
+} // namespace
+
+// Named by the build as a symbol every program needs, so the linker keeps this file (and
+// the registration above) wherever the database layer is linked: nothing calls into it.
+extern "C" void zorix_procedures_linked() {}
+
+namespace {
 
 const QString kReturn = QStringLiteral("@RETURN_VALUE");
 
