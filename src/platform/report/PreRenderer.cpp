@@ -3,7 +3,6 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
-#include "platform/report/expression/ExpressionItem.h"
 
 namespace zx::report {
 
@@ -155,9 +154,8 @@ bool needsPageCount(const Report& report)
 {
     for (const Band* b : report.bands())
         for (const auto& item : b->items())
-            if (const auto* e = dynamic_cast<const ExpressionItem*>(item.get()))
-                if (e->parsed().usesVariable(QStringLiteral("PageCount")))
-                    return true;
+            if (item->usesPageCount())
+                return true;
     return false;
 }
 

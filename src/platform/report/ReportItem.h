@@ -83,6 +83,9 @@ public:
     virtual void setProperties(const ItemProperties& properties) {}
     // Throws ReportError when the item could not print as it stands.
     virtual void validate() const {}
+    // True when what the item prints reads PageCount: the report is then laid out
+    // once more to know it.
+    virtual bool usesPageCount() const { return false; }
 
     // Kind-specific parts of the template stream; the common attributes are handled by the stream.
     virtual void writeAttributes(QXmlStreamWriter& w) const;

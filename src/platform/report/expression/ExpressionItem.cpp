@@ -14,6 +14,11 @@ QVariant ExpressionItem::value(const ItemContext& context) const
     return parsed().evaluate(context);
 }
 
+bool ExpressionItem::usesPageCount() const
+{
+    return parsed().usesVariable(QStringLiteral("PageCount"));
+}
+
 void ExpressionItem::setDesignDefaults(const PipelineSet&, const QString&)
 {
     expression = QStringLiteral("''");

@@ -28,6 +28,7 @@ public:
     ItemProperties properties() const override { return {.text = expression}; }
     void setProperties(const ItemProperties& p) override { expression = p.text; }
     void validate() const override { parsed(); }
+    bool usesPageCount() const override;
 
     // The parsed expression; throws ReportError when the text does not parse.
     const Expression& parsed() const;
