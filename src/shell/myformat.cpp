@@ -4,7 +4,6 @@
 #include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
-#include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
@@ -27,6 +26,13 @@ zx::svc::LayoutStyle dialogStyle()
 }
 
 const QString kSep = QStringLiteral(";");
+
+// A text as a bound value: empty, never NULL, as the quoted literal the statements
+// once wrote was.
+QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
 
 // One field definition read from a row of the caller's `gfield` dataset; a column the
 // dataset lacks reads as empty.
@@ -107,10 +113,9 @@ void applyLayout(DataGrid& grid, const DataSet& fieldDefs, int headFlag, const G
 
 std::optional<GridLayout> defaultLayout(Connection& conn, const QString& userCode, int formId, int formType)
 {
-    QSqlQuery q = conn.query(QStringLiteral("select * from userformat where usercode=") + sql::quoted(userCode) +
-                             QStringLiteral(" and formid=") + QString::number(formId) +
-                             QStringLiteral(" and formtype=") + QString::number(formType) +
-                             QStringLiteral(" and dcflag=1"));
+    QSqlQuery q = conn.query(
+        QStringLiteral("select * from userformat where usercode=? and formid=? and formtype=? and dcflag=1"),
+        {textValue(userCode), formId, formType});
     std::optional<GridLayout> found;
     int rows = 0;
     while (q.next()) {
@@ -235,9 +240,12 @@ void TGridFormat::openList()
 {
     data_format->close();
     data_format->setConnection(&connection());
-    data_format->setCommandText(QStringLiteral("select * from userformat where usercode=") + zx::sql::quoted(UserCode) +
-                                QStringLiteral(" and formid=") + QString::number(FormId) +
-                                QStringLiteral(" and formtype=") + QString::number(FormType));
+    data_format->setCommandText(
+        QStringLiteral("select * from userformat where usercode=:usercode and formid=:formid and formtype=:formtype"));
+    data_format->clearParams();
+    data_format->setParam(QStringLiteral("usercode"), textValue(UserCode));
+    data_format->setParam(QStringLiteral("formid"), FormId);
+    data_format->setParam(QStringLiteral("formtype"), FormType);
     data_format->setTableName(QStringLiteral("userformat"));
     data_format->open();
     // A layout is one user's, of one form id and form type, under one name.
@@ -262,18 +270,15 @@ void TGridFormat::Button1Click()
         throw zx::DbError(QStringLiteral("没有可保存格式的表格"));
     const zx::svc::GridLayout layout = zx::svc::layoutOf(*Grid);
     zx::Connection& conn = connection();
-    const QString user = zx::sql::quoted(UserCode);
-    const QString form = QString::number(FormId);
-    const QString type = QString::number(FormType);
     {
         // The old row of that name goes only when the new one is in.
         zx::Transaction t(conn);
-        conn.exec(QStringLiteral("delete from userformat where usercode=") + user + QStringLiteral(" and formid=") + form +
-                  QStringLiteral(" and formtype=") + type + QStringLiteral(" and formatname=") + zx::sql::quoted(name));
-        conn.exec(QStringLiteral("insert into userformat (formid,formtype,formatname,usercode,username,formatstr,widthstr,visstr) values(") +
-                  form + u',' + type + u',' + zx::sql::quoted(name) + u',' + user + u',' + zx::sql::quoted(UserName) +
-                  u',' + zx::sql::quoted(layout.formatstr) + u',' + zx::sql::quoted(layout.widthstr) + u',' +
-                  zx::sql::quoted(layout.visstr) + u')');
+        conn.exec(QStringLiteral("delete from userformat where usercode=? and formid=? and formtype=? and formatname=?"),
+                  {textValue(UserCode), FormId, FormType, textValue(name)});
+        conn.exec(QStringLiteral("insert into userformat (formid,formtype,formatname,usercode,username,formatstr,widthstr,"
+                                 "visstr) values(?,?,?,?,?,?,?,?)"),
+                  {FormId, FormType, textValue(name), textValue(UserCode), textValue(UserName),
+                   textValue(layout.formatstr), textValue(layout.widthstr), textValue(layout.visstr)});
         t.commit();
     }
     openList();
@@ -284,12 +289,15 @@ void TGridFormat::Button3Click()
     const QString name = data_format->isEmpty() ? QString()
                                                 : data_format->fieldByName(QStringLiteral("formatname"))->asString();
     zx::Connection& conn = connection();
-    const QString rest = QStringLiteral(" and formid=") + QString::number(FormId) + QStringLiteral(" and formtype=") +
-                         QString::number(FormType) + QStringLiteral(" and usercode=") + zx::sql::quoted(UserCode);
+    const QVariantList binds{textValue(name), FormId, FormType, textValue(UserCode)};
     {
         zx::Transaction t(conn);
-        conn.exec(QStringLiteral("update userformat set dcflag=1 where formatname=") + zx::sql::quoted(name) + rest);
-        conn.exec(QStringLiteral("update userformat set dcflag=0 where formatname<>") + zx::sql::quoted(name) + rest);
+        conn.exec(QStringLiteral("update userformat set dcflag=1 where formatname=? and formid=? and formtype=? "
+                                 "and usercode=?"),
+                  binds);
+        conn.exec(QStringLiteral("update userformat set dcflag=0 where formatname<>? and formid=? and formtype=? "
+                                 "and usercode=?"),
+                  binds);
         t.commit();
     }
     openList();

@@ -283,6 +283,16 @@ TEST_F(GridLayout, TwoDefaultsCountAsNone)
     EXPECT_EQ(columnsOf(grid), QStringList{"name:20:1"});
 }
 
+TEST_F(GridLayout, AUserCodeWithAQuoteFindsItsOwnDefault)
+{
+    db.run("insert into userformat (formid, formtype, formatname, usercode, formatstr, widthstr, visstr, dcflag)"
+           " values (1001, 1, 'a', 'o''neil', 'kind;', '15;', '1;', 1), (1001, 1, 'b', 'o', 'code;', '25;', '1;', 1);");
+    const auto found = svc::defaultLayout(db.conn(), "o'neil", 1001, 1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->formatstr, "kind;");
+    EXPECT_FALSE(svc::defaultLayout(db.conn(), "o' or '1'='1", 1001, 1));
+}
+
 TEST_F(GridLayout, TheColumnDialogShowsAndHidesTheGridsColumns)
 {
     grid.clearColumns();
