@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
@@ -134,11 +135,7 @@ void Ttype08::initSubDetailForm()
         throw zx::DbError(QStringLiteral("表单%1没有定义明细子表（_sysmasterdetail.detailFormid）").arg(FormId));
     data_detailgfield->close();
     data_detailgfield->setConnection(&conn());
-    data_detailgfield->setCommandText(
-        QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
-                       "case when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 "
-                       "from gfield where formid=%1 order by statisid ")
-            .arg(DetailFormId));
+    data_detailgfield->setCommandText(zx::fieldsSql({.formid = DetailFormId, .computedColumns = true}));
     data_detailgfield->open();
 }
 

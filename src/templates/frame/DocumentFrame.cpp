@@ -25,12 +25,12 @@ const DocumentFrame::Traits& DocumentFrame::docTraits(TemplateKind kind)
     const QString add = QStringLiteral("BT_add"), del = QStringLiteral("BT_DEL"), save = QStringLiteral("BT_save"),
                   cancel = QStringLiteral("BT_cancel");
     static const Traits rows[] = {
-        {.kind = TemplateKind::Type05, .listType = 9, .orderBy = QStringLiteral("statisid"), .printDetail = true,
+        {.kind = TemplateKind::Type05, .listType = 9, .printDetail = true,
          .newDocButtons = {add, del, save}},
-        {.kind = TemplateKind::Type08, .listType = 15, .namedColumns = true, .orderBy = QStringLiteral("statisid"),
+        {.kind = TemplateKind::Type08, .listType = 15, .namedColumns = true,
          .listRows = true, .profileMenus = true, .printDetail = true, .printShownOnly = true,
          .newDocButtons = {add, del, save, cancel}},
-        {.kind = TemplateKind::Type16, .listType = 17, .namedColumns = true, .orderBy = QStringLiteral("HeadFlag,rowno,colno,statisid"),
+        {.kind = TemplateKind::Type16, .listType = 17, .namedColumns = true, .fieldOrder = zx::FieldOrder::HeadflagRowColStatisid,
          .listRows = true, .profileMenus = true, .printDialog = true, .printShownOnly = true,
          .newDocButtons = {save, cancel}},
     };
@@ -61,13 +61,7 @@ DocumentFrame::DocumentFrame(TemplateKind kind, const FormSetup& setupForm) : Te
 QString DocumentFrame::fieldQuery() const
 {
     const Traits& t = docTraits();
-    if (!t.namedColumns)
-        return QStringLiteral("select * from gfield where formid=%1 order by %2").arg(FormId).arg(t.orderBy);
-    return QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
-                          "case when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 "
-                          "from gfield where formid=%1 order by %2 ")
-        .arg(FormId)
-        .arg(t.orderBy);
+    return zx::fieldsSql({.formid = FormId, .order = t.fieldOrder, .computedColumns = t.namedColumns});
 }
 
 QString DocumentFrame::linkQuery() const

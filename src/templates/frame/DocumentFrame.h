@@ -4,6 +4,7 @@
 // link and print menus of the forms that have them, the key actions, printing, "新单",
 // "向前"/"向后", the new line's defaults and the lifecycle buttons. What differs between
 // the three is read from one table (Traits).
+#include "platform/db/FormFields.h"
 #include "templates/frame/DocLifecycle.h"
 #include "templates/frame/TemplateFrame.h"
 
@@ -14,7 +15,7 @@ public:
         TemplateKind kind;
         int listType = 0;             // the document list "清单" opens
         bool namedColumns = false;    // the field definitions come with fieldname2 and gridlength2
-        QString orderBy{};            // the field definitions' order
+        zx::FieldOrder fieldOrder = zx::FieldOrder::Statisid; // the field definitions' order
         bool listRows = false;        // opened from a list, the window holds the list's documents
         bool profileMenus = false;    // the link and print menus are limited to the user's profiles
         bool printDialog = false;     // a report entry prints through the print dialog (else the default printer)

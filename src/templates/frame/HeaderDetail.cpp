@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
+#include "platform/db/FormFields.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
@@ -98,7 +99,7 @@ zx::svc::Caller HeaderDetailFrame::caller() const
 QString HeaderDetailFrame::fieldQuery() const
 {
     // Header definitions first, each side in its own order.
-    return QStringLiteral("select * from gfield where formid=%1 order by headflag,statisid ").arg(FormId);
+    return zx::fieldsSql({.formid = FormId, .order = zx::FieldOrder::HeadflagStatisid});
 }
 
 void HeaderDetailFrame::initTableKey()

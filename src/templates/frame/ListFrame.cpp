@@ -5,6 +5,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
@@ -512,7 +513,7 @@ void ListFrame::initOpenerLists()
 
 QString ListFrame::fieldQuery() const
 {
-    return QStringLiteral("select *  from gfield where headflag=0 and formid=%1 order by statisid ").arg(FormId);
+    return zx::fieldsSql({.formid = FormId, .headflag = 0});
 }
 
 void ListFrame::initDefinitions()

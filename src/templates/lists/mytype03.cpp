@@ -96,11 +96,6 @@ void Ttype03::Init()
     initShow();
 }
 
-QString Ttype03::fieldQuery() const
-{
-    return QStringLiteral("select * from gfield where headflag=0 and formid=%1 order by statisid ").arg(FormId);
-}
-
 void Ttype03::initButtonRights()
 {
     showEditButtons();

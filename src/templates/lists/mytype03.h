@@ -42,7 +42,6 @@ public slots:
     void PopupMenuItemsClick(QAction* item) override;
 
 protected:
-    QString fieldQuery() const override;
     void initButtonRights() override;
     void addBuiltInActions() override;
     void initBaseQuery() override;

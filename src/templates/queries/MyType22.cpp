@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/db/FormFields.h"
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
 #include "shell/FormFactory.h"
@@ -35,7 +36,7 @@ Ttype22::Ttype22() : TemplateFrame(TemplateKind::Type22)
 
 QString Ttype22::fieldQuery() const
 {
-    return QStringLiteral("select *  from gfield where  formid=%1 order by statisid ").arg(FormId);
+    return zx::fieldsSql({.formid = FormId});
 }
 
 void Ttype22::addBuiltInActions()

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
+#include "platform/db/FormFields.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/QueryCondition.h"
@@ -67,10 +68,7 @@ void Ttype06::rowCountChanged()
 
 QString Ttype06::fieldQuery() const
 {
-    return QStringLiteral("select *,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, "
-                          "case when isnull(gridlength,0)=0 then 100 else gridlength*5 end as gridlength2 from gfield "
-                          "where headflag=0 and formid=%1 order by statisid ")
-        .arg(FormId);
+    return zx::fieldsSql({.formid = FormId, .headflag = 0, .computedColumns = true, .gridFactor = 5});
 }
 
 QString Ttype06::linkQuery() const
