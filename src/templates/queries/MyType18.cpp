@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "shell/QueryCondition.h"
@@ -17,29 +18,17 @@
 #include <QLabel>
 #include <QToolButton>
 
-Ttype18::Ttype18() : TemplateFrame(TemplateKind::Type18)
+// A link row may carry the meta-form's tag as well; the actions hand over the result
+// rows as the link menu does.
+Ttype18::Ttype18() : FunctionReportFrame(TemplateKind::Type18, {.metaFormTagLinks = true, .linkResultRows = true})
 {
-    BT_cancel->hide();
-    BT_open = addToolButton("BT_open", QStringLiteral("打开"), 15);
-    auto* bar = static_cast<QBoxLayout*>(ToolBar1->layout());
-    bar->removeWidget(BT_open);
-    bar->insertWidget(bar->indexOf(BT_find) + 1, BT_open);
-    connect(BT_open, &QToolButton::clicked, this, [this] { run([this] { BT_openClick(); }); });
-    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
-    client_dttable->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { dtTableAfterScroll(); });
     // Existing rows only: the result takes no new rows and loses none.
     dbg1->setAllowedOperations(zx::DataGrid::OpUpdate);
 }
 
 QString Ttype18::fieldQuery() const
 {
-    return QStringLiteral("select *  from gfield where  formid=%1 order by statisid ").arg(FormId);
-}
-
-void Ttype18::addBuiltInActions()
-{
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    return zx::fieldsSql({.formid = FormId});
 }
 
 void Ttype18::Init()
@@ -151,6 +140,11 @@ bool Ttype18::BT_openClick()
     return runFunction(QString());
 }
 
+void Ttype18::openClicked()
+{
+    BT_openClick();
+}
+
 void Ttype18::conditionsClosed()
 {
     if (FormId != 8009 && FormId != 3002 && FormId != 3003)
@@ -196,7 +190,7 @@ bool Ttype18::runFunction(const QString& extraCondition)
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));
     client_dttable->first();
     result->drop();
-    dtTableAfterScroll();
+    showRowCounter();
     return true;
 }
 
@@ -207,20 +201,4 @@ void Ttype18::BT_returnClick()
     client_dttable->checkBrowseMode();
     mainform->returnClick(client_dttable, dbg1, zx::svc::returnTargetOf(*this));
     close();
-}
-
-void Ttype18::Action1Execute(int tag)
-{
-    if (tag == ActionMetaForm)
-        runMetaForm();
-    // A link row may carry the meta-form's tag as well.
-    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        runLink();
-}
-
-void Ttype18::dtTableAfterScroll()
-{
-    if (!client_dttable || !client_dttable->isActive())
-        return;
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
 }

@@ -3,18 +3,16 @@
 // built-in report function of the form id and shows the rows it wrote in the grid.
 // As a lookup or link target it presets its parameters, runs at once and, opened by
 // the Enter key with exactly one row as the result, returns that row without showing.
-#include "templates/frame/TemplateFrame.h"
+#include "templates/queries/FunctionReportFrame.h"
 
 namespace zx::query {
 struct StockReportParams;
 }
 
-class Ttype18 : public TemplateFrame {
+class Ttype18 : public FunctionReportFrame {
     Q_OBJECT
 public:
     Ttype18();
-
-    QToolButton* BT_open = nullptr; // "打开"
 
     void Init() override;
 
@@ -24,7 +22,6 @@ public:
     // grid. True when a result was read.
     bool BT_openClick();
     void BT_returnClick() override;
-    void Action1Execute(int tag) override;
 
     // The parameters the function of `formId` reads, by field name, from the parameter
     // record; a name the record does not have is a field error.
@@ -35,7 +32,7 @@ protected:
     // extra condition, where the function takes one (8009, 3002, 3003).
     void conditionsClosed() override;
     QString fieldQuery() const override;
-    void addBuiltInActions() override;
+    void openClicked() override;
 
 private:
     // "打开"'s run with an extra condition behind "where 1=1 ".
@@ -43,6 +40,5 @@ private:
     void steps();
     void buildResultColumns();
     void applyPresets();
-    void dtTableAfterScroll();
     QString parameterText(const QString& name) const;
 };

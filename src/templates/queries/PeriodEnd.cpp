@@ -50,54 +50,73 @@ void ensureScratchKey(zx::Connection& conn)
         conn.rawExec(QStringLiteral("alter table tempimatstbalance add column cv5 TEXT NOT NULL DEFAULT ''"));
 }
 
-// Stock: each key of the closing period (stcode, matcode, cv1..cv5) carries into the
-// row of the next period with the same five values, so the next period's opening stock,
-// summed over any coarser key, is the closing stock. Keys are compared column by column:
-// joined texts could collide ('AB'+'C' and 'A'+'BC').
-void carryStock(zx::Connection& conn, const QString& p, const QString& n)
+// A balance table the close carries into the next period: its key, its closing figure,
+// the opening that figure becomes, and the movements of the next period on top of it.
+// The scratch table holds what a close carried (the non-zero closing figures).
+struct Carry {
+    QLatin1StringView table;
+    QLatin1StringView scratch;
+    QList<QLatin1StringView> key;
+    QLatin1StringView closing;
+    QLatin1StringView opening;
+    QLatin1StringView in;
+    QLatin1StringView out;
+};
+
+// Stock: each key (stcode, matcode, cv1..cv5) carries into the row of the next period
+// with the same values, so the next period's opening stock, summed over any coarser key,
+// is the closing stock; then the accounts, the same way. Keys are compared column by
+// column: joined texts could collide ('AB'+'C' and 'A'+'BC').
+const Carry kCarries[] = {
+    {QLatin1StringView("imatstbalance"), QLatin1StringView("tempimatstbalance"),
+     {QLatin1StringView("stcode"), QLatin1StringView("matcode"), QLatin1StringView("cv1"), QLatin1StringView("cv2"),
+      QLatin1StringView("cv3"), QLatin1StringView("cv4"), QLatin1StringView("cv5")},
+     QLatin1StringView("stock"), QLatin1StringView("prestock"), QLatin1StringView("indigit"),
+     QLatin1StringView("outdigit")},
+    {QLatin1StringView("fsubbalance"), QLatin1StringView("tempfsubbalance"),
+     {QLatin1StringView("acctcode"), QLatin1StringView("cv"), QLatin1StringView("cvvalue")},
+     QLatin1StringView("balance"), QLatin1StringView("prebalance"), QLatin1StringView("debit"),
+     QLatin1StringView("credit")},
+};
+
+// "a.k1=b.k1 and a.k2=b.k2 ..." over the key.
+QString sameKey(const Carry& c, QStringView a, QStringView b)
 {
-    ensureScratchKey(conn);
-    conn.rawExec(QStringLiteral(
-                     "insert into imatstbalance (periodid,stcode,matcode,cv1,cv2,cv3,cv4,cv5) "
-                     "select ?,a.stcode,a.matcode,a.cv1,a.cv2,a.cv3,a.cv4,a.cv5 from imatstbalance a "
-                     "where a.periodid=? and a.stock<>0 and not exists (select 1 from imatstbalance b "
-                     "where b.periodid=? and b.stcode=a.stcode and b.matcode=a.matcode and b.cv1=a.cv1 "
-                     "and b.cv2=a.cv2 and b.cv3=a.cv3 and b.cv4=a.cv4 and b.cv5=a.cv5)"),
-                 {n, p, n});
-    // The scratch copy holds what this close carries: the non-zero closing stock.
-    conn.rawExec(QStringLiteral("delete from tempimatstbalance"));
-    conn.rawExec(QStringLiteral("insert into tempimatstbalance (periodid,stcode,matcode,cv1,cv2,cv3,cv4,cv5,stock) "
-                                "select ?,stcode,matcode,cv1,cv2,cv3,cv4,cv5,stock from imatstbalance "
-                                "where periodid=? and stock<>0"),
-                 {n, p});
-    // Each row of the next period whose key this period holds opens at this period's
-    // closing stock (0 for a key that holds none now), whatever an earlier close or a hand
-    // edit left there. A key this period does not hold keeps its opening: that is an
-    // initial balance entered for the next period, not something this close carried.
-    conn.rawExec(QStringLiteral("update imatstbalance as b set prestock=a.stock,stock=a.stock+b.indigit-b.outdigit "
-                                "from imatstbalance a where b.periodid=? and a.periodid=? and "
-                                "a.stcode=b.stcode and a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and "
-                                "a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5"),
-                 {n, p});
+    QStringList terms;
+    for (QLatin1StringView k : c.key)
+        terms << QStringLiteral("%1.%3=%2.%3").arg(a, b, k);
+    return terms.join(QStringLiteral(" and "));
 }
 
-void carryAccounts(zx::Connection& conn, const QString& p, const QString& n)
+// "k1,k2,..." or, with a prefix, "a.k1,a.k2,...".
+QString keyList(const Carry& c, QStringView prefix = {})
 {
-    conn.rawExec(QStringLiteral("insert into fsubbalance (periodid,acctcode,cv,cvvalue) "
-                                "select ?,a.acctcode,a.cv,a.cvvalue from fsubbalance a "
-                                "where a.periodid=? and a.balance<>0 and not exists (select 1 from fsubbalance b "
-                                "where b.periodid=? and b.acctcode=a.acctcode and b.cv=a.cv and b.cvvalue=a.cvvalue)"),
+    QStringList names;
+    for (QLatin1StringView k : c.key)
+        names << (prefix.isEmpty() ? QString(k) : prefix.toString() + QLatin1Char('.') + k);
+    return names.join(QLatin1Char(','));
+}
+
+// Carries period `p` of one balance table into period `n`.
+void carry(zx::Connection& conn, const Carry& c, const QString& p, const QString& n)
+{
+    // A key with a non-zero closing figure gets its row in the next period.
+    conn.rawExec(QStringLiteral("insert into %1 (periodid,%2) select ?,%3 from %1 a where a.periodid=? and a.%4<>0 "
+                                "and not exists (select 1 from %1 b where b.periodid=? and %5)")
+                     .arg(c.table, keyList(c), keyList(c, u"a"), c.closing, sameKey(c, u"b", u"a")),
                  {n, p, n});
-    conn.rawExec(QStringLiteral("delete from tempfsubbalance"));
-    conn.rawExec(QStringLiteral("insert into tempfsubbalance (periodid,acctcode,cv,cvvalue,balance) "
-                                "select ?,acctcode,cv,cvvalue,balance from fsubbalance "
-                                "where periodid=? and balance<>0"),
+    // The scratch copy holds what this close carries: the non-zero closing figures.
+    conn.rawExec(QStringLiteral("delete from %1").arg(c.scratch));
+    conn.rawExec(QStringLiteral("insert into %1 (periodid,%2,%3) select ?,%2,%3 from %4 where periodid=? and %3<>0")
+                     .arg(c.scratch, keyList(c), c.closing, c.table),
                  {n, p});
-    // As for stock: the keys this period holds open at its closing balance; the others
-    // keep the opening they have.
-    conn.rawExec(QStringLiteral("update fsubbalance as b set prebalance=a.balance,balance=a.balance+b.debit-b.credit "
-                                "from fsubbalance a where b.periodid=? and a.periodid=? and "
-                                "a.acctcode=b.acctcode and a.cv=b.cv and a.cvvalue=b.cvvalue"),
+    // Each row of the next period whose key this period holds opens at this period's
+    // closing figure (0 for a key that holds none now), whatever an earlier close or a
+    // hand edit left there. A key this period does not hold keeps its opening: that is an
+    // initial balance entered for the next period, not something this close carried.
+    conn.rawExec(QStringLiteral("update %1 as b set %2=a.%3,%3=a.%3+b.%4-b.%5 from %1 a where b.periodid=? and "
+                                "a.periodid=? and %6")
+                     .arg(c.table, c.opening, c.closing, c.in, c.out, sameKey(c, u"a", u"b")),
                  {n, p});
 }
 
@@ -232,8 +251,9 @@ PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, cons
                            .arg(u.count)
                            .arg(u.firstCodes.join(QStringLiteral("、")),
                                 u.count > u.firstCodes.size() ? QStringLiteral("等") : QString()));
-    carryStock(conn, periodId, next);
-    carryAccounts(conn, periodId, next);
+    ensureScratchKey(conn);
+    for (const Carry& c : kCarries)
+        carry(conn, c, periodId, next);
     conn.rawExec(QStringLiteral("update gperiod set state=? where periodid=?"), {kClosed, periodId});
     logPeriod(conn, signedInUser, QStringLiteral("结账"), periodId);
     tx.commit();

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FormFields.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
@@ -25,15 +26,10 @@
 using zx::tpl::newDataSet;
 using zx::tpl::openWith;
 
-Ttype38::Ttype38() : TemplateFrame(TemplateKind::Type38)
+// The actions hand over the parameter record only; the link menu also the result row.
+Ttype38::Ttype38() : FunctionReportFrame(TemplateKind::Type38, {.metaFormTagLinks = false, .linkResultRows = false})
 {
     setObjectName(QStringLiteral("Ttype38"));
-    BT_cancel->hide();
-    BT_open = addToolButton("BT_open", QStringLiteral("打开"), 15);
-    auto* bar = static_cast<QBoxLayout*>(ToolBar1->layout());
-    bar->removeWidget(BT_open);
-    bar->insertWidget(bar->indexOf(BT_find) + 1, BT_open);
-    connect(BT_open, &QToolButton::clicked, this, [this] { run([this] { BT_openClick(); }); });
 
     data_procpara = newDataSet(this, "data_procpara");
     data_reportlist = newDataSet(this, "data_reportlist");
@@ -54,39 +50,17 @@ Ttype38::Ttype38() : TemplateFrame(TemplateKind::Type38)
     p5->addWidget(dbgformat);
     static_cast<QBoxLayout*>(Panelquery->layout())->insertWidget(0, Panel5);
     Panelquery->BT_queryadd->setObjectName(QStringLiteral("Button1"));
-
-    client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
-    client_dttable->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { dtTableAfterScroll(); });
 }
 
 QString Ttype38::fieldQuery() const
 {
-    return QStringLiteral(
-               "select formid,headflag, fieldid, statisid, fieldname, datatype, displayformat, "
-               "showongrid,gridcaption, gridcontroltype, gridlength, ft, ftformtype, emptyrefdata, fk, seekgroupid,"
-               "spremissfield, dpremissfield, efilter, return_one_record, visible, hidelabel,controltype, rowno, "
-               "colno, lengthnum, heightnum, detailrowno, detailcolno,detaillength, detailheight, statisflag, "
-               "blcheckauth, indexfld, readonly, datalink,keyinput, secretfld, calcufield, formula, sumfield, "
-               "initvalue, checkauthmode,funclinkname, numfieldid, PreLike, EnterToNextRow, tabsheetname, "
-               "passwordchar,uppercase, LinkFormDisplayFields, copyfromlastrow, dyfieldview, "
-               "ftlockconditionflag,datafilterfield, colcount, Groupsumfield, GroupFilterStr, HideDuplicates, "
-               "SpaceToNull,LocateKeys, AdjustDigitFields, SelfReceiveFields, SelfSourceFields, GroupEditID,"
-               "dyfieldunPooled, RefCalcuField, rowid, data_type, character_maximum_length,numeric_precision, "
-               "numeric_scale,case when isnull(fieldname,'')='' then fieldid else fieldname end as fieldname2, case "
-               "when isnull(gridlength,0)=0 then 100 else gridlength*10 end as gridlength2 from gfield where formid=%1"
-               " order by headflag,statisid ")
-        .arg(FormId);
+    // Every column: the text once named them one by one, all of gfield's.
+    return zx::fieldsSql({.formid = FormId, .order = zx::FieldOrder::HeadflagStatisid, .computedColumns = true});
 }
 
 QString Ttype38::linkQuery() const
 {
     return profileLinkQuery();
-}
-
-void Ttype38::addBuiltInActions()
-{
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
 }
 
 void Ttype38::Init()
@@ -292,18 +266,7 @@ void Ttype38::showResult(const zx::query::SummaryStatement& statement)
     dbg1->setEnabled(true);
     Panelquery->hide();
     dbg1->show();
-    dtTableAfterScroll();
-}
-
-void Ttype38::Action1Execute(int tag)
-{
-    if (tag == ActionMetaForm) {
-        runMetaForm();
-        return;
-    }
-    // The actions hand over the parameter record only; the link menu also the result row.
-    if (data_linktable->isActive() && data_linktable->locate(QStringLiteral("sortid"), tag))
-        runLink(false);
+    showRowCounter();
 }
 
 void Ttype38::PrintMenuItemsClick(QAction* item)
@@ -317,11 +280,4 @@ void Ttype38::PrintMenuItemsClick(QAction* item)
             return; // refused, and said why
     }
     TemplateFrame::PrintMenuItemsClick(item);
-}
-
-void Ttype38::dtTableAfterScroll()
-{
-    if (!client_dttable || !client_dttable->isActive())
-        return;
-    Label1->setText(QStringLiteral("%1 / %2").arg(client_dttable->recNo()).arg(client_dttable->recordCount()));
 }

@@ -4,18 +4,17 @@
 // the form's table-valued function for the chosen definition and shows the figures; the
 // reports of its print menu print the parameters and those figures. Opened only by the
 // menu-id box; nothing reads anything back from it.
-#include "templates/frame/TemplateFrame.h"
+#include "templates/queries/FunctionReportFrame.h"
 
 #include "templates/queries/SummaryQuery.h"
 
 class QToolButton;
 
-class Ttype38 : public TemplateFrame {
+class Ttype38 : public FunctionReportFrame {
     Q_OBJECT
 public:
     Ttype38();
 
-    QToolButton* BT_open = nullptr;     // "打开"
     QFrame* Panel5 = nullptr;           // above the condition editor
     zx::DataGrid* dbgformat = nullptr;  // the summary definitions; its current row is run
 
@@ -35,7 +34,6 @@ public:
     void BT_openClick();
     // "查询": shows the condition view, or hides it over the result.
     void BT_findClick() override;
-    void Action1Execute(int tag) override;
     // A report named as one of the definitions prints that definition's result: the
     // definition becomes the current one and runs first, with the parameters and
     // conditions as they are; a refused run prints nothing. Any other report prints the
@@ -49,7 +47,7 @@ public:
 protected:
     QString fieldQuery() const override;
     QString linkQuery() const override;
-    void addBuiltInActions() override;
+    void openClicked() override { BT_openClick(); }
 
 private:
     void steps();
@@ -57,5 +55,4 @@ private:
     // The parameters' captions by lower-case field id.
     QHash<QString, QString> parameterCaptions() const;
     void showResult(const zx::query::SummaryStatement& statement);
-    void dtTableAfterScroll();
 };
