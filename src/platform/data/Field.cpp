@@ -352,9 +352,11 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
         }
         // An infinite or undefined number (a product past the largest double) is no
         // amount: it would be stored as Inf, printed as "INF" and sum to nothing. A
-        // fixed-point column holds only what its digits after the point leave room for.
+        // fixed-point column holds only what its digits after the point leave room for,
+        // and a field kept to some decimals only what a double keeps to the last of them.
         if (!std::isfinite(d)
-            || (def.type == FieldType::Bcd && def.scale >= 0 && std::fabs(d) >= 9.2e18 / std::pow(10.0, def.scale)))
+            || (def.type == FieldType::Bcd && def.scale >= 0 && std::fabs(d) >= 9.2e18 / std::pow(10.0, def.scale))
+            || (field && field->decimals() > 0 && std::fabs(d) >= std::pow(10.0, 15 - field->decimals())))
             badValue(def, field, isNumber(v) ? fmt::floatToStr(d) : plainText(v).trimmed(), "数值");
         if (def.type == FieldType::Bcd)
             d = roundToScale(d, def.scale);
@@ -467,6 +469,7 @@ void Field::reset(const FieldDef& def, int index)
     m_key = def.name.toLower();
     m_index = index;
     m_format.clear();
+    m_decimals = 0;
     m_readOnly = false;
     m_visible = true;
     m_required = false;

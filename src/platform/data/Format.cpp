@@ -362,6 +362,14 @@ QString formatNumber(double v, const QString& mask)
     return (minus ? QStringLiteral("-") : QString()) + renderSection(section, d);
 }
 
+int maskDecimals(const QString& mask)
+{
+    int most = 0;
+    for (const QString& text : splitSections(mask))
+        most = qMax(most, parseSection(text).maxFrac);
+    return most;
+}
+
 QString formatDateTime(const QDateTime& dt, const QString& mask)
 {
     if (!dt.isValid())

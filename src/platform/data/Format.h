@@ -23,6 +23,10 @@ QString floatToStr(double v);
 // shown through the positive section gets a leading "-". An empty mask gives floatToStr.
 QString formatNumber(double v, const QString& mask);
 
+// The most digits after the point that a number mask shows (over its sections): 2 for
+// "#,##0.00" and "0.##", 0 for "0" or an empty mask.
+int maskDecimals(const QString& mask);
+
 // A date-time through a mask: yy/yyyy, m/mm (minutes right after an hour), d/dd,
 // h/hh, n/nn, s/ss, z/zzz, "/" as the date separator "-", ":" and quoted text.
 // Letters are read without regard to case. An empty mask gives "yyyy-mm-dd" and,

@@ -9,6 +9,7 @@
 #include "platform/widgets/Messages.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
+#include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/FieldPanel.h"
 #include "ui_MyType08.h"
 
@@ -137,6 +138,7 @@ void Ttype08::initSubDetailForm()
     data_detailgfield->setConnection(&conn());
     data_detailgfield->setCommandText(zx::fieldsSql({.formid = DetailFormId, .computedColumns = true}));
     data_detailgfield->open();
+    zx::tpl::keepShownDecimals(*client_detailtable, *data_detailgfield, 0);
 }
 
 // ---------------------------------------------------------------- rows

@@ -2,6 +2,9 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Format.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,33 @@ void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql, const Q
     ds.setParams(binds);
     ds.setCommandText(sql);
     ds.open();
+}
+
+void keepShownDecimals(zx::DataSet& ds, const zx::DataSet& defs, int headFlag)
+{
+    const int id = defs.fieldIndex(QStringLiteral("fieldid"));
+    const int flag = defs.fieldIndex(QStringLiteral("headflag"));
+    const int format = defs.fieldIndex(QStringLiteral("displayformat"));
+    if (!defs.isActive() || id < 0 || format < 0)
+        return;
+    QHash<QString, int> decimals;
+    for (int r = 0; r < defs.rowCount(); ++r) {
+        if (flag >= 0 && defs.value(r, flag).toInt() != headFlag)
+            continue;
+        if (const int d = zx::fmt::maskDecimals(defs.text(r, format)); d > 0)
+            decimals.insert(defs.text(r, id).trimmed().toLower(), d);
+    }
+    if (decimals.isEmpty())
+        return;
+    // A reopened dataset makes its fields anew: they are given their decimals again.
+    const auto apply = [decimals](zx::DataSet& d) {
+        for (auto it = decimals.cbegin(); it != decimals.cend(); ++it)
+            if (zx::Field* f = d.findField(it.key()))
+                f->setDecimals(it.value());
+    };
+    ds.on(zx::DataSetEvent::AfterOpen, apply);
+    if (ds.isActive())
+        apply(ds);
 }
 
 QString textOf(const zx::DataSet& ds, const char* column)

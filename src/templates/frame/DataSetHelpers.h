@@ -22,6 +22,11 @@ zx::DataSet* newDataSet(QObject* parent, const char* name);
 void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql);
 void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql, const QVariantList& binds);
 
+// Gives each field of `ds` the decimals its definition's display format shows (the rows
+// of `defs`, gfield, with `headFlag`), now and after every open of `ds`: a field shown to
+// the fen then refuses an amount a double cannot keep to the fen.
+void keepShownDecimals(zx::DataSet& ds, const zx::DataSet& defs, int headFlag);
+
 // The current record's value of `column` as text or as a number: "" and 0 without a
 // current record or without that column.
 QString textOf(const zx::DataSet& ds, const char* column);

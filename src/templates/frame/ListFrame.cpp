@@ -520,6 +520,10 @@ void ListFrame::initDefinitions()
 {
     openWith(*data_gform, conn(), QStringLiteral("select * from gform where formid=%1").arg(FormId));
     openWith(*data_gfield, conn(), fieldQuery());
+    // What the header and detail rows' definitions show, their fields hold.
+    zx::tpl::keepShownDecimals(*client_hdtable, *data_gfield, 0);
+    if (DetailData)
+        zx::tpl::keepShownDecimals(*DetailData, *data_gfield, 1);
 }
 
 QString ListFrame::printMenuQuery() const

@@ -744,18 +744,29 @@ int entryIndex(const QStringList& list, const QString& name)
 
 } // namespace
 
-void TemplateFrame::calcOrRefuse(zx::Field& field, svc::Side side)
+void TemplateFrame::calcOrRefuse(zx::Field& field, svc::Side side, const std::function<void()>& carry)
 {
-    try {
+    const auto calc = [&] {
         mainform->calctotal(caller(), field.fieldName(), side);
+        carry();
+    };
+    try {
+        calc();
     } catch (const zx::FieldError&) {
-        // A result its field cannot take (a product past the largest number) refuses the
-        // entry that led to it: the field takes back its value, and what it computes.
+        // A result its field cannot take (a product or a sum past what the field keeps)
+        // refuses the entry that led to it: the field takes back its value, and what it
+        // computes and carries. A row posted to carry its sum is posted as it was.
+        zx::DataSet& rows = *field.dataSet();
+        const bool posted = rows.state() == zx::DataSetState::Browse;
         {
             ReadyOff off(*this);
+            if (posted)
+                rows.edit();
             field.setValue(field.priorValue());
         }
-        mainform->calctotal(caller(), field.fieldName(), side);
+        calc();
+        if (posted && rows.state() != zx::DataSetState::Browse)
+            rows.post();
         throw;
     }
 }
@@ -765,19 +776,20 @@ void TemplateFrame::client_DTChange(zx::Field& field)
     if (!Ready || !mainform || !client_dttable)
         return;
     const QString name = field.fieldName();
-    calcOrRefuse(field, svc::Side::Detail);
-    if (!DetailSumText.contains(name, Qt::CaseInsensitive))
-        return;
-    client_dttable->post();
-    const int i = entryIndex(DetailSumFields, name);
-    // The lists pair up to the shorter one.
-    if (i >= 0 && i < MasterSumFields.size() && client_hdtable && client_hdtable->isActive()) {
-        const double total = footerSum(dbg1, client_dttable, name);
-        client_hdtable->edit();
-        client_hdtable->fieldByName(MasterSumFields.at(i))->setAsFloat(total);
-    }
-    if (client_dttable && !client_dttable->isEmpty())
-        client_dttable->edit();
+    calcOrRefuse(field, svc::Side::Detail, [&] {
+        if (!DetailSumText.contains(name, Qt::CaseInsensitive))
+            return;
+        client_dttable->post();
+        const int i = entryIndex(DetailSumFields, name);
+        // The lists pair up to the shorter one.
+        if (i >= 0 && i < MasterSumFields.size() && client_hdtable && client_hdtable->isActive()) {
+            const double total = footerSum(dbg1, client_dttable, name);
+            client_hdtable->edit();
+            client_hdtable->fieldByName(MasterSumFields.at(i))->setAsFloat(total);
+        }
+        if (client_dttable && !client_dttable->isEmpty())
+            client_dttable->edit();
+    });
 }
 
 void TemplateFrame::client_detailChange(zx::Field& field)
@@ -785,18 +797,19 @@ void TemplateFrame::client_detailChange(zx::Field& field)
     if (!Ready || !mainform || !client_detailtable)
         return;
     const QString name = field.fieldName();
-    calcOrRefuse(field, svc::Side::SubDetail);
-    const int i = entryIndex(SUBDetailSumFields, name);
-    if (i < 0 || i >= SUBMasterSumFields.size())
-        return;
-    client_detailtable->post();
-    client_detailtable->edit();
-    if (!client_dttable || client_dttable->isEmpty())
-        return;
-    const double total = footerSum(dbg2, client_detailtable, name);
-    client_dttable->edit();
-    client_dttable->fieldByName(SUBMasterSumFields.at(i))->setAsFloat(total);
-    client_dttable->post();
+    calcOrRefuse(field, svc::Side::SubDetail, [&] {
+        const int i = entryIndex(SUBDetailSumFields, name);
+        if (i < 0 || i >= SUBMasterSumFields.size())
+            return;
+        client_detailtable->post();
+        client_detailtable->edit();
+        if (!client_dttable || client_dttable->isEmpty())
+            return;
+        const double total = footerSum(dbg2, client_detailtable, name);
+        client_dttable->edit();
+        client_dttable->fieldByName(SUBMasterSumFields.at(i))->setAsFloat(total);
+        client_dttable->post();
+    });
 }
 
 namespace {

@@ -200,9 +200,9 @@ public:
     // Formula fields and sums carried up, for a changed header, detail or sub-detail field.
     void client_HDChange(zx::Field& field) override;
     void client_DTChange(zx::Field& field);
-    // The formulas that depend on a line's field; an entry whose result cannot be kept is
-    // refused whole.
-    void calcOrRefuse(zx::Field& field, zx::svc::Side side);
+    // The formulas that depend on a line's field, then `carry` (its sums into the record
+    // above); an entry whose result or sum cannot be kept is refused whole.
+    void calcOrRefuse(zx::Field& field, zx::svc::Side side, const std::function<void()>& carry);
     void client_detailChange(zx::Field& field);
     // The sum pairs carried up again, for rows that changed as a set (a row deleted, a
     // new row or an edit cancelled) where no summed field changed: the detail sums into

@@ -178,14 +178,18 @@ TEST_F(Postings, AmountsAreWholeFenAndUsagesKeepTheirReadingsDecimals)
               QStringList{QStringLiteral("41.3")});
 }
 
-// A number that is not finite, typed or computed, is refused at entry with the caption of
-// the field it would go into; nothing of it is stored.
-TEST_F(Postings, ANumberThatIsNotFiniteIsRefusedAtEntry)
+// A number that is not finite, or past what its field keeps to the fen (a double holds 15
+// digits: an amount shown with 2 decimals stays below 10^13), typed or computed, is
+// refused at entry with the caption of the field it would go into; nothing of it is
+// stored, and the header holds the sum of its lines.
+TEST_F(Postings, ANumberPastWhatItsFieldHoldsIsRefusedAtEntry)
 {
     auto* w = qobject_cast<Ttype05*>(open(5, 2001, QString()));
     ASSERT_NE(w, nullptr);
     setField(w->client_hdtable, "cltcode", QStringLiteral("K0001"));
     zx::DataSet* d = w->client_dttable;
+    zx::Field* header = w->client_hdtable->fieldByName(QStringLiteral("totalmoney"));
+    const auto line = [d](const char* field) { return d->fieldByName(QString::fromLatin1(field))->asFloat(); };
     w->BT_ADDClick();
     d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F04"));
     d->fieldByName(QStringLiteral("price"))->setValue(150);
@@ -194,33 +198,88 @@ TEST_F(Postings, ANumberThatIsNotFiniteIsRefusedAtEntry)
     const struct {
         const char* field;
         QVariant value;
-        const char* caption;
+        const char* caption; // the field named in the refusal; nullptr: taken
     } cases[] = {
         {"quantity", QStringLiteral("inf"), "数量"},
         {"quantity", QStringLiteral("nan"), "数量"},
         {"quantity", std::numeric_limits<double>::infinity(), "数量"},
-        {"quantity", QStringLiteral("9e307"), "金额"}, // 150 times it is past the largest double
+        {"quantity", QStringLiteral("9e305"), "数量"},
+        {"quantity", QStringLiteral("1e12"), "金额"},  // 150 times it is 1.5e14
+        {"price", QStringLiteral("1e14"), "单价"},
+        {"price", 9.9e12, "金额"},                     // twice it
+        {"quantity", QStringLiteral("66666666666.66"), nullptr}, // 9999999999999.00
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
+        const double quantity = line("quantity"), price = line("price"), amount = line("totalmoney");
         d->edit();
         try {
             d->fieldByName(QString::fromLatin1(c.field))->setValue(c.value);
-            ADD_FAILURE() << "taken";
+            d->post();
+            EXPECT_EQ(c.caption, nullptr) << "taken";
         } catch (const zx::Error& e) {
+            ASSERT_NE(c.caption, nullptr) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.caption))) << e.message().toStdString();
+            EXPECT_EQ(line("quantity"), quantity) << "the entry is refused whole";
+            EXPECT_EQ(line("price"), price);
+            EXPECT_EQ(line("totalmoney"), amount);
+            d->cancel();
         }
-        EXPECT_EQ(d->fieldByName(QStringLiteral("quantity"))->asFloat(), 2) << "the entry is refused whole";
-        d->cancel();
-        EXPECT_TRUE(std::isfinite(d->fieldByName(QStringLiteral("totalmoney"))->asFloat()));
-        EXPECT_TRUE(std::isfinite(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat()));
+        EXPECT_TRUE(std::isfinite(line("totalmoney")));
+        EXPECT_EQ(header->asFloat(), d->sum(QStringLiteral("totalmoney")));
     }
+    EXPECT_EQ(line("totalmoney"), 9999999999999.0);
+
+    // Lines each inside the bound whose sum is past it: the line that would carry the
+    // header past it is refused, naming the header's field.
+    w->BT_ADDClick();
+    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F04"));
+    d->fieldByName(QStringLiteral("price"))->setValue(150);
+    const QVariant quantity = d->fieldByName(QStringLiteral("quantity"))->value();
+    try {
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        d->post();
+        ADD_FAILURE() << "taken";
+    } catch (const zx::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("合计金额"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(d->fieldByName(QStringLiteral("quantity"))->value(), quantity) << "the entry is refused whole";
+    EXPECT_EQ(line("totalmoney"), 0);
+    EXPECT_EQ(header->asFloat(), d->sum(QStringLiteral("totalmoney")));
+    d->deleteRecord();
+    EXPECT_EQ(header->asFloat(), 9999999999999.0);
+
     w->BT_saveClick();
     const QString code = w->headText(QStringLiteral("doccode"));
-    EXPECT_EQ(db.stored(QStringLiteral("select h.totalmoney || '|' || d.quantity || '|' || d.totalmoney from chargedoc_h h "
+    EXPECT_EQ(db.stored(QStringLiteral("select h.totalmoney || '|' || sum(d.totalmoney) || '|' || count(*) from chargedoc_h h "
                                        "join chargedoc_d d on d.doccode = h.doccode where h.doccode='%1'")
                             .arg(code)),
-              QStringList{QStringLiteral("300.0|2.0|300.0")});
+              QStringList{QStringLiteral("9999999999999.0|9999999999999.0|1")});
+}
+
+// A typed amount whose sum the header cannot keep is refused whole: the line keeps the
+// amount it had, and the header the sum of the lines.
+TEST_F(Postings, ATypedAmountWhoseSumIsPastTheHeaderIsRefused)
+{
+    auto* w = qobject_cast<Ttype05*>(open(5, 2003, QString()));
+    ASSERT_NE(w, nullptr);
+    zx::DataSet* d = w->client_dttable;
+    zx::Field* amount = d->fieldByName(QStringLiteral("totalmoney"));
+    for (const double typed : {6e12, 6e12}) {
+        w->BT_ADDClick();
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F01"));
+        const QVariant before = amount->value();
+        try {
+            amount->setValue(typed);
+            d->post();
+        } catch (const zx::Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("票面金额"))) << e.message().toStdString();
+            EXPECT_EQ(amount->value(), before) << "the entry is refused whole";
+        }
+        EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(),
+                  d->sum(QStringLiteral("totalmoney")));
+    }
+    EXPECT_EQ(d->sum(QStringLiteral("totalmoney")), 6e12);
 }
 
 // 取消 takes back a confirmation only: a document processed further stays as it is; and
