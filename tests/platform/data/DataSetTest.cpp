@@ -155,6 +155,45 @@ TEST_F(Fields, GbkByteSizeCutsOnCharacterBoundary)
     EXPECT_EQ(t.fieldByName(QStringLiteral("cap"))->asString(), QStringLiteral("ab物"));
 }
 
+// A field kept to some decimals takes only what a double keeps to the last of them (15
+// significant digits); a field without takes any finite number.
+TEST_F(Fields, AFieldKeptToDecimalsTakesOnlyWhatADoubleKeepsToThem)
+{
+    DataSet t;
+    t.addFieldDef(QStringLiteral("f"), FieldType::Double);
+    t.createDataSet();
+    t.append();
+    Field* f = t.fieldByName(QStringLiteral("f"));
+    f->setDisplayLabel(QStringLiteral("金额"));
+    const struct {
+        int decimals;
+        QVariant value;
+        bool taken;
+    } cases[] = {
+        {0, 1e15, true},
+        {2, QStringLiteral("9999999999999.99"), true},
+        {2, -9999999999999.99, true},
+        {2, 1e13, false},
+        {2, QStringLiteral("-1e13"), false},
+        {4, 99999999999.9999, true},
+        {4, 1e11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        f->setDecimals(c.decimals);
+        f->clear();
+        try {
+            f->setValue(c.value);
+            EXPECT_TRUE(c.taken);
+            EXPECT_EQ(f->asFloat(), c.value.toDouble());
+        } catch (const FieldError& e) {
+            EXPECT_FALSE(c.taken);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("金额"))) << e.message().toStdString();
+            EXPECT_TRUE(f->isNull());
+        }
+    }
+}
+
 TEST_F(Editing, NavigationAndRecordNumbers)
 {
     EXPECT_EQ(ds.recordCount(), 5);

@@ -106,6 +106,16 @@ TEST(Format, FormatNumber)
             << c.v << " " << c.mask;
 }
 
+TEST(Format, MaskDecimalsAreTheMostAnySectionShows)
+{
+    const struct {
+        const char* mask;
+        int decimals;
+    } cases[] = {{"0.00", 2}, {"#,##0.##", 2}, {"0", 0}, {"", 0}, {"#,##0", 0}, {"0.0;(0.000);-", 3}, {"0.00%", 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fmt::maskDecimals(QString::fromLatin1(c.mask)), c.decimals) << c.mask;
+}
+
 TEST(Format, FormatDateTime)
 {
     const QDateTime dt(QDate(2024, 5, 1), QTime(9, 5, 7, 45));
