@@ -55,16 +55,17 @@ QStringList buildScripts(const QStringList& fixtures)
     return out;
 }
 
-std::thread holdWriteLock(const QString& path, int ms)
+std::thread holdWriteLock(const QString& path, int ms, LockOut lockOut)
 {
     // The caller goes on only once the lock is held: a lock taken late would make a test
     // of waiting pass without any wait.
     std::promise<QString> held;
     std::future<QString> failure = held.get_future();
-    std::thread holder([file = QFile::encodeName(path), ms, held = std::move(held)]() mutable {
+    const char* begin = lockOut == LockOut::Readers ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    std::thread holder([file = QFile::encodeName(path), ms, begin, held = std::move(held)]() mutable {
         sqlite3* h = nullptr;
         const bool locked = sqlite3_open(file.constData(), &h) == SQLITE_OK
-            && sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            && sqlite3_exec(h, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
         held.set_value(locked ? QString() : QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"));
         if (locked) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -26,8 +26,10 @@ QStringList buildScripts(const QStringList& fixtures);
 
 // Another program saving: holds the write lock of the file at `path` for `ms` from a
 // connection of its own, then lets go having written nothing. Returns once the lock is
-// held; throws when it could not be taken.
-std::thread holdWriteLock(const QString& path, int ms);
+// held; throws when it could not be taken. Readers: locks readers out as well, as a save
+// does while it writes a file in rollback-journal mode.
+enum class LockOut { Writers, Readers };
+std::thread holdWriteLock(const QString& path, int ms, LockOut lockOut = LockOut::Writers);
 
 // Runs this test program again, only the test running now, in `environment` with the
 // variable `name` set to `value`: a test that must run in a process of its own (as another

@@ -9,13 +9,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSet>
-#include <QFile>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 using namespace zx;
@@ -297,16 +294,8 @@ TEST_F(Packets, RowsReadBetweenEventsWaitWhileTheConnectionWaitsForALockOrHoldsA
     const int before = list.rowCount();
     ASSERT_LT(before, kRows);
 
-    std::thread holder([file = QFile::encodeName(db.path())] {
-        sqlite3* h = nullptr;
-        sqlite3_open(file.constData(), &h);
-        sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
-        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
-    });
+    std::thread holder = test::holdWriteLock(db.path(), 1800, test::LockOut::Readers);
     const auto join = qScopeGuard([&holder] { holder.join(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EventServingWaiter waiter(list);
     list.setFetchInBackground(true);
     EXPECT_NO_THROW(c->begin());
