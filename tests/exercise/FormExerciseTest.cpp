@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 
 using namespace zx;
 
@@ -42,6 +43,11 @@ namespace {
 // The forms of the demo menu, by menu id (the menu-id box opens every one of them).
 const int kMenuForms[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 2001, 2003, 2005,
                           2007, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008, 3009, 3010, 8009, 8010, 8011};
+
+// The forms of the demo menu whose metadata is still a placeholder: they refuse to open,
+// saying why. None today. Any other form that refuses to open fails its exercise, and a
+// form named here that opens fails too, so that the list only names real placeholders.
+const std::set<int> kPlaceholderForms = {};
 
 int envInt(const char* name, int fallback)
 {
@@ -364,11 +370,13 @@ TEST_P(FormExercise, KeysAndClicksLeaveTheWindowAnsweringAndTheDatabaseSound)
     SCOPED_TRACE(QStringLiteral("menu %1, seed %2 (ZORIX_EXERCISE_SEED=%2 repeats it)").arg(menuId).arg(seed).toStdString());
 
     QPointer<FormTemplate> w = openByMenuId(menuId);
+    const bool placeholder = kPlaceholderForms.count(menuId) > 0;
     if (!w) {
-        // A form whose metadata is still a placeholder refuses to open, and says why.
         ASSERT_FALSE(messages.texts().isEmpty()) << "the form did not open and said nothing";
-        GTEST_SKIP() << "the form refused to open: " << messages.texts().join('|').toStdString();
+        ASSERT_TRUE(placeholder) << "the form refused to open: " << messages.texts().join('|').toStdString();
+        GTEST_SKIP() << "a placeholder form refused to open: " << messages.texts().join('|').toStdString();
     }
+    EXPECT_FALSE(placeholder) << "the form opens: it is no placeholder any more";
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     readTables(w->FormId);
