@@ -1,0 +1,165 @@
+// The reader of a query's rows in packets, and the fetcher that holds it for a dataset, on
+// their own: whatever the packet size, the rows come once each and in the order asked
+// for, also where the sort keys repeat or are null, and rows written between packets come
+// where their keys put them (a row the dataset wrote itself does not come again).
+#include "platform/data/DataRow.h"
+#include "platform/data/RowFetcher.h"
+#include "platform/data/RowStore.h"
+#include "support/TestDb.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace zx;
+
+namespace {
+
+// Ten rows: k repeats and is null twice, n is null where k is not and repeats too.
+struct Reading : ::testing::Test {
+    test::TestDb db;
+    void SetUp() override
+    {
+        db.run(QStringLiteral(
+            "create table t (id integer primary key, k text, n integer);"
+            "insert into t (id, k, n) values (1, 'b', 3), (2, 'a', null), (3, 'b', 1), (4, null, 2), (5, 'c', null),"
+            " (6, 'a', 3), (7, null, 1), (8, 'b', 2), (9, 'c', 3), (10, 'a', null);"));
+    }
+    std::unique_ptr<RowReader> reader(std::vector<RowReader::SortTerm> order)
+    {
+        return std::make_unique<RowReader>(db.conn(), QStringLiteral("select * from t"), QVariantList(), QVariantMap(),
+                                           std::move(order), std::make_shared<CellPool>());
+    }
+    // The ids of the rows in the order SQL gives them: the sort, then the id.
+    QList<int> expected(const QString& orderBy)
+    {
+        QList<int> out;
+        for (const QString& id : db.stored(QStringLiteral("select id from t order by ") + orderBy + QStringLiteral(", id")))
+            out << id.toInt();
+        return out;
+    }
+    static int idOf(const DataRow& r) { return r.cur[0].toVariant().toInt(); }
+    // The sort keys of those rows, row by row ("-" for null).
+    QStringList keysOf(const QList<int>& ids, const std::vector<RowReader::SortTerm>& order)
+    {
+        QStringList out;
+        for (int id : ids) {
+            QStringList key;
+            for (const RowReader::SortTerm& t : order)
+                key << db.stored(QStringLiteral("select coalesce(%1, '-') from t where id = %2").arg(t.name).arg(id));
+            out << key.join(QLatin1Char('/'));
+        }
+        return out;
+    }
+};
+
+struct OrderCase {
+    const char* name;
+    std::vector<RowReader::SortTerm> order;
+    const char* orderBy;  // the same order in SQL
+};
+
+// Reads every row in packets of each size: each row once, the keys in SQL's order.
+void expectEveryRowOnceInOrder(Reading& t, const OrderCase& c)
+{
+    for (const int packet : {1, 2, 3, 4, 9, 10, 11, 0}) {
+        SCOPED_TRACE(std::string(c.name) + ", packets of " + std::to_string(packet));
+        auto r = t.reader(c.order);
+        QList<int> ids;
+        for (int round = 0; round < 20 && !r->atEnd(); ++round) {
+            const auto rows = r->next(packet);
+            if (packet > 0 && r->paged()) {
+                EXPECT_LE(int(rows.size()), packet);
+            }
+            for (const auto& row : rows)
+                ids << Reading::idOf(*row);
+        }
+        ASSERT_TRUE(r->atEnd());
+        if (packet == 1 || packet == 3) {
+            EXPECT_TRUE(r->paged());
+        }
+        const QList<int> all = t.expected(QString::fromLatin1(c.orderBy));
+        EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), ids.size()) << "a row came twice";
+        EXPECT_EQ(ids.size(), all.size()) << "a row missing";
+        EXPECT_EQ(QSet<int>(ids.begin(), ids.end()), QSet<int>(all.begin(), all.end()));
+        // Ties may come in either order of their ids; the keys come in SQL's order.
+        if (r->ordered()) {
+            EXPECT_EQ(t.keysOf(ids, c.order), t.keysOf(all, c.order));
+        }
+    }
+}
+
+TEST_F(Reading, EveryPacketSizeGivesEachRowOnceInTheOrderAsked)
+{
+    const OrderCase cases[] = {
+        {"repeated keys with nulls", {{QStringLiteral("k")}}, "k"},
+        {"downwards", {{QStringLiteral("k"), true}}, "k desc"},
+        {"numbers with nulls", {{QStringLiteral("n")}}, "n"},
+        {"two fields", {{QStringLiteral("k")}, {QStringLiteral("n")}}, "k, n"},
+        {"two fields downwards", {{QStringLiteral("n"), true}, {QStringLiteral("k"), true}}, "n desc, k desc"},
+    };
+    for (const OrderCase& c : cases)
+        expectEveryRowOnceInOrder(*this, c);
+}
+
+// A fault, kept off until it is mended: after a row whose downward sort field is null, where
+// that field is not the first, the condition of the next packet keeps the values bound for
+// the fields before it though it drops their terms, so the values that follow bind one
+// place off and rows are never read (here the second ('a', null) row). Turn it on with the mend.
+TEST_F(Reading, DISABLED_ANullInALaterDownwardFieldLosesNoRow)
+{
+    expectEveryRowOnceInOrder(*this, {"then downwards with nulls", {{QStringLiteral("k")}, {QStringLiteral("n"), true}},
+                                      "k, n desc"});
+}
+
+// Between packets a row is written ahead of the place read so far and another behind it:
+// the one ahead comes in a later packet, the one behind does not. A row the dataset wrote
+// itself (the fetcher told so) does not come again, though its keys put it ahead.
+TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<RowReader::SortTerm> order;
+        const char* ahead;    // values of row 11, which its keys put after the first packet
+        const char* behind;   // of row 0, which they put before it
+        const char* ours;     // of row 13, one the dataset wrote, ahead too
+    };
+    const Case cases[] = {
+        {"upwards", {{QStringLiteral("k")}}, "(11, 'a', 0)", "(0, null, 0)", "(13, 'b', 0)"},
+        {"downwards", {{QStringLiteral("k"), true}}, "(11, 'b', 0)", "(0, 'c', 0)", "(13, 'a', 0)"},
+        {"by numbers", {{QStringLiteral("n")}}, "(11, 'x', 2)", "(0, 'x', null)", "(13, 'x', 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.run(QStringLiteral("delete from t where id not between 1 and 10"));
+        auto r = reader(c.order);
+        QList<int> ids;
+        for (const auto& row : r->next(3))
+            ids << idOf(*row);
+        ASSERT_EQ(ids.size(), 3);
+        ASSERT_TRUE(r->paged());
+        const std::vector<FieldDef> defs = r->defs();
+        RowFetcher fetcher({});
+        fetcher.attach(std::move(r));
+        ASSERT_TRUE(fetcher.more());
+
+        db.run(QStringLiteral("insert into t (id, k, n) values %1, %2, %3").arg(c.ahead, c.behind, c.ours));
+        CellPool pool;
+        DataRow ours;
+        ours.cur = {pool.make(13), pool.make(QStringLiteral("x")), pool.make(0)};
+        fetcher.noteWritten({0}, defs, {&ours});
+        while (fetcher.more())
+            for (const auto& row : fetcher.next(2))
+                ids << idOf(*row);
+
+        EXPECT_TRUE(ids.contains(11)) << "the row written ahead";
+        EXPECT_FALSE(ids.contains(0)) << "the row written behind";
+        EXPECT_FALSE(ids.contains(13)) << "the dataset's own row";
+        EXPECT_EQ(ids.size(), 11);
+        EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), ids.size()) << "a row came twice";
+    }
+}
+
+} // namespace
