@@ -657,14 +657,13 @@ void DataGrid::handleKey(QKeyEvent* e)
         e->accept();
         return;
     case Qt::Key_Tab:
-        if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-            moveToNextCell(!(mods & Qt::ShiftModifier));
-            e->accept();
-            return;
-        }
-        break;
     case Qt::Key_Backtab:
-        moveToNextCell(false);
+        if (mods & Qt::AltModifier)
+            break;
+        if (mods & Qt::ControlModifier)
+            leaveGrid(e->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        else
+            tabKey(e->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
         e->accept();
         return;
     case Qt::Key_Insert:
@@ -746,10 +745,12 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
         return false;  // the delegate closes the editor
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (mods & (Qt::ControlModifier | Qt::AltModifier))
+        if (mods & Qt::AltModifier)
             return false;
-        if (finishEditor(editor))
-            moveToNextCell(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        if (mods & Qt::ControlModifier)
+            leaveGrid(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        else if (finishEditor(editor))
+            tabKey(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -825,6 +826,51 @@ bool DataGrid::moveToNextCell(bool forward)
         return true;
     }
     return false;
+}
+
+void DataGrid::tabKey(bool forward)
+{
+    if (!m_tabLeavesAtEnd)
+        moveToNextCell(forward);
+    else if ((forward && atLastCell()) || !moveToNextCell(forward))
+        leaveGrid(forward);
+}
+
+bool DataGrid::atLastCell() const
+{
+    if (!m_ds || !m_ds->isActive() || m_ds->canFetchMore())
+        return false;
+    const QModelIndex cur = currentIndex();
+    const int row = cur.isValid() ? cur.row() : m_ds->currentRow();
+    if (row < 0 || row + 1 < m_model->rowCount())
+        return false;
+    for (int i = cur.isValid() ? cur.column() + 1 : 0; i < columnCount(); ++i)
+        if (column(i)->visible())
+            return false;
+    return true;
+}
+
+bool DataGrid::leaveGrid(bool forward)
+{
+    QPointer<DataGrid> self(this);
+    if (QWidget* ed = m_delegate->openEditor(); ed && !finishEditor(ed))
+        return false;  // the text refused has been said; the editor keeps it
+    if (!self)
+        return false;
+    const bool left = guard(this, [&] {
+        if (!m_ds || !m_ds->isActive())
+            return;
+        if (m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean)
+            m_ds->cancel();
+        else
+            m_ds->checkBrowseMode();
+    });
+    if (!self)
+        return false;
+    // The focus comes back from the closed cell editor: a refused row keeps it here; else
+    // it goes on from the grid, past the view's own Tab handling (which moves between cells).
+    setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return left && QWidget::focusNextPrevChild(forward);
 }
 
 void DataGrid::appendRow()

@@ -101,6 +101,14 @@ public:
     // Enter commits the cell and moves to the next column, wrapping to the next row.
     void setEnterAsTab(bool on) { m_enterAsTab = on; }
     bool enterAsTab() const { return m_enterAsTab; }
+    // Tab in the last cell of the last row leaves the grid for the next control instead of
+    // appending a row, and so does Tab where no cell follows (shift+Tab in the first
+    // cell: the control before). Ctrl+Tab (ctrl+shift+Tab) leaves from anywhere, whatever
+    // this says. The row is left as a move to another row leaves it: posted with its
+    // checks (refused: the grid keeps the focus), or dropped when it is a blank row the
+    // cursor appended.
+    void setTabLeavesAtEnd(bool on) { m_tabLeavesAtEnd = on; }
+    bool tabLeavesAtEnd() const { return m_tabLeavesAtEnd; }
     // The current row is tinted across all its cells.
     void setRowHighlight(bool on);
     bool rowHighlight() const { return m_rowHighlight; }
@@ -228,6 +236,11 @@ private:
     bool writeEditor(QWidget* editor);
     bool finishEditor(QWidget* editor);
     bool moveToNextCell(bool forward);  // false: no cell to go to
+    void tabKey(bool forward);
+    bool atLastCell() const;
+    // Leaves the row as a move would and gives the focus to the next (previous) control;
+    // false when the row was refused and the grid keeps the focus.
+    bool leaveGrid(bool forward);
     void appendRow();
     void insertRow();
     void toFirstEditableCell();
@@ -265,6 +278,7 @@ private:
 
     Operations m_ops = AllOperations;
     bool m_enterAsTab = false;
+    bool m_tabLeavesAtEnd = false;
     bool m_multiSelect = false;
     bool m_rowHighlight = false;
     int m_frozen = 0;

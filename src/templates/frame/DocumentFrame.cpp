@@ -55,6 +55,10 @@ DocumentFrame::DocumentFrame(TemplateKind kind, const FormSetup& setupForm) : Te
     if (traits().detailGrid) {
         client_dttable->on(zx::DataSetEvent::AfterInsert, [this](zx::DataSet&) { client_dttableAfterInsert(); });
         client_dttable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { dtTableAfterScroll(); });
+        // A keyboard walks the header, the lines, then on to what follows them: Enter and
+        // Down add a line, Tab past the last one leaves.
+        if (dbg1)
+            dbg1->setTabLeavesAtEnd(true);
     }
 }
 

@@ -452,3 +452,67 @@ TEST_F(DemoDocs, ALineAddedWithDownTakesWhatIsTypedAtOnce)
     EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), "水费");
     EXPECT_EQ(messages.texts(), QStringList());
 }
+
+// A keyboard alone: from the grid's line to what follows it and back to the header. Tab
+// past the last cell posts the line and leaves; a blank line added by Down and left with
+// ctrl+Tab is dropped; shift+Tab in the first cell goes back to the last header editor.
+// Keys go to the window's focus widget, active or not.
+TEST_F(DemoDocs, TabLeavesTheDetailGridWithItsLinePosted)
+{
+    Ttype05* w = newCharge();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    zx::DataSet* d = w->client_dttable;
+    const auto inGrid = [w] { return w->focusWidget() == w->dbg1 || w->dbg1->isAncestorOf(w->focusWidget()); };
+    const auto key = [w](int k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w->dbg1, Qt::Key(k), mods);
+        QCoreApplication::processEvents();
+    };
+    const auto type = [&](const QString& text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w->focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    w->dbg1->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    ASSERT_EQ(d->rowCount(), 1);
+    type(QStringLiteral("F04"));
+    key(Qt::Key_Return);
+    for (int i = 0; i < 10 && w->dbg1->selectedField().compare("quantity", Qt::CaseInsensitive) != 0; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(w->dbg1->selectedField().toLower(), "quantity");
+    type(QStringLiteral("2"));
+    int most = 1;
+    for (int i = 0; i < 10 && inGrid(); ++i) {
+        key(Qt::Key_Tab);
+        most = std::max(most, d->rowCount());
+    }
+    EXPECT_FALSE(inGrid());
+    EXPECT_EQ(most, 1) << "Tab past the last cell leaves rather than adds a line";
+    EXPECT_EQ(d->state(), zx::DataSetState::Browse);
+    EXPECT_EQ(d->rowCount(), 1);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 300);
+
+    w->dbg1->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    ASSERT_EQ(d->rowCount(), 2);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(inGrid());
+    EXPECT_EQ(d->rowCount(), 1) << "the blank line is dropped";
+
+    w->dbg1->setFocus(Qt::TabFocusReason);
+    w->dbg1->setSelectedIndex(0);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QString backTo;
+    for (const auto& f : w->Panel3->fields())
+        if (f.editor && (f.editor == w->focusWidget() || f.editor->isAncestorOf(w->focusWidget())))
+            backTo = f.fieldId;
+    EXPECT_EQ(backTo, "hdtext") << "备注, the last header editor that takes input";
+
+    w->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList());
+    const QString code = w->headText(QStringLiteral("doccode"));
+    EXPECT_EQ(db.stored(QStringLiteral("select h.totalmoney || '|' || count(*) || '|' || sum(d.quantity) from chargedoc_h h "
+                                       "join chargedoc_d d on d.doccode = h.doccode where h.doccode='%1'")
+                            .arg(code)),
+              QStringList{QStringLiteral("300.0|1|2.0")});
+}
