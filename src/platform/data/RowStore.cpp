@@ -312,16 +312,18 @@ struct RowReader::Impl {
         keys.emplace_back(QStringLiteral("_rowid_"), false);
         QStringList alternatives;
         for (size_t j = 0; j < keys.size(); ++j) {
+            const QVariant& v = lastKey[j];
+            const bool null = !v.isValid() || v.isNull();
+            // Descending, nulls come last: nothing is after a null here. Skipped before the
+            // equal terms bind their values, or every value after would bind one place off.
+            if (keys[j].second && null)
+                continue;
             QStringList parts;
             for (size_t k = 0; k < j; ++k) {
                 parts << keys[k].first + QStringLiteral(" is ?");
                 binds << lastKey[k];
             }
-            const QVariant& v = lastKey[j];
-            const bool null = !v.isValid() || v.isNull();
-            if (keys[j].second) {  // descending: nulls come last
-                if (null)
-                    continue;
+            if (keys[j].second) {
                 parts << QStringLiteral("(%1 < ? or %1 is null)").arg(keys[j].first);
                 binds << v;
             } else if (null) {

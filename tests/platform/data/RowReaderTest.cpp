@@ -104,11 +104,11 @@ TEST_F(Reading, EveryPacketSizeGivesEachRowOnceInTheOrderAsked)
         expectEveryRowOnceInOrder(*this, c);
 }
 
-// A fault, kept off until it is mended: after a row whose downward sort field is null, where
-// that field is not the first, the condition of the next packet keeps the values bound for
-// the fields before it though it drops their terms, so the values that follow bind one
-// place off and rows are never read (here the second ('a', null) row). Turn it on with the mend.
-TEST_F(Reading, DISABLED_ANullInALaterDownwardFieldLosesNoRow)
+// After a row whose downward sort field is null, where that field is not the first, the
+// condition of the next packet once kept the values bound for the fields before it though it
+// dropped their terms: the values that followed bound one place off and rows were never read
+// (here the second ('a', null) row).
+TEST_F(Reading, ANullInALaterDownwardFieldLosesNoRow)
 {
     expectEveryRowOnceInOrder(*this, {"then downwards with nulls", {{QStringLiteral("k")}, {QStringLiteral("n"), true}},
                                       "k, n desc"});
