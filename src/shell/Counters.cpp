@@ -33,7 +33,8 @@ QString blockKey(zx::Connection& conn, const QString& table, const QString& colu
     return conn.name() + QChar(0x1f) + table.trimmed().toLower() + QChar(0x1f) + column.trimmed().toLower();
 }
 
-// The counter moved on by `count` under one write lock; the last value it gives.
+// The counter moved on by `count` and read under one write lock, so that no other copy can
+// slip in between; the last value it gives.
 qint64 drawCounters(zx::Connection& conn, const QString& nodename, int count)
 {
     zx::Transaction tx(conn);
@@ -51,18 +52,7 @@ qint64 drawCounters(zx::Connection& conn, const QString& nodename, int count)
 
 QString drawCounter(zx::Connection& conn, const QString& nodename)
 {
-    // Increment and read under one write lock: no other copy can slip in between.
-    zx::Transaction tx(conn);
-    if (conn.rawExec(QStringLiteral("update _sysParameters set nodeid=nodeid+1 where nodename=?"), {nodename}) < 1)
-        throw zx::DbError(QStringLiteral("计数器 %1 不存在 (_sysParameters)，不能生成新编号").arg(nodename));
-    QSqlQuery q = conn.rawQuery(QStringLiteral("select nodeid from _sysParameters where nodename=?"), {nodename});
-    const bool found = q.next();
-    const QVariant value = found ? q.value(0) : QVariant();
-    q.finish();
-    if (!found || value.isNull())
-        throw zx::DbError(QStringLiteral("计数器 %1 没有数值 (_sysParameters)，不能生成新编号").arg(nodename));
-    tx.commit();
-    return QString::number(value.toLongLong());
+    return QString::number(drawCounters(conn, nodename, 1));
 }
 
 } // namespace
