@@ -450,25 +450,8 @@ bool DataEditor::keyEvent(QKeyEvent* e)
         if (!commit() || !self)
             return true;
     }
-    if (onKeyDown && onKeyDown(e))
+    if (runKeyHooks(e, m_self, m_self, m_link->m_skipHooks))
         return true;
-    if (!self)
-        return true;
-    if (onKeyPress && !e->text().isEmpty()) {
-        const QChar was = e->text().at(0);
-        QChar ch = was;
-        onKeyPress(ch);
-        if (!self)
-            return true;
-        if (ch.isNull())
-            return true;
-        if (ch != was) {
-            QKeyEvent again(e->type(), e->key(), e->modifiers(), QString(ch), e->isAutoRepeat(), ushort(e->count()));
-            QScopedValueRollback<bool> g(m_link->m_skipHooks, true);
-            QCoreApplication::sendEvent(m_self, &again);
-            return true;
-        }
-    }
     if (e->key() == Qt::Key_Escape && m_modified) {
         load();  // Escape takes back what was typed
         return true;

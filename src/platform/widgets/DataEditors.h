@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/widgets/KeyHooks.h"
+
 class QKeyEvent;
 
 namespace zx {
@@ -26,7 +28,7 @@ class DataSet;
 class Field;
 
 // What every data-aware editor has; the editors below derive from it beside their widget.
-class DataEditor {
+class DataEditor : public KeyHooks {
 public:
     virtual ~DataEditor();
     DataEditor(const DataEditor&) = delete;
@@ -67,10 +69,7 @@ public:
     // the field's caption. Given to the dataset for its messages once the editor shows.
     QString caption() const;
 
-    // Before the editor's own handling of a key; true consumes it.
-    std::function<bool(QKeyEvent*)> onKeyDown;
-    // For typed characters; setting the character to QChar() drops it.
-    std::function<void(QChar&)> onKeyPress;
+    // onKeyDown and onKeyPress (KeyHooks) run before the editor's own handling of a key.
     // When the focus leaves the editor, after its value was written.
     std::function<void()> onExit;
 

@@ -585,32 +585,7 @@ void DataGrid::pressEditButton(const QModelIndex& index)
 
 bool DataGrid::runKeyHooks(QKeyEvent* e, QWidget* target)
 {
-    QPointer<DataGrid> self(this);
-    if (onKeyDown && onKeyDown(e)) {
-        e->accept();
-        return true;
-    }
-    if (!self)
-        return true;
-    if (onKeyPress && !e->text().isEmpty()) {
-        const QChar was = e->text().at(0);
-        QChar ch = was;
-        onKeyPress(ch);
-        if (!self)
-            return true;
-        if (ch.isNull()) {
-            e->accept();
-            return true;
-        }
-        if (ch != was) {
-            QKeyEvent again(e->type(), e->key(), e->modifiers(), QString(ch), e->isAutoRepeat(), ushort(e->count()));
-            QScopedValueRollback<bool> g(m_skipHooks, true);
-            QCoreApplication::sendEvent(target, &again);
-            e->accept();
-            return true;
-        }
-    }
-    return false;
+    return KeyHooks::runKeyHooks(e, this, target, m_skipHooks);
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* e)

@@ -7,6 +7,7 @@
 // Besides plain cells: pick lists, ellipsis buttons, "1"/"0" check boxes, a footer
 // row of sums, multi-line titles with shared bands, frozen columns, multi-row
 // selection, allowed operations, Enter moving like Tab, and key hooks for templates.
+#include "platform/widgets/KeyHooks.h"
 #include "platform/widgets/GridColumn.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ class FrozenView;
 class GridFindDialog;
 struct GridFindOptions;
 
-class DataGrid : public QTableView {
+class DataGrid : public QTableView, public KeyHooks {
     Q_OBJECT
 public:
     enum Operation { OpInsert = 1, OpUpdate = 2, OpDelete = 4, OpAppend = 8 };
@@ -151,12 +152,7 @@ public:
     // where the next keys would change another record.
     void keyboardSearch(const QString&) override {}
 
-    // ---- Hooks ----
-    // Before the grid's own handling of a key (also while a cell is being edited);
-    // true consumes the key.
-    std::function<bool(QKeyEvent*)> onKeyDown;
-    // For typed characters; setting the character to QChar() drops it.
-    std::function<void(QChar&)> onKeyPress;
+    // ---- Hooks ---- (onKeyDown and onKeyPress: KeyHooks)
     // Asked before the grid's own delete (Ctrl+Del); no hook deletes without asking.
     std::function<bool()> confirmDelete;
     // The grid's own new row (Insert, Down or Tab past the last row, a pasted line past
@@ -230,7 +226,7 @@ private:
     bool armClickEdit(const QModelIndex& index);
     void noteEditTrigger(EditTrigger trigger);
     void openClickedEditor();
-    bool runKeyHooks(QKeyEvent* e, QWidget* target);
+    bool runKeyHooks(QKeyEvent* e, QWidget* target);  // the hooks, with this grid's skip flag
     void handleKey(QKeyEvent* e);
     // Writes the editor's text; false when the field refused it (said once, text kept).
     bool writeEditor(QWidget* editor);
