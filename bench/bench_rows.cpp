@@ -92,6 +92,18 @@ void BM_GotoEveryBookmark(benchmark::State& state)
 }
 
 // New rows whose integer keys the database issues: each written row takes its key back.
+// Times only the apply of what the round set up; the dataset goes away untimed.
+template <class Owner>
+void applyTimedThenDrop(benchmark::State& state, Owner& ds)
+{
+    state.ResumeTiming();
+    if (ds->applyUpdates(-1) != 0)
+        state.SkipWithError("apply reported errors");
+    state.PauseTiming();
+    ds.reset();
+    state.ResumeTiming();
+}
+
 void BM_ApplyIssuedKeys(benchmark::State& state)
 {
     std::unique_ptr<DataSet> ds;
@@ -110,12 +122,7 @@ void BM_ApplyIssuedKeys(benchmark::State& state)
             ds->post();
         }
         ds->enableControls();
-        state.ResumeTiming();
-        if (ds->applyUpdates(-1) != 0)
-            state.SkipWithError("apply reported errors");
-        state.PauseTiming();
-        ds.reset();
-        state.ResumeTiming();
+        applyTimedThenDrop(state, ds);
     }
 }
 
@@ -284,12 +291,7 @@ void BM_ApplyOnDemand(benchmark::State& state)
             ds->next();
         }
         ds->enableControls();
-        state.ResumeTiming();
-        if (ds->applyUpdates(-1) != 0)
-            state.SkipWithError("apply reported errors");
-        state.PauseTiming();
-        ds.reset();
-        state.ResumeTiming();
+        applyTimedThenDrop(state, ds);
     }
 }
 
