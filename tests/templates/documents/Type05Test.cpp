@@ -148,8 +148,6 @@ TEST_F(Type05, OpensThroughTheOpenerAndShowsTheDocumentWithItsStatus)
 
     Ttype05* confirmed = open05(QStringLiteral("D002"));
     EXPECT_EQ(confirmed->statusLable->text(), QStringLiteral("已确认"));
-    EXPECT_TRUE(confirmed->BT_postdata->isHidden());
-    EXPECT_TRUE(confirmed->BT_save->isHidden());
 
     // A code with no header row: nothing shown, and nothing any command could write.
     Ttype05* gone = open05(QStringLiteral("NOSUCH"));

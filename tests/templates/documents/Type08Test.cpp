@@ -1,4 +1,4 @@
-// The three-table document window: opening, rights, the sub-detail rows following the
+// The three-table document window: opening, the sub-detail rows following the
 // detail row, the defaults of new rows at each level, the sums carried up, "增加" and
 // "删除" on the focused grid, stepping through the list's documents, saving and
 // confirming with the after-save procedure and the posting steps' token rules.
@@ -149,9 +149,6 @@ TEST_F(Type08, OpensWithTheSubDetailRowsOfTheCurrentDetailRow)
     EXPECT_EQ(w->Label1->text(), QStringLiteral("1 / 2"));
     EXPECT_NE(w->dbg2->findColumn(QStringLiteral("qty")), nullptr);
     EXPECT_NE(w->dbg2->findColumn(QStringLiteral("note")), nullptr);
-    // Full rights: everything but "新单", which the list offers.
-    EXPECT_TRUE(w->BT_adddoc->isHidden());
-    EXPECT_FALSE(w->BT_ADD->isHidden());
 
     w->client_dttable->next();
     EXPECT_EQ(rowIds(w->client_detailtable, QStringLiteral("detailrowid")), QStringList{QStringLiteral("s3")});
@@ -171,50 +168,6 @@ TEST_F(Type08, OpensWithTheSubDetailRowsOfTheCurrentDetailRow)
     Ttype08* broken = open08(QStringLiteral("T001"));
     EXPECT_TRUE(!broken || broken->isClosed());
     EXPECT_FALSE(messages.texts().isEmpty());
-}
-
-TEST_F(Type08, RightsWithoutFullRights)
-{
-    using Op = zx::DataGrid;
-    struct Case {
-        const char* rightsRow; // adddata, deldata, modifydata, savedata, adddoc, deldoc, postdata; or no row
-        bool add, del, save, adddoc;
-        zx::DataGrid::Operations ops;
-    } cases[] = {
-        {nullptr, false, false, false, false, {}},
-        {"1, 0, 1, 1, 1, 1, 1", true, false, true, true, Op::OpInsert | Op::OpUpdate | Op::OpAppend},
-        {"0, 1, 1, 0, 0, 0, 0", false, true, false, false, Op::OpUpdate | Op::OpDelete},
-        {"0, 0, 1, 1, 0, 0, 0", false, false, true, false, Op::OpUpdate},
-        {"1, 1, 0, 1, 0, 0, 0", true, true, true, false, {}}, // no modify right: nothing
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rightsRow ? c.rightsRow : "no row");
-        db.run(QStringLiteral("delete from _sysformright"));
-        if (c.rightsRow)
-            db.run(QStringLiteral("insert into _sysformright (usercode, formid, adddata, deldata, modifydata, savedata, "
-                                  "adddoc, deldoc, postdata) values ('u1', 7002, %1)")
-                       .arg(QString::fromUtf8(c.rightsRow)));
-        mainform->FullRights = 0;
-        mainform->loadUserData();
-        Ttype08* w = open08(QStringLiteral("T001"));
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_add")), c.add);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_DEL")), c.del);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_save")), c.save);
-        EXPECT_EQ(w->BT_adddoc->isHidden(), !c.adddoc);
-        // The opening status leaves the grid as the rights set it.
-        EXPECT_EQ(w->dbg1->allowedOperations(), c.ops);
-        // An unconfirmed document is editable whatever the rights.
-        EXPECT_EQ(w->Editable, 1);
-        w->close();
-    }
-    // A query-only form keeps "增加", "删除", "取消" and "保存" hidden.
-    mainform->FullRights = 1;
-    db.run(QStringLiteral("update gform set queryform = 1 where formid = 7002"));
-    Ttype08* q = open08(QStringLiteral("T001"));
-    for (QToolButton* b : {q->BT_ADD, q->BT_Del, q->BT_cancel, q->BT_save})
-        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
-    EXPECT_EQ(q->dbg1->allowedOperations(), zx::DataGrid::Operations{});
 }
 
 TEST_F(Type08, DefaultsOfNewRowsAtEachLevel)

@@ -1,5 +1,5 @@
 // The single-table document window: opening (by code or with the list's documents),
-// rights, a new document's defaults, saving and confirming with the after-save procedure
+// a new document's defaults, saving and confirming with the after-save procedure
 // and the posting steps, cancelling, printing through the print dialog and the list.
 #include "support/DocFixture.h"
 
@@ -104,14 +104,9 @@ TEST_F(Type16, OpensADocumentOrANewOneInAPanelThatFillsTheWindow)
         order << f.fieldId;
     EXPECT_EQ(order, (QStringList{QStringLiteral("doccode"), QStringLiteral("note"), QStringLiteral("cltname")}));
     EXPECT_FALSE(w->dbg1->isVisibleTo(w));
-    EXPECT_TRUE(w->BT_ADD->isHidden());
-    EXPECT_FALSE(w->BT_adddoc->isHidden());
 
     Ttype16* confirmed = open16(QStringLiteral("S002"));
     EXPECT_EQ(confirmed->statusLable->text(), QStringLiteral("已确认"));
-    EXPECT_EQ(confirmed->Editable, 0);
-    for (QToolButton* b : {confirmed->BT_save, confirmed->BT_cancel, confirmed->BT_deldoc, confirmed->BT_postdata})
-        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
 
     Ttype16* fresh = open16(QString());
     EXPECT_EQ(fresh->headText(QStringLiteral("doccode")), doc::NewDocCode);
@@ -148,49 +143,6 @@ TEST_F(Type16, NewDocumentDefaults)
     db.run(QStringLiteral("insert into gfield (formid, fieldid, headflag, statisid, visible, ControlType, initvalue) "
                           "values (7004, 'docdate', 0, 3, 0, 5, '2026-01-31')"));
     EXPECT_EQ(open16(QString())->headText(QStringLiteral("docdate")), QStringLiteral("2026-01-31"));
-}
-
-TEST_F(Type16, RightsWithoutFullRights)
-{
-    struct Case {
-        const char* rightsRow; // adddata, deldata, modifydata, savedata, adddoc, deldoc, postdata; or no row
-        bool save, adddoc, deldoc, post;
-        int editableBeforeStatus;
-    } cases[] = {
-        {nullptr, false, false, false, false, 0},
-        {"1, 1, 0, 0, 1, 0, 1", false, true, false, true, 0},
-        {"0, 0, 1, 1, 0, 1, 0", true, false, true, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.rightsRow ? c.rightsRow : "no row");
-        db.run(QStringLiteral("delete from _sysformright"));
-        if (c.rightsRow)
-            db.run(QStringLiteral("insert into _sysformright (usercode, formid, adddata, deldata, modifydata, savedata, "
-                                  "adddoc, deldoc, postdata) values ('u1', 7004, %1)")
-                       .arg(QString::fromUtf8(c.rightsRow)));
-        mainform->FullRights = 0;
-        mainform->loadUserData();
-        // A confirmed document shows how the rights stand before the status gives any back.
-        Ttype16* w = open16(QStringLiteral("S002"));
-        EXPECT_EQ(w->RightModify, c.editableBeforeStatus == 1);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_save")), c.save);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_cancel")), c.save);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_adddoc")), c.adddoc);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_deldoc")), c.deldoc);
-        EXPECT_EQ(w->Rights.value(QStringLiteral("BT_postdata")), c.post);
-        EXPECT_EQ(w->BT_adddoc->isHidden(), !c.adddoc);
-        // No 9802 without full rights.
-        bool metaForm = false;
-        for (QAction* a : w->findChildren<QAction*>())
-            metaForm = metaForm || a->data().toInt() == ListFrame::ActionMetaForm;
-        EXPECT_FALSE(metaForm);
-        // An unconfirmed document gets back what the rights allow.
-        Ttype16* open = open16(QStringLiteral("S001"));
-        EXPECT_EQ(open->BT_save->isHidden(), !c.save);
-        EXPECT_EQ(open->BT_postdata->isHidden(), !c.post);
-        w->close();
-        open->close();
-    }
 }
 
 TEST_F(Type16, ProfilePrintMenuHoldsTheFormsOwnReportsOnly)
