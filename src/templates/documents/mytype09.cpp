@@ -161,13 +161,11 @@ void Ttype09::Init()
         // form's order.
         initDateWindow();
         client_hdtable->close();
-        client_hdtable->setConnection(&conn());
-        client_hdtable->setCommandText(windowQuery(false));
         client_hdtable->setIndexFieldNames(gformText(QStringLiteral("index1")));
         client_hdtable->setFilter(statusFilter(RB_current));
         client_hdtable->setFiltered(true);
         RB_current->setChecked(true);
-        client_hdtable->open();
+        zx::tpl::openWith(*client_hdtable, conn(), windowQuery(false));
         // 11: the saved layout, else the definitions' columns.
         initColumns();
         for (zx::GridColumn* c : dbg1->columns())

@@ -228,13 +228,11 @@ void Ttype38::BT_openClick()
         return;
     }
 
-    client_dttable->close();
-    client_dttable->setConnection(&conn());
-    client_dttable->setCommandText(statement.sql);
     // The form's sort fields that this definition's result has: a definition that does
     // not group by one of them keeps the database's order for it.
+    client_dttable->close();
     client_dttable->setIndexFieldNames(QString());
-    client_dttable->open();
+    openWith(*client_dttable, conn(), statement.sql);
     QStringList sortFields;
     for (const QString& f : gformText(QStringLiteral("index1")).split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (client_dttable->findField(f.trimmed()))
