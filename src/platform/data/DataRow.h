@@ -16,6 +16,7 @@ struct DataRow {
     bool unposted = false;           // a new row not yet posted
     bool marked = false;             // chosen by a batch in progress (deleteRows)
     int viewPos = -1;                // its slot in the view's GapVector when in the view (see DataSet::viewPosOf)
+    int allPos = -1;                 // its slot in the GapVector of every row (see DataSet::posInAll)
     Cells cur;                       // values as they stand
     Cells old;                       // Modified: the values before the pending changes
     std::vector<bool> assigned;      // Inserted: the fields the client wrote

@@ -83,6 +83,10 @@ std::vector<SortTerm> sortTerms(const QString& text)
 
 DataSet::DataSet(QObject* parent)
     : QObject(parent),
+      m_all([](std::unique_ptr<DataRow>& r, size_t slot) {
+          if (r)  // a row taken out just before its slot is erased
+              r->allPos = int(slot);
+      }),
       m_view([](DataRow*& r, size_t slot) { r->viewPos = int(slot); }),
       m_fetch(std::make_unique<RowFetcher>(RowFetcher::Hooks{
           this,
@@ -522,8 +526,8 @@ qint64 DataSet::bookmarkAt(int row) const
 
 int DataSet::rowOfBookmark(qint64 bm) const
 {
-    const auto it = m_byId.constFind(bm);
-    return it == m_byId.cend() ? -1 : viewPosOf(it.value());
+    const DataRow* r = m_byId.value(bm);
+    return r ? viewPosOf(r) : -1;
 }
 
 // ---------------------------------------------------------------- view: filter and sort

@@ -12,6 +12,7 @@
 // may itself edit, post, move or assign fields of this or another dataset.
 #include "platform/data/Field.h"
 #include "platform/data/GapVector.h"
+#include "platform/data/RowsById.h"
 
 #include <QHash>
 #include <QObject>
@@ -322,7 +323,7 @@ private:
     // room between neighbours for rows inserted later.
     void renumber();                          // wide gaps again, keeping the order
     void spreadAround(size_t pos);            // wide gaps again about m_all[pos]
-    size_t posInAll(const DataRow* r) const;  // its index in m_all (by its order)
+    size_t posInAll(const DataRow* r) const;  // its index in m_all (by its slot, else its order)
     double orderBefore(size_t pos);           // a free order just before m_all[pos]
     void forgetRow(DataRow* r);               // it leaves m_all
 
@@ -403,7 +404,7 @@ private:
     GapVector<std::unique_ptr<DataRow>> m_all;        // source order (new rows where they were made)
     std::vector<std::unique_ptr<DataRow>> m_deleted;  // deleted rows awaiting apply
     GapVector<DataRow*> m_view;                       // filtered and sorted; each row knows its slot
-    QHash<qint64, DataRow*> m_byId;                   // the rows of m_all by bookmark
+    RowsById<DataRow> m_byId;                         // the rows of m_all by bookmark
     double m_topOrd = 0;                              // the highest order given since the rows were read
     std::map<double, DataRow*> m_deletedOrds;         // the rows of m_deleted by order
     int m_changes = 0;                                // changeCount(), kept as rows change

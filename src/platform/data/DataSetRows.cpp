@@ -30,6 +30,13 @@ int DataSet::viewPosOf(const DataRow* r) const
 
 size_t DataSet::posInAll(const DataRow* r) const
 {
+    // Its slot first: a binary search by order reads rows all over a long list.
+    if (r->allPos >= 0) {
+        const size_t slot = size_t(r->allPos);
+        const std::ptrdiff_t at = m_all.indexOfSlot(slot);
+        if (at >= 0 && m_all.inSlot(slot).get() == r)
+            return size_t(at);
+    }
     const auto it = std::lower_bound(m_all.begin(), m_all.end(), r->ord,
                                      [](const std::unique_ptr<DataRow>& a, double ord) { return a->ord < ord; });
     if (it != m_all.end() && it->get() == r)
@@ -237,6 +244,8 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
             stay = m_view[i];
 
     std::vector<std::unique_ptr<DataRow>> dropped;  // new rows, freed once the views have heard
+    // The rows go in their order: each deleted one is filed just after the one before.
+    auto filed = m_deletedOrds.end();
     {
         ViewChange vc(*this, true);
         std::vector<DataRow*> view = m_view.take();
@@ -262,7 +271,7 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
                     ++m_changes;
                 r->seq = m_nextSeq++;
                 ++r->gen;
-                m_deletedOrds.emplace(r->ord, r);
+                filed = std::next(m_deletedOrds.emplace_hint(filed, r->ord, r));
                 m_deleted.push_back(std::move(p));
             } else {
                 --m_changes;  // a posted new row: it was never written
