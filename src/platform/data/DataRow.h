@@ -1,6 +1,6 @@
 #pragma once
 // One record of a client dataset (internal to the data layer).
-#include "platform/data/DataSet.h"
+#include "platform/data/ChangeLog.h"
 #include "platform/data/RowStore.h"
 
 #include <vector>
@@ -10,6 +10,7 @@ namespace zx {
 struct DataRow {
     qint64 id = 0;        // bookmark: stable for the row's life
     double ord = 0;       // position in the source order (gaps leave room for inserts)
+    // The row's entry in its dataset's change log, kept by ChangeLog alone.
     qint64 seq = 0;       // place in the change log (0 while unchanged)
     quint32 gen = 0;      // bumped by every logged change, so a stale apply is not merged
     RowStatus status = RowStatus::Unchanged;

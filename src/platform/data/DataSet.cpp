@@ -1,5 +1,6 @@
 #include "platform/data/DataSet.h"
 
+#include "platform/data/ChangeLog.h"
 #include "platform/data/DataRow.h"
 #include "platform/data/DataSetParts.h"
 #include "platform/data/FilterExpr.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace zx {
 
@@ -26,12 +26,6 @@ struct DataSet::HandlerEntry {
     QString key;  // lower-case field name
     Handler handler;
     FieldHandler fieldHandler;
-};
-
-struct DataSet::Applied {
-    qint64 id;
-    quint32 gen;
-    bool deleted;
 };
 
 struct DataSet::ParsedFilter {
@@ -206,13 +200,9 @@ void DataSet::clearRows()
     m_view.clear();
     m_all.clear();
     m_byId.clear();
-    m_deleted.clear();
-    m_deletedOrds.clear();
+    m_log.clear();
     m_topOrd = -kOrderGap;
-    m_changes = 0;
     m_backup.clear();
-    m_applied.clear();
-    m_lastErrors.clear();
     rowsChanged();
 }
 
@@ -468,16 +458,15 @@ void DataSet::writeValue(Field& f, const QVariant& stored)
     QVariant prior = r->cur[size_t(f.m_index)].toVariant();
     const Cell was = r->cur[size_t(f.m_index)];
     r->cur[size_t(f.m_index)] = m_pool->make(stored);
-    if (r->status == RowStatus::Inserted)
-        r->assigned[size_t(f.m_index)] = true;
+    ChangeLog::assigned(r, f.m_index);
     sumsReplace(f.m_index, was, r->cur[size_t(f.m_index)]);
     rowsChangedKeepingSums();
     notifyRowChanged(m_cur);
-    m_priorValues.emplace_back(&f, std::move(prior));
+    m_log.pushPrior(&f, std::move(prior));
     struct Pop {
-        std::vector<std::pair<const Field*, QVariant>>& priors;
-        ~Pop() { priors.pop_back(); }
-    } pop{m_priorValues};
+        ChangeLog& log;
+        ~Pop() { log.popPrior(); }
+    } pop{m_log};
     fireFieldChange(f);
 }
 
@@ -1065,9 +1054,7 @@ void DataSet::startNew(bool atEnd)
     checkBrowseMode();
     auto row = newRow();
     DataRow* r = row.get();
-    r->status = RowStatus::Inserted;
-    r->unposted = true;
-    r->assigned.assign(m_fields.size(), false);
+    ChangeLog::started(r, m_fields.size());
     int viewPos;
     if (atEnd || m_cur < 0) {
         m_topOrd += kOrderGap;
@@ -1141,26 +1128,8 @@ void DataSet::post()
                 throw FieldError(QStringLiteral("字段 '%1' 必须有值").arg(f->displayLabel()));
         }
     }
-    if (m_state == DataSetState::Insert) {
-        r->unposted = false;
-        r->seq = m_nextSeq++;
-        ++r->gen;
-        ++m_changes;
-    } else {
-        bool changed = false;
-        for (size_t i = 0; i < r->cur.size() && !changed; ++i)
-            changed = !Cell::same(r->cur[i], m_backup[i]);
-        if (changed) {
-            if (r->status == RowStatus::Unchanged) {
-                r->old = m_backup;
-                r->status = RowStatus::Modified;
-                r->seq = m_nextSeq++;
-                ++m_changes;
-            }
-            ++r->gen;
-        }
-    }
     const bool wasNew = m_state == DataSetState::Insert;
+    m_log.posted(r, wasNew, m_backup);
     m_backup.clear();
     m_state = DataSetState::Browse;
     rowsChangedKeepingSums();
@@ -1309,16 +1278,7 @@ void DataSet::deleteRecord()
         owned = std::move(m_all[at]);
         m_all.erase(at);
         forgetRow(r);
-        if (owned->status != RowStatus::Inserted) {
-            if (owned->status == RowStatus::Unchanged)
-                ++m_changes;
-            owned->seq = m_nextSeq++;
-            ++owned->gen;
-            m_deletedOrds.emplace(owned->ord, owned.get());
-            m_deleted.push_back(std::move(owned));
-        } else if (!owned->unposted) {
-            --m_changes;
-        }
+        owned = m_log.removed(std::move(owned));  // a new row comes back, to go below
         if (m_view.empty()) {
             m_cur = -1;
             m_bof = m_eof = true;
@@ -1347,43 +1307,16 @@ void DataSet::cancelUpdates()
     m_state = DataSetState::Browse;
     ViewChange vc(*this, true);
     DataRow* keep = curRow();
+    if (keep && keep->status == RowStatus::Inserted)
+        keep = nullptr;  // new rows go
     m_view.clear();  // it points at new rows about to go
     m_cur = -1;
-    // The rows kept are in order, and so are the deleted ones once sorted: one merge puts
-    // the deleted rows back in their places.
-    std::vector<std::unique_ptr<DataRow>> kept;
-    kept.reserve(m_all.size());
-    for (auto& r : m_all) {
-        if (r->status == RowStatus::Inserted) {
-            if (r.get() == keep)
-                keep = nullptr;
-            continue;
-        }
-        kept.push_back(std::move(r));
-    }
-    const auto byOrder = [](const auto& a, const auto& b) { return a->ord < b->ord; };
-    std::sort(m_deleted.begin(), m_deleted.end(), byOrder);
-    std::vector<std::unique_ptr<DataRow>> merged;
-    merged.reserve(kept.size() + m_deleted.size());
-    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(m_deleted.begin()), std::make_move_iterator(m_deleted.end()),
-               std::back_inserter(merged), byOrder);
-    m_deleted.clear();
-    m_deletedOrds.clear();
-    m_changes = 0;
+    std::vector<std::unique_ptr<DataRow>> rows = m_log.restore(m_all.take());
     m_byId.clear();
-    for (auto& r : merged) {
-        if (r->status == RowStatus::Modified)
-            r->cur = r->old;
-        r->old.clear();
-        r->status = RowStatus::Unchanged;
-        r->seq = 0;
-        ++r->gen;
+    for (auto& r : rows)
         m_byId.insert(r->id, r.get());
-    }
-    m_all.assign(std::move(merged));
+    m_all.assign(std::move(rows));
     rowsChanged();
-    m_applied.clear();
     rebuildView(keep);
     if (m_cur < 0 && !m_view.empty())
         m_cur = 0;
@@ -1614,23 +1547,9 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
 {
     requireActive();
     checkBrowseMode();
-    m_lastErrors.clear();
-    m_applied.clear();
-
-    struct Change {
-        DataRow* row;
-        bool deleted;
-    };
-    std::vector<Change> changes;
-    for (auto& r : m_all) {
-        if (r->status != RowStatus::Unchanged && !r->unposted)
-            changes.push_back({r.get(), false});
-    }
-    for (auto& r : m_deleted)
-        changes.push_back({r.get(), true});
+    const std::vector<ChangeLog::Change> changes = m_log.changes();
     if (changes.empty())
         return 0;
-    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.row->seq < b.row->seq; });
 
     Connection& c = requireConnection();
     const QString table = tableName();
@@ -1653,69 +1572,28 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         // without a caller's transaction, tx rolls back when it goes out of scope
     };
 
-    std::vector<int> cols;
-    std::vector<Applied> applied;
+    using Kind = provider::TableWriter::Kind;
     std::vector<std::pair<DataRow*, qint64>> newKeys;  // integer keys the database issued
     int errors = 0;
     try {
-        for (const Change& ch : changes) {
+        for (const ChangeLog::Change& ch : changes) {
             DataRow* r = ch.row;
-            const Cells& orig = r->status == RowStatus::Modified ? r->old : r->cur;
-            cols.clear();
-            provider::Statement* st = nullptr;
-            int b = 1;
-            if (ch.deleted) {
-                st = &writer.remove();
-            } else if (r->status == RowStatus::Inserted) {
-                for (int i = 0; i < fieldCount(); ++i)
-                    if (writer.writes(i) && r->assigned[size_t(i)])
-                        cols.push_back(i);
-                st = &writer.insert(cols);
-                for (int i : cols)
-                    st->bind(b++, r->cur[size_t(i)].toVariant());
-            } else {
-                for (int i = 0; i < fieldCount(); ++i)
-                    if (writer.writes(i) && !Cell::same(r->cur[size_t(i)], r->old[size_t(i)]))
-                        cols.push_back(i);
-                if (cols.empty()) {
-                    applied.push_back({r->id, r->gen, false});
-                    continue;
-                }
-                st = &writer.update(cols);
-                for (int i : cols)
-                    st->bind(b++, r->cur[size_t(i)].toVariant());
-            }
-            if (ch.deleted || r->status != RowStatus::Inserted) {
-                for (int k : writer.keys())
-                    st->bind(b++, orig[size_t(k)].toVariant());
-            }
-            QString error;
-            int code = 0;
-            const int n = st->run(&error, &code);
-            if (n < 0 && c.transactionEnded())
-                throw c.endedError(); // SQLite ended it: nothing more is written
-            if (n <= 0) {
-                if (n == 0) {
-                    error = QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(table);
-                } else {
-                    noteDiagnostic(diagnosticText(error, st->text()));
-                    error = writer.refusal(*st, code, error, ch.deleted ? orig : r->cur, ch.deleted);
-                }
-                m_lastErrors.push_back({r->id, error});
+            const Kind kind = ch.deleted ? Kind::Delete : r->status == RowStatus::Inserted ? Kind::Insert : Kind::Update;
+            const provider::TableWriter::Outcome done = writer.write(kind, r->cur, ChangeLog::original(r), r->assigned);
+            if (!done.refusal.isEmpty()) {
+                m_log.refused(ch, done.refusal);
                 ++errors;
                 if (maxErrors >= 0 && errors > maxErrors) {
                     writer.finish();
                     abandon();
+                    m_log.rolledBack(true);
                     return errors;
                 }
                 continue;
             }
-            const int integerKey = writer.integerKeyField();
-            if (!ch.deleted && r->status == RowStatus::Inserted && integerKey >= 0) {
-                if (r->cur[size_t(integerKey)].isNull() && !r->assigned[size_t(integerKey)])
-                    newKeys.emplace_back(r, qint64(sqlite3_last_insert_rowid(c.handle())));
-            }
-            applied.push_back({r->id, r->gen, ch.deleted});
+            if (done.newKey)
+                newKeys.emplace_back(r, *done.newKey);
+            m_log.written(ch);
         }
         writer.finish();
         if (outer)
@@ -1723,7 +1601,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         tx.commit();
     } catch (...) {
         writer.finish();
-        m_lastErrors.clear();
+        m_log.rolledBack(false);
         try {
             if (!c.transactionEnded())
                 abandon();
@@ -1744,19 +1622,9 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
             notifyRowChanged(v);
         }
     }
-    if (m_fetch->more()) {
-        // Rows written beyond the rows read would come again with a later packet.
-        std::vector<const DataRow*> written;
-        written.reserve(applied.size());
-        for (const Applied& a : applied) {
-            if (a.deleted)
-                continue;
-            if (const DataRow* r = m_byId.value(a.id))
-                written.push_back(r);
-        }
-        m_fetch->noteWritten(writer.keys(), m_defs, written);
-    }
-    m_applied = std::move(applied);
+    // Rows written beyond the rows read would come again with a later packet.
+    if (m_fetch->more())
+        m_fetch->noteWritten(writer.keys(), m_defs, m_log.writtenRows());
     if (merge == Merge::Now)
         mergeApplied();
     return errors;
@@ -1764,51 +1632,13 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
 
 void DataSet::mergeApplied()
 {
-    if (m_applied.empty())
-        return;
-    QHash<qint64, quint32> gone;
-    for (const Applied& a : m_applied) {
-        if (a.deleted) {
-            gone.insert(a.id, a.gen);
-            continue;
-        }
-        DataRow* r = m_byId.value(a.id);
-        if (r && a.gen == r->gen && !r->unposted && r->status != RowStatus::Unchanged) {
-            r->status = RowStatus::Unchanged;
-            r->old.clear();
-            r->assigned.clear();
-            r->seq = 0;
-            --m_changes;
-        }
-    }
-    if (!gone.isEmpty())
-        m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
-                                       [this, &gone](const std::unique_ptr<DataRow>& r) {
-                                           auto it = gone.constFind(r->id);
-                                           if (it == gone.constEnd() || it.value() != r->gen)
-                                               return false;
-                                           m_deletedOrds.erase(r->ord);
-                                           --m_changes;
-                                           return true;
-                                       }),
-                        m_deleted.end());
-    m_applied.clear();
+    m_log.mergeWritten();
 }
 
 void DataSet::mergeChangeLog()
 {
     checkBrowseMode();
-    for (auto& r : m_all) {
-        r->status = RowStatus::Unchanged;
-        r->old.clear();
-        r->assigned.clear();
-        r->seq = 0;
-        ++r->gen;
-    }
-    m_deleted.clear();
-    m_deletedOrds.clear();
-    m_changes = 0;
-    m_applied.clear();
+    m_log.mergeAll();
 }
 
 } // namespace zx

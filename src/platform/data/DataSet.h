@@ -10,6 +10,7 @@
 // Views (grids, editors) follow it through the Qt signals below; window code hooks
 // the events through on() and onFieldChange(). Every handler runs synchronously and
 // may itself edit, post, move or assign fields of this or another dataset.
+#include "platform/data/ChangeLog.h"
 #include "platform/data/Field.h"
 #include "platform/data/GapVector.h"
 #include "platform/data/RowsById.h"
@@ -40,8 +41,6 @@ struct DataRow;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
-enum class RowStatus { Unchanged, Modified, Inserted };
-
 enum class DataSetEvent {
     AfterOpen,
     BeforeClose,
@@ -58,11 +57,6 @@ enum class DataSetEvent {
 
 enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
 using LocateOptions = int;
-
-struct ApplyError {
-    qint64 bookmark = 0;  // the record's bookmark (a deleted record's too)
-    QString message;
-};
 
 class DataSet : public QObject {
     Q_OBJECT
@@ -183,11 +177,11 @@ public:
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
     RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range
-    int changeCount() const { return m_changes; }
+    int changeCount() const { return m_log.count(); }
     // Changes whenever rows come or go or a value changes: what a caller keeps about the
     // rows (an index of them) stands while it stays the same.
     quint64 rowsStamp() const { return m_rowsStamp; }
-    bool hasPending() const { return m_changes > 0; }
+    bool hasPending() const { return !m_log.empty(); }
 
     // ---- Filter (kept apart from its on/off flag) ----
     // The text is parsed when the filter is in force; a syntax error throws and changes nothing.
@@ -272,7 +266,7 @@ public:
     // Merge::Later keeps even the applied changes pending until mergeApplied(), so that
     // a caller whose own transaction rolls back still has them.
     int applyUpdates(int maxErrors = -1, Merge merge = Merge::Now);
-    const std::vector<ApplyError>& lastErrors() const { return m_lastErrors; }
+    const std::vector<ApplyError>& lastErrors() const { return m_log.errors(); }
     void mergeApplied();     // the changes the last Merge::Later call wrote
     void mergeChangeLog();   // every pending change becomes the original state
 
@@ -295,7 +289,6 @@ signals:
 
 private:
     friend class Field;
-    struct Applied;
     struct HandlerEntry;
     class ViewChange;
     struct SortKey {
@@ -402,17 +395,14 @@ private:
 
     // rows
     GapVector<std::unique_ptr<DataRow>> m_all;        // source order (new rows where they were made)
-    std::vector<std::unique_ptr<DataRow>> m_deleted;  // deleted rows awaiting apply
     GapVector<DataRow*> m_view;                       // filtered and sorted; each row knows its slot
     RowsById<DataRow> m_byId;                         // the rows of m_all by bookmark
     double m_topOrd = 0;                              // the highest order given since the rows were read
-    std::map<double, DataRow*> m_deletedOrds;         // the rows of m_deleted by order
-    int m_changes = 0;                                // changeCount(), kept as rows change
+    ChangeLog m_log;                                  // the changes since the rows were read, deleted rows too
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;
     qint64 m_nextId = 1;
-    qint64 m_nextSeq = 1;
     DataSetState m_state = DataSetState::Inactive;
     std::vector<Cell> m_backup;  // the row before the edit in progress
     std::shared_ptr<CellPool> m_pool;     // what the rows' cells point to
@@ -439,8 +429,6 @@ private:
 
     // handlers
     std::vector<HandlerEntry> m_handlers;
-    // The values that the assignments being reported to change handlers replaced, innermost last.
-    std::vector<std::pair<const Field*, QVariant>> m_priorValues;
     int m_nextHandlerId = 1;
 
     // views
@@ -450,9 +438,6 @@ private:
 
     QHash<int, Sum> m_sums;
     quint64 m_sumsGen = 0;           // bumped whenever the sums go stale
-
-    std::vector<ApplyError> m_lastErrors;
-    std::vector<Applied> m_applied;
 };
 
 } // namespace zx

@@ -53,8 +53,8 @@ double DataSet::orderBefore(size_t pos)
         const double hi = m_all[pos]->ord;
         double lo = pos > 0 ? m_all[pos - 1]->ord : hi - kOrderGap;
         // A deleted row keeps its place too, for cancelUpdates() to put it back.
-        const auto below = m_deletedOrds.lower_bound(hi);
-        if (below != m_deletedOrds.begin())
+        const auto below = m_log.deletedByOrder().lower_bound(hi);
+        if (below != m_log.deletedByOrder().begin())
             lo = std::max(lo, std::prev(below)->first);
         const double mid = lo + (hi - lo) / 2;
         if ((mid > lo && mid < hi) || round > 0)
@@ -67,8 +67,8 @@ void DataSet::renumber()
 {
     // Both lists in order, merged: the deleted rows keep their places among the others.
     std::vector<DataRow*> gone;
-    gone.reserve(m_deleted.size());
-    for (const auto& r : m_deleted)
+    gone.reserve(m_log.deleted().size());
+    for (const auto& r : m_log.deleted())
         gone.push_back(r.get());
     std::sort(gone.begin(), gone.end(), [](const DataRow* a, const DataRow* b) { return a->ord < b->ord; });
     double ord = 0;
@@ -82,9 +82,10 @@ void DataSet::renumber()
     for (; g < gone.size(); ++g, ord += kOrderGap)
         gone[g]->ord = ord;
     m_topOrd = ord - kOrderGap;
-    m_deletedOrds.clear();
+    std::map<double, DataRow*>& deletedOrds = m_log.deletedByOrder();
+    deletedOrds.clear();
     for (DataRow* r : gone)
-        m_deletedOrds.emplace_hint(m_deletedOrds.end(), r->ord, r);
+        deletedOrds.emplace_hint(deletedOrds.end(), r->ord, r);
 }
 
 void DataSet::spreadAround(size_t pos)
@@ -103,8 +104,9 @@ void DataSet::spreadAround(size_t pos)
         }
         const double lo = a > 0 ? m_all[a - 1]->ord : m_all[0]->ord - kOrderGap * double(b - a + 1);
         const double hi = b < n ? m_all[b]->ord : m_all[n - 1]->ord + kOrderGap * double(b - a + 1);
-        const auto from = m_deletedOrds.upper_bound(lo);
-        const auto to = m_deletedOrds.lower_bound(hi);
+        std::map<double, DataRow*>& deletedOrds = m_log.deletedByOrder();
+        const auto from = deletedOrds.upper_bound(lo);
+        const auto to = deletedOrds.lower_bound(hi);
         const size_t count = (b - a) + size_t(std::distance(from, to));
         const double step = (hi - lo) / double(count + 1);
         // At least 2^-20 of the orders' size: some thirty halvings before the next spread.
@@ -114,7 +116,7 @@ void DataSet::spreadAround(size_t pos)
         std::vector<DataRow*> gone;
         for (auto it = from; it != to; ++it)
             gone.push_back(it->second);
-        m_deletedOrds.erase(from, to);
+        deletedOrds.erase(from, to);
         double ord = lo;
         size_t g = 0;
         for (size_t i = a; i < b; ++i) {
@@ -131,7 +133,7 @@ void DataSet::spreadAround(size_t pos)
             gone[g]->ord = ord;
         }
         for (DataRow* r : gone)
-            m_deletedOrds.emplace(r->ord, r);
+            deletedOrds.emplace(r->ord, r);
         m_topOrd = std::max(m_topOrd, ord);
         return;
     }
@@ -245,7 +247,7 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
 
     std::vector<std::unique_ptr<DataRow>> dropped;  // new rows, freed once the views have heard
     // The rows go in their order: each deleted one is filed just after the one before.
-    auto filed = m_deletedOrds.end();
+    auto filed = m_log.deletedByOrder().end();
     {
         ViewChange vc(*this, true);
         std::vector<DataRow*> view = m_view.take();
@@ -266,17 +268,8 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
             r->marked = false;
             sumsTake(r, -1);
             forgetRow(r);
-            if (r->status != RowStatus::Inserted) {
-                if (r->status == RowStatus::Unchanged)
-                    ++m_changes;
-                r->seq = m_nextSeq++;
-                ++r->gen;
-                filed = std::next(m_deletedOrds.emplace_hint(filed, r->ord, r));
-                m_deleted.push_back(std::move(p));
-            } else {
-                --m_changes;  // a posted new row: it was never written
-                dropped.push_back(std::move(p));
-            }
+            if (auto back = m_log.removed(std::move(p), &filed))
+                dropped.push_back(std::move(back));  // a new row: it was never written
         }
         all.erase(keep, all.end());
         m_all.assign(std::move(all));

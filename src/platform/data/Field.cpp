@@ -582,10 +582,8 @@ QVariant Field::oldValue() const
 
 QVariant Field::priorValue() const
 {
-    const auto& priors = m_ds->m_priorValues;
-    for (auto it = priors.rbegin(); it != priors.rend(); ++it)
-        if (it->first == this)
-            return typedValue(m_def, it->second);
+    if (const QVariant* prior = m_ds->m_log.priorOf(this))
+        return typedValue(m_def, *prior);
     return value();
 }
 

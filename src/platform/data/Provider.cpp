@@ -541,6 +541,53 @@ QString TableWriter::refusal(const Statement& st, int code, const QString& error
     return why.isEmpty() ? failureSentence(code, st.text()) : why;
 }
 
+TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Cells& original,
+                                       const std::vector<bool>& assigned)
+{
+    std::vector<int>& cols = m_written;
+    cols.clear();
+    const int count = int(m_fields.size());
+    Statement* st = nullptr;
+    int b = 1;
+    if (kind == Kind::Delete) {
+        st = &remove();
+    } else if (kind == Kind::Insert) {
+        for (int i = 0; i < count; ++i)
+            if (writes(i) && assigned[size_t(i)])
+                cols.push_back(i);
+        st = &insert(cols);
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (writes(i) && !Cell::same(values[size_t(i)], original[size_t(i)]))
+                cols.push_back(i);
+        if (cols.empty())
+            return {};
+        st = &update(cols);
+    }
+    for (int i : cols)
+        st->bind(b++, values[size_t(i)].toVariant());
+    if (kind != Kind::Insert)
+        for (int k : m_keys)
+            st->bind(b++, original[size_t(k)].toVariant());
+    QString error;
+    int code = 0;
+    const int n = st->run(&error, &code);
+    if (n < 0 && m_c.transactionEnded())
+        throw m_c.endedError();
+    if (n == 0)
+        return {QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(m_table), {}};
+    if (n < 0) {
+        noteDiagnostic(diagnosticText(error, st->text()));
+        const bool deleted = kind == Kind::Delete;
+        return {refusal(*st, code, error, deleted ? original : values, deleted), {}};
+    }
+    Outcome out;
+    if (kind == Kind::Insert && m_integerKey >= 0 && values[size_t(m_integerKey)].isNull() &&
+        !assigned[size_t(m_integerKey)])
+        out.newKey = qint64(sqlite3_last_insert_rowid(m_c.handle()));
+    return out;
+}
+
 } // namespace zx::provider
 
 namespace zx {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,19 @@ public:
     // `deleted`), in the user's words: the statement `st` ran it and got `code` and `error`.
     QString refusal(const Statement& st, int code, const QString& error, const Cells& cells, bool deleted) const;
 
+    // Writes one record's change by the statement of its shape. `values`: the record's
+    // values as they stand; `original`: the values it was read with, whose key fields pick
+    // the record (update, delete); `assigned` (insert): the fields the client wrote, which
+    // the insert writes. An update writes the fields whose values differ from `original`,
+    // and nothing when none does. Throws the connection's error when SQLite ended the
+    // transaction (nothing more may be written in it).
+    enum class Kind { Insert, Update, Delete };
+    struct Outcome {
+        QString refusal;               // why the record was not written, in the user's words; empty: written
+        std::optional<qint64> newKey;  // the integer key the database gave a new record that had none
+    };
+    Outcome write(Kind kind, const Cells& values, const Cells& original, const std::vector<bool>& assigned);
+
 private:
     Statement& statement(char kind, const std::vector<int>& fields);
 
@@ -130,6 +144,7 @@ private:
     QString m_where;  // " where <key> is ? and ..."
     std::map<std::string, std::unique_ptr<Statement>> m_statements;  // by shape
     std::string m_shape;
+    std::vector<int> m_written;  // the fields of the change being written
 };
 
 } // namespace provider

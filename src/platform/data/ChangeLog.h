@@ -1,0 +1,132 @@
+#pragma once
+// The change log of a client dataset (internal to the data layer, beside RowFetcher):
+// which rows were inserted, modified and deleted since the rows were read or last merged,
+// in the order the changes were made; the values a modified row had before its first
+// change; the deleted rows themselves, kept in their places for their DELETE and for a
+// cancel; and the marks of the last apply (what it wrote, which rows it could not write
+// and why).
+//
+// It keeps the books and no more: it neither reads nor writes the database. The dataset
+// tells it of every posted change; applyUpdates() asks it for the changes, a TableWriter
+// writes them and the log marks each one. A change stays pending until it is merged, so
+// that a caller whose own transaction rolls back still has it.
+#include "platform/data/RowStore.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zx {
+
+class Field;
+struct DataRow;
+
+enum class RowStatus { Unchanged, Modified, Inserted };
+
+struct ApplyError {
+    qint64 bookmark = 0;  // the record's bookmark (a deleted record's too)
+    QString message;
+};
+
+class ChangeLog {
+public:
+    using Rows = std::vector<std::unique_ptr<DataRow>>;
+
+    // One pending change: a row inserted or modified (it stands among the dataset's rows)
+    // or deleted (the log holds it).
+    struct Change {
+        DataRow* row;
+        bool deleted;
+        qint64 seq;  // its place in the log
+    };
+
+    ChangeLog();
+    ~ChangeLog();
+    ChangeLog(const ChangeLog&) = delete;
+    ChangeLog& operator=(const ChangeLog&) = delete;
+
+    // ---- Recording
+    // A new row of `fields` fields in progress: inserted, but no change until it is posted.
+    static void started(DataRow* r, size_t fields);
+    // The client wrote a field of the row: a new row's insert writes it.
+    static void assigned(DataRow* r, int field);
+    // A row posted: a new row becomes a pending insert; an edited row whose values differ
+    // from `before` (the values it had when the edit began) a pending update, which keeps
+    // the values of its first change's `before`. An edit that changed nothing is no change.
+    void posted(DataRow* r, bool wasNew, const Cells& before);
+    // A row left the dataset's rows. A row of the table is kept, for its DELETE (by the
+    // values it was read with) and for a cancel; a new row is a change no more and comes
+    // back, for the caller to free once its views have heard it is gone. Rows leaving in
+    // their order (a batch) pass `filed`, from deletedByOrder().end(): each is filed just
+    // after the one before instead of searched for.
+    using Filed = std::map<double, DataRow*>::iterator;
+    std::unique_ptr<DataRow> removed(std::unique_ptr<DataRow> r, Filed* filed = nullptr);
+    // The rows went (close, open, refresh): nothing is pending, nothing applied.
+    void clear();
+
+    int count() const { return int(m_pending.size()); }
+    bool empty() const { return m_pending.empty(); }
+
+    // The values that pick a row's record in the table: the values before its pending
+    // changes (a modified row's first `before`), else the values it stands with.
+    static const Cells& original(const DataRow* r);
+
+    // ---- Deleted rows, in their places: they keep their orders among the dataset's
+    // rows, and new rows are given orders around them, so that a cancel puts them back.
+    const Rows& deleted() const { return m_deleted; }
+    std::map<double, DataRow*>& deletedByOrder() { return m_deletedOrds; }
+
+    // ---- Applying
+    // The pending changes in the order they were made. Starts an apply: the marks of the
+    // last one go.
+    std::vector<Change> changes();
+    void written(const Change& c);                     // the table has it now
+    void refused(const Change& c, const QString& why); // it stays pending, with `why`
+    // The apply rolled back: nothing it marked written was, and with `keepErrors` false
+    // its refusals go too (an error that ended it is the caller's).
+    void rolledBack(bool keepErrors);
+    const std::vector<ApplyError>& errors() const { return m_errors; }
+    // The rows (not deleted ones) the last apply wrote, while they stand.
+    std::vector<const DataRow*> writtenRows() const;
+    // The changes the last apply wrote are pending no more; a row changed again since
+    // stays pending with its later change.
+    void mergeWritten();
+    // Every pending change becomes the original state.
+    void mergeAll();
+    // Every pending change undone: the dataset's rows `rows` (in their order) come back
+    // without the new rows and with the deleted ones in their places, each with the values
+    // it was read with.
+    Rows restore(Rows rows);
+
+    // ---- The values assignments replaced, while their change handlers run (innermost
+    // last): a handler asks for the value its field had before the assignment.
+    void pushPrior(const Field* f, QVariant value) { m_priors.emplace_back(f, std::move(value)); }
+    void popPrior() { m_priors.pop_back(); }
+    const QVariant* priorOf(const Field* f) const;
+
+private:
+    struct Entry {
+        DataRow* row;
+        bool deleted;
+    };
+    struct Mark {
+        qint64 seq;
+        quint32 gen;
+    };
+    void log(DataRow* r, bool deleted);   // a new place in the log
+    static void settle(DataRow* r);       // no change pending
+
+    std::map<qint64, Entry> m_pending;  // by place in the log
+    qint64 m_nextSeq = 1;
+    Rows m_deleted;                           // deleted rows awaiting apply
+    std::map<double, DataRow*> m_deletedOrds; // the same by order
+    std::vector<Mark> m_written;              // what the last apply wrote
+    std::vector<ApplyError> m_errors;         // what it could not
+    std::vector<std::pair<const Field*, QVariant>> m_priors;
+};
+
+} // namespace zx
