@@ -162,7 +162,7 @@ void Ttype05::refreshDocument()
 void Ttype05::addBuiltInActions()
 {
     DocumentFrame::addBuiltInActions();
-    addKeyAction(ActionRequery, QStringLiteral("9804"), QStringLiteral("F5"));
+    addBuiltInKeys({ActionRequery});
 }
 
 void Ttype05::Action1Execute(int tag)

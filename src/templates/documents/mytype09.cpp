@@ -199,9 +199,7 @@ void Ttype09::initBatchEntries()
 void Ttype09::addBuiltInActions()
 {
     // No delete key in a list that edits nothing.
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionRequery, QStringLiteral("9804"), QStringLiteral("F5"));
+    addBuiltInKeys({ActionMetaForm, ActionRequery});
 }
 
 void Ttype09::initDateWindow()

@@ -198,9 +198,7 @@ doc::DocumentActions DocumentFrame::actions()
 
 void DocumentFrame::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    addBuiltInKeys({ActionMetaForm, ActionDelete});
 }
 
 // ---------------------------------------------------------------- commands

@@ -41,6 +41,14 @@ bool isEnter(const QKeyEvent* e)
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
 
+// Tab or shift+Tab that moves to another control (with ctrl it leaves a grid, with alt it
+// is the system's).
+bool isTab(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 constexpr int bgr(quint32 v)
 {
     return int(v) + 2;
@@ -313,13 +321,28 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
             if (host)
                 zx::guard(host, [host, fieldId] { host->lookup(TemplateFrame::Trigger::HeadButton, fieldId); });
         });
-        de->onKeyDown = [host, fieldId](QKeyEvent* e) {
+        // A code typed in a document's header and left by Tab fills what it looks up, as
+        // Enter does: a clerk tabs from field to field. First what leaving an edited editor
+        // does (the old code's dependent fields cleared), then Enter's lookup; Tab then
+        // moves on. A text popup (code 7) opens its dialog on Enter only.
+        const bool tabLooksUp = t.document && f.controlType == ctLookup;
+        de->onKeyDown = [host, fieldId, de, tabLooksUp](QKeyEvent* e) {
             if (!host)
                 return false;
             if (host->HDKeyDownFilter(e->key()))
                 return true;
-            if (isEnter(e))
+            if (isEnter(e)) {
                 zx::guard(host, [host, fieldId] { host->lookup(TemplateFrame::Trigger::HeadEnter, fieldId); });
+            } else if (tabLooksUp && isTab(e) && de->modified()) {
+                // A text the field refused has been said: the editor keeps it for correcting.
+                if (!de->commit())
+                    return true;
+                zx::guard(host, [host, fieldId] {
+                    host->HDExit(fieldId);
+                    if (host)
+                        host->lookup(TemplateFrame::Trigger::HeadEnter, fieldId);
+                });
+            }
             return false;
         };
     }

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -587,12 +588,17 @@ void ListFrame::claimShortcut(QAction* action, const QKeySequence& key)
 {
     // Qt serves a key that two actions of the window hold to neither ("Ambiguous shortcut
     // overload"): the first to ask keeps it, a later one goes without.
-    if (key.isEmpty())
+    if (key.isEmpty() || keyHeld(key, action))
         return;
-    for (const QAction* other : findChildren<QAction*>())
-        if (other != action && other->shortcuts().contains(key))
-            return;
     action->setShortcut(key);
+}
+
+bool ListFrame::keyHeld(const QKeySequence& key, const QAction* besides) const
+{
+    for (const QAction* other : findChildren<QAction*>())
+        if (other != besides && other->shortcuts().contains(key))
+            return true;
+    return false;
 }
 
 QAction* ListFrame::addKeyAction(int tag, const QString& caption, const QString& shortcutText)
@@ -638,10 +644,100 @@ void ListFrame::initLinks()
 
 void ListFrame::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
-    addKeyAction(ActionRequery, QStringLiteral("9804"), QStringLiteral("F5"));
+    addBuiltInKeys({ActionMetaForm, ActionDelete, ActionRequery});
+}
+
+void ListFrame::addBuiltInKeys(std::initializer_list<int> tags)
+{
+    struct BuiltIn {
+        int tag;
+        const char* caption;
+        const char* key;
+    };
+    static constexpr BuiltIn builtIns[] = {
+        {ActionMetaForm, "9802", "ctrl+ALT+F12"},
+        {ActionDelete, "9803", "ctrl+D"},
+        {ActionRequery, "9804", "F5"},
+        {ActionCardGrid, "F11", "ctrl+F11"},
+    };
+    const bool fullRights = mainform && mainform->FullRights == 1;
+    for (const int tag : tags) {
+        if (tag == ActionMetaForm && !fullRights)
+            continue;
+        for (const BuiltIn& b : builtIns)
+            if (b.tag == tag)
+                addKeyAction(tag, QString::fromLatin1(b.caption), QString::fromLatin1(b.key));
+    }
+}
+
+void ListFrame::claimButtonKeys()
+{
+    // Keys a clerk knows from other programs, one per button, none that a grid, an editor
+    // or a built-in action uses (Insert, Delete, Enter, Tab, Esc, F2, F4, F5, ctrl+D,
+    // ctrl+F, ctrl+C/V/X/Z/A). No two buttons of one window share a key, so that a hidden
+    // button's key never takes another's.
+    struct ButtonKey {
+        const char* button;
+        QKeyCombination keys[2];
+    };
+    static const ButtonKey table[] = {
+        {"BT_adddoc", {Qt::CTRL | Qt::Key_N}},
+        {"BT_newdoc", {Qt::CTRL | Qt::Key_N}},
+        {"BT_ADD", {Qt::CTRL | Qt::Key_I}},
+        {"BT_addchild", {Qt::CTRL | Qt::SHIFT | Qt::Key_I}},
+        {"BT_save", {Qt::CTRL | Qt::Key_S}},
+        {"BT_cancel", {Qt::CTRL | Qt::Key_Q}},
+        {"BT_postdata", {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}},
+        {"BT_deldoc", {Qt::CTRL | Qt::SHIFT | Qt::Key_D}},
+        {"BT_find", {QKeyCombination(Qt::Key_F3)}},
+        {"BT_print", {Qt::CTRL | Qt::Key_P}},
+        {"BT_link", {Qt::CTRL | Qt::Key_L}},
+        {"bt_PREDOC", {Qt::CTRL | Qt::Key_PageUp}},
+        {"bt_NEXTDOC", {Qt::CTRL | Qt::Key_PageDown}},
+        {"BT_return", {Qt::CTRL | Qt::Key_R}},
+        {"BT_exit", {Qt::CTRL | Qt::Key_W}},
+    };
+    for (const ButtonKey& k : table) {
+        QToolButton* b = formPart<QToolButton>(k.button);
+        if (!b)
+            continue;
+        // After the links' and the built-in actions' keys: theirs stay theirs.
+        QList<QKeySequence> keys;
+        for (const QKeyCombination key : k.keys)
+            if (key.toCombined() != 0 && !keyHeld(QKeySequence(key), nullptr))
+                keys << QKeySequence(key);
+        if (keys.isEmpty())
+            continue;
+        auto* a = new QAction(b->text(), this);
+        a->setObjectName(QStringLiteral("key_") + b->objectName());
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcuts(keys);
+        QWidget::addAction(a);
+        const QString keyText = a->shortcut().toString(QKeySequence::NativeText);
+        b->setToolTip(b->toolTip().isEmpty() ? keyText : b->toolTip() + QStringLiteral(" (") + keyText + QLatin1Char(')'));
+        // The key is the click, with its checks: nothing while the button is hidden (no
+        // right, or not in this state) or disabled.
+        connect(a, &QAction::triggered, this, [this, b = QPointer<QToolButton>(b)] {
+            if (!b || !b->isVisibleTo(this) || !b->isEnabled())
+                return;
+            if (b->menu() && b->popupMode() == QToolButton::InstantPopup)
+                b->showMenu();
+            else
+                b->click();
+        });
+    }
+}
+
+void ListFrame::showEvent(QShowEvent* event)
+{
+    zx::FormTemplate::showEvent(event);
+    if (m_buttonKeysClaimed || event->spontaneous())
+        return;
+    m_buttonKeysClaimed = true;
+    // Init has made the links' and the built-in actions: the buttons' keys come after.
+    claimButtonKeys();
+    // Opened by a key (the menu-id box, 新单, a lookup), the window takes the keyboard.
+    activateWindow();
 }
 
 void ListFrame::initBaseQuery()

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QKeySequence;
@@ -262,6 +263,14 @@ protected:
     QString profileLinkQuery() const;
     // Step 8: the built-in actions after the link actions; the tree templates add 1111.
     virtual void addBuiltInActions();
+    // The built-in actions of these tags, in this order, each with its caption and key
+    // (9802 only for a user with full rights).
+    void addBuiltInKeys(std::initializer_list<int> tags);
+    // Each tool-bar button the window has takes its key (ctrl+N 新单, ctrl+S 保存, ...),
+    // unless an action holds that key already; the key shows in the button's tooltip and
+    // clicks the button while it is visible and enabled (a menu button drops its menu).
+    // Run once, when the window first shows, after every action of Init.
+    void claimButtonKeys();
     // Step 9: the record-access conditions that BaseSQL carries (none here).
     virtual QString recordAccess() const { return {}; }
     // The action with its shortcut, unless an action of the window holds that key already:
@@ -269,6 +278,8 @@ protected:
     // built-in actions).
     QAction* addKeyAction(int tag, const QString& caption, const QString& shortcutText);
     void claimShortcut(QAction* action, const QKeySequence& key);
+    // Whether an action of the window other than `besides` holds the key.
+    bool keyHeld(const QKeySequence& key, const QAction* besides) const;
     // Step 12: the saved default layout; true when one was applied.
     virtual bool initgrid();
     // Step 12: one default column from the definition data_gfield is on.
@@ -312,6 +323,7 @@ protected:
     virtual void client_HDChange(zx::Field& field);
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // Runs a handler inside the command guard.
     void run(const std::function<void()>& command);
@@ -335,6 +347,7 @@ private:
     // False when a grid's cell held a value its field refused (the error is shown).
     bool dropBlankRows();
 
+    bool m_buttonKeysClaimed = false;
     int m_counterHandler = 0;
     int m_insertHandler = 0;
     QList<int> m_changeHandlers;

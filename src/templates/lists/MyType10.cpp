@@ -104,10 +104,9 @@ void Ttype10::initButtonRights()
 
 void Ttype10::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1) {
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-        addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
-    }
+    // Both for a user with full rights only.
+    if (mainform && mainform->FullRights == 1)
+        addBuiltInKeys({ActionMetaForm, ActionDelete});
 }
 
 bool Ttype10::initgrid()

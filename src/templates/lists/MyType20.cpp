@@ -186,10 +186,7 @@ void Ttype20::initButtonRights()
 
 void Ttype20::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
-    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    addBuiltInKeys({ActionMetaForm, ActionCardGrid, ActionDelete});
 }
 
 void Ttype20::addDetailEditor()

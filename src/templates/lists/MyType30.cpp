@@ -142,10 +142,7 @@ QString Ttype30::linkQuery() const
 
 void Ttype30::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
-    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    addBuiltInKeys({ActionMetaForm, ActionCardGrid, ActionDelete});
 }
 
 void Ttype30::showEvent(QShowEvent* event)

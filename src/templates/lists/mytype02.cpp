@@ -220,10 +220,7 @@ QString Ttype02::textColumn() const
 
 void Ttype02::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionCardGrid, QStringLiteral("F11"), QStringLiteral("ctrl+F11"));
-    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    addBuiltInKeys({ActionMetaForm, ActionCardGrid, ActionDelete});
 }
 
 void Ttype02::initBaseQuery()

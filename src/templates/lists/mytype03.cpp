@@ -110,9 +110,7 @@ void Ttype03::initCategorySettings()
 
 void Ttype03::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
-    addKeyAction(ActionDelete, QStringLiteral("9803"), QStringLiteral("ctrl+D"));
+    addBuiltInKeys({ActionMetaForm, ActionDelete});
 }
 
 void Ttype03::initBaseQuery()

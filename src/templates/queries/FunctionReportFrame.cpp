@@ -22,8 +22,7 @@ FunctionReportFrame::FunctionReportFrame(TemplateKind kind, Actions actions)
 
 void FunctionReportFrame::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addBuiltInKeys({ActionMetaForm});
 }
 
 void FunctionReportFrame::Action1Execute(int tag)

@@ -41,8 +41,7 @@ QString Ttype22::fieldQuery() const
 
 void Ttype22::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addBuiltInKeys({ActionMetaForm});
     addKeyAction(ActionRun, QStringLiteral("F2"), QStringLiteral("F2"));
 }
 

@@ -84,8 +84,7 @@ QString Ttype06::recordAccess() const
 
 void Ttype06::addBuiltInActions()
 {
-    if (mainform && mainform->FullRights == 1)
-        addKeyAction(ActionMetaForm, QStringLiteral("9802"), QStringLiteral("ctrl+ALT+F12"));
+    addBuiltInKeys({ActionMetaForm});
 }
 
 void Ttype06::Init()
