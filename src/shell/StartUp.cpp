@@ -62,6 +62,12 @@ void startShell(TloginForm* signedIn)
     mainform->show();
     if (connected)
         guard(mainform, [] { mainform->init(); });
+    // The keyboard starts in the menu-id box, whatever window init showed after the main
+    // one: a menu id and Enter open a window without the mouse.
+    if (mainform) {
+        mainform->activateWindow();
+        mainform->main_runmenu->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void closeShell()

@@ -85,6 +85,17 @@ protected:
     zx::ScriptedMessages messages;
 };
 
+// After signing in the keyboard is in the main window's menu-id box, whatever window the
+// start showed after it: a menu id and Enter open a window without the mouse.
+TEST_F(Shell, TheKeyboardStartsInTheMenuIdBox)
+{
+    signIn();
+    for (int i = 0; i < 50 && QApplication::activeWindow() != mainform.data(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(QApplication::activeWindow(), mainform.data());
+    EXPECT_EQ(mainform->focusWidget(), mainform->main_runmenu);
+}
+
 TEST_F(Shell, SignInHandsTheSessionToTheMainWindow)
 {
     signIn();

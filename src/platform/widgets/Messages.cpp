@@ -1,5 +1,6 @@
 #include "platform/widgets/Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -77,7 +79,14 @@ int execFitted(QMessageBox& box)
         if (needed <= oneLine)
             label->setMinimumWidth(needed);
     }
-    return box.exec();
+    // The keyboard goes back to the window that had it when the box goes, also where no
+    // window manager hands it back.
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    const int answer = box.exec();
+    QWidget* owner = before ? before.data() : box.parentWidget() ? box.parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+    return answer;
 }
 
 class BoxMessages : public MessageService {

@@ -41,7 +41,14 @@ const DocumentFrame::Traits& DocumentFrame::docTraits(TemplateKind kind)
 DocumentFrame::DocumentFrame(TemplateKind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
 {
     data_check = zx::tpl::newDataSet(this, "data_check");
-    connect(BT_postdata, &QToolButton::clicked, this, [this] { run([this] { BT_postdataClick(); }); });
+    // A confirm saves first: what is still being typed in a cell goes in, as for 保存,
+    // so that the header's sums are the lines'.
+    connect(BT_postdata, &QToolButton::clicked, this, [this] {
+        run([this] {
+            if (dropBlankRows())
+                BT_postdataClick();
+        });
+    });
     connect(BT_adddoc, &QToolButton::clicked, this, [this] { run([this] { BT_adddocClick(); }); });
     connect(BT_deldoc, &QToolButton::clicked, this, [this] { run([this] { BT_deldocClick(); }); });
     if (setupForm) {

@@ -337,11 +337,15 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
                 // A text the field refused has been said: the editor keeps it for correcting.
                 if (!de->commit())
                     return true;
+                const QPointer<QWidget> self = de->widget();
                 zx::guard(host, [host, fieldId] {
                     host->HDExit(fieldId);
                     if (host)
                         host->lookup(TemplateFrame::Trigger::HeadEnter, fieldId);
                 });
+                // Where a returned lookup put the keyboard (the next field still empty),
+                // it stays, as after Enter.
+                return !self || self->window()->focusWidget() != self;
             }
             return false;
         };

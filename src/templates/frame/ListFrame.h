@@ -314,6 +314,9 @@ protected:
     bool applyInTransaction(zx::DataSet& data);
     // True when the button is set visible (whether or not the window is shown yet).
     static bool shown(const QWidget* w);
+    // Before a save or a query: the grids' cell editors written, a blank row the cursor
+    // appended dropped. False when a cell held a value its field refused (the error is shown).
+    bool dropBlankRows();
 
     // The new-row handler and the change handler of the fields chosen by step 13.
     virtual void client_hdtableAfterInsert();
@@ -344,8 +347,6 @@ private:
     void adoptForm(const FormSetup& setupForm);
     // The tool button's picture: the main window's image of that index.
     static void setButtonImage(QToolButton* b, int image);
-    // False when a grid's cell held a value its field refused (the error is shown).
-    bool dropBlankRows();
 
     bool m_buttonKeysClaimed = false;
     int m_counterHandler = 0;

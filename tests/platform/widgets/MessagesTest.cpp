@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -155,4 +156,29 @@ TEST(Messages, TheBoxesShowTheirWholeText)
     }
     QApplication::setFont(appFont);
     EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join('\n'));
+}
+
+// When a box goes, the window that had the keyboard has it again, whether or not the box
+// named it as its parent (a window manager need not hand it back).
+TEST(Messages, TheKeyboardGoesBackToTheWindowThatHadIt)
+{
+    for (const bool parented : {true, false}) {
+        SCOPED_TRACE(parented ? "parented" : "without a parent");
+        QWidget other;
+        other.show();
+        QWidget asking;
+        asking.show();
+        QApplication::setActiveWindow(&asking);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &asking);
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            box->done(0);
+        });
+        zx::showMessage(QStringLiteral("客户编码是必录数据，没有录入"), parented ? &asking : nullptr);
+        for (int i = 0; i < 50 && QApplication::activeWindow() != &asking; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(QApplication::activeWindow(), &asking);
+    }
 }

@@ -100,39 +100,50 @@ TEST_F(ToolBarKeys, PrintKeyDropsThePrintMenu)
     EXPECT_TRUE(shown);
 }
 
-// A key does what the click does, checks and all: ctrl+S stores the document with the
-// line whose quantity is still being typed in its cell, as 保存 does.
-TEST_F(ToolBarKeys, SaveKeyStoresTheDocumentWithTheCellBeingTyped)
+// A key does what the click does, checks and all: ctrl+S stores the document, and
+// ctrl+Enter stores and confirms it (after its question), with the line whose quantity is
+// still being typed in its cell.
+TEST_F(ToolBarKeys, SaveAndConfirmKeysStoreTheCellBeingTyped)
 {
-    Ttype05* w = newCharge();
-    ASSERT_NE(w, nullptr);
-    zx::DataSet* h = w->client_hdtable;
-    h->edit();
-    h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0002"));
-    h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("李秀英"));
-    h->post();
-    zx::DataSet* d = w->client_dttable;
-    d->append();
-    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F01"));
-    d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("物业费"));
-    d->fieldByName(QStringLiteral("price"))->setValue(150);
-    d->fieldByName(QStringLiteral("quantity"))->setValue(1);
-    d->post();
-    giveKeyboard(w->dbg1);
-    for (int i = 0; i < 10 && w->dbg1->selectedField().compare("quantity", Qt::CaseInsensitive) != 0; ++i)
-        press(w->dbg1, Qt::Key_Tab);
-    ASSERT_EQ(w->dbg1->selectedField().toLower(), "quantity");
-    type(w->dbg1, QStringLiteral("3")); // the cell's editor opens on what is typed
-    ASSERT_NE(focusIn(w), w->dbg1);
+    struct Case {
+        QKeyCombination key;
+        int status;
+    };
+    for (const Case& c : {Case{Qt::CTRL | Qt::Key_S, 0}, Case{Qt::CTRL | Qt::Key_Return, 1}}) {
+        SCOPED_TRACE(c.status);
+        Ttype05* w = newCharge();
+        ASSERT_NE(w, nullptr);
+        zx::DataSet* h = w->client_hdtable;
+        h->edit();
+        h->fieldByName(QStringLiteral("cltcode"))->setValue(QStringLiteral("K0002"));
+        h->fieldByName(QStringLiteral("cltname"))->setValue(QStringLiteral("李秀英"));
+        h->post();
+        zx::DataSet* d = w->client_dttable;
+        d->append();
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F01"));
+        d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("物业费"));
+        d->fieldByName(QStringLiteral("price"))->setValue(150);
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        d->post();
+        giveKeyboard(w->dbg1);
+        for (int i = 0; i < 10 && w->dbg1->selectedField().compare("quantity", Qt::CaseInsensitive) != 0; ++i)
+            press(w->dbg1, Qt::Key_Tab);
+        ASSERT_EQ(w->dbg1->selectedField().toLower(), "quantity");
+        type(w->dbg1, QStringLiteral("3")); // the cell's editor opens on what is typed
+        ASSERT_NE(focusIn(w), w->dbg1);
 
-    press(w->dbg1, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(messages.texts(), QStringList());
-    const QString code = w->headText(QStringLiteral("doccode"));
-    ASSERT_NE(code, doc::NewDocCode);
-    EXPECT_EQ(db.stored(QStringLiteral("select h.cltname || '|' || h.totalmoney || '|' || d.quantity from chargedoc_h h "
-                                       "join chargedoc_d d on d.doccode = h.doccode where h.doccode='%1'")
-                            .arg(code)),
-              QStringList{QStringLiteral("李秀英|450.0|3.0")});
+        messages.answer(true);
+        press(w->dbg1, c.key.key(), c.key.keyboardModifiers());
+        const QString code = w->headText(QStringLiteral("doccode"));
+        ASSERT_NE(code, doc::NewDocCode) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(db.stored(QStringLiteral("select h.cltname || '|' || h.totalmoney || '|' || d.quantity || '|' || "
+                                           "h.docstatus from chargedoc_h h join chargedoc_d d on d.doccode = h.doccode "
+                                           "where h.doccode='%1'")
+                                .arg(code)),
+                  QStringList{QStringLiteral("李秀英|450.0|3.0|%1").arg(c.status)});
+        closeTemplateWindows();
+        messages.clear();
+    }
 }
 
 // A key runs nothing while its button is hidden (the form without that right) or
@@ -181,8 +192,9 @@ TEST_F(ToolBarKeys, AKeyFollowsItsButtonAndLeavesALinksKey)
     }
 }
 
-// Tab out of the customer code fills the customer's name and room, as Enter does, and
-// moves on; Tab over a code not typed in, or back out with shift+Tab, keeps what stands.
+// Tab (or shift+Tab) out of a typed customer code fills the customer's name and room, as
+// Enter does, and the keyboard goes on where the lookup puts it: the next field still
+// empty (收费月份). Tab over a code not typed in keeps what stands and moves on.
 TEST_F(ToolBarKeys, TabOutOfACodeLooksItUp)
 {
     struct Case {
@@ -190,11 +202,12 @@ TEST_F(ToolBarKeys, TabOutOfACodeLooksItUp)
         Qt::Key key;
         const char* name;
         const char* room;
+        const char* focusAfter;
     };
     const Case cases[] = {
-        {"K0002", Qt::Key_Tab, "李秀英", "202"},
-        {"K0004", Qt::Key_Backtab, "刘芳", "1203"},
-        {"", Qt::Key_Tab, "王建国", "101"},
+        {"K0002", Qt::Key_Tab, "李秀英", "202", "monthid"},
+        {"K0004", Qt::Key_Backtab, "刘芳", "1203", "monthid"},
+        {"", Qt::Key_Tab, "王建国", "101", "roomno"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -217,7 +230,7 @@ TEST_F(ToolBarKeys, TabOutOfACodeLooksItUp)
         EXPECT_EQ(h->fieldByName(QStringLiteral("cltcode"))->asString(), *c.typed ? c.typed : "K0001");
         EXPECT_EQ(h->fieldByName(QStringLiteral("cltname"))->asString(), QString::fromUtf8(c.name));
         EXPECT_EQ(h->fieldByName(QStringLiteral("roomno"))->asString(), QString::fromLatin1(c.room));
-        EXPECT_NE(focusIn(w), code) << "Tab moves on";
+        EXPECT_EQ(focusIn(w), w->Panel3->field(QString::fromLatin1(c.focusAfter))->editor.data());
         EXPECT_EQ(messages.texts(), QStringList());
         closeTemplateWindows();
     }
