@@ -2,7 +2,9 @@
 // growing with the rows grows ×8): selecting every row, selecting every row and deleting
 // them, copying every row, pasting rows at the end with the footer's sum shown, and a
 // tree of paths looked up once for each of its nodes, as stepping through the rows of a
-// tree list does. Prints each growth (target: within 1.5× the size ratio).
+// tree list does. Prints each growth (target: within 1.5× the size ratio). And lines pasted
+// into the customer list of the demo (a list window with formulas, a lookup column and
+// defaults), each value checked as typed, beside the same lines pasted into a bare grid.
 #include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "platform/data/DataSet.h"
@@ -10,6 +12,10 @@
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
+#include "shell/main.h"
+#include "support/SignIn.h"
+#include "support/TestDb.h"
+#include "templates/lists/mytype1.h"
 
 #include <QApplication>
 
@@ -128,6 +134,116 @@ void BM_GridPasteRows(benchmark::State& state)
     }
 }
 
+// Lines for the customer list's columns in their order: code, name, building, unit, room,
+// area, fee item (a lookup column: typed, its name and price are cleared). The codes rise,
+// the first ones falling between those of the list (sorted by code), the rest after them.
+QString customerLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("K%1\t新客户%2\t2栋\t1\t%3\t%4\tF01\n")
+                    .arg(i * 4 + 2, 6, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(100 + i % 50)
+                    .arg(60 + i % 40);
+    return text;
+}
+
+// The demo's customer list (form 1002) over 10,000 customers, a new row begun at the end.
+struct CustomerList {
+    static inline std::unique_ptr<test::TestDb> db;  // closed in main(), while the application lives
+    QPointer<Ttype01> window;
+    DataGrid* grid = nullptr;
+    DataSet* ds = nullptr;
+    CustomerList()
+    {
+        if (!db) {
+            db = std::make_unique<test::TestDb>(
+                QStringList{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                            QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                            QStringLiteral("db/demo/30_lists.sql")},
+                QStringLiteral("benchpaste"));
+            db->run(QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000)"
+                " insert into customer (rowid, cltcode, cltname, building, roomno, area, itemcode, itemname, price,"
+                " monthfee, yearfee) select 'R' || i, printf('K%06d', i * 4), '客户' || i, '1栋', i, 50 + i % 70, 'F01', '物业管理费',"
+                " 1.8, round((50 + i % 70) * 1.8, 2), round((50 + i % 70) * 1.8, 2) * 12 from n"));
+            test::signIn(db->conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
+        }
+        window = new Ttype01;
+        window->FormId = 1002;
+        window->FormType = 1;
+        window->setReturnVisible(false);
+        window->Init();
+        grid = window->findChild<DataGrid*>(QStringLiteral("dbg1"));
+        ds = grid->dataSet();
+        ds->last();
+        ds->append();
+        grid->setCurrentIndex(grid->model()->index(ds->rowCount() - 1, 0));
+        QApplication::processEvents();
+    }
+    ~CustomerList() { delete window.data(); }
+};
+
+void BM_PasteIntoCustomerList(benchmark::State& state)
+{
+    const QString text = customerLines(size(state));
+    std::unique_ptr<CustomerList> list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list = std::make_unique<CustomerList>();
+        const int before = list->ds->recordCount();
+        state.ResumeTiming();
+        list->grid->paste(text);
+        QApplication::processEvents();
+        state.PauseTiming();
+        list->ds->checkBrowseMode();
+        if (list->ds->recordCount() != before + size(state))
+            state.SkipWithError("rows missing");
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The plain way: the same lines into a bare grid over the same columns, no window's handlers.
+struct BareGrid {
+    DataSet ds;
+    DataGrid grid;
+    BareGrid()
+    {
+        for (const char* f : {"cltcode", "cltname", "building", "unitno", "roomno", "area", "itemcode"})
+            ds.addFieldDef(QString::fromLatin1(f), qstrcmp(f, "area") == 0 ? FieldType::Double : FieldType::String, 40);
+        ds.createDataSet();
+        grid.setDataSet(&ds);
+        for (const char* f : {"cltcode", "cltname", "building", "unitno", "roomno", "area", "itemcode"})
+            grid.addColumn(QString::fromLatin1(f));
+        grid.resize(600, 400);
+        grid.show();
+        ds.append();
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        QApplication::processEvents();
+    }
+};
+
+void BM_PasteIntoBareGrid(benchmark::State& state)
+{
+    const QString text = customerLines(size(state));
+    std::unique_ptr<BareGrid> g;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g = std::make_unique<BareGrid>();
+        state.ResumeTiming();
+        g->grid.paste(text);
+        QApplication::processEvents();
+        state.PauseTiming();
+        g->ds.checkBrowseMode();
+        if (g->ds.recordCount() != size(state))
+            state.SkipWithError("rows missing");
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+
 // A tree of top nodes with ten children each, looked up by the path of every node in turn.
 void BM_TreeStepEveryNode(benchmark::State& state)
 {
@@ -157,6 +273,11 @@ AT_TWO_SIZES(BM_GridCopyAll);
 AT_TWO_SIZES(BM_GridPasteRows);
 AT_TWO_SIZES(BM_TreeStepEveryNode);
 
+constexpr int kPasteSmall = 2000;
+constexpr int kPasteLarge = 16000;
+BENCHMARK(BM_PasteIntoCustomerList)->Arg(kPasteSmall)->Arg(kPasteLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PasteIntoBareGrid)->Arg(kPasteSmall)->Arg(kPasteLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,7 +293,16 @@ int main(int argc, char** argv)
     for (const char* name : {"BM_GridSelectAll", "BM_GridSelectAllAndDelete", "BM_GridCopyAll", "BM_GridPasteRows",
                              "BM_TreeStepEveryNode"})
         std::printf("  %-26s x%.2f\n", name, reporter.ratio(at(name, kLarge), at(name, kSmall)));
+    const auto pasteAt = [&](const char* name, int n) { return at(name, n); };
+    std::printf("paste into the customer list: growth from %d to %d lines x%.2f (target <= %.0f)\n", kPasteSmall,
+                kPasteLarge, reporter.ratio(pasteAt("BM_PasteIntoCustomerList", kPasteLarge),
+                                            pasteAt("BM_PasteIntoCustomerList", kPasteSmall)),
+                1.5 * kPasteLarge / kPasteSmall);
+    std::printf("paste %d lines: customer list / bare grid = %.2f\n", kPasteLarge,
+                reporter.ratio(pasteAt("BM_PasteIntoCustomerList", kPasteLarge), pasteAt("BM_PasteIntoBareGrid", kPasteLarge)));
     std::fflush(stdout);
+    CustomerList::db.reset();
+    delete mainform.data();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlText.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace zx::svc {
@@ -253,13 +254,55 @@ QList<QStringList> definitionRows(zx::DataSet& defs, const QStringList& columns,
     return rows;
 }
 
+namespace {
+
+// The answers of definitionRows by dataset, while the dataset's rows and order are those
+// they were read from.
+struct KeptDefinitions {
+    quint64 stamp = 0;
+    QString order;
+    QHash<QString, QList<QStringList>> byQuery;  // columns and filter text
+};
+
+QHash<const zx::DataSet*, KeptDefinitions>& keptDefinitions()
+{
+    static QHash<const zx::DataSet*, KeptDefinitions> kept;
+    return kept;
+}
+
+} // namespace
+
+QList<QStringList> definitionRows(zx::DataSet& defs, const QStringList& columns, const QString& where)
+{
+    auto& kept = keptDefinitions();
+    auto it = kept.find(&defs);
+    if (it == kept.end()) {
+        const zx::DataSet* key = &defs;
+        QObject::connect(&defs, &QObject::destroyed, [key] { keptDefinitions().remove(key); });
+        it = kept.insert(key, KeptDefinitions{});
+    } else if (it->stamp != defs.rowsStamp() || it->order != defs.indexFieldNames()) {
+        it->byQuery.clear();
+    }
+    const QString query = columns.join(QLatin1Char(';')) + QLatin1Char('\n') + where;
+    if (const auto found = it->byQuery.constFind(query); found != it->byQuery.cend())
+        return *found;
+    const QList<QStringList> rows = definitionRows(defs, columns, zx::FilterExpr::parse(where));
+    KeptDefinitions& k = kept[&defs];
+    if (k.stamp != defs.rowsStamp() || k.order != defs.indexFieldNames()) {
+        k.byQuery.clear();
+        k.stamp = defs.rowsStamp();
+        k.order = defs.indexFieldNames();
+    }
+    k.byQuery.insert(query, rows);
+    return rows;
+}
+
 void applyInitValues(zx::DataSet& target, zx::DataSet& fieldDefs, int headflag, const QString& userName,
                      const DefaultValueOptions& options, const QDateTime& now)
 {
     const QString where = headflag >= 0 ? QStringLiteral("(initvalue<>'') and (headflag=%1)").arg(headflag)
                                         : QStringLiteral("initvalue<>''");
-    const QList<QStringList> defs =
-        definitionRows(fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("initvalue")}, zx::FilterExpr::parse(where));
+    const QList<QStringList> defs = definitionRows(fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("initvalue")}, where);
     for (const QStringList& d : defs) {
         const std::optional<QString> v = DefaultValueToken(d.at(1), userName, now, options, &target);
         if (!v)

@@ -109,6 +109,10 @@ void applyInitValues(zx::DataSet& target, zx::DataSet& fieldDefs, int headflag, 
 // accepts, in the dataset's order, whatever filter the caller has switched on. The
 // caller's filter and current row are as they were afterwards.
 QList<QStringList> definitionRows(zx::DataSet& defs, const QStringList& columns, const zx::FilterExpr& where);
+// The same with `where` as filter text, the answer kept with the dataset while its rows
+// and order stand: a field's handlers ask the same of the definitions for every cell, and
+// a paste of many rows writes many cells of each field.
+QList<QStringList> definitionRows(zx::DataSet& defs, const QStringList& columns, const QString& where);
 
 // ---- link values (_sysfunclink.origfields) ----
 

@@ -445,8 +445,8 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
                zx::DataSet& fieldDefs, const ShowMessage& showMessage)
 {
     // Read before anything is computed: nested calls filter the definitions again.
-    const QList<QStringList> formulas = definitionRows(
-        fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("formula")}, zx::FilterExpr::parse(formulaFilter(FieldName)));
+    const QList<QStringList> formulas =
+        definitionRows(fieldDefs, {QStringLiteral("fieldid"), QStringLiteral("formula")}, formulaFilter(FieldName));
     const RecordSources sources{caller.head, caller.detail, caller.third};
 
     for (const QStringList& row : formulas) {

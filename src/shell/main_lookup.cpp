@@ -335,9 +335,14 @@ void Tmainform::emptyrefdata(const svc::Caller& Caller, const QString& FieldId, 
         return;
     // The sub-detail grid's definitions are its own form's, on headflag 0.
     const int headflag = Side == svc::Side::Detail ? 1 : 0;
-    if (!FieldDefs->locate(QStringLiteral("fieldid;headflag"), {FieldId, headflag}, zx::CaseInsensitive))
+    // Asked for every cell typed or pasted: the definitions' answer is kept while they stand.
+    const QList<QStringList> defs = svc::definitionRows(*FieldDefs, {QStringLiteral("fieldid"), QStringLiteral("emptyrefdata")},
+                                                        QStringLiteral("headflag=%1").arg(headflag));
+    const auto def = std::find_if(defs.cbegin(), defs.cend(),
+                                  [&](const QStringList& d) { return d.at(0).compare(FieldId, Qt::CaseInsensitive) == 0; });
+    if (def == defs.cend())
         return;
-    const QString list = FieldDefs->fieldByName(QStringLiteral("emptyrefdata"))->asString();
+    const QString list = def->at(1);
     if (list.isEmpty())
         return;
     const QStringList entries = StrSplit(list, kSemicolon);

@@ -1,10 +1,11 @@
 #pragma once
 // A sequence with a gap where the last insert or erase took place (internal to the data
 // layer): the dataset's rows in source order and its view. An insert or erase moves only
-// the elements between the gap and its place, so many inserts at one place (a paste, a
-// clerk adding rows before one row) cost the same whatever the rows after them, and an
-// element keeps its slot while others come and go elsewhere. A hook hears each element
-// put into a slot, so that an element may know its slot (DataRow::viewPos).
+// the elements between the gap and its place (one at the end moves none), so many inserts
+// at one place (a paste, a clerk adding rows before one row) cost the same whatever the
+// rows after them, and an element keeps its slot while others come and go elsewhere. A
+// hook hears each element put into a slot, so that an element may know its slot
+// (DataRow::viewPos).
 #include <algorithm>
 #include <compare>
 #include <cstddef>
@@ -122,6 +123,14 @@ public:
 
     void insert(size_t i, T v)
     {
+        if (i == size() && !gapAtEnd()) {
+            // Behind the last element, the gap left where it is: rows added at the end between
+            // inserts at one place elsewhere (rows made, then posted to their place in a sort)
+            // do not carry the gap to and fro across the rows between.
+            m_buf.push_back(std::move(v));
+            place(m_buf.size() - 1);
+            return;
+        }
         if (m_gapLen == 0)
             grow();
         moveGap(i);
@@ -144,6 +153,10 @@ public:
     {
         if (from >= to)
             return;
+        if (to == size() && from >= m_gap && !gapAtEnd()) {
+            m_buf.resize(m_buf.size() - (to - from));  // the last elements, the gap left where it is
+            return;
+        }
         moveGap(to);
         for (size_t s = m_gap - (to - from); s < m_gap; ++s)
             m_buf[s] = T();
@@ -152,6 +165,7 @@ public:
     }
 
 private:
+    bool gapAtEnd() const { return m_gap + m_gapLen == m_buf.size(); }
     void place(size_t slot)
     {
         if (m_placed)

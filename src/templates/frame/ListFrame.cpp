@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace svc = zx::svc;
 
 namespace {
@@ -923,6 +925,10 @@ void ListFrame::hdtable1AfterScroll()
 {
     if (!Ready || !client_hdtable || client_hdtable->recordCount() < 1)
         return;
+    // Rows made while the views are muted (a paste of many lines) move the record once per
+    // row: the count is shown once, when the views hear of the move (currentChanged).
+    if (client_hdtable->controlsDisabled())
+        return;
     // "+": more rows follow (still being read)
     Label1->setText(counterText(*client_hdtable) + (client_hdtable->canFetchMore() ? QStringLiteral("+") : QString()));
 }
@@ -1186,8 +1192,11 @@ void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
     ReadyOff off(*this, true);
     if (zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid")))
         rowid->setAsString(mainform->getrowid(gformText(QStringLiteral("hdtable"))));
-    if (data_gfield->locate(QStringLiteral("fieldid;headflag"), {QStringLiteral("docitem"), 0},
-                            zx::CaseInsensitive)) {
+    const QList<QStringList> head =
+        zx::svc::definitionRows(*data_gfield, {QStringLiteral("fieldid")}, QStringLiteral("headflag=0"));
+    if (std::any_of(head.cbegin(), head.cend(), [](const QStringList& d) {
+            return d.at(0).compare(QLatin1String("docitem"), Qt::CaseInsensitive) == 0;
+        })) {
         if (zx::Field* docitem = client_hdtable->findField(QStringLiteral("docitem")); docitem && docitem->asInteger() == 0)
             docitem->setAsInteger(client_hdtable->totalRecordCount() + 1);
     }
@@ -1200,7 +1209,11 @@ void ListFrame::client_HDChange(zx::Field& field)
         return;
     const QString name = field.fieldName();
     mainform->calctotal(caller(), name, svc::Side::Head);
-    if (data_gfield->locate(QStringLiteral("fieldid;headflag;sumfield"), {name, 0, 1}, zx::CaseInsensitive)) {
+    // A summed field posts its record, so that the footer takes the new value.
+    const QList<QStringList> summed = zx::svc::definitionRows(*data_gfield, {QStringLiteral("fieldid")},
+                                                              QStringLiteral("(headflag=0) and (sumfield=1)"));
+    if (std::any_of(summed.cbegin(), summed.cend(),
+                    [&](const QStringList& d) { return d.at(0).compare(name, Qt::CaseInsensitive) == 0; })) {
         client_hdtable->post();
         client_hdtable->edit();
     }
