@@ -1,0 +1,184 @@
+// The client dataset's change log, on the dataset's side: the status of its rows, and its
+// pending changes written to the table (asked of the log, written by a TableWriter, marked
+// in the log), merged, or cancelled with the rows put back as they were read.
+#include "platform/data/DataSet.h"
+
+#include "platform/data/ChangeLog.h"
+#include "platform/data/DataRow.h"
+#include "platform/data/DataSetParts.h"
+#include "platform/data/Provider.h"
+#include "platform/data/RowFetcher.h"
+#include "platform/data/RowStore.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+
+namespace zx {
+
+// ---------------------------------------------------------------- status
+
+RowStatus DataSet::rowStatus() const
+{
+    const DataRow* r = curRow();
+    return r ? r->status : RowStatus::Unchanged;
+}
+
+RowStatus DataSet::rowStatusAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_view[size_t(row)]->status : RowStatus::Unchanged;
+}
+
+// ---------------------------------------------------------------- cancel
+
+void DataSet::cancelUpdates()
+{
+    requireActive();
+    if (m_state == DataSetState::Edit) {
+        curRow()->cur = m_backup;
+        m_backup.clear();
+    }
+    m_state = DataSetState::Browse;
+    ViewChange vc(*this, true);
+    DataRow* keep = curRow();
+    if (keep && keep->status == RowStatus::Inserted)
+        keep = nullptr;  // new rows go
+    m_view.clear();  // it points at new rows about to go
+    m_cur = -1;
+    std::vector<std::unique_ptr<DataRow>> rows = m_log.restore(m_all.take());
+    m_byId.clear();
+    for (auto& r : rows)
+        m_byId.insert(r->id, r.get());
+    m_all.assign(std::move(rows));
+    rowsChanged();
+    rebuildView(keep);
+    if (m_cur < 0 && !m_view.empty())
+        m_cur = 0;
+    m_bof = m_cur <= 0;
+    m_eof = m_view.empty();
+    vc.done();
+    notifyState();
+    notifyCurrent();
+    if (!m_view.empty())
+        fire(DataSetEvent::AfterScroll);
+}
+
+// ---------------------------------------------------------------- apply updates
+
+QString DataSet::tableName() const
+{
+    return m_tableName.isEmpty() ? provider::tableFromSelect(m_commandText) : m_tableName;
+}
+
+void DataSet::setKeyFields(const QStringList& names)
+{
+    QStringList keys;
+    for (const QString& n : names) {
+        const QString t = n.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (isActive())
+            keys << fieldByName(t)->fieldName();
+        else
+            keys << t;
+    }
+    m_keyFields = keys;
+}
+
+int DataSet::applyUpdates(int maxErrors, Merge merge)
+{
+    requireActive();
+    checkBrowseMode();
+    const std::vector<ChangeLog::Change> changes = m_log.changes();
+    if (changes.empty())
+        return 0;
+
+    Connection& c = requireConnection();
+    const QString table = tableName();
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("数据集没有可更新的表"));
+    QStringList labels;
+    for (const Field* f : m_fields)
+        labels << f->displayLabel();
+    provider::TableWriter writer(c, table, m_defs, m_keyFields, labels);
+
+    const bool outer = c.inTransaction();
+    Transaction tx(c);
+    if (outer)
+        c.rawExec(QStringLiteral("SAVEPOINT zx_apply"));
+    auto abandon = [&]() {
+        if (outer) {
+            c.rawExec(QStringLiteral("ROLLBACK TO zx_apply"));
+            c.rawExec(QStringLiteral("RELEASE zx_apply"));
+        }
+        // without a caller's transaction, tx rolls back when it goes out of scope
+    };
+
+    using Kind = provider::TableWriter::Kind;
+    std::vector<std::pair<DataRow*, qint64>> newKeys;  // integer keys the database issued
+    int errors = 0;
+    try {
+        for (const ChangeLog::Change& ch : changes) {
+            DataRow* r = ch.row;
+            const Kind kind = ch.deleted ? Kind::Delete : r->status == RowStatus::Inserted ? Kind::Insert : Kind::Update;
+            const provider::TableWriter::Outcome done = writer.write(kind, r->cur, ChangeLog::original(r), r->assigned);
+            if (!done.refusal.isEmpty()) {
+                m_log.refused(ch, done.refusal);
+                ++errors;
+                if (maxErrors >= 0 && errors > maxErrors) {
+                    writer.finish();
+                    abandon();
+                    m_log.rolledBack(true);
+                    return errors;
+                }
+                continue;
+            }
+            if (done.newKey)
+                newKeys.emplace_back(r, *done.newKey);
+            m_log.written(ch);
+        }
+        writer.finish();
+        if (outer)
+            c.rawExec(QStringLiteral("RELEASE zx_apply"));
+        tx.commit();
+    } catch (...) {
+        writer.finish();
+        m_log.rolledBack(false);
+        try {
+            if (!c.transactionEnded())
+                abandon();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    if (!newKeys.empty())
+        ++m_rowsStamp;
+    for (auto& [row, key] : newKeys) {
+        const int k = writer.integerKeyField();
+        const Cell was = row->cur[size_t(k)];
+        row->cur[size_t(k)] = m_pool->integer(key);
+        const int v = viewPosOf(row);
+        if (v >= 0) {
+            sumsReplace(k, was, row->cur[size_t(k)]);
+            notifyRowChanged(v);
+        }
+    }
+    // Rows written beyond the rows read would come again with a later packet.
+    if (m_fetch->more())
+        m_fetch->noteWritten(writer.keys(), m_defs, m_log.writtenRows());
+    if (merge == Merge::Now)
+        mergeApplied();
+    return errors;
+}
+
+void DataSet::mergeApplied()
+{
+    m_log.mergeWritten();
+}
+
+void DataSet::mergeChangeLog()
+{
+    checkBrowseMode();
+    m_log.mergeAll();
+}
+
+} // namespace zx
