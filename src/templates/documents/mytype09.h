@@ -74,6 +74,9 @@ public slots:
     // current document.
     void BT_newdocClick() { openDocument(false); }
     void dbg1DblClick() override { openDocument(true); }
+    // Enter in the list opens the current document as a double-click does: the keyboard's
+    // way to a listed document (the list edits nothing, so Enter looks nothing up).
+    void dbg1KeyDown() override { openDocument(true); }
     // A batch entry of the print menu: one job per listed document, in list order.
     void batchPrintClick(QAction* item);
     void Action1Execute(int tag) override;

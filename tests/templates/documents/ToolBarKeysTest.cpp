@@ -236,9 +236,9 @@ TEST_F(ToolBarKeys, TabOutOfACodeLooksItUp)
     }
 }
 
-// The menu-id box opens the document list; its key for 新单 opens a new document with the
-// keyboard on the first header editor that takes input.
-TEST_F(ToolBarKeys, TheDocumentListOpensANewDocumentByKey)
+// The menu-id box opens the document list; Enter in it opens the current document, and
+// its key for 新单 a new one with the keyboard on the first header editor that takes input.
+TEST_F(ToolBarKeys, TheDocumentListIsUsedByKeys)
 {
     const QString menuId = db.conn().scalar(QStringLiteral("select menuid from _sysmenu where formid=2001 and formtype=9")).toString();
     ASSERT_FALSE(menuId.isEmpty());
@@ -250,13 +250,28 @@ TEST_F(ToolBarKeys, TheDocumentListOpensANewDocumentByKey)
         if (auto* l = qobject_cast<Ttype09*>(t); l && l->isVisible())
             list = l;
     ASSERT_NE(list, nullptr) << messages.texts().join('\n').toStdString();
-    QWidget* at = list->focusWidget() ? list->focusWidget() : list->dbg1;
-    giveKeyboard(at);
-    press(at, Qt::Key_N, Qt::ControlModifier);
-    Ttype05* doc = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<Ttype05*>(t); d && d->isVisible())
-            doc = d;
+    const auto openDocument = [] {
+        Ttype05* doc = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<Ttype05*>(t); d && d->isVisible())
+                doc = d;
+        return doc;
+    };
+
+    list->client_hdtable->last();
+    const QString listed = list->client_hdtable->fieldByName(QStringLiteral("doccode"))->asString();
+    ASSERT_FALSE(listed.isEmpty());
+    giveKeyboard(list->dbg1);
+    press(list->dbg1, Qt::Key_Return);
+    Ttype05* doc = openDocument();
+    ASSERT_NE(doc, nullptr) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(doc->headText(QStringLiteral("doccode")), listed);
+    doc->close();
+    QCoreApplication::processEvents();
+
+    giveKeyboard(list->dbg1);
+    press(list->dbg1, Qt::Key_N, Qt::ControlModifier);
+    doc = openDocument();
     ASSERT_NE(doc, nullptr) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(doc->headText(QStringLiteral("doccode")), doc::NewDocCode);
     EXPECT_EQ(doc->focusWidget(), doc->Panel3->field(QStringLiteral("docdate"))->editor);
