@@ -42,8 +42,9 @@ TEST(RowsById, FindsEveryRowWhateverTheOrderTheirBookmarksCameIn)
             for (qint64 id : c.ids)
                 EXPECT_EQ(index.value(id), &rows[id]) << id;
             for (qint64 id : {qint64(0), qint64(-1), qint64(6), qint64(8), qint64(99), qint64(100000)})
-                if (!rows.count(id))
+                if (!rows.count(id)) {
                     EXPECT_EQ(index.value(id), nullptr) << id;
+                }
             index.clear();
             for (qint64 id : c.ids)
                 EXPECT_EQ(index.value(id), nullptr) << id;
