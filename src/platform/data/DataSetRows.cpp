@@ -109,8 +109,14 @@ void DataSet::spreadAround(size_t pos)
         const auto to = deletedOrds.lower_bound(hi);
         const size_t count = (b - a) + size_t(std::distance(from, to));
         const double step = (hi - lo) / double(count + 1);
-        // At least 2^-20 of the orders' size: some thirty halvings before the next spread.
-        if (step < std::max({std::fabs(lo), std::fabs(hi), 1.0}) * 0x1p-20)
+        // At least 2^-30 of the orders' size (some twenty halvings before the next spread)
+        // in the narrowest window, and more room the wider the window, up to eight times
+        // that in a window of every row: a window spread leaves its narrower windows room
+        // to spare, so that rows piling up at one place are not spread again and again
+        // over all of them (which grew with the square of the rows inserted there).
+        const double levels = std::max(1.0, std::log2(double(std::max<size_t>(n, 32)) / 16));
+        const double wider = std::min(1.0, std::log2(double(half) / 16) / levels);
+        if (step < std::max({std::fabs(lo), std::fabs(hi), 1.0}) * 0x1p-30 * (1 + 7 * wider))
             continue;
         // The window's rows and the deleted rows among them, in order, spread evenly.
         std::vector<DataRow*> gone;
