@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,7 +318,11 @@ void BM_ApplyOnDemandPlain(benchmark::State& state)
     }
 }
 
-#define AT_TWO_SIZES(fn) BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(3)
+// The median of five runs of three rounds each: one slow run (another program busy) does
+// not decide a growth.
+#define AT_TWO_SIZES(fn)                                                                        \
+    BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5) \
+        ->ReportAggregatesOnly(true)
 
 AT_TWO_SIZES(BM_DeleteEveryOtherRow);
 AT_TWO_SIZES(BM_GotoEveryBookmark);
@@ -335,6 +340,14 @@ AT_TWO_SIZES(BM_ApplyOnDemandPlain);
 
 int main(int argc, char** argv)
 {
+    // The allocator keeps what is freed and maps no block of its own, so that each size is
+    // measured with its memory already mapped, as in a program that has run a while:
+    // otherwise the larger size alone pays the first touch of fresh pages after every
+    // round gave its memory back (costly under a virtual machine), and the growth measures
+    // the kernel's page mapping rather than the row operations.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench();

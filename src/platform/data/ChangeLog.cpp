@@ -190,7 +190,8 @@ ChangeLog::Rows ChangeLog::restore(Rows rows)
         if (r->status != RowStatus::Inserted)
             kept.push_back(std::move(r));
     const auto byOrder = [](const auto& a, const auto& b) { return a->ord < b->ord; };
-    std::sort(m_deleted.begin(), m_deleted.end(), byOrder);
+    if (!std::is_sorted(m_deleted.begin(), m_deleted.end(), byOrder))  // filed in order as a rule
+        std::sort(m_deleted.begin(), m_deleted.end(), byOrder);
     Rows merged;
     merged.reserve(kept.size() + m_deleted.size());
     std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
