@@ -7,6 +7,7 @@
 // defaults), each value checked as typed, beside the same lines pasted into a bare grid.
 #include "BenchWindows.h"
 #include "RatioReporter.h"
+#include "SteadyMemory.h"
 #include "platform/data/DataSet.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
@@ -265,7 +266,10 @@ void BM_TreeStepEveryNode(benchmark::State& state)
     }
 }
 
-#define AT_TWO_SIZES(fn) BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2)
+// The median of three runs of two rounds each: one slow run does not decide a growth.
+#define AT_TWO_SIZES(fn)                                                                        \
+    BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3) \
+        ->ReportAggregatesOnly(true)
 
 AT_TWO_SIZES(BM_GridSelectAll);
 AT_TWO_SIZES(BM_GridSelectAllAndDelete);
@@ -282,6 +286,7 @@ BENCHMARK(BM_PasteIntoBareGrid)->Arg(kPasteSmall)->Arg(kPasteLarge)->Unit(benchm
 
 int main(int argc, char** argv)
 {
+    zx::perf::keepMemoryMapped();
     zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -5,6 +5,7 @@
 // rows while rows remain unread. Prints each growth (target: within 1.5× the size ratio)
 // and the ratios against the plain way.
 #include "RatioReporter.h"
+#include "SteadyMemory.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
 #include "support/TestDb.h"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,14 +340,7 @@ AT_TWO_SIZES(BM_ApplyOnDemandPlain);
 
 int main(int argc, char** argv)
 {
-    // The allocator keeps what is freed and maps no block of its own, so that each size is
-    // measured with its memory already mapped, as in a program that has run a while:
-    // otherwise the larger size alone pays the first touch of fresh pages after every
-    // round gave its memory back (costly under a virtual machine), and the growth measures
-    // the kernel's page mapping rather than the row operations.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    zx::perf::keepMemoryMapped();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench();
