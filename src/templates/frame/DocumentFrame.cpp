@@ -41,8 +41,8 @@ const DocumentFrame::Traits& DocumentFrame::docTraits(TemplateKind kind)
 DocumentFrame::DocumentFrame(TemplateKind kind, const FormSetup& setupForm) : TemplateFrame(kind, setupForm)
 {
     data_check = zx::tpl::newDataSet(this, "data_check");
-    // A confirm saves first: what is still being typed in a cell goes in, as for 保存,
-    // so that the header's sums are the lines'.
+    // Before a confirm, as before 保存: what is still being typed in a cell goes in and a
+    // blank line goes, so that the header's sums are the lines'.
     connect(BT_postdata, &QToolButton::clicked, this, [this] {
         run([this] {
             if (dropBlankRows())
