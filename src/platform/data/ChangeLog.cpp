@@ -8,6 +8,42 @@
 
 namespace zx {
 
+void ChangeLog::Pending::append(qint64 seq, Entry e)
+{
+    m_slots.emplace_back(seq, e);
+    ++m_live;
+}
+
+size_t ChangeLog::Pending::slotOf(qint64 seq) const
+{
+    const auto it = std::lower_bound(m_slots.begin(), m_slots.end(), seq,
+                                     [](const auto& slot, qint64 s) { return slot.first < s; });
+    return it != m_slots.end() && it->first == seq && it->second.row ? size_t(it - m_slots.begin()) : m_slots.size();
+}
+
+const ChangeLog::Entry* ChangeLog::Pending::find(qint64 seq) const
+{
+    const size_t at = slotOf(seq);
+    return at < m_slots.size() ? &m_slots[at].second : nullptr;
+}
+
+void ChangeLog::Pending::erase(qint64 seq)
+{
+    const size_t at = slotOf(seq);
+    if (at == m_slots.size())
+        return;
+    m_slots[at].second.row = nullptr;
+    --m_live;
+    if (m_slots.size() >= 64 && size_t(m_live) * 2 < m_slots.size())
+        std::erase_if(m_slots, [](const auto& slot) { return !slot.second.row; });
+}
+
+void ChangeLog::Pending::clear()
+{
+    m_slots.clear();
+    m_live = 0;
+}
+
 ChangeLog::ChangeLog() = default;
 
 ChangeLog::~ChangeLog() = default;
@@ -30,7 +66,7 @@ void ChangeLog::log(DataRow* r, bool deleted)
     if (r->seq != 0)
         m_pending.erase(r->seq);
     r->seq = m_nextSeq++;
-    m_pending.emplace_hint(m_pending.end(), r->seq, Entry{r, deleted});
+    m_pending.append(r->seq, Entry{r, deleted});
 }
 
 void ChangeLog::settle(DataRow* r)
@@ -75,6 +111,8 @@ std::unique_ptr<DataRow> ChangeLog::removed(std::unique_ptr<DataRow> r, Filed* f
         *filed = std::next(m_deletedOrds.emplace_hint(*filed, r->ord, r.get()));
     else
         m_deletedOrds.emplace(r->ord, r.get());
+    if (!m_deleted.empty() && r->ord < m_deleted.back()->ord)
+        m_deletedInOrder = false;
     m_deleted.push_back(std::move(r));
     return nullptr;
 }
@@ -83,6 +121,7 @@ void ChangeLog::clear()
 {
     m_pending.clear();
     m_deleted.clear();
+    m_deletedInOrder = true;
     m_deletedOrds.clear();
     m_written.clear();
     m_errors.clear();
@@ -99,8 +138,7 @@ std::vector<ChangeLog::Change> ChangeLog::changes()
     m_errors.clear();
     std::vector<Change> out;
     out.reserve(m_pending.size());
-    for (const auto& [seq, e] : m_pending)
-        out.push_back({e.row, e.deleted, seq});
+    m_pending.forEach([&out](qint64 seq, const Entry& e) { out.push_back({e.row, e.deleted, seq}); });
     return out;
 }
 
@@ -126,9 +164,9 @@ std::vector<const DataRow*> ChangeLog::writtenRows() const
     std::vector<const DataRow*> rows;
     rows.reserve(m_written.size());
     for (const Mark& m : m_written) {
-        const auto it = m_pending.find(m.seq);
-        if (it != m_pending.end() && !it->second.deleted)
-            rows.push_back(it->second.row);
+        const Entry* e = m_pending.find(m.seq);
+        if (e && !e->deleted)
+            rows.push_back(e->row);
     }
     return rows;
 }
@@ -137,17 +175,17 @@ void ChangeLog::mergeWritten()
 {
     std::unordered_set<const DataRow*> gone;
     for (const Mark& m : m_written) {
-        const auto it = m_pending.find(m.seq);
+        const Entry* e = m_pending.find(m.seq);
         // Changed again since it was written (a later edit, a delete): still pending.
-        if (it == m_pending.end() || it->second.row->gen != m.gen)
+        if (!e || e->row->gen != m.gen)
             continue;
-        if (it->second.deleted) {
-            gone.insert(it->second.row);
-            m_deletedOrds.erase(it->second.row->ord);
+        if (e->deleted) {
+            gone.insert(e->row);
+            m_deletedOrds.erase(e->row->ord);
         } else {
-            settle(it->second.row);
+            settle(e->row);
         }
-        m_pending.erase(it);
+        m_pending.erase(m.seq);
     }
     m_written.clear();
     if (!gone.empty())
@@ -158,46 +196,59 @@ void ChangeLog::mergeWritten()
 
 void ChangeLog::mergeAll()
 {
-    for (const auto& [seq, e] : m_pending) {
+    m_pending.forEach([](qint64, const Entry& e) {
         if (e.deleted)
-            continue;
+            return;
         settle(e.row);
         ++e.row->gen;
-    }
+    });
     m_pending.clear();
     m_deleted.clear();
+    m_deletedInOrder = true;
     m_deletedOrds.clear();
     m_written.clear();
 }
 
-ChangeLog::Rows ChangeLog::restore(Rows rows)
+ChangeLog::Rows ChangeLog::restore(Rows rows, const RestoreHooks& hooks)
 {
-    for (const auto& [seq, e] : m_pending) {
+    m_pending.forEach([](qint64, const Entry& e) {
         DataRow* r = e.row;
         if (r->status == RowStatus::Inserted)
-            continue;  // goes below
+            return;  // goes below
         if (r->status == RowStatus::Modified)
             r->cur = r->old;
         settle(r);
         ++r->gen;
-    }
+    });
     m_pending.clear();
-    // The rows kept are in order, and so are the deleted ones once sorted: one merge puts
-    // the deleted rows back in their places.
-    Rows kept;
-    kept.reserve(rows.size());
-    for (auto& r : rows)
-        if (r->status != RowStatus::Inserted)
-            kept.push_back(std::move(r));
-    const auto byOrder = [](const auto& a, const auto& b) { return a->ord < b->ord; };
-    if (!std::is_sorted(m_deleted.begin(), m_deleted.end(), byOrder))  // filed in order as a rule
-        std::sort(m_deleted.begin(), m_deleted.end(), byOrder);
+    // The rows kept are in order, and so are the deleted ones once sorted. One pass over
+    // the rows drops the new ones and puts each deleted row back before the first kept row
+    // of a higher order (a long list's rows lie all over the heap: each pass over them
+    // reads memory the caches no longer hold).
+    if (!m_deletedInOrder)
+        std::sort(m_deleted.begin(), m_deleted.end(), [](const auto& a, const auto& b) { return a->ord < b->ord; });
     Rows merged;
-    merged.reserve(kept.size() + m_deleted.size());
-    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(m_deleted.begin()), std::make_move_iterator(m_deleted.end()),
-               std::back_inserter(merged), byOrder);
+    merged.reserve(rows.size() + m_deleted.size());
+    const auto place = [&](std::unique_ptr<DataRow>& r, bool wasDeleted) {
+        if (hooks.placed)
+            hooks.placed(r.get(), merged.size(), wasDeleted);
+        merged.push_back(std::move(r));
+    };
+    auto back = m_deleted.begin();
+    for (auto& r : rows) {
+        if (r->status == RowStatus::Inserted) {
+            if (hooks.dropped)
+                hooks.dropped(r.get());
+            continue;
+        }
+        for (const double ord = r->ord; back != m_deleted.end() && (*back)->ord < ord; ++back)
+            place(*back, true);
+        place(r, false);
+    }
+    for (; back != m_deleted.end(); ++back)
+        place(*back, true);
     m_deleted.clear();
+    m_deletedInOrder = true;
     m_deletedOrds.clear();
     m_written.clear();
     return merged;

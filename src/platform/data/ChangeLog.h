@@ -15,8 +15,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -58,12 +60,15 @@ public:
     // from `before` (the values it had when the edit began) a pending update, which keeps
     // the values of its first change's `before`. An edit that changed nothing is no change.
     void posted(DataRow* r, bool wasNew, const Cells& before);
+    // The deleted rows by order. Its nodes come from a pool of its own, side by side, so
+    // that a cancel or an apply of many deletes does not read and free them all over the heap.
+    using ByOrder = std::pmr::map<double, DataRow*>;
     // A row left the dataset's rows. A row of the table is kept, for its DELETE (by the
     // values it was read with) and for a cancel; a new row is a change no more and comes
     // back, for the caller to free once its views have heard it is gone. Rows leaving in
     // their order (a batch) pass `filed`, from deletedByOrder().end(): each is filed just
     // after the one before instead of searched for.
-    using Filed = std::map<double, DataRow*>::iterator;
+    using Filed = ByOrder::iterator;
     std::unique_ptr<DataRow> removed(std::unique_ptr<DataRow> r, Filed* filed = nullptr);
     // The rows went (close, open, refresh): nothing is pending, nothing applied.
     void clear();
@@ -78,7 +83,7 @@ public:
     // ---- Deleted rows, in their places: they keep their orders among the dataset's
     // rows, and new rows are given orders around them, so that a cancel puts them back.
     const Rows& deleted() const { return m_deleted; }
-    std::map<double, DataRow*>& deletedByOrder() { return m_deletedOrds; }
+    ByOrder& deletedByOrder() { return m_deletedOrds; }
 
     // ---- Applying
     // The pending changes in the order they were made. Starts an apply: the marks of the
@@ -99,8 +104,14 @@ public:
     void mergeAll();
     // Every pending change undone: the dataset's rows `rows` (in their order) come back
     // without the new rows and with the deleted ones in their places, each with the values
-    // it was read with.
-    Rows restore(Rows rows);
+    // it was read with. The hooks hear each new row before it is freed, and each row that
+    // stands with its place in the result (a deleted one that came back says so), in the
+    // one pass that reads every row.
+    struct RestoreHooks {
+        std::function<void(const DataRow*)> dropped;
+        std::function<void(DataRow*, size_t at, bool wasDeleted)> placed;
+    };
+    Rows restore(Rows rows, const RestoreHooks& hooks = {});
 
     // ---- The values assignments replaced, while their change handlers run (innermost
     // last): a handler asks for the value its field had before the assignment.
@@ -113,6 +124,31 @@ private:
         DataRow* row;
         bool deleted;
     };
+    // The pending changes by place in the log, side by side in one vector: places only
+    // grow, so a change goes at the end, and one that leaves the log leaves a hole, closed
+    // up once holes are half the vector. (A tree of nodes scattered them over the heap, and
+    // a cancel or apply of many changes read and freed them one by one.)
+    class Pending {
+    public:
+        void append(qint64 seq, Entry e);
+        const Entry* find(qint64 seq) const;
+        void erase(qint64 seq);
+        void clear();
+        int size() const { return m_live; }
+        bool empty() const { return m_live == 0; }
+        template <class F>
+        void forEach(F f) const
+        {
+            for (const auto& [seq, e] : m_slots)
+                if (e.row)
+                    f(seq, e);
+        }
+
+    private:
+        size_t slotOf(qint64 seq) const;  // m_slots.size() when not pending
+        std::vector<std::pair<qint64, Entry>> m_slots;  // in order of place; a hole has no row
+        int m_live = 0;
+    };
     struct Mark {
         qint64 seq;
         quint32 gen;
@@ -120,10 +156,12 @@ private:
     void log(DataRow* r, bool deleted);   // a new place in the log
     static void settle(DataRow* r);       // no change pending
 
-    std::map<qint64, Entry> m_pending;  // by place in the log
+    Pending m_pending;
     qint64 m_nextSeq = 1;
     Rows m_deleted;                           // deleted rows awaiting apply
-    std::map<double, DataRow*> m_deletedOrds; // the same by order
+    bool m_deletedInOrder = true;             // m_deleted is in order of the rows' orders
+    std::pmr::unsynchronized_pool_resource m_ordNodes;  // before the map that draws on it
+    ByOrder m_deletedOrds{&m_ordNodes};       // the same by order
     std::vector<Mark> m_written;              // what the last apply wrote
     std::vector<ApplyError> m_errors;         // what it could not
     std::vector<std::pair<const Field*, QVariant>> m_priors;

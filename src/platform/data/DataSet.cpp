@@ -63,7 +63,10 @@ DataSet::DataSet(QObject* parent)
           if (r)  // a row taken out just before its slot is erased
               r->allPos = int(slot);
       }),
-      m_view([](DataRow*& r, size_t slot) { r->viewPos = int(slot); }),
+      m_view([this](DataRow*& r, size_t slot) {
+          r->viewPos = int(slot);
+          m_byId.noteSlot(r->id, r, int(slot));
+      }),
       m_fetch(std::make_unique<RowFetcher>(RowFetcher::Hooks{
           this,
           [this] {
@@ -497,7 +500,16 @@ qint64 DataSet::bookmarkAt(int row) const
 int DataSet::rowOfBookmark(qint64 bm) const
 {
     const DataRow* r = m_byId.value(bm);
-    return r ? viewPosOf(r) : -1;
+    if (!r)
+        return -1;
+    // The slot noted beside it first: the row itself is not read when the view holds it there.
+    const int hint = m_byId.slotHint(bm);
+    if (hint >= 0) {
+        const std::ptrdiff_t at = m_view.indexOfSlot(size_t(hint));
+        if (at >= 0 && m_view.inSlot(size_t(hint)) == r)
+            return int(at);
+    }
+    return viewPosOf(r);
 }
 
 // ---------------------------------------------------------------- cursor

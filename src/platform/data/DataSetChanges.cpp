@@ -43,11 +43,16 @@ void DataSet::cancelUpdates()
         keep = nullptr;  // new rows go
     m_view.clear();  // it points at new rows about to go
     m_cur = -1;
-    std::vector<std::unique_ptr<DataRow>> rows = m_log.restore(m_all.take());
-    m_byId.clear();
-    for (auto& r : rows)
-        m_byId.insert(r->id, r.get());
-    m_all.assign(std::move(rows));
+    // Each row is told its slot as the restore puts it in place, and only the rows that come
+    // and go change their entries by bookmark: the rows are read once, not pass after pass.
+    ChangeLog::RestoreHooks hooks;
+    hooks.dropped = [this](const DataRow* gone) { m_byId.remove(gone->id); };
+    hooks.placed = [this](DataRow* r, size_t at, bool wasDeleted) {
+        r->allPos = int(at);
+        if (wasDeleted)
+            m_byId.insert(r->id, r);
+    };
+    m_all.assignPlaced(m_log.restore(m_all.take(), hooks));
     rowsChanged();
     rebuildView(keep);
     if (m_cur < 0 && !m_view.empty())

@@ -82,7 +82,7 @@ void DataSet::renumber()
     for (; g < gone.size(); ++g, ord += kOrderGap)
         gone[g]->ord = ord;
     m_topOrd = ord - kOrderGap;
-    std::map<double, DataRow*>& deletedOrds = m_log.deletedByOrder();
+    ChangeLog::ByOrder& deletedOrds = m_log.deletedByOrder();
     deletedOrds.clear();
     for (DataRow* r : gone)
         deletedOrds.emplace_hint(deletedOrds.end(), r->ord, r);
@@ -104,7 +104,7 @@ void DataSet::spreadAround(size_t pos)
         }
         const double lo = a > 0 ? m_all[a - 1]->ord : m_all[0]->ord - kOrderGap * double(b - a + 1);
         const double hi = b < n ? m_all[b]->ord : m_all[n - 1]->ord + kOrderGap * double(b - a + 1);
-        std::map<double, DataRow*>& deletedOrds = m_log.deletedByOrder();
+        ChangeLog::ByOrder& deletedOrds = m_log.deletedByOrder();
         const auto from = deletedOrds.upper_bound(lo);
         const auto to = deletedOrds.lower_bound(hi);
         const size_t count = (b - a) + size_t(std::distance(from, to));

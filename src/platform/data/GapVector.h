@@ -101,6 +101,14 @@ public:
         m_gapLen = 0;
         placeAll();
     }
+    // As assign(), for elements already told their slots (their places in `v`) by the one
+    // who made `v`: not told again.
+    void assignPlaced(std::vector<T>&& v)
+    {
+        m_buf = std::move(v);
+        m_gap = m_buf.size();
+        m_gapLen = 0;
+    }
     // Gives the elements up, in order; this is left empty.
     std::vector<T> take()
     {

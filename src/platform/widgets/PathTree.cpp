@@ -69,9 +69,14 @@ QList<QTreeWidgetItem*> PathTree::nodesInOrder() const
 
 void PathTree::indexPaths() const
 {
+    const QList<QTreeWidgetItem*> nodes = nodesInOrder();
+    m_order.assign(nodes.begin(), nodes.end());
     m_byPath.clear();
-    for (QTreeWidgetItem* n : nodesInOrder())
-        m_byPath.insert(pathOf(n), n);  // in index order: of two with one path, the later
+    m_byPath.reserve(qsizetype(m_order.size()));
+    for (int i = 0; i < int(m_order.size()); ++i)
+        m_byPath.insert(pathOf(m_order[size_t(i)]), i);  // in index order: of two with one path, the later
+    m_pathsUnique = m_byPath.size() == qsizetype(m_order.size());
+    m_lastFound = -1;
     m_pathsStale = false;
 }
 
@@ -79,12 +84,26 @@ QTreeWidgetItem* PathTree::searchNode(const QString& path) const
 {
     if (m_pathsStale)
         indexPaths();
-    QTreeWidgetItem* found = m_byPath.value(path);
-    if (found && pathOf(found) != path) {
-        indexPaths();  // a path changed without a word from the model
-        found = m_byPath.value(path);
+    // Stepping through the rows asks for the node after (or before) the last one found: it
+    // is read where it lies, next to that one, not through the hash spread over a long tree.
+    // Only while paths are unique: else the later of two nodes is the one to give.
+    if (m_pathsUnique && m_lastFound >= 0) {
+        for (const int at : {m_lastFound + 1, m_lastFound, m_lastFound - 1}) {
+            if (at >= 0 && at < int(m_order.size()) && pathOf(m_order[size_t(at)]) == path) {
+                m_lastFound = at;
+                return m_order[size_t(at)];
+            }
+        }
     }
-    return found;
+    int at = m_byPath.value(path, -1);
+    if (at >= 0 && pathOf(m_order[size_t(at)]) != path) {
+        indexPaths();  // a path changed without a word from the model
+        at = m_byPath.value(path, -1);
+    }
+    if (at < 0)
+        return nullptr;
+    m_lastFound = at;
+    return m_order[size_t(at)];
 }
 
 void PathTree::removeNode(QTreeWidgetItem* node)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <vector>
+
 namespace zx {
 
 class PathTree : public QTreeWidget {
@@ -27,7 +29,8 @@ public:
     // The node holding exactly `path` (case-sensitive). Nodes are visited in index order
     // (each node, then its children) and the last one that matches is the result, so of
     // two nodes with one path the later wins. Looked up in an index of the paths, made
-    // again after nodes came, went or changed their path.
+    // again after nodes came, went or changed their path; the nodes next to the last one
+    // found are tried first, as stepping through the rows asks for them.
     QTreeWidgetItem* searchNode(const QString& path) const;
 
     // Every node in index order.
@@ -50,7 +53,10 @@ private:
     void indexPaths() const;
 
     int m_updateDepth = 0;
-    mutable QHash<QString, QTreeWidgetItem*> m_byPath;
+    mutable std::vector<QTreeWidgetItem*> m_order;  // every node in index order
+    mutable QHash<QString, int> m_byPath;            // path -> its node's place in m_order
+    mutable bool m_pathsUnique = false;              // no two nodes share a path
+    mutable int m_lastFound = -1;                    // place of the node the last search found
     mutable bool m_pathsStale = true;
 };
 

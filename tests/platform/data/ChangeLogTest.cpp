@@ -165,6 +165,33 @@ TEST(ChangeLog, GivesTheChangesToWriteAndACancelGivesTheRowsBack)
     }
 }
 
+TEST(ChangeLog, ALongLogWithManyChangesGoneKeepsTheRestInOrder)
+{
+    // New rows deleted again leave the log, as do rows written by an apply: the changes
+    // left must still be found, ordered, merged and undone.
+    Book book;
+    book.run({Op::Edit, 1, "x"});
+    for (qint64 id = 4; id < 104; ++id)
+        book.run({Op::Insert, id, QStringLiteral("n%1").arg(id)});
+    for (qint64 id = 4; id < 104; ++id)
+        if (id != 50 && id != 90)
+            book.run({Op::Delete, id});
+    book.run({Op::Edit, 2, "y"});
+    book.run({Op::Delete, 1});  // its edit's place goes: the delete is the later change
+    EXPECT_EQ(book.changes(), "I >n50, I >n90, U b>y, D a");
+    EXPECT_EQ(book.log.count(), 4);
+    for (const ChangeLog::Change& c : book.log.changes()) {
+        if (c.row->id == 50)
+            book.log.refused(c, QStringLiteral("refused"));
+        else
+            book.log.written(c);
+    }
+    book.log.mergeWritten();
+    EXPECT_EQ(book.changes(), "I >n50");
+    EXPECT_EQ(book.log.count(), 1);
+    EXPECT_EQ(Book::keys(book.log.restore(std::move(book.rows))), "y c n90");
+}
+
 // An apply in which the database refuses the update of row 2 and writes the rest.
 struct ChangeLogApply : ::testing::Test {
     Book book;

@@ -38,8 +38,43 @@ TEST(PathTree, SearchNodeTakesTheLastMatchAndIsCaseSensitive)
     EXPECT_EQ(t.searchNode("P2"), late);
     t.removeNode(late);
     EXPECT_EQ(t.searchNode("P2"), child);
+    EXPECT_EQ(t.searchNode("P1"), second);  // not the node next to the one just found
     EXPECT_EQ(t.searchNode("p1"), nullptr);
     EXPECT_EQ(t.searchNode("none"), nullptr);
+}
+
+TEST(PathTree, StepsThroughTheNodesEitherWayAndFollowsAChangedPath)
+{
+    zx::PathTree t;
+    QList<QTreeWidgetItem*> nodes;
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        const QString top = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        QTreeWidgetItem* n = t.addNode(nullptr, top, top);
+        nodes << n;
+        paths << top;
+        for (int k = 0; k < 3; ++k) {
+            nodes << t.addNode(n, QString(), top + QString::number(k));
+            paths << top + QString::number(k);
+        }
+    }
+    for (int i = 0; i < nodes.size(); ++i)
+        ASSERT_EQ(t.searchNode(paths[i]), nodes[i]) << i;
+    for (int i = int(nodes.size()) - 1; i >= 0; --i)
+        ASSERT_EQ(t.searchNode(paths[i]), nodes[i]) << i;
+    for (int i : {40, 3, 79, 0, 41})
+        EXPECT_EQ(t.searchNode(paths[i]), nodes[i]) << i;
+
+    nodes[42]->setData(0, zx::PathTree::PathRole, QStringLiteral("renamed"));
+    EXPECT_EQ(t.searchNode(paths[41]), nodes[41]);
+    EXPECT_EQ(t.searchNode(paths[42]), nullptr);
+    EXPECT_EQ(t.searchNode(QStringLiteral("renamed")), nodes[42]);
+    // A second node given that path: the later one is the node.
+    nodes[43]->setData(0, zx::PathTree::PathRole, QStringLiteral("renamed"));
+    EXPECT_EQ(t.searchNode(paths[44]), nodes[44]);
+    EXPECT_EQ(t.searchNode(QStringLiteral("renamed")), nodes[43]);
+    EXPECT_EQ(t.searchNode(paths[41]), nodes[41]);
+    EXPECT_EQ(t.searchNode(QStringLiteral("renamed")), nodes[43]);
 }
 
 TEST(PathTree, MovesASubtreeButNeverOntoItselfOrBelowItself)
