@@ -51,33 +51,81 @@ QTreeWidgetItem* PathTree::addSibling(QTreeWidgetItem* sibling, const QString& t
     return addNode(sibling ? sibling->parent() : nullptr, text, path);
 }
 
+template <class F>
+void PathTree::visitInOrder(F visit) const
+{
+    // Depth-first, each node before its children: the order of the tree's index.
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        visit(n);
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            stack.push_back(n->child(i));
+    }
+}
+
 QList<QTreeWidgetItem*> PathTree::nodesInOrder() const
 {
     QList<QTreeWidgetItem*> out;
-    // Depth-first, each node before its children: the order of the tree's index.
-    QList<QTreeWidgetItem*> stack;
-    for (int i = topLevelItemCount() - 1; i >= 0; --i)
-        stack.append(topLevelItem(i));
-    while (!stack.isEmpty()) {
-        QTreeWidgetItem* n = stack.takeLast();
-        out.append(n);
-        for (int i = n->childCount() - 1; i >= 0; --i)
-            stack.append(n->child(i));
-    }
+    visitInOrder([&out](QTreeWidgetItem* n) { out.append(n); });
     return out;
 }
 
+namespace {
+
+quint32 pathHash(const QString& path)
+{
+    const size_t h = qHash(path);
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+} // namespace
+
 void PathTree::indexPaths() const
 {
-    const QList<QTreeWidgetItem*> nodes = nodesInOrder();
-    m_order.assign(nodes.begin(), nodes.end());
-    m_byPath.clear();
-    m_byPath.reserve(qsizetype(m_order.size()));
-    for (int i = 0; i < int(m_order.size()); ++i)
-        m_byPath.insert(pathOf(m_order[size_t(i)]), i);  // in index order: of two with one path, the later
-    m_pathsUnique = m_byPath.size() == qsizetype(m_order.size());
+    m_order.clear();
+    visitInOrder([this](QTreeWidgetItem* n) { m_order.push_back(n); });
+    size_t room = 16;
+    while (room < 2 * m_order.size())
+        room *= 2;
+    m_byPath.assign(room, PathSlot{});
+    const size_t mask = room - 1;
+    m_pathsUnique = true;
+    // The hashes first, then the slots, each slot asked of memory some nodes ahead: the
+    // slots of a long tree lie all over a table larger than the caches.
+    std::vector<quint32> hashes;
+    hashes.reserve(m_order.size());
+    for (QTreeWidgetItem* n : m_order)
+        hashes.push_back(pathHash(pathOf(n)));
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        if (i + ahead < hashes.size())
+            __builtin_prefetch(&m_byPath[hashes[i + ahead] & mask], 1);
+        const quint32 h = hashes[i];
+        size_t s = h & mask;
+        for (; m_byPath[s].at >= 0; s = (s + 1) & mask) {
+            if (m_byPath[s].hash == h && pathOf(m_order[size_t(m_byPath[s].at)]) == pathOf(m_order[i])) {
+                m_pathsUnique = false;  // in index order: of two with one path, the later
+                break;
+            }
+        }
+        m_byPath[s] = {h, int(i)};
+    }
     m_lastFound = -1;
     m_pathsStale = false;
+}
+
+int PathTree::placeOf(const QString& path) const
+{
+    const quint32 h = pathHash(path);
+    const size_t mask = m_byPath.size() - 1;
+    for (size_t s = h & mask; m_byPath[s].at >= 0; s = (s + 1) & mask)
+        if (m_byPath[s].hash == h && pathOf(m_order[size_t(m_byPath[s].at)]) == path)
+            return m_byPath[s].at;
+    return -1;
 }
 
 QTreeWidgetItem* PathTree::searchNode(const QString& path) const
@@ -85,8 +133,8 @@ QTreeWidgetItem* PathTree::searchNode(const QString& path) const
     if (m_pathsStale)
         indexPaths();
     // Stepping through the rows asks for the node after (or before) the last one found: it
-    // is read where it lies, next to that one, not through the hash spread over a long tree.
-    // Only while paths are unique: else the later of two nodes is the one to give.
+    // is read where it lies, next to that one, not through the index spread over a long
+    // tree. Only while paths are unique: else the later of two nodes is the one to give.
     if (m_pathsUnique && m_lastFound >= 0) {
         for (const int at : {m_lastFound + 1, m_lastFound, m_lastFound - 1}) {
             if (at >= 0 && at < int(m_order.size()) && pathOf(m_order[size_t(at)]) == path) {
@@ -95,11 +143,9 @@ QTreeWidgetItem* PathTree::searchNode(const QString& path) const
             }
         }
     }
-    int at = m_byPath.value(path, -1);
-    if (at >= 0 && pathOf(m_order[size_t(at)]) != path) {
-        indexPaths();  // a path changed without a word from the model
-        at = m_byPath.value(path, -1);
-    }
+    // The index compares the path a node holds now: a path changed without a word from
+    // the model is found by neither its old path nor its new one until the index is made again.
+    const int at = placeOf(path);
     if (at < 0)
         return nullptr;
     m_lastFound = at;

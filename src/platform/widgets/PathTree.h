@@ -1,7 +1,6 @@
 #pragma once
 // A tree whose nodes carry a text and a path (the tree path of the row they show,
 // e.g. `treecontrol`). Shared by the menu window and the tree templates.
-#include <QHash>
 #include <QString>
 #include <QTreeWidget>
 
@@ -53,8 +52,20 @@ private:
     void indexPaths() const;
 
     int m_updateDepth = 0;
+    // Where a path's node is in m_order: -1 when no node holds it.
+    int placeOf(const QString& path) const;
+    template <class F>
+    void visitInOrder(F visit) const;
+
+    // A slot of the index by path: a part of the path's hash and the node's place in
+    // m_order (-1: empty). The paths themselves stay in the nodes: filling the index reads
+    // each path once and compares none unless their hashes agree.
+    struct PathSlot {
+        quint32 hash = 0;
+        int at = -1;
+    };
     mutable std::vector<QTreeWidgetItem*> m_order;  // every node in index order
-    mutable QHash<QString, int> m_byPath;            // path -> its node's place in m_order
+    mutable std::vector<PathSlot> m_byPath;          // open addressing, at least twice the nodes
     mutable bool m_pathsUnique = false;              // no two nodes share a path
     mutable int m_lastFound = -1;                    // place of the node the last search found
     mutable bool m_pathsStale = true;
