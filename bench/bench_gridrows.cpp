@@ -5,6 +5,8 @@
 // tree list does. Prints each growth (target: within 1.5× the size ratio). And lines pasted
 // into the customer list of the demo (a list window with formulas, a lookup column and
 // defaults), each value checked as typed, beside the same lines pasted into a bare grid.
+// And the tree list of houses at the same two sizes: a branch of half the rows dragged
+// onto another node (every row of it coded with a new path), and such a branch deleted.
 #include "BenchWindows.h"
 #include "RatioReporter.h"
 #include "SteadyMemory.h"
@@ -16,9 +18,11 @@
 #include "shell/main.h"
 #include "support/SignIn.h"
 #include "support/TestDb.h"
+#include "templates/lists/mytype02.h"
 #include "templates/lists/mytype1.h"
 
 #include <QApplication>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -150,26 +154,38 @@ QString customerLines(int count)
     return text;
 }
 
+// The database of the demo's list windows with the main window signed in over it, made once
+// for all of them (one main window for the program).
+std::unique_ptr<test::TestDb> windowsDb;  // closed in main(), while the application lives
+
+test::TestDb& demoWindowsDb()
+{
+    if (!windowsDb) {
+        windowsDb = std::make_unique<test::TestDb>(
+            QStringList{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
+                        QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
+                        QStringLiteral("db/demo/30_lists.sql"), QStringLiteral("db/demo/31_tree.sql")},
+            QStringLiteral("benchwindows"));
+        test::signIn(windowsDb->conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
+    }
+    return *windowsDb;
+}
+
 // The demo's customer list (form 1002) over 10,000 customers, a new row begun at the end.
 struct CustomerList {
-    static inline std::unique_ptr<test::TestDb> db;  // closed in main(), while the application lives
+    static inline bool filled = false;
     QPointer<Ttype01> window;
     DataGrid* grid = nullptr;
     DataSet* ds = nullptr;
     CustomerList()
     {
-        if (!db) {
-            db = std::make_unique<test::TestDb>(
-                QStringList{QStringLiteral("db/demo/10_base.sql"), QStringLiteral("db/demo/11_fee_data.sql"),
-                            QStringLiteral("db/demo/15_forms.sql"), QStringLiteral("db/demo/20_shell.sql"),
-                            QStringLiteral("db/demo/30_lists.sql")},
-                QStringLiteral("benchpaste"));
-            db->run(QStringLiteral(
+        if (!filled) {
+            demoWindowsDb().run(QStringLiteral(
                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000)"
                 " insert into customer (rowid, cltcode, cltname, building, roomno, area, itemcode, itemname, price,"
                 " monthfee, yearfee) select 'R' || i, printf('K%06d', i * 4), '客户' || i, '1栋', i, 50 + i % 70, 'F01', '物业管理费',"
                 " 1.8, round((50 + i % 70) * 1.8, 2), round((50 + i % 70) * 1.8, 2) * 12 from n"));
-            test::signIn(db->conn(), 1, {QStringLiteral("admin"), QStringLiteral("系统管理员")});
+            filled = true;
         }
         window = new Ttype01;
         window->FormId = 1002;
@@ -266,6 +282,113 @@ void BM_TreeStepEveryNode(benchmark::State& state)
     }
 }
 
+// The demo's tree list of houses (form 1003) over `rows` rows: three buildings, A holding
+// half the rows (rows/100 units of 49 rooms each) and C the rest, B with none. The table is
+// filled once per size and never saved to: each round opens the window over the same rows.
+struct HouseTree {
+    static inline int filledWith = 0;
+    static inline const QString kA = QStringLiteral("100001");
+    static inline const QString kB = QStringLiteral("100002");
+    QPointer<Ttype02> window;
+    DataSet* ds = nullptr;
+
+    explicit HouseTree(int rows)
+    {
+        if (filledWith != rows) {
+            // Row i of a branch (counted from 0) is a unit when i % 50 is 0, else a room of
+            // the unit before it; ids are six characters, the paths their chains.
+            demoWindowsDb().run(QStringLiteral(
+                "delete from house;"
+                " insert into house (rowid, treecontrol, parentrowid, housecode, housename) values"
+                " ('100001', '100001', '', 'A', 'A栋'), ('100002', '100002', '', 'B', 'B栋'),"
+                " ('100003', '100003', '', 'C', 'C栋');"
+                " insert into house (rowid, treecontrol, parentrowid, housecode, housename)"
+                " with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 - 4),"
+                " r(i, top, j) as (select i, case when i < %2 then '100001' else '100003' end,"
+                "                  case when i < %2 then i else i - %2 end from n)"
+                " select 200000 + i,"
+                " top || case when j % 50 = 0 then '' else 200000 + i - j % 50 end || (200000 + i),"
+                " case when j % 50 = 0 then top else 200000 + i - j % 50 end,"
+                " printf('H%06d', i), '房' || i from r")
+                        .arg(rows)
+                        .arg(rows / 2));
+            filledWith = rows;
+        }
+        window = new Ttype02;
+        window->FormId = 1003;
+        window->FormType = 2;
+        window->setReturnVisible(false);
+        window->Init();
+        ds = window->client_hdtable;
+        QApplication::processEvents();
+    }
+    ~HouseTree() { delete window.data(); }
+
+    QTreeWidgetItem* node(const QString& path) const { return window->TreeView1->searchNode(path); }
+
+    // The rows stored: all of them, A's branch under A, whatever a round did in the window.
+    static bool storedAsFilled(int rows)
+    {
+        return demoWindowsDb().stored(QStringLiteral("select count(*), sum(treecontrol like '100001%') from house"))
+            == QStringList{QStringLiteral("%1|%2").arg(rows).arg(rows / 2 + 1)};
+    }
+};
+
+void BM_TreeListMoveBranch(benchmark::State& state)
+{
+    ScriptedMessages messages;
+    std::unique_ptr<HouseTree> tree;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree = std::make_unique<HouseTree>(size(state));
+        QTreeWidgetItem* a = tree->node(HouseTree::kA);
+        QTreeWidgetItem* b = tree->node(HouseTree::kB);
+        tree->window->TreeView1->setCurrentItem(a);  // a drag starts by pressing on the node
+        state.ResumeTiming();
+        tree->window->TreeView1DragDrop(a, b);
+        QApplication::processEvents();
+        state.PauseTiming();
+        // A and its whole branch now lie under B, in the rows and in the tree.
+        const QString moved = HouseTree::kB + HouseTree::kA;
+        const int path = tree->ds->fieldByName(QStringLiteral("treecontrol"))->index();
+        int under = 0;
+        for (int row = 0; row < tree->ds->rowCount(); ++row)
+            under += tree->ds->text(row, path).startsWith(moved);
+        if (under != size(state) / 2 + 1 || b->childCount() != 1 || a->childCount() != size(state) / 100
+            || !messages.texts().isEmpty())
+            state.SkipWithError("branch not moved");
+        tree.reset();
+        if (!HouseTree::storedAsFilled(size(state)))
+            state.SkipWithError("the move was stored");
+        state.ResumeTiming();
+    }
+}
+
+// Deleted by the window's "删除" button, as a clerk does from the card; it asks nothing.
+void BM_TreeListDeleteBranch(benchmark::State& state)
+{
+    ScriptedMessages messages;
+    std::unique_ptr<HouseTree> tree;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree = std::make_unique<HouseTree>(size(state));
+        tree->window->TreeView1->setCurrentItem(tree->node(HouseTree::kA));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        tree->window->BT_Del->click();
+        QApplication::processEvents();
+        state.PauseTiming();
+        const int left = size(state) - size(state) / 2 - 1;
+        if (tree->ds->recordCount() != left || tree->node(HouseTree::kA)
+            || tree->window->TreeView1->nodesInOrder().size() != left || !messages.texts().isEmpty())
+            state.SkipWithError("branch not deleted");
+        tree.reset();
+        if (!HouseTree::storedAsFilled(size(state)))
+            state.SkipWithError("the delete was stored");
+        state.ResumeTiming();
+    }
+}
+
 // The median of three runs of two rounds each: one slow run does not decide a growth.
 #define AT_TWO_SIZES(fn)                                                                        \
     BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3) \
@@ -276,6 +399,8 @@ AT_TWO_SIZES(BM_GridSelectAllAndDelete);
 AT_TWO_SIZES(BM_GridCopyAll);
 AT_TWO_SIZES(BM_GridPasteRows);
 AT_TWO_SIZES(BM_TreeStepEveryNode);
+AT_TWO_SIZES(BM_TreeListMoveBranch);
+AT_TWO_SIZES(BM_TreeListDeleteBranch);
 
 constexpr int kPasteSmall = 2000;
 constexpr int kPasteLarge = 16000;
@@ -296,7 +421,7 @@ int main(int argc, char** argv)
     std::printf("growth from %d to %d rows (x%d the work; target <= %.0f):\n", kSmall, kLarge, kLarge / kSmall,
                 1.5 * kLarge / kSmall);
     for (const char* name : {"BM_GridSelectAll", "BM_GridSelectAllAndDelete", "BM_GridCopyAll", "BM_GridPasteRows",
-                             "BM_TreeStepEveryNode"})
+                             "BM_TreeStepEveryNode", "BM_TreeListMoveBranch", "BM_TreeListDeleteBranch"})
         std::printf("  %-26s x%.2f\n", name, reporter.ratio(at(name, kLarge), at(name, kSmall)));
     const auto pasteAt = [&](const char* name, int n) { return at(name, n); };
     std::printf("paste into the customer list: growth from %d to %d lines x%.2f (target <= %.0f)\n", kPasteSmall,
@@ -306,7 +431,7 @@ int main(int argc, char** argv)
     std::printf("paste %d lines: customer list / bare grid = %.2f\n", kPasteLarge,
                 reporter.ratio(pasteAt("BM_PasteIntoCustomerList", kPasteLarge), pasteAt("BM_PasteIntoBareGrid", kPasteLarge)));
     std::fflush(stdout);
-    CustomerList::db.reset();
+    windowsDb.reset();
     delete mainform.data();
     benchmark::Shutdown();
     return 0;
