@@ -216,7 +216,7 @@ ChangeLog::Rows ChangeLog::restore(Rows rows, const RestoreHooks& hooks)
         if (r->status == RowStatus::Inserted)
             return;  // goes below
         if (r->status == RowStatus::Modified)
-            r->cur = r->old;
+            r->cur.swap(r->old);  // the values read come back; the two buffers trade places unread
         settle(r);
         ++r->gen;
     });
