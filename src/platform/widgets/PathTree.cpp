@@ -171,7 +171,18 @@ bool PathTree::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* target)
         return false;
     QTreeWidgetItem* current = currentItem();
     const bool keepCurrent = current && isInSubtree(current, node);
-    const bool expanded = node->isExpanded();
+    // The view forgets which nodes of a branch taken out were open: the branch keeps its shape.
+    std::vector<QTreeWidgetItem*> open;
+    std::vector<QTreeWidgetItem*> stack{node};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        if (n->childCount() == 0 || !n->isExpanded())
+            continue;
+        open.push_back(n);
+        for (int i = 0; i < n->childCount(); ++i)
+            stack.push_back(n->child(i));
+    }
     if (QTreeWidgetItem* p = node->parent())
         p->removeChild(node);
     else
@@ -180,7 +191,9 @@ bool PathTree::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* target)
         target->addChild(node);
     else
         addTopLevelItem(node);
-    node->setExpanded(expanded);
+    scheduleDelayedItemsLayout();  // the nodes opened again are laid out once, not one by one
+    for (QTreeWidgetItem* n : open)
+        n->setExpanded(true);
     if (keepCurrent)
         setCurrentItem(current);
     return true;

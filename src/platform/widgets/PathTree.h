@@ -44,6 +44,11 @@ public:
     bool moveNode(QTreeWidgetItem* node, QTreeWidgetItem* target);
     static bool isInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root);
 
+    // Many nodes about to change their paths: the view lays itself out once, when next
+    // shown or asked, instead of looking each changed node up among the rows it shows
+    // (for a node under a collapsed one, a walk of them all).
+    void deferLayout() { scheduleDelayedItemsLayout(); }
+
     // Suspends repainting while many nodes are added; calls nest.
     void beginUpdate();
     void endUpdate();

@@ -83,19 +83,31 @@ TEST(PathTree, MovesASubtreeButNeverOntoItselfOrBelowItself)
     auto* a = t.addNode(nullptr, "A", "a");
     auto* a1 = t.addNode(a, "A1", "a1");
     auto* a1x = t.addNode(a1, "A1x", "a1x");
+    auto* a1xy = t.addNode(a1x, "A1xy", "a1xy");
     auto* b = t.addNode(nullptr, "B", "b");
+    t.addNode(b, "B1", "b1");
     t.setCurrentItem(a1x);
+    t.expandAll();
 
     EXPECT_FALSE(t.moveNode(a, a));
     EXPECT_FALSE(t.moveNode(a, a1));
     EXPECT_FALSE(t.moveNode(a, a1x));
-    EXPECT_EQ(texts(t), (QStringList{"A", "A1", "A1x", "B"}));
+    EXPECT_EQ(texts(t), (QStringList{"A", "A1", "A1x", "A1xy", "B", "B1"}));
 
     EXPECT_TRUE(t.moveNode(a1, b));
     EXPECT_EQ(a1->parent(), b);
     EXPECT_EQ(a1x->parent(), a1);
-    EXPECT_EQ(texts(t), (QStringList{"A", "B", "A1", "A1x"}));
+    EXPECT_EQ(texts(t), (QStringList{"A", "B", "B1", "A1", "A1x", "A1xy"}));
     EXPECT_EQ(t.currentItem(), a1x);
+    // The branch keeps its shape: what was open below the moved node is open still.
+    EXPECT_TRUE(a1->isExpanded());
+    EXPECT_TRUE(a1x->isExpanded());
+    EXPECT_FALSE(a1xy->isExpanded());  // a leaf
+    a1x->setExpanded(false);
+    EXPECT_TRUE(t.moveNode(a1, a));
+    EXPECT_TRUE(a1->isExpanded());
+    EXPECT_FALSE(a1x->isExpanded());
+    EXPECT_TRUE(t.moveNode(a1, b));
 
     // Null target: the last top node.
     EXPECT_TRUE(t.moveNode(a1, nullptr));
@@ -103,7 +115,7 @@ TEST(PathTree, MovesASubtreeButNeverOntoItselfOrBelowItself)
     EXPECT_EQ(t.topLevelItem(2), a1);
     // Moving the first node under a later sibling is allowed.
     EXPECT_TRUE(t.moveNode(a, b));
-    EXPECT_EQ(texts(t), (QStringList{"B", "A", "A1", "A1x"}));
+    EXPECT_EQ(texts(t), (QStringList{"B", "B1", "A", "A1", "A1x", "A1xy"}));
 }
 
 TEST(PathTree, UpdatesResumeOnlyAfterTheOutermostEnd)
