@@ -2,8 +2,9 @@
 // work growing with the rows grows ×8): deleting many rows, finding rows by bookmark,
 // applying rows whose keys the database issues, appending after deletions, inserting at
 // one place, editing with a footer sum shown, undoing every change, and applying changed
-// rows while rows remain unread. Prints each growth (target: within 1.5× the size ratio)
-// and the ratios against the plain way.
+// rows while rows remain unread; the undo also at the sizes of the users' lists (100,000 and
+// 800,000 rows). Prints each growth (target: within 1.5× the size ratio) and the ratios
+// against the plain way.
 #include "RatioReporter.h"
 #include "SteadyMemory.h"
 #include "platform/data/DataSet.h"
@@ -47,11 +48,11 @@ test::TestDb& bench()
 }
 
 // A dataset over the first `rows` rows of the table, every row read.
-std::unique_ptr<DataSet> openRows(int rows)
+std::unique_ptr<DataSet> openRows(int rows, const QString& table = QStringLiteral("t_rows"))
 {
     auto ds = std::make_unique<DataSet>();
     ds->setConnection(&bench().conn());
-    ds->setCommandText(QStringLiteral("select * from t_rows where id <= %1").arg(rows));
+    ds->setCommandText(QStringLiteral("select * from %1 where id <= %2").arg(table).arg(rows));
     ds->setKeyFields({QStringLiteral("id")});
     ds->open();
     return ds;
@@ -238,12 +239,13 @@ void BM_EditWithoutFooter(benchmark::State& state)
     editEveryRow(state, false);
 }
 
-void BM_CancelUpdates(benchmark::State& state)
+// Every fourth row edited and every third deleted, then every change undone.
+void cancelUpdates(benchmark::State& state, const QString& table)
 {
     std::unique_ptr<DataSet> ds;
     for (auto _ : state) {
         state.PauseTiming();
-        ds = openRows(size(state));
+        ds = openRows(size(state), table);
         Field* qty = ds->fieldByName(QStringLiteral("qty"));
         ds->disableControls();
         for (int r = 0; r < ds->rowCount(); r += 4) {
@@ -263,6 +265,31 @@ void BM_CancelUpdates(benchmark::State& state)
         ds.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_CancelUpdates(benchmark::State& state)
+{
+    cancelUpdates(state, QStringLiteral("t_rows"));
+}
+
+// The same at the sizes of the lists the users keep (100,000 customers, 1,000,000 charge
+// lines). Between 10,000 and 80,000 rows a cancel's time per row grows with the rows that
+// no longer fit the caches, not with its work: from 100,000 rows both sizes are past them.
+constexpr int kUsersSmall = 100000;
+constexpr int kUsersLarge = 800000;
+
+void BM_CancelUpdatesAtUsersSizes(benchmark::State& state)
+{
+    static const bool made = [] {
+        bench().run(QStringLiteral(
+            "create table t_many (id integer primary key, code text, amount money, qty integer, note text);"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+            " insert into t_many select i, 'C' || i, (i % 1000) * 0.01, i % 97, 'note ' || i from n;")
+                        .arg(kUsersLarge));
+        return true;
+    }();
+    (void)made;
+    cancelUpdates(state, QStringLiteral("t_many"));
 }
 
 // Changed rows applied while the rows after the first packet are not read yet.
@@ -333,6 +360,8 @@ AT_TWO_SIZES(BM_InsertAtOnePlace);
 AT_TWO_SIZES(BM_EditWithFooter);
 AT_TWO_SIZES(BM_EditWithoutFooter);
 AT_TWO_SIZES(BM_CancelUpdates);
+BENCHMARK(BM_CancelUpdatesAtUsersSizes)->Arg(kUsersSmall)->Arg(kUsersLarge)->Unit(benchmark::kMillisecond)
+    ->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true);
 AT_TWO_SIZES(BM_ApplyOnDemand);
 AT_TWO_SIZES(BM_ApplyOnDemandPlain);
 
@@ -354,6 +383,9 @@ int main(int argc, char** argv)
                              "BM_AppendAfterDeletes", "BM_InsertAtOnePlace", "BM_EditWithFooter", "BM_CancelUpdates"})
         std::printf("  %-24s x%.2f\n", name, growth(name));
     std::printf("  %-24s x%.2f (target <= 10)\n", "BM_ApplyOnDemand", growth("BM_ApplyOnDemand"));
+    std::printf("cancel updates from %d to %d rows (x%d the work; target <= %.0f): x%.2f\n", kUsersSmall, kUsersLarge,
+                kUsersLarge / kUsersSmall, 1.5 * kUsersLarge / kUsersSmall,
+                reporter.ratio(at("BM_CancelUpdatesAtUsersSizes", kUsersLarge), at("BM_CancelUpdatesAtUsersSizes", kUsersSmall)));
     std::printf("apply %d rows with issued keys: dataset / prepared INSERT loop = %.2f\n", kLarge,
                 reporter.ratio(at("BM_ApplyIssuedKeys", kLarge), at("BM_ApplyIssuedKeysPlain", kLarge)));
     std::printf("edit every row of %d: with the footer's sum / without = %.2f\n", kLarge,

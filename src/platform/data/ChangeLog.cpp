@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <unordered_set>
 
 namespace zx {
@@ -211,20 +212,17 @@ void ChangeLog::mergeAll()
 
 ChangeLog::Rows ChangeLog::restore(Rows rows, const RestoreHooks& hooks)
 {
-    m_pending.forEach([](qint64, const Entry& e) {
-        DataRow* r = e.row;
-        if (r->status == RowStatus::Inserted)
-            return;  // goes below
+    // One pass over the rows, in their order, does it all: a new row goes, a changed one
+    // takes back the values it was read with, and each deleted row comes back before the
+    // first kept row of a higher order (the rows kept are in order, and so are the deleted
+    // ones once sorted). A long list's rows lie all over the heap: every pass over them
+    // reads memory the caches no longer hold.
+    const auto undo = [](DataRow* r) {
         if (r->status == RowStatus::Modified)
             r->cur.swap(r->old);  // the values read come back; the two buffers trade places unread
         settle(r);
         ++r->gen;
-    });
-    m_pending.clear();
-    // The rows kept are in order, and so are the deleted ones once sorted. One pass over
-    // the rows drops the new ones and puts each deleted row back before the first kept row
-    // of a higher order (a long list's rows lie all over the heap: each pass over them
-    // reads memory the caches no longer hold).
+    };
     if (!m_deletedInOrder)
         std::sort(m_deleted.begin(), m_deleted.end(), [](const auto& a, const auto& b) { return a->ord < b->ord; });
     Rows merged;
@@ -235,18 +233,25 @@ ChangeLog::Rows ChangeLog::restore(Rows rows, const RestoreHooks& hooks)
         merged.push_back(std::move(r));
     };
     auto back = m_deleted.begin();
+    const auto putBackBefore = [&](double ord) {
+        for (; back != m_deleted.end() && (*back)->ord < ord; ++back) {
+            undo(back->get());
+            place(*back, true);
+        }
+    };
     for (auto& r : rows) {
         if (r->status == RowStatus::Inserted) {
             if (hooks.dropped)
                 hooks.dropped(r.get());
             continue;
         }
-        for (const double ord = r->ord; back != m_deleted.end() && (*back)->ord < ord; ++back)
-            place(*back, true);
+        putBackBefore(r->ord);
+        if (r->status == RowStatus::Modified)
+            undo(r.get());
         place(r, false);
     }
-    for (; back != m_deleted.end(); ++back)
-        place(*back, true);
+    putBackBefore(std::numeric_limits<double>::infinity());
+    m_pending.clear();
     m_deleted.clear();
     m_deletedInOrder = true;
     m_deletedOrds.clear();
