@@ -483,18 +483,7 @@ void Ttype20::BT_DelClick()
 
 void Ttype20::updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentId)
 {
-    for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem* child = node->child(i);
-        if (!locatePath(zx::PathTree::pathOf(child)))
-            continue;
-        client_dttable->edit();
-        const QString rowid = current(QStringLiteral("rowid"));
-        const QString renewed = path + rowid;
-        setCurrent(QStringLiteral("treecontrol"), renewed);
-        setCurrent(QStringLiteral("parentrowid"), parentId);
-        child->setData(0, zx::PathTree::PathRole, renewed);
-        updatetreecontrol(child, renewed, rowid);
-    }
+    zx::tree::rewriteBranch(*client_dttable, node, path, parentId);
 }
 
 void Ttype20::dropOn(QTreeWidgetItem* target)

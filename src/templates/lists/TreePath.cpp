@@ -128,13 +128,57 @@ void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QStr
 
 // ---------------------------------------------------------------- rows by path
 
+QHash<QString, qint64> bookmarksByPath(const zx::DataSet& data, const QString& pathField)
+{
+    QHash<QString, qint64> rows;
+    const int field = data.fieldByName(pathField)->index();
+    rows.reserve(data.rowCount());
+    for (int row = data.rowCount(); row-- > 0;)  // from the last: the first row of a path stays
+        rows.insert(data.text(row, field).toCaseFolded(), data.bookmarkAt(row));
+    return rows;
+}
+
+namespace {
+
+struct BranchFields {
+    zx::Field* path;
+    zx::Field* rowid;
+    zx::Field* parent;  // none in a table without it
+};
+
+void rewriteBelow(zx::DataSet& data, const BranchFields& f, const QHash<QString, qint64>& rows,
+                  QTreeWidgetItem* node, const QString& path, const QString& parentRowid)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        const auto row = rows.constFind(zx::PathTree::pathOf(child).toCaseFolded());
+        if (row == rows.cend() || !data.gotoBookmark(row.value()))
+            continue;
+        data.edit();
+        const QString rowid = f.rowid->asString();
+        const QString renewed = childPath(path, rowid);
+        f.path->setAsString(renewed);
+        if (f.parent)
+            f.parent->setAsString(parentRowid);
+        child->setData(0, zx::PathTree::PathRole, renewed);
+        rewriteBelow(data, f, rows, child, renewed, rowid);
+    }
+}
+
+} // namespace
+
+void rewriteBranch(zx::DataSet& data, QTreeWidgetItem* node, const QString& path, const QString& parentRowid)
+{
+    data.checkBrowseMode();
+    const QString pathField = QStringLiteral("treecontrol");
+    const BranchFields fields{data.fieldByName(pathField), data.fieldByName(QStringLiteral("rowid")),
+                              data.findField(QStringLiteral("parentrowid"))};
+    rewriteBelow(data, fields, bookmarksByPath(data, pathField), node, path, parentRowid);
+}
+
 void RowsByPath::index()
 {
-    m_rows.clear();
-    const int field = m_data.fieldByName(m_field)->index();
-    m_rows.reserve(m_data.rowCount());
-    for (int row = m_data.rowCount(); row-- > 0;)  // from the last: the first row of a path stays
-        m_rows.insert(m_data.text(row, field).toCaseFolded(), m_data.bookmarkAt(row));
+    m_rows = bookmarksByPath(m_data, m_field);
     m_stamp = m_data.rowsStamp();
     m_made = true;
 }

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+class QTreeWidgetItem;
+
 namespace zx {
 class DataSet;
 class PathTree;
@@ -55,6 +57,16 @@ void requirePathOnNewRows(zx::DataSet& data, const QString& pathField);
 // for no row: every node whose path no row of `rows` holds in `pathField` is removed (one
 // that still has children with rows is kept).
 void dropNodesWithoutRow(zx::PathTree& tree, const zx::DataSet& rows, const QString& pathField);
+
+// The rows of `data`'s view by case-folded path in `pathField`, each path giving the first
+// row that holds it (the row DataSet::locate finds), read once.
+QHash<QString, qint64> bookmarksByPath(const zx::DataSet& data, const QString& pathField);
+
+// Re-codes the rows beneath `node`, which has just moved in the tree: the row of each child
+// (found by the path its node had) takes `path` + its `rowid` as its `treecontrol` and
+// `parentRowid` as its `parentrowid`, and so on down; each node takes its row's new path.
+// The rows are found through one index made first, not by a search per node.
+void rewriteBranch(zx::DataSet& data, QTreeWidgetItem* node, const QString& path, const QString& parentRowid);
 
 // Moves `data` to the row whose `pathField` holds `path` (ignoring case), as
 // DataSet::locate does, by an index of the rows by path made once while the rows stand:

@@ -633,36 +633,7 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
 
 void Ttype02::updatetreecontrol(QTreeWidgetItem* node, const QString& path, const QString& parentRowid)
 {
-    // The rows by path (ignoring case, the first of a path), read once for the whole subtree.
-    zx::DataSet& ds = *client_hdtable;
-    ds.checkBrowseMode();
-    const int pathIndex = ds.fieldByName(kPath)->index();
-    QHash<QString, qint64> rowsByPath;
-    rowsByPath.reserve(ds.rowCount());
-    for (int row = 0; row < ds.rowCount(); ++row) {
-        const QString key = ds.text(row, pathIndex).toLower();
-        if (!rowsByPath.contains(key))  // the first row of a path, as locate finds it
-            rowsByPath.insert(key, ds.bookmarkAt(row));
-    }
-    rewritePaths(node, path, parentRowid, rowsByPath);
-}
-
-void Ttype02::rewritePaths(QTreeWidgetItem* node, const QString& path, const QString& parentRowid,
-                           const QHash<QString, qint64>& rowsByPath)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem* child = node->child(i);
-        const auto row = rowsByPath.constFind(zx::PathTree::pathOf(child).toLower());
-        if (row == rowsByPath.cend() || !client_hdtable->gotoBookmark(row.value()))
-            continue;
-        client_hdtable->edit();
-        const QString rowid = rowText("rowid");
-        const QString newPath = zx::tree::childPath(path, rowid);
-        client_hdtable->fieldByName(kPath)->setAsString(newPath);
-        client_hdtable->fieldByName(kParent)->setAsString(parentRowid);
-        child->setData(0, zx::PathTree::PathRole, newPath);
-        rewritePaths(child, newPath, rowid, rowsByPath);
-    }
+    zx::tree::rewriteBranch(*client_hdtable, node, path, parentRowid);
 }
 
 void Ttype02::BT_saveClick()

@@ -8,7 +8,6 @@
 #include "templates/lists/TreePath.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -100,8 +99,6 @@ private:
     QString rowText(const char* field) const;
     bool locatePath(const QString& path);
     void deleteSelected(const QList<qint64>& bookmarks);  // the grid's rows, with their subtrees
-    void rewritePaths(QTreeWidgetItem* node, const QString& path, const QString& parentRowid,
-                      const QHash<QString, qint64>& rowsByPath);
     // True while the selected node shows the current row (or the tree is empty): the
     // only state in which add, delete and drop may act.
     bool nodeInStep() const;
