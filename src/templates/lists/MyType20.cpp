@@ -28,7 +28,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -508,15 +507,11 @@ void Ttype20::dropOn(QTreeWidgetItem* target)
     // The tree follows the rows only once the re-coding is done.
     {
         ReadyOff off(*this);
-        // The grid hears of the rewritten rows once, not row by row.
-        client_dttable->disableControls();
-        const auto enable = qScopeGuard([this] { client_dttable->enableControls(); });
         QString path, id;
         if (locatePath(zx::PathTree::pathOf(target))) {
             path = current(QStringLiteral("treecontrol"));
             id = current(QStringLiteral("rowid"));
         }
-        TreeView1->deferLayout();
         updatetreecontrol(target, path, id);
     }
     target->setExpanded(true);

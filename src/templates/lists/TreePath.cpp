@@ -6,6 +6,7 @@
 #include "platform/widgets/PathTree.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -170,6 +171,12 @@ void rewriteBelow(zx::DataSet& data, const BranchFields& f, const QHash<QString,
 void rewriteBranch(zx::DataSet& data, QTreeWidgetItem* node, const QString& path, const QString& parentRowid)
 {
     data.checkBrowseMode();
+    // The grid and the card hear of the rewritten rows once, not row by row, and the tree
+    // lays itself out once, not per node it finds among the rows it shows.
+    data.disableControls();
+    const auto enable = qScopeGuard([&data] { data.enableControls(); });
+    if (auto* tree = qobject_cast<zx::PathTree*>(node->treeWidget()))
+        tree->deferLayout();
     const QString pathField = QStringLiteral("treecontrol");
     const BranchFields fields{data.fieldByName(pathField), data.fieldByName(QStringLiteral("rowid")),
                               data.findField(QStringLiteral("parentrowid"))};

@@ -65,7 +65,8 @@ QHash<QString, qint64> bookmarksByPath(const zx::DataSet& data, const QString& p
 // Re-codes the rows beneath `node`, which has just moved in the tree: the row of each child
 // (found by the path its node had) takes `path` + its `rowid` as its `treecontrol` and
 // `parentRowid` as its `parentrowid`, and so on down; each node takes its row's new path.
-// The rows are found through one index made first, not by a search per node.
+// The rows are found through one index made first, not by a search per node; the views
+// of the rows and the tree hear of it once.
 void rewriteBranch(zx::DataSet& data, QTreeWidgetItem* node, const QString& path, const QString& parentRowid);
 
 // Moves `data` to the row whose `pathField` holds `path` (ignoring case), as

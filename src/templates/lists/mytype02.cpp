@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSet>
 #include <QShowEvent>
 #include <QSplitter>
@@ -613,16 +612,12 @@ void Ttype02::TreeView1DragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target)
         return; // onto itself or below itself: nothing moves and nothing is written
     {
         ReadyOff quiet(*this);
-        // The grid and the card hear of the rewritten rows once, not row by row.
-        client_hdtable->disableControls();
-        const auto enable = qScopeGuard([this] { client_hdtable->enableControls(); });
         QString path;
         QString rowid;
         if (locatePath(zx::PathTree::pathOf(target))) {
             path = rowText("treecontrol");
             rowid = rowText("rowid");
         }
-        TreeView1->deferLayout();
         updatetreecontrol(target, path, rowid);
         // Posted here, so that "取消" cannot drop the last moved row's new path alone.
         client_hdtable->checkBrowseMode();
