@@ -360,6 +360,10 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
             badValue(def, field, isNumber(v) ? fmt::floatToStr(d) : plainText(v).trimmed(), "数值");
         if (def.type == FieldType::Bcd)
             d = roundToScale(d, def.scale);
+        // What is kept is what the field shows: a price typed as 1.255 and shown as 1.26
+        // is 1.26 in every product, sum and print made of it.
+        if (field && field->decimals() > 0)
+            d = fmt::roundDecimals(d, field->decimals());
         return QVariant(d);
     }
     case FieldType::Date:

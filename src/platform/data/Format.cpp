@@ -362,6 +362,21 @@ QString formatNumber(double v, const QString& mask)
     return (minus ? QStringLiteral("-") : QString()) + renderSection(section, d);
 }
 
+double roundDecimals(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return v;
+    Decimal d = toDecimal(v);
+    roundTo(d, decimals);
+    if (d.isZero())
+        return 0;
+    // The digits as "0.ddd" times ten to the point, read back as the nearest double.
+    std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.point);
+    double out = 0;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return out;
+}
+
 int maskDecimals(const QString& mask)
 {
     int most = 0;

@@ -23,6 +23,11 @@ QString floatToStr(double v);
 // shown through the positive section gets a leading "-". An empty mask gives floatToStr.
 QString formatNumber(double v, const QString& mask);
 
+// The number a mask of `decimals` digits after the point shows: taken to 15 significant
+// digits, then rounded half away from zero, as formatNumber() rounds it (1.255 gives 1.26,
+// where rounding the binary double would give 1.25). Non-finite numbers come back as they are.
+double roundDecimals(double v, int decimals);
+
 // The most digits after the point that a number mask shows (over its sections): 2 for
 // "#,##0.00" and "0.##", 0 for "0" or an empty mask.
 int maskDecimals(const QString& mask);

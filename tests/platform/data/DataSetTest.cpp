@@ -194,6 +194,43 @@ TEST_F(Fields, AFieldKeptToDecimalsTakesOnlyWhatADoubleKeepsToThem)
     }
 }
 
+// A field kept to some decimals keeps the number it shows: a third decimal typed into an
+// amount shown to the fen is rounded as the display rounds it (half away from zero, on
+// the decimal digits, not on the binary double: 1.255 is 1.26 on screen, so stored).
+TEST_F(Fields, AFieldKeptToDecimalsStoresTheNumberItShows)
+{
+    DataSet t;
+    t.addFieldDef(QStringLiteral("f"), FieldType::Double);
+    t.createDataSet();
+    t.append();
+    Field* f = t.fieldByName(QStringLiteral("f"));
+    const struct {
+        int decimals;
+        QVariant typed;
+        double kept;
+    } cases[] = {
+        {2, QStringLiteral("99.995"), 100.0},
+        {2, QStringLiteral("1.255"), 1.26},
+        {2, 33.333, 33.33},
+        {2, QStringLiteral("0.125"), 0.13},
+        {2, QStringLiteral("9.999"), 10.0},
+        {2, QStringLiteral("0.005"), 0.01},
+        {2, QStringLiteral("0.004"), 0.0},
+        {2, QStringLiteral("-100.505"), -100.51},
+        {2, 1.26 * 3, 3.78},
+        {2, QStringLiteral("12.5"), 12.5},
+        {0, QStringLiteral("1.255"), 1.255},
+        {4, QStringLiteral("0.12345"), 0.1235},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toString().toStdString());
+        f->setDecimals(c.decimals);
+        f->setValue(c.typed);
+        EXPECT_EQ(f->asFloat(), c.kept);
+        EXPECT_EQ(t.value(0, f->index()).toDouble(), c.kept);
+    }
+}
+
 TEST_F(Editing, NavigationAndRecordNumbers)
 {
     EXPECT_EQ(ds.recordCount(), 5);
