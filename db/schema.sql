@@ -756,6 +756,17 @@ CREATE TABLE receipt_h (
   CT          INTEGER DEFAULT 0
 );
 CREATE INDEX receipt_h_date ON receipt_h (docdate);
+-- A receipt number is issued once; a receipt refers to a charge document that exists.
+CREATE UNIQUE INDEX receipt_h_no ON receipt_h (receiptno) WHERE ifnull(receiptno, '') <> '';
+CREATE TRIGGER receipt_h_refcode BEFORE INSERT ON receipt_h
+WHEN ifnull(new.refcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode) BEGIN
+  SELECT RAISE(ABORT, '收费单号不存在');
+END;
+CREATE TRIGGER receipt_h_refcode_changed BEFORE UPDATE OF refcode ON receipt_h
+WHEN ifnull(new.refcode, '') <> '' AND new.refcode IS NOT old.refcode
+     AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode) BEGIN
+  SELECT RAISE(ABORT, '收费单号不存在');
+END;
 
 CREATE TABLE receipt_d (
   rowid      TEXT NOT NULL PRIMARY KEY,
@@ -1066,4 +1077,18 @@ WHEN ifnull(new.docstatus, 0) < 1 BEGIN
 END;
 CREATE TRIGGER depositdoc_h_deleted AFTER DELETE ON depositdoc_h BEGIN
   DELETE FROM cltdeposit WHERE doccode = old.doccode;
+END;
+-- A deposit is booked for a customer there is; a refund (a negative amount) takes back no
+-- more of a kind of deposit than the customer holds of it, the receipt's own earlier
+-- booking aside.
+CREATE TRIGGER cltdeposit_customer BEFORE INSERT ON cltdeposit
+WHEN NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER cltdeposit_refund BEFORE INSERT ON cltdeposit
+WHEN new.amount < 0
+     AND round(new.amount + (SELECT total(amount) FROM cltdeposit
+                             WHERE cltcode = new.cltcode AND deposittype IS new.deposittype
+                               AND doccode <> new.doccode), 2) < 0 BEGIN
+  SELECT RAISE(ABORT, '退还的押金超过客户交存的该类押金');
 END;
