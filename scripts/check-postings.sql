@@ -7,7 +7,32 @@
 -- amount of money stored, in any table of the demo, in whole fen.
 WITH conf AS (SELECT doccode, cltcode, totalmoney FROM chargedoc_h WHERE ifnull(docstatus, 0) >= 1),
      owed AS (SELECT cltcode, round(sum(totalmoney), 2) AS amount FROM conf
-              WHERE cltcode IS NOT NULL GROUP BY cltcode)
+              WHERE cltcode IS NOT NULL GROUP BY cltcode),
+     -- Every amount of money the demo stores, in whole fen: documents, postings, prices
+     -- and the fees and balances worked out of them.
+     money (tbl, rowkey, col, amount) AS (
+       SELECT 'chargedoc_h', doccode, 'totalmoney', totalmoney FROM chargedoc_h
+       UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'price', price FROM chargedoc_d
+       UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'totalmoney', totalmoney FROM chargedoc_d
+       UNION ALL SELECT 'receipt_h', doccode, 'totalmoney', totalmoney FROM receipt_h
+       UNION ALL SELECT 'receipt_d', doccode || ' ' || rowid, 'totalmoney', totalmoney FROM receipt_d
+       UNION ALL SELECT 'depositdoc_h', doccode, 'amount', amount FROM depositdoc_h
+       UNION ALL SELECT 'cltdeposit', doccode, 'amount', amount FROM cltdeposit
+       UNION ALL SELECT 'feeledger', doccode || ' ' || rowid, 'amount', amount FROM feeledger
+       UNION ALL SELECT 'cltarrears', cltcode, 'amount', amount FROM cltarrears
+       UNION ALL SELECT 'feeitem', itemcode, 'price', price FROM feeitem
+       UNION ALL SELECT 'customer', cltcode, 'price', price FROM customer
+       UNION ALL SELECT 'customer', cltcode, 'monthfee', monthfee FROM customer
+       UNION ALL SELECT 'customer', cltcode, 'yearfee', yearfee FROM customer
+       UNION ALL SELECT 'feestandard', rowid, 'price', price FROM feestandard
+       UNION ALL SELECT 'catfeestandard', rowid, 'price', price FROM catfeestandard
+       UNION ALL SELECT 'catfeestandard', rowid, 'amount', amount FROM catfeestandard
+       UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'price', price FROM imatdoc_d
+       UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'totalmoney', totalmoney FROM imatdoc_d
+       UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'prebalance', prebalance FROM fsubbalance
+       UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'debit', debit FROM fsubbalance
+       UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'credit', credit FROM fsubbalance
+       UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'balance', balance FROM fsubbalance)
 SELECT 'feeledger ' || l.doccode || ' ' || l.rowid || ': document not confirmed or not there'
 FROM feeledger l WHERE l.doccode NOT IN (SELECT doccode FROM conf)
 UNION ALL
@@ -57,33 +82,8 @@ SELECT 'receipt_h ' || h.doccode || ': total ' || h.totalmoney || ', lines '
        || ifnull((SELECT sum(d.totalmoney) FROM receipt_d d WHERE d.doccode = h.doccode), 0)
 FROM receipt_h h
 WHERE round(ifnull(h.totalmoney, 0), 2)
-      <> round(ifnull((SELECT sum(d.totalmoney) FROM receipt_d d WHERE d.doccode = h.doccode), 0), 2);
-
--- Every amount of money the demo stores, in whole fen: documents, postings, prices and
--- the fees and balances worked out of them.
-WITH money (tbl, rowkey, col, amount) AS (
-  SELECT 'chargedoc_h', doccode, 'totalmoney', totalmoney FROM chargedoc_h
-  UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'price', price FROM chargedoc_d
-  UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'totalmoney', totalmoney FROM chargedoc_d
-  UNION ALL SELECT 'receipt_h', doccode, 'totalmoney', totalmoney FROM receipt_h
-  UNION ALL SELECT 'receipt_d', doccode || ' ' || rowid, 'totalmoney', totalmoney FROM receipt_d
-  UNION ALL SELECT 'depositdoc_h', doccode, 'amount', amount FROM depositdoc_h
-  UNION ALL SELECT 'cltdeposit', doccode, 'amount', amount FROM cltdeposit
-  UNION ALL SELECT 'feeledger', doccode || ' ' || rowid, 'amount', amount FROM feeledger
-  UNION ALL SELECT 'cltarrears', cltcode, 'amount', amount FROM cltarrears
-  UNION ALL SELECT 'feeitem', itemcode, 'price', price FROM feeitem
-  UNION ALL SELECT 'customer', cltcode, 'price', price FROM customer
-  UNION ALL SELECT 'customer', cltcode, 'monthfee', monthfee FROM customer
-  UNION ALL SELECT 'customer', cltcode, 'yearfee', yearfee FROM customer
-  UNION ALL SELECT 'feestandard', rowid, 'price', price FROM feestandard
-  UNION ALL SELECT 'catfeestandard', rowid, 'price', price FROM catfeestandard
-  UNION ALL SELECT 'catfeestandard', rowid, 'amount', amount FROM catfeestandard
-  UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'price', price FROM imatdoc_d
-  UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'totalmoney', totalmoney FROM imatdoc_d
-  UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'prebalance', prebalance FROM fsubbalance
-  UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'debit', debit FROM fsubbalance
-  UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'credit', credit FROM fsubbalance
-  UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'balance', balance FROM fsubbalance)
+      <> round(ifnull((SELECT sum(d.totalmoney) FROM receipt_d d WHERE d.doccode = h.doccode), 0), 2)
+UNION ALL
 SELECT tbl || ' ' || rowkey || ': ' || col || ' ' || amount || ' not in whole fen'
 FROM money
 WHERE amount IS NOT NULL AND abs(amount * 100 - round(amount * 100)) > 1e-6;

@@ -20,6 +20,7 @@
 #include "shell/mygridcontrol.h"
 #include "shell/myprintformat.h"
 #include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/LookupCodes.h"
 #include "templates/frame/QueryPanel.h"
 
 #include <QAction>
@@ -1060,8 +1061,20 @@ void ListFrame::excleOUTClick()
 
 // ---------------------------------------------------------------- links and actions
 
+bool ListFrame::codesFound(zx::DataSet& data)
+{
+    const int side = DetailData && &data == DetailData && &data != client_hdtable ? 1 : 0;
+    const QString why = zx::tpl::unmatchedCode(conn(), data, FormId, side);
+    if (why.isEmpty())
+        return true;
+    zx::showMessage(why, this);
+    return false;
+}
+
 bool ListFrame::applyInTransaction(zx::DataSet& data)
 {
+    if (!codesFound(data))
+        return false;
     zx::Connection& c = conn();
     QStringList reasons;
     bool failed = false;

@@ -312,6 +312,9 @@ protected:
     // rejected (or the transaction fails) it rolls back, shows "更新失败" with the
     // reasons and keeps every change pending; true when everything was saved.
     bool applyInTransaction(zx::DataSet& data);
+    // Every code the rows to be saved hold in a lookup field names a row of its list;
+    // else the message naming the field, and false: nothing is saved.
+    bool codesFound(zx::DataSet& data);
     // True when the button is set visible (whether or not the window is shown yet).
     static bool shown(const QWidget* w);
     // Before a save or a query: the grids' cell editors written, a blank row the cursor

@@ -227,6 +227,8 @@ void Ttype10::BT_saveClick()
         return;
     if (!headerChecked(SaveRefused))
         return;
+    if (!codesFound(*client_dttable))
+        return;
     QStringList reasons;
     try {
         if (client_dttable->applyUpdates(-1) > 0)

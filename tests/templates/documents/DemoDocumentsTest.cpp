@@ -282,7 +282,7 @@ TEST_F(DemoDocs, ChargeDocumentConfirmPostsIntoLedgerOnce)
     ASSERT_NE(w, nullptr);
     zx::DataSet* d = w->client_dttable;
     d->append();
-    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("01"));
+    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F01"));
     d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("物业费"));
     d->fieldByName(QStringLiteral("price"))->setValue(3);
     d->fieldByName(QStringLiteral("quantity"))->setValue(0);

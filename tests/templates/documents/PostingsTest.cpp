@@ -431,5 +431,213 @@ TEST_F(Postings, CancelClearsTheConfirmerAndAWindowWithoutADocumentPrintsNothing
     EXPECT_EQ(reports(), QStringList{QStringLiteral("收费收据(off)")});
 }
 
+// A third decimal typed into a price or an amount is stored as the window shows it, in
+// every document kind: a line's 单价 × 数量 is its 金额, the lines add up to the total
+// printed under them, and the deposit posted is the one on the receipt.
+TEST_F(Postings, ATypedThirdDecimalIsStoredAsTheWindowShowsIt)
+{
+    const auto line = [](DocumentFrame* w, const char* item, const char* field, const char* typed) {
+        w->BT_ADDClick();
+        zx::DataSet* d = w->client_dttable;
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QString::fromLatin1(item));
+        d->fieldByName(QString::fromLatin1(field))->setAsString(QString::fromLatin1(typed));
+        if (d->hasField(QStringLiteral("quantity")))
+            d->fieldByName(QStringLiteral("quantity"))->setAsString(QStringLiteral("3"));
+        d->post();
+    };
+    const struct {
+        const char* kind;
+        std::function<QString()> enter; // the code of the document entered
+        const char* query;               // %1: that code
+        const char* stored;
+    } cases[] = {
+        {"收费登记 单价",
+         [&] {
+             DocumentFrame* w = open(5, 2001, QString());
+             setField(w->client_hdtable, "cltcode", QStringLiteral("K0001"));
+             line(w, "F03", "price", "1.255");
+             line(w, "F02", "price", "33.333");
+             w->BT_saveClick();
+             return w->headText(QStringLiteral("doccode"));
+         },
+         "select group_concat(price || '×' || quantity || '=' || totalmoney, ' ') || ' 合计 ' "
+         "|| (select totalmoney from chargedoc_h where doccode='%1') "
+         "from (select * from chargedoc_d where doccode='%1' order by docitem)",
+         "1.26×3.0=3.78 33.33×3.0=99.99 合计 103.77"},
+        {"票据管理 金额",
+         [&] {
+             DocumentFrame* w = open(5, 2003, QString());
+             setField(w->client_hdtable, "receiptno", QStringLiteral("0012002"));
+             setField(w->client_hdtable, "cltcode", QStringLiteral("K0001"));
+             line(w, "F01", "totalmoney", "0.125");
+             line(w, "F02", "totalmoney", "9.999");
+             line(w, "F03", "totalmoney", "0.005");
+             w->BT_saveClick();
+             return w->headText(QStringLiteral("doccode"));
+         },
+         "select group_concat(totalmoney, ' ') || ' 合计 ' || (select totalmoney from receipt_h where doccode='%1') "
+         "from (select * from receipt_d where doccode='%1' order by docitem)",
+         "0.13 10.0 0.01 合计 10.14"},
+        {"押金收据 金额",
+         [&] {
+             DocumentFrame* w = open(16, 2007, QStringLiteral("YJ00000001"));
+             w->client_hdtable->edit();
+             w->client_hdtable->fieldByName(QStringLiteral("amount"))->setAsString(QStringLiteral("99.995"));
+             w->client_hdtable->post();
+             confirm(w);
+             return QStringLiteral("YJ00000001");
+         },
+         "select h.amount || '|' || p.amount from depositdoc_h h join cltdeposit p on p.doccode = h.doccode "
+         "where h.doccode='%1'",
+         "100.0|100.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        messages.clear();
+        const QString code = c.enter();
+        EXPECT_EQ(text(QString::fromUtf8(c.query).arg(code)), QString::fromUtf8(c.stored))
+            << messages.texts().join('|').toStdString();
+        EXPECT_EQ(disagreements(), QStringList());
+    }
+}
+
+// A code that names no row of its list is not confirmed: not a customer that is none
+// (its arrears would stand for nobody), not a fee line of no fee item (a blank line
+// posted and printed). The clerk is told which field; nothing is posted.
+TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
+{
+    QStringList checked; // the lines of the posting check
+    Tcheckpost::modalRunner() = [&](Tcheckpost& dlg) {
+        for (int r = 0; r < dlg.data_error->rowCount(); ++r)
+            checked << dlg.data_error->text(r, dlg.data_error->fieldIndex(QStringLiteral("infomessage")));
+        return int(QDialog::Accepted);
+    };
+    const auto charge = [&](const char* customer, const char* item) {
+        DocumentFrame* w = open(5, 2001, QString());
+        setField(w->client_hdtable, "cltcode", QString::fromLatin1(customer));
+        w->BT_ADDClick();
+        zx::DataSet* d = w->client_dttable;
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QString::fromLatin1(item));
+        d->fieldByName(QStringLiteral("price"))->setValue(10);
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        d->post();
+        confirm(w);
+        return w;
+    };
+    const struct {
+        const char* code;
+        std::function<DocumentFrame*()> confirmIt;
+        const char* told;
+        const char* posted; // what the posting tables hold of the document, %1 its code
+    } cases[] = {
+        {"K9999", [&] { return charge("K9999", "F01"); }, "客户编码“K9999”不存在",
+         "select (select count(*) from feeledger where doccode='%1') || '|' "
+         "|| (select count(*) from cltarrears where cltcode='K9999')"},
+        {"78", [&] { return charge("K0001", "78"); }, "收费项目“78”不存在",
+         "select (select count(*) from feeledger where doccode='%1') || '|' "
+         "|| (select count(*) from feeledger where itemcode='78')"},
+        {"押金 K9999",
+         [&] {
+             DocumentFrame* w = open(16, 2007, QStringLiteral("YJ00000001"));
+             setField(w->client_hdtable, "cltcode", QStringLiteral("K9999"));
+             confirm(w);
+             return w;
+         },
+         "客户编码不存在",
+         "select (select count(*) from cltdeposit where doccode='%1') || '|' "
+         "|| (select count(*) from cltdeposit where cltcode='K9999')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        messages.clear();
+        checked.clear();
+        DocumentFrame* w = c.confirmIt();
+        const QString code = w->headText(QStringLiteral("doccode"));
+        EXPECT_NE(w->statusLable->text(), QStringLiteral("已确认"));
+        EXPECT_EQ(text(QStringLiteral("select docstatus from %1 where doccode='%2'")
+                           .arg(w->gformText(QStringLiteral("hdtable")), code)),
+                  QStringLiteral("0"));
+        EXPECT_TRUE((checked + messages.texts()).join('|').contains(QString::fromUtf8(c.told)))
+            << (checked + messages.texts()).join('|').toStdString();
+        EXPECT_EQ(text(QString::fromUtf8(c.posted).arg(code)), QStringLiteral("0|0"));
+        EXPECT_EQ(disagreements(), QStringList());
+    }
+}
+
+// A refund is a 押金收据 with a negative amount: it takes back no more than the customer
+// holds of that kind of deposit, never money the customer did not pay.
+TEST_F(Postings, ARefundTakesBackNoMoreThanTheCustomerHolds)
+{
+    confirm(open(16, 2007, QStringLiteral("YJ00000001"))); // K0003 pays 2000 装修押金
+    const struct {
+        const char* customer;
+        const char* kind;
+        double amount;
+        bool confirmed;
+        const char* held; // what the customer holds afterwards
+    } cases[] = {
+        {"K0002", "装修押金", -100.50, false, "0.00"},
+        {"K0003", "钥匙押金", -100.00, false, "2000.00"},
+        {"K0003", "装修押金", -500.00, true, "1500.00"},
+        {"K0003", "装修押金", -1500.01, false, "1500.00"},
+        {"K0003", "装修押金", -1500.00, true, "0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount) + c.customer);
+        messages.clear();
+        DocumentFrame* w = open(16, 2007, QString());
+        setField(w->client_hdtable, "cltcode", QString::fromLatin1(c.customer));
+        setField(w->client_hdtable, "deposittype", QString::fromUtf8(c.kind));
+        setField(w->client_hdtable, "amount", c.amount);
+        confirm(w);
+        EXPECT_EQ(w->statusLable->text() == QStringLiteral("已确认"), c.confirmed)
+            << messages.texts().join('|').toStdString();
+        if (!c.confirmed)
+            EXPECT_TRUE(messages.texts().join('|').contains(QStringLiteral("退还的押金超过客户交存的该类押金")))
+                << messages.texts().join('|').toStdString();
+        EXPECT_EQ(text(QStringLiteral("select printf('%.2f', total(amount)) from cltdeposit where cltcode='%1'").arg(c.customer)),
+                  QString::fromUtf8(c.held));
+        EXPECT_EQ(disagreements(), QStringList());
+        w->close();
+    }
+}
+
+// 票据管理 takes a receipt number once, and a 收费单号 only of a charge document there is;
+// a refused save stores nothing and says why.
+TEST_F(Postings, AReceiptNumberIsTakenOnceAndRefersToAChargeThatExists)
+{
+    const struct {
+        const char* receiptno;
+        const char* refcode;
+        const char* told; // empty: saved
+    } cases[] = {
+        {"0012001", "SF00000002", "票据号码“0012001”已存在"},
+        {"0012002", "SF00000999", "收费单号不存在"},
+        {"0012002", "SF00000002", ""},
+        {"0012002", "", "票据号码“0012002”已存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receiptno + std::string(" ") + c.refcode);
+        messages.clear();
+        const QString before = text(QStringLiteral("select count(*) from receipt_h"));
+        DocumentFrame* w = open(5, 2003, QString());
+        setField(w->client_hdtable, "receiptno", QString::fromLatin1(c.receiptno));
+        setField(w->client_hdtable, "cltcode", QStringLiteral("K0003"));
+        setField(w->client_hdtable, "refcode", QString::fromLatin1(c.refcode));
+        w->BT_ADDClick();
+        setField(w->client_dttable, "itemcode", QStringLiteral("F01"));
+        setField(w->client_dttable, "totalmoney", 42);
+        w->BT_saveClick();
+        const bool saved = !*c.told;
+        EXPECT_EQ(text(QStringLiteral("select count(*) from receipt_h")).toInt(), before.toInt() + (saved ? 1 : 0));
+        if (saved)
+            EXPECT_EQ(messages.texts(), QStringList());
+        else
+            EXPECT_TRUE(messages.texts().join('|').contains(QString::fromUtf8(c.told)))
+                << messages.texts().join('|').toStdString();
+        w->close();
+    }
+}
+
 } // namespace
 } // namespace zx::test
