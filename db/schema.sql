@@ -905,7 +905,8 @@ CREATE TABLE meterdoc_h (
   modifyname TEXT,
   modifydate TEXT,
   postname   TEXT,
-  postdate   TEXT
+  postdate   TEXT,
+  CT         INTEGER DEFAULT 0
 );
 CREATE INDEX meterdoc_h_date ON meterdoc_h (docdate);
 
@@ -983,7 +984,8 @@ CREATE TABLE depositdoc_h (
   modifyname  TEXT,
   modifydate  TEXT,
   postname    TEXT,
-  postdate    TEXT
+  postdate    TEXT,
+  CT          INTEGER DEFAULT 0
 );
 CREATE INDEX depositdoc_h_date ON depositdoc_h (docdate);
 

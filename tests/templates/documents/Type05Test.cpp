@@ -283,6 +283,44 @@ TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
     EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
 }
 
+// 取消 on an unconfirmed document throws a line's typo away: no line edit is stored, and
+// the header, saved only where the clerk changed it, holds the sum of its stored lines.
+TEST_F(Type05, CancelOnAnUnconfirmedDocumentStoresNoLineEdit)
+{
+    const struct {
+        const char* name;
+        const char* note; // typed into the header as well, or nothing
+        const char* stored;
+    } cases[] = {
+        {"a line edit alone: nothing is written", nullptr, "2.0|30.0|3||0"},
+        {"with a header edit: the header alone is saved", "甲", "2.0|30.0|4|甲|1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.run(QStringLiteral("update tdoc_h set note = null, CT = 3 where doccode = 'D001'; delete from log_tdoc_h"));
+        Ttype05* w = open05(QStringLiteral("D001"));
+        zx::DataSet* d = w->client_dttable;
+        ASSERT_TRUE(d->locate(QStringLiteral("rowid"), QStringLiteral("r1")));
+        d->edit();
+        d->fieldByName(QStringLiteral("quantity"))->setValue(3);
+        d->post();
+        ASSERT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 40);
+        if (c.note)
+            setHead(w, QStringLiteral("note"), QString::fromUtf8(c.note));
+        messages.clear();
+        w->BT_cancelClick();
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_EQ(db.stored("select (select quantity from tdoc_d where rowid='r1') || '|' || totalmoney || '|' || CT || '|' "
+                            "|| ifnull(note, '') || '|' || (select count(*) from log_tdoc_h) from tdoc_h where doccode='D001'"),
+                  QStringList{QString::fromUtf8(c.stored)});
+        ASSERT_TRUE(d->locate(QStringLiteral("rowid"), QStringLiteral("r1")));
+        EXPECT_DOUBLE_EQ(d->fieldByName(QStringLiteral("quantity"))->asFloat(), 2);
+        EXPECT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 30);
+        EXPECT_FALSE(d->hasPending());
+        w->close();
+    }
+}
+
 TEST_F(Type05, ConfirmPostsOnceUnconfirmAndConfirmAgainPostsOnce)
 {
     Ttype05* w = newDocument();
