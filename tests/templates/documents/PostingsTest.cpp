@@ -133,6 +133,28 @@ TEST_F(Postings, TheLedgersAgreeWithTheDocumentsAfterEveryCommand)
     }
 }
 
+// A charge line whose code was never looked up (no name, no price) charges nothing: it
+// stops 确认, nothing is posted and the document stays unconfirmed.
+TEST_F(Postings, AChargeLineWithoutAPriceStopsTheConfirmation)
+{
+    auto* w = qobject_cast<Ttype05*>(open(5, 2001, QString()));
+    ASSERT_NE(w, nullptr);
+    setField(w->client_hdtable, "cltcode", QStringLiteral("K0001"));
+    zx::DataSet* d = w->client_dttable;
+    w->BT_ADDClick();
+    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F05"));
+    d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+    d->post();
+    confirm(w);
+    const QString code = w->headText(QStringLiteral("doccode"));
+    EXPECT_EQ(text(QStringLiteral("select docstatus || '|' || (select count(*) from feeledger f where f.doccode=h.doccode) "
+                                  "from chargedoc_h h where doccode='%1'")
+                       .arg(code)),
+              QStringLiteral("0|0"));
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(disagreements(), QStringList());
+}
+
 // Amounts are rounded to the fen at the line, a usage to the decimals of its readings;
 // the header holds the sum of its stored lines, the ledger the same amounts.
 TEST_F(Postings, AmountsAreWholeFenAndUsagesKeepTheirReadingsDecimals)
