@@ -305,6 +305,13 @@ void TemplateFrame::recordRights()
     for (const char* name : {"BT_add", "BT_DEL", "BT_save", "BT_cancel", "BT_adddoc", "BT_deldoc", "BT_postdata"}) {
         const QString n = QString::fromLatin1(name);
         Rights[n] = shown(button(n));
+        // A button the rights give keeps its place while the document's status hides it:
+        // the buttons after it do not move under the pointer between two clicks.
+        if (QToolButton* b = button(n); b && Rights[n]) {
+            QSizePolicy policy = b->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(policy);
+        }
     }
     RightModify = Editable;
 }

@@ -321,6 +321,40 @@ TEST_F(Type05, CancelOnAnUnconfirmedDocumentStoresNoLineEdit)
     }
 }
 
+// A command that changes the toolbar moves no button under the pointer: 取消 un-confirms
+// and shows the buttons a confirmed document hid, 确认 hides them again, and "取消" stays
+// where the clerk's second click of a double-click lands.
+TEST_F(Type05, TheToolbarButtonsKeepTheirPlacesWhenTheStatusShowsOrHidesSome)
+{
+    Ttype05* w = open05(QStringLiteral("D002"));
+    w->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
+    const QRect at = w->BT_cancel->geometry();
+    const QPoint pointer = w->BT_cancel->parentWidget()->mapTo(w, at.center());
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        const char* status;
+    } steps[] = {
+        {"取消", [w] { w->BT_cancelClick(); }, "未确认"},
+        {"确认",
+         [this, w] {
+             messages.answer(true);
+             w->BT_postdataClick();
+         },
+         "已确认"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.command);
+        s.run();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->statusLable->text(), QString::fromUtf8(s.status)) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(w->BT_cancel->geometry(), at);
+        EXPECT_EQ(w->childAt(pointer), w->BT_cancel);
+    }
+}
+
 TEST_F(Type05, ConfirmPostsOnceUnconfirmAndConfirmAgainPostsOnce)
 {
     Ttype05* w = newDocument();
