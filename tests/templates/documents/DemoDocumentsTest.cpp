@@ -481,7 +481,9 @@ TEST_F(DemoDocs, ACodeTypedIntoALineIsLookedUpHoweverTheCellIsLeft)
         for (QChar c : QStringLiteral("F05"))
             QTest::sendKeyEvent(QTest::Click, w->focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         way.leave(w);
-        QTRY_COMPARE(d->fieldByName(QStringLiteral("itemname"))->asString(), QStringLiteral("垃圾清运费"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [d] { return d->fieldByName(QStringLiteral("itemname"))->asString() == QStringLiteral("垃圾清运费"); }, 3000))
+            << d->fieldByName(QStringLiteral("itemname"))->asString().toStdString();
         EXPECT_EQ(d->fieldByName(QStringLiteral("itemcode"))->asString(), QStringLiteral("F05"));
         EXPECT_EQ(d->fieldByName(QStringLiteral("price"))->asFloat(), 10);
         if (way.saves) {
