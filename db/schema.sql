@@ -916,7 +916,8 @@ CREATE TABLE meterdoc_h (
   modifyname TEXT,
   modifydate TEXT,
   postname   TEXT,
-  postdate   TEXT
+  postdate   TEXT,
+  CT         INTEGER DEFAULT 0
 );
 CREATE INDEX meterdoc_h_date ON meterdoc_h (docdate);
 
@@ -994,7 +995,8 @@ CREATE TABLE depositdoc_h (
   modifyname  TEXT,
   modifydate  TEXT,
   postname    TEXT,
-  postdate    TEXT
+  postdate    TEXT,
+  CT          INTEGER DEFAULT 0
 );
 CREATE INDEX depositdoc_h_date ON depositdoc_h (docdate);
 

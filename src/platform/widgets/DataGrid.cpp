@@ -468,14 +468,19 @@ void DataGrid::onBeforePost()
     GridColumn* c = column(idx.column());
     if (!c || !canEditCell(idx))
         return;
+    bool typed = false;
     GridDelegate::writeChange(ed, [&](const QString& text) {
         QString t = text;
         if (acceptTyped(*c, t)) {
-            if (Field* f = c->field())
+            if (Field* f = c->field()) {
                 f->setAsString(t);
+                typed = true;
+            }
         }
         return true;
     });
+    if (typed)
+        emit cellTyped(c);
 }
 
 bool DataGrid::commitEdit()
@@ -552,6 +557,8 @@ bool DataGrid::writeCellAt(int row, int col, const QString& typed, bool isTyped)
         f->setAsString(text);
         written = true;
     });
+    if (written && isTyped)
+        emit cellTyped(c);
     return written;
 }
 

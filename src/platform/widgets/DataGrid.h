@@ -176,6 +176,10 @@ signals:
     void editButtonClicked(zx::GridColumn* column);
     // Enter in a cell, after onKeyDown (a double click is QAbstractItemView::doubleClicked).
     void enterPressed();
+    // A text typed into a cell of the column has gone into its field (when the cell was
+    // left, by any key or click, or when the row was posted from elsewhere). It may come
+    // while the row is being posted: a receiver notes it and acts later.
+    void cellTyped(zx::GridColumn* column);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

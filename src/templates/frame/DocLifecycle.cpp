@@ -103,7 +103,7 @@ QVariant numericArgument(const QString& procedure, const QString& value)
 const LifecycleTraits& lifecycleTraits(TemplateKind kind)
 {
     static const LifecycleTraits rows[] = {
-        {.kind = TemplateKind::Type05, .checksCT = true, .stampsDateTime = true, .setsPreStatus = true, .savesDetail = true,
+        {.kind = TemplateKind::Type05, .stampsDateTime = true, .setsPreStatus = true, .savesDetail = true,
          .deletesDetail = true},
         {.kind = TemplateKind::Type08, .afterSaveProc = true, .savesDetail = true, .savesSubDetail = true, .stepFilter = true,
          .numericTokens = true, .cancelsEdits = true, .period = LifecycleTraits::Period::OfCompany},
@@ -436,18 +436,23 @@ bool DocumentActions::checksave()
 }
 
 // The stored row must still be what this window read: the status it showed and, where
-// CT counts changes, the window's CT. A document another window confirmed, un-confirmed,
-// saved or deleted meanwhile is refused.
+// the header counts its changes (CT), the window's count. A document another window
+// confirmed, un-confirmed, saved or deleted meanwhile is refused.
 void DocumentActions::checkStored()
+{
+    if (!storedAsRead())
+        throw Refused(ChangedByOthers);
+}
+
+bool DocumentActions::storedAsRead()
 {
     zx::DataSet* h = w.client_hdtable;
     const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
     QString sql = QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=? and coalesce(docstatus,0)=?");
     QVariantList binds{h->fieldByName(QStringLiteral("doccode"))->asString(),
                        doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue())};
-    if (t.checksCT) {
-        const zx::Field* ct = h->findField(QStringLiteral("CT"));
-        const QVariant stamp = ct ? ct->oldValue() : QVariant();
+    if (countsChanges()) {
+        const QVariant stamp = h->fieldByName(QStringLiteral("CT"))->oldValue();
         if (!stamp.isValid() || stamp.isNull() || stamp.toString().isEmpty()) {
             sql += QStringLiteral(" and (CT is null or CT='')");
         } else {
@@ -455,8 +460,27 @@ void DocumentActions::checkStored()
             binds << stamp.toLongLong();
         }
     }
-    if (!w.conn().scalar(sql, binds).isValid())
-        throw Refused(ChangedByOthers);
+    return w.conn().scalar(sql, binds).isValid();
+}
+
+bool DocumentActions::countsChanges() const
+{
+    return w.client_hdtable && w.client_hdtable->findField(QStringLiteral("CT"));
+}
+
+void DocumentActions::showStoredDocument()
+{
+    {
+        TemplateFrame::ReadyOff off(w);
+        for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
+            if (ds && ds->isActive()) {
+                ds->cancel();
+                ds->setFiltered(false);
+                ds->cancelUpdates();
+            }
+        w.rereadHeaderRow();
+    }
+    w.client_hdtableAfterScroll();
 }
 
 // The stored status must be one `allowed` takes, read where the command writes: a document that
@@ -511,7 +535,7 @@ void DocumentActions::saveproc()
                  && !hasColumnDefault(w.conn(), w.gformText(QStringLiteral("hdtable")), QStringLiteral("docstatus")))
             // Stored as it reads, so that the list's unconfirmed documents include it.
             status->setValue(0);
-        if (t.checksCT)
+        if (countsChanges())
             set(QStringLiteral("CT"), 1);
     } else {
         w.DocCode = h->fieldByName(QStringLiteral("doccode"))->asString();
@@ -519,9 +543,8 @@ void DocumentActions::saveproc()
     set(QStringLiteral("doccode"), w.DocCode);
     set(QStringLiteral("modifyname"), mainform->UserName);
     set(QStringLiteral("modifydate"), now());
-    if (t.checksCT)
-        if (zx::Field* ct = h->findField(QStringLiteral("CT")))
-            ct->setValue(ct->asInteger() + 1);
+    if (zx::Field* ct = h->findField(QStringLiteral("CT")))
+        ct->setValue(ct->asInteger() + 1);
     if (zx::Field* f = h->findField(QStringLiteral("formid")); f && f->asInteger() == 0)
         f->setValue(w.FormId);
     h->post();
@@ -681,11 +704,14 @@ void DocumentActions::rereadRows()
     }
 }
 
-bool DocumentActions::hasUnsavedEdits() const
+bool DocumentActions::headerChanged() const
 {
-    for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
-        if (ds && ds->isActive() && (ds->state() != zx::DataSetState::Browse || ds->hasPending()))
+    zx::DataSet* h = w.client_hdtable;
+    for (int i = 0; i < h->fieldCount(); ++i) {
+        const zx::Field* f = h->field(i);
+        if (f->asString() != zx::Field::text(f->def(), f->oldValue()))
             return true;
+    }
     return false;
 }
 
@@ -789,14 +815,35 @@ bool DocumentActions::unconfirm()
         return false;
     }
     if (shown == entered) {
-        // Not confirmed: there is no status to take back. Edits waiting in the window
-        // are what "保存" would store, with its checks, log row and CT.
+        // Not confirmed: there is no status to take back. A document changed meanwhile
+        // is said so and shown as stored.
+        if (!storedAsRead()) {
+            showStoredDocument();
+            zx::showMessage(ChangedByOthers, &w);
+            return false;
+        }
+        // The lines' unsaved edits go: 取消 throws a typo away and never stores a line.
+        // The header's sums are its stored lines' again; what was changed in the header
+        // itself is saved as "保存" saves it, with its checks, log row and CT.
         {
             TemplateFrame::ReadyOff off(w);
             postIfEditing(h);
-            postIfEditing(w.client_dttable);
+            for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable})
+                if (ds && ds->isActive()) {
+                    ds->cancel();
+                    ds->cancelUpdates();
+                }
+            w.carrySums();
+            postIfEditing(h);
         }
-        return !hasUnsavedEdits() || save();
+        w.followDetailRow();
+        w.showRowPosition();
+        if (!headerChanged()) {
+            TemplateFrame::ReadyOff off(w);
+            h->cancelUpdates();
+            return true;
+        }
+        return save();
     }
     TemplateFrame::ReadyOff off(w);
     const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
@@ -815,7 +862,7 @@ bool DocumentActions::unconfirm()
                               + QStringLiteral(" where doccode=?"),
                           {w.headText(QStringLiteral("doccode"))});
         },
-        [] {});
+        [this] { showStoredDocument(); });
     if (!ok)
         return false;
     // The window shows what is stored now.
@@ -843,6 +890,12 @@ bool DocumentActions::cancelEdits()
         return false;
     if (t.cancelAsks && !zx::askYesNo(QStringLiteral("是否取消单据"), QStringLiteral("取消提示"), &w))
         return false;
+    // A saved document changed meanwhile: the window shows it as stored, and says so.
+    if (w.headText(QStringLiteral("doccode")) != NewDocCode && !storedAsRead()) {
+        showStoredDocument();
+        zx::showMessage(ChangedByOthers, &w);
+        return false;
+    }
     for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
         if (ds && ds->isActive() && (ds == w.client_hdtable || t.savesDetail))
             ds->cancel();
@@ -902,6 +955,9 @@ bool DocumentActions::deleteDocument()
                     if (ds && ds->isActive())
                         ds->cancelUpdates();
                 h->gotoBookmark(head);
+                // Its header as stored too, not as this window last read it: another
+                // window's save or confirm shows whole, over the lines read below.
+                w.rereadHeaderRow();
             });
         if (ok) {
             mergeApplied(w.client_dttable);

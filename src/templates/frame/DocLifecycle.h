@@ -37,7 +37,6 @@ inline const QString NotConfirmable = QStringLiteral("单据已经确认，不�
 
 struct LifecycleTraits {
     TemplateKind kind;
-    bool checksCT = false;       // the header's change counter CT guards every write
     bool stampsDateTime = false; // stamps carry the time (else the date only)
     bool setsPreStatus = false;  // the first save sets docstatus to the entered status
     bool afterSaveProc = false;  // gform.DealAfterDocSave runs after the save
@@ -78,8 +77,10 @@ public:
     // posting steps, the log row and the status as a second. True when confirmed.
     bool confirm();
     // "取消" of the two-table document: a confirmed document goes back to unconfirmed,
-    // its status and nothing else; an unconfirmed one keeps its status and has its
-    // unsaved edits saved as "保存" saves them; a never-saved one loses its edits.
+    // its status and nothing else; an unconfirmed one keeps its status, loses its lines'
+    // unsaved edits and has its header's saved as "保存" saves them, under the sums of its
+    // stored lines; a never-saved one loses its edits. A document changed meanwhile is
+    // said so and shown as stored.
     bool unconfirm();
     // "取消" of the three-table and single-table documents: the rows being edited lose
     // their edits; changes already posted stay until the next save or reload.
@@ -99,7 +100,8 @@ private:
     Image capture() const;
     void restore(const Image& image);
     bool hasHeader() const;
-    bool hasUnsavedEdits() const;
+    // Whether a value of the current header row differs from the one read.
+    bool headerChanged() const;
     // Runs `work` in one transaction; on failure rolls back, runs `recover` and shows
     // why: a database error under `failed` when the command says what failed itself.
     bool transact(const std::function<void()>& work, const std::function<void()>& recover,
@@ -111,6 +113,14 @@ private:
     // the form's period type for a single-table one).
     std::optional<QString> openPeriod(const QString& docdate, const QString& companyid) const;
     void checkStored();
+    // Whether the stored document is still as this window read it (checkStored's test).
+    bool storedAsRead();
+    // Where the header has a change counter (CT): every kind's header table that has one
+    // is guarded by it, so that no window saves over another's save.
+    bool countsChanges() const;
+    // After a command refused for a document changed meanwhile: the window drops its
+    // edits and shows the document as stored, header, lines and status read together.
+    void showStoredDocument();
     void requireOpenPeriod();
     void storeSumsOfStoredRows();
     void rereadRows();

@@ -240,21 +240,26 @@ void DocumentFrame::showEvent(QShowEvent* event)
 
 void DocumentFrame::BT_saveClick()
 {
-    actions().save();
+    // A code typed into a line and not looked up yet is looked up before it is stored.
+    if (lookUpTypedCode())
+        actions().save();
 }
 
 void DocumentFrame::BT_cancelClick()
 {
+    forgetTypedCode();
     actions().cancel();
 }
 
 void DocumentFrame::BT_postdataClick()
 {
-    actions().confirm();
+    if (lookUpTypedCode())
+        actions().confirm();
 }
 
 void DocumentFrame::BT_deldocClick()
 {
+    forgetTypedCode();
     actions().deleteDocument();
 }
 

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace zx;
 using namespace zx::test;
@@ -451,6 +452,48 @@ TEST_F(DemoDocs, ALineAddedWithDownTakesWhatIsTypedAtOnce)
     EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("itemcode"))->asString(), "F02");
     EXPECT_EQ(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), "水费");
     EXPECT_EQ(messages.texts(), QStringList());
+}
+
+// A fee item's code typed into a line is looked up however the cell is left, as Enter
+// looks it up: by Tab, or by 保存 pressed while the cell is still open. The line takes the
+// item's name and price, and is stored so.
+TEST_F(DemoDocs, ACodeTypedIntoALineIsLookedUpHoweverTheCellIsLeft)
+{
+    const struct {
+        const char* way;
+        std::function<void(Ttype05*)> leave;
+        bool saves;
+    } ways[] = {
+        {"Tab", [](Ttype05* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w->dbg1, Qt::Key_Tab); }, false},
+        {"保存", [](Ttype05* w) { w->BT_save->click(); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        Ttype05* w = newCharge();
+        ASSERT_NE(w, nullptr);
+        w->show();
+        zx::DataSet* d = w->client_dttable;
+        w->dbg1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->dbg1, Qt::Key_Down);
+        ASSERT_EQ(d->rowCount(), 1);
+        ASSERT_EQ(w->dbg1->selectedField().toLower(), "itemcode");
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        for (QChar c : QStringLiteral("F05"))
+            QTest::sendKeyEvent(QTest::Click, w->focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        way.leave(w);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [d] { return d->fieldByName(QStringLiteral("itemname"))->asString() == QStringLiteral("垃圾清运费"); }, 3000))
+            << d->fieldByName(QStringLiteral("itemname"))->asString().toStdString();
+        EXPECT_EQ(d->fieldByName(QStringLiteral("itemcode"))->asString(), QStringLiteral("F05"));
+        EXPECT_EQ(d->fieldByName(QStringLiteral("price"))->asFloat(), 10);
+        if (way.saves) {
+            EXPECT_EQ(db.stored(QStringLiteral("select itemcode || '|' || itemname || '|' || price from chargedoc_d "
+                                               "where doccode='%1'")
+                                    .arg(w->headText(QStringLiteral("doccode")))),
+                      QStringList{QStringLiteral("F05|垃圾清运费|10.0")})
+                << messages.texts().join('|').toStdString();
+        }
+    }
 }
 
 // A keyboard alone: from the grid's line to what follows it and back to the header. Tab

@@ -133,6 +133,28 @@ TEST_F(Postings, TheLedgersAgreeWithTheDocumentsAfterEveryCommand)
     }
 }
 
+// A charge line whose code was never looked up (no name, no price) charges nothing: it
+// stops 确认, nothing is posted and the document stays unconfirmed.
+TEST_F(Postings, AChargeLineWithoutAPriceStopsTheConfirmation)
+{
+    auto* w = qobject_cast<Ttype05*>(open(5, 2001, QString()));
+    ASSERT_NE(w, nullptr);
+    setField(w->client_hdtable, "cltcode", QStringLiteral("K0001"));
+    zx::DataSet* d = w->client_dttable;
+    w->BT_ADDClick();
+    d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F05"));
+    d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+    d->post();
+    confirm(w);
+    const QString code = w->headText(QStringLiteral("doccode"));
+    EXPECT_EQ(text(QStringLiteral("select docstatus || '|' || (select count(*) from feeledger f where f.doccode=h.doccode) "
+                                  "from chargedoc_h h where doccode='%1'")
+                       .arg(code)),
+              QStringLiteral("0|0"));
+    EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
+    EXPECT_EQ(disagreements(), QStringList());
+}
+
 // Amounts are rounded to the fen at the line, a usage to the decimals of its readings;
 // the header holds the sum of its stored lines, the ledger the same amounts.
 TEST_F(Postings, AmountsAreWholeFenAndUsagesKeepTheirReadingsDecimals)
@@ -309,8 +331,9 @@ TEST_F(Postings, ProcessedDocumentsStayAndConfirmedOnesAreNotConfirmedAgain)
 }
 
 // Two windows on one meter document. B stores a new reading; A, which read the document
-// before, saves a change of its header: the header stored holds the sums of the rows
-// stored, and A shows header, rooms and meters as stored.
+// before, is refused the save of a change of its header (it would store a header over
+// rows it never saw); its 取消 shows header, rooms and meters as stored, and from there
+// its saves store the header with the sums of the rows stored.
 TEST_F(Postings, AStaleThreeTableWindowStoresNoHeaderOverRowsItNeverSaw)
 {
     auto* a = qobject_cast<Ttype08*>(open(8, 2005, QStringLiteral("CB00000001")));
@@ -323,6 +346,15 @@ TEST_F(Postings, AStaleThreeTableWindowStoresNoHeaderOverRowsItNeverSaw)
                        "|| (select sum(usage) from meterdoc_s where doccode=h.doccode) from meterdoc_h h "
                        "where doccode='CB00000001'";
     ASSERT_EQ(text(QString::fromLatin1(sums)), QStringLiteral("214.0|214.0|214.0"));
+    setField(a->client_hdtable, "building", QStringLiteral("1栋X"));
+    a->BT_saveClick();
+    EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
+    EXPECT_EQ(text(QString::fromLatin1(sums)), QStringLiteral("214.0|214.0|214.0"));
+    EXPECT_EQ(text(QStringLiteral("select building from meterdoc_h where doccode='CB00000001'")), QStringLiteral("1栋"));
+    messages.clear();
+    a->BT_cancelClick();
+    EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
+    messages.clear();
     for (int save = 0; save < 2; ++save) {
         setField(a->client_hdtable, "building", QStringLiteral("1栋") + QString(save + 1, QLatin1Char('A')));
         a->BT_saveClick();

@@ -283,6 +283,78 @@ TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
     EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
 }
 
+// 取消 on an unconfirmed document throws a line's typo away: no line edit is stored, and
+// the header, saved only where the clerk changed it, holds the sum of its stored lines.
+TEST_F(Type05, CancelOnAnUnconfirmedDocumentStoresNoLineEdit)
+{
+    const struct {
+        const char* name;
+        const char* note; // typed into the header as well, or nothing
+        const char* stored;
+    } cases[] = {
+        {"a line edit alone: nothing is written", nullptr, "2.0|30.0|3||0"},
+        {"with a header edit: the header alone is saved", "甲", "2.0|30.0|4|甲|1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.run(QStringLiteral("update tdoc_h set note = null, CT = 3 where doccode = 'D001'; delete from log_tdoc_h"));
+        Ttype05* w = open05(QStringLiteral("D001"));
+        zx::DataSet* d = w->client_dttable;
+        ASSERT_TRUE(d->locate(QStringLiteral("rowid"), QStringLiteral("r1")));
+        d->edit();
+        d->fieldByName(QStringLiteral("quantity"))->setValue(3);
+        d->post();
+        ASSERT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 40);
+        if (c.note)
+            setHead(w, QStringLiteral("note"), QString::fromUtf8(c.note));
+        messages.clear();
+        w->BT_cancelClick();
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_EQ(db.stored("select (select quantity from tdoc_d where rowid='r1') || '|' || totalmoney || '|' || CT || '|' "
+                            "|| ifnull(note, '') || '|' || (select count(*) from log_tdoc_h) from tdoc_h where doccode='D001'"),
+                  QStringList{QString::fromUtf8(c.stored)});
+        ASSERT_TRUE(d->locate(QStringLiteral("rowid"), QStringLiteral("r1")));
+        EXPECT_DOUBLE_EQ(d->fieldByName(QStringLiteral("quantity"))->asFloat(), 2);
+        EXPECT_DOUBLE_EQ(w->client_hdtable->fieldByName(QStringLiteral("totalmoney"))->asFloat(), 30);
+        EXPECT_FALSE(d->hasPending());
+        w->close();
+    }
+}
+
+// A command that changes the toolbar moves no button under the pointer: 取消 un-confirms
+// and shows the buttons a confirmed document hid, 确认 hides them again, and "取消" stays
+// where the clerk's second click of a double-click lands.
+TEST_F(Type05, TheToolbarButtonsKeepTheirPlacesWhenTheStatusShowsOrHidesSome)
+{
+    Ttype05* w = open05(QStringLiteral("D002"));
+    w->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
+    const QRect at = w->BT_cancel->geometry();
+    const QPoint pointer = w->BT_cancel->parentWidget()->mapTo(w, at.center());
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        const char* status;
+    } steps[] = {
+        {"取消", [w] { w->BT_cancelClick(); }, "未确认"},
+        {"确认",
+         [this, w] {
+             messages.answer(true);
+             w->BT_postdataClick();
+         },
+         "已确认"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.command);
+        s.run();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->statusLable->text(), QString::fromUtf8(s.status)) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(w->BT_cancel->geometry(), at);
+        EXPECT_EQ(w->childAt(pointer), w->BT_cancel);
+    }
+}
+
 TEST_F(Type05, ConfirmPostsOnceUnconfirmAndConfirmAgainPostsOnce)
 {
     Ttype05* w = newDocument();
