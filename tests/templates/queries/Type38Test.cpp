@@ -211,8 +211,10 @@ TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheB
     w->BT_open->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "笔数", "金额"}));
-    EXPECT_EQ(rows(*w->client_dttable, {"area", "cltcode", "amount"}),
-              (QStringList{"1栋|5|617.38", "2栋|2|288.24", "3栋|3|570.48"}));
+    // 笔数 counts documents: 1栋 has three of five lines, 3栋 two of three.
+    EXPECT_EQ(rows(*w->client_dttable, {"area", "doccode", "amount"}),
+              (QStringList{"1栋|3|617.38", "2栋|1|288.24", "3栋|2|570.48"}));
+    EXPECT_NEAR(w->dbg1->footerValue("doccode"), 6, 1e-9);
 }
 
 // A condition's field typed by hand, as its id or its caption, is the field the chooser
@@ -485,14 +487,14 @@ TEST_F(Type38, APrintEntryPrintsTheResultOfItsOwnDefinition)
     Ttype38* w = open();
     ASSERT_TRUE(w);
     // The figures written by hand: confirmed lines from the begin date.
-    QSqlQuery q = db.conn().rawQuery("select sum(d.quantity), count(*), sum(d.totalmoney) from chargedoc_h h join"
+    // The documents are counted, each once; 数量 of different units has no total.
+    QSqlQuery q = db.conn().rawQuery("select count(distinct h.doccode), sum(d.totalmoney) from chargedoc_h h join"
                                      " chargedoc_d d on d.doccode=h.doccode where h.docstatus>=1 and h.docdate>=?",
                                      {begin.toString("yyyy-MM-dd")});
     ASSERT_TRUE(q.next());
     const QLocale c(QLocale::English);
-    const QString qty = c.toString(q.value(0).toDouble(), 'f', 2);
-    const QString lines = c.toString(q.value(1).toInt());
-    const QString amount = c.toString(q.value(2).toDouble(), 'f', 2);
+    const QString documents = c.toString(q.value(0).toInt());
+    const QString amount = c.toString(q.value(1).toDouble(), 'f', 2);
     q.finish();
     struct Case {
         const char* shown; // the definition the grid holds; none when nothing ran
@@ -501,11 +503,11 @@ TEST_F(Type38, APrintEntryPrintsTheResultOfItsOwnDefinition)
         QStringList printed;
         QStringList notPrinted;
     } cases[] = {
-        {"按区域分月汇总", "按收费项目汇总", {"收费项目", "数量", "金额"},
-         {"收费汇总（按收费项目）", "物业管理费", "停车费", "合计 " + qty + " " + amount}, {"1栋"}},
+        {"按区域分月汇总", "按收费项目汇总", {"收费项目", "单位", "数量", "金额"},
+         {"收费汇总（按收费项目）", "物业管理费", "平方米", "停车费", "合计 " + amount}, {"1栋"}},
         {"按收费项目汇总", "按区域汇总", {"区域", "笔数", "金额"},
-         {"收费汇总（按区域）", "1栋", "3栋", "合计 " + lines + " " + amount}, {"物业管理费"}},
-        {nullptr, "按收费项目汇总", {"收费项目", "数量", "金额"}, {"物业管理费", "合计 " + qty + " " + amount}, {"1栋"}},
+         {"收费汇总（按区域）", "1栋", "3栋", "合计 " + documents + " " + amount}, {"物业管理费"}},
+        {nullptr, "按收费项目汇总", {"收费项目", "单位", "数量", "金额"}, {"物业管理费", "合计 " + amount}, {"1栋"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.entry);
