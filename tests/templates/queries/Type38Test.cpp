@@ -686,11 +686,13 @@ TEST_F(DailyTakings, ConfirmedMeansStatusOneAndLaterInEveryReport)
         w->close();
     }
 
-    // The arrears take the same charges as paid.
+    // The arrears take the same charges as paid, of the fee item the customer is billed.
     EXPECT_NEAR(db.conn().scalar("select paidfee from varrears where cltcode='K0005'").toDouble(),
                 db.conn()
-                    .scalar("select sum(totalmoney) from chargedoc_h where cltcode='K0005' and docstatus>=1 and"
-                            " docdate>=(select min(begindate) from feemonth)")
+                    .scalar("select sum(d.totalmoney) from chargedoc_h h join chargedoc_d d on d.doccode=h.doccode"
+                            " where h.cltcode='K0005' and h.docstatus>=1 and d.itemcode="
+                            "(select itemcode from customer where cltcode='K0005') and"
+                            " h.docdate>=(select min(begindate) from feemonth)")
                     .toDouble(),
                 1e-9);
 }
