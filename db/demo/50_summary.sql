@@ -94,8 +94,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <page name="按区域汇总" width="210" height="297" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
   <band type="title" height="20">
     <label x="0" y="2" w="190" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费汇总（按区域）</label>
-    <label x="60" y="12" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">开始日期</label>
-    <field x="92" y="12" w="40" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
+    <field x="0" y="12" w="190" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0" pipeline="conditions" field="text"/>
   </band>
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="60" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">区域</label>
@@ -121,8 +120,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <page name="按收费项目汇总" width="210" height="297" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
   <band type="title" height="20">
     <label x="0" y="2" w="190" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费汇总（按收费项目）</label>
-    <label x="60" y="12" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">开始日期</label>
-    <field x="92" y="12" w="40" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
+    <field x="0" y="12" w="190" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0" pipeline="conditions" field="text"/>
   </band>
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="60" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">收费项目</label>

@@ -89,8 +89,8 @@ INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, F
   (3008, '1', 8, 'other',    '汇总', '其他',     56),
   (3008, '1', 9, 'amount',   '汇总', '合计',     74);
 
--- The report of the print menu: the chosen days in the title, a line per day and fee
--- item, the sums per payment way and in all at the end. 行数 counts charge lines: a
+-- The report of the print menu: the chosen days and any conditions in words in the
+-- title, a line per day and fee item, the sums per payment way and in all at the end. 行数 counts charge lines: a
 -- receipt of two fee items is a line under each, so the count is not of receipts.
 DELETE FROM _sysreport WHERE formid = 3008 AND formtype = 38;
 INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALUES (3008, 38, '收费日报表', 1,
@@ -99,10 +99,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <page name="收费日报表" width="210" height="297" orientation="portrait" left="8" top="10" right="8" bottom="10"/>
   <band type="title" height="20">
     <label x="0" y="2" w="194" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费日报</label>
-    <label x="50" y="12" w="22" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">收费日期</label>
-    <field x="74" y="12" w="24" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
-    <label x="98" y="12" w="8" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0">至</label>
-    <field x="106" y="12" w="24" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="enddate"/>
+    <field x="0" y="12" w="194" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0" pipeline="conditions" field="text"/>
   </band>
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="20" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">日期</label>

@@ -1037,6 +1037,7 @@ void ListFrame::printdesignClick()
     d->HeadData = HeadData;
     d->DetailData = DetailData;
     d->ThirdData = ThirdData;
+    d->PrintedConditions = printedConditions();
     Tprintformat::design(std::move(d));
 }
 
@@ -1049,6 +1050,7 @@ void ListFrame::PrintMenuItemsClick(QAction* item)
     d->HeadData = HeadData;
     d->DetailData = DetailData;
     d->ThirdData = ThirdData;
+    d->PrintedConditions = printedConditions();
     d->init();
     d->printReport(item->data().toString());
 }

@@ -462,8 +462,8 @@ TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
         const char* definition;
         QStringList texts; // in the printed page
     } cases[] = {
-        {"按区域汇总", {"收费汇总（按区域）", "1栋", "3栋", "617.38", "1,187.86"}},
-        {"按收费项目汇总", {"收费汇总（按收费项目）", "物业管理费", "停车费", "1,187.86"}},
+        {"按区域汇总", {"收费汇总（按区域）", "1栋", "3栋", "617.38", "1,187.86", "已确认：是"}},
+        {"按收费项目汇总", {"收费汇总（按收费项目）", "物业管理费", "停车费", "1,187.86", "已确认：是"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition);
@@ -474,7 +474,7 @@ TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
         entry->trigger();
         ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
         const QString text = pdf.texts().last();
-        for (const QString& expected : c.texts + QStringList{begin.toString("yyyy-MM-dd")})
+        for (const QString& expected : c.texts + QStringList{"开始日期：" + begin.toString("yyyy-MM-dd")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     }
 }
@@ -624,6 +624,45 @@ TEST_F(DailyTakings, TheDaysConfirmedChargesByFeeItemAndPaymentWayPrintWithTheir
     w->BT_open->click();
     EXPECT_NEAR(w->dbg1->footerValue("amount"), 580.48 + 288.24, 1e-9);
     EXPECT_NEAR(w->dbg1->footerValue("wechat"), 288.24, 1e-9);
+}
+
+// The print says in words what shaped the figures it prints: the day (no "至" before an
+// end date not given) and the conditions, as they were when the figures were made.
+TEST_F(DailyTakings, APrintSaysTheDaysAndConditionsOfItsFigures)
+{
+    test::PdfJobs pdf;
+    const QDate today = QDate::currentDate();
+    const QString day = today.toString("yyyy-MM-dd");
+    Ttype38* w = openDaily(today, QDate());
+    ASSERT_TRUE(w);
+    DataSet& c = *w->Panelquery->client_querytable;
+    c.append();
+    c.fieldByName("joinflag")->setAsString("与");
+    c.fieldByName("notflag")->setAsInteger(0);
+    c.fieldByName("fieldid")->setAsString("payway");
+    c.fieldByName("fieldname")->setAsString("付款方式");
+    c.fieldByName("conflag")->setAsString("=");
+    c.fieldByName("fieldvalue")->setAsString("现金");
+    c.post();
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_NEAR(w->dbg1->footerValue("amount"), 393.00, 1e-9);
+    // Changed since, not run: the print still tells how its figures were made.
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("enddate")->setAsDateTime(QDateTime(today.addDays(3), QTime()));
+    c.first();
+    c.deleteRecord();
+
+    QAction* entry = menuEntry(w->printmenu, "收费日报表");
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(pdf.texts().size(), 1);
+    const QString text = pdf.texts().first().simplified();
+    for (const QString& expected : {"收费日期：" + day, QStringLiteral("条件：付款方式 等于 现金"), QStringLiteral("393.00")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    for (const QString& absent : {QStringLiteral("至"), QStringLiteral("截止日期"), QStringLiteral("187.48")})
+        EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n" << text.toStdString();
 }
 
 TEST_F(DailyTakings, ARangeOfDaysSumsAsTheHandWrittenQuery)
