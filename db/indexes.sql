@@ -5,6 +5,8 @@
 -- 欠费查询 (varrears) sums each customer's confirmed charges; a charge document's posting
 -- recomputes its customer's arrears the same way. Covering: the sum reads the index only.
 CREATE INDEX IF NOT EXISTS chargedoc_h_clt ON chargedoc_h (cltcode, docstatus, docdate, totalmoney);
+-- ... and of each of those documents the lines of the customer's standing fee item. Covering.
+CREATE INDEX IF NOT EXISTS chargedoc_d_item ON chargedoc_d (doccode, itemcode, totalmoney);
 
 -- 收费日报 (feeday) picks the documents of a day or a range of days by their date.
 CREATE INDEX IF NOT EXISTS chargedoc_h_day ON chargedoc_h (date(docdate));

@@ -1022,9 +1022,10 @@ CREATE TABLE cltdeposit (
 );
 
 -- ---------------------------------------------------------------------------
--- Arrears per customer for the query list 欠费查询: the monthly fee of every billing
--- month begun so far (duefee), the confirmed charges of those months (paidfee), and
--- what remains (arrears).
+-- Arrears per customer for the query list 欠费查询: the monthly fee of the customer's
+-- standing fee item for every billing month begun so far (duefee), the confirmed charge
+-- lines of that same item since the first billing month (paidfee), and what remains
+-- (arrears). Other fees (water, parking) are paid as they arise and owe nothing here.
 CREATE VIEW varrears AS
   SELECT rowid, cltcode, cltname, building, roomno, phone, monthfee, duefee, paidfee,
          round(duefee - paidfee, 2) AS arrears
@@ -1032,7 +1033,8 @@ CREATE VIEW varrears AS
                c.roomno AS roomno, c.phone AS phone, c.monthfee AS monthfee,
                round(ifnull(c.monthfee, 0) * (SELECT count(*) FROM feemonth m
                                               WHERE m.begindate <= date('now', 'localtime')), 2) AS duefee,
-               round(ifnull((SELECT sum(h.totalmoney) FROM chargedoc_h h
+               round(ifnull((SELECT sum(d.totalmoney) FROM chargedoc_h h
+                             JOIN chargedoc_d d ON d.doccode = h.doccode AND d.itemcode = c.itemcode
                              WHERE h.cltcode = c.cltcode AND h.docstatus >= 1
                                AND h.docdate >= (SELECT min(begindate) FROM feemonth)), 0), 2) AS paidfee
         FROM customer c);

@@ -4,13 +4,15 @@
 --
 -- feesum(@begindate datetime, @flag int): the charge lines of documents dated from
 -- @begindate; @flag 1 counts confirmed documents only (status 1 and later, as every
--- report does), 0 all of them.
+-- report does), 0 all of them. 笔数 counts the documents (each once, whatever its lines);
+-- 数量 adds up within one fee item and unit only, so it has no grand total.
 
 DELETE FROM _sysprocedure WHERE name = 'feesum';
 DELETE FROM _sysprocedureparam WHERE procname = 'feesum';
 INSERT INTO _sysprocedure (name, kind, body) VALUES ('feesum', 'function',
  'select ifnull(c.building, '''') as area, h.monthid as month, h.cltcode as cltcode, h.cltname as cltname,
-         d.itemname as itemname, d.quantity as qty, d.totalmoney as amount
+         d.itemname as itemname, d.quantity as qty, d.totalmoney as amount, h.doccode as doccode,
+         ifnull(d.unit, '''') as unit
   from chargedoc_h h join chargedoc_d d on d.doccode = h.doccode
   left join customer c on c.cltcode = h.cltcode
   where h.docdate >= @begindate and (@flag = 0 or h.docstatus >= 1)');
@@ -60,8 +62,10 @@ VALUES
   (3007, 'cltcode',  '客户编码', 1, 12, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
   (3007, 'cltname',  '客户',     1, 13, 1, 1, 1, 8,  1, 'varchar', 0, NULL),
   (3007, 'itemname', '收费项目', 1, 14, 1, 1, 1, 10, 1, 'varchar', 0, NULL),
-  (3007, 'qty',      '数量',     1, 15, 1, 1, 1, 8,  1, 'float',   1, '#,##0.00'),
-  (3007, 'amount',   '金额',     1, 16, 1, 1, 1, 10, 1, 'money',   1, '#,##0.00');
+  (3007, 'qty',      '数量',     1, 15, 1, 1, 1, 8,  1, 'float',   0, '#,##0.00'),
+  (3007, 'amount',   '金额',     1, 16, 1, 1, 1, 10, 1, 'money',   1, '#,##0.00'),
+  (3007, 'doccode',  '单据号',   1, 17, 1, 1, 1, 10, 1, 'varchar', 1, NULL),
+  (3007, 'unit',     '单位',     1, 18, 1, 1, 1, 6,  1, 'varchar', 0, NULL);
 
 DELETE FROM _sysStatis WHERE formid = 3007;
 INSERT INTO _sysStatis (formid, StatisID, StatisName, CrossField) VALUES
@@ -72,13 +76,14 @@ INSERT INTO _sysStatis (formid, StatisID, StatisName, CrossField) VALUES
 DELETE FROM _sysStatisdetail WHERE formid = 3007;
 INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, FieldCaption, DisplayWidth) VALUES
   (3007, '1', 1, 'area',     '分组', '区域',     80),
-  (3007, '1', 2, 'cltcode',  '个数', '笔数',     60),
+  (3007, '1', 2, 'doccode',  '去重计数', '笔数', 60),
   (3007, '1', 3, 'amount',   '汇总', '金额',     100),
   (3007, '2', 1, 'area',     '分组', '区域',     80),
   (3007, '2', 2, 'amount',   '汇总', '金额',     100),
   (3007, '3', 1, 'itemname', '分组', '收费项目', 100),
-  (3007, '3', 2, 'qty',      '汇总', '数量',     80),
-  (3007, '3', 3, 'amount',   '汇总', '金额',     100);
+  (3007, '3', 2, 'unit',     '分组', '单位',     50),
+  (3007, '3', 3, 'qty',      '汇总', '数量',     80),
+  (3007, '3', 4, 'amount',   '汇总', '金额',     100);
 
 -- Reports of the print menu, one per plain definition, named as it: the definition
 -- chosen for "打开" is the one to print.
@@ -89,8 +94,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <page name="按区域汇总" width="210" height="297" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
   <band type="title" height="20">
     <label x="0" y="2" w="190" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费汇总（按区域）</label>
-    <label x="60" y="12" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">开始日期</label>
-    <field x="92" y="12" w="40" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
+    <field x="0" y="12" w="190" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0" pipeline="conditions" field="text"/>
   </band>
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="60" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">区域</label>
@@ -100,13 +104,13 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   </band>
   <band type="detail" height="7" pipeline="DTtable">
     <field x="0" y="0.5" w="60" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="DTtable" field="area"/>
-    <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0" pipeline="DTtable" field="cltcode"/>
+    <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0" pipeline="DTtable" field="doccode"/>
     <field x="90" y="0.5" w="40" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount"/>
   </band>
   <band type="summary" height="9">
     <line x="0" y="0.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
     <label x="0" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">合计</label>
-    <field x="60" y="1.5" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0" wrap="0" pipeline="DTtable" field="cltcode" aggregate="sum"/>
+    <field x="60" y="1.5" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0" wrap="0" pipeline="DTtable" field="doccode" aggregate="sum"/>
     <field x="90" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount" aggregate="sum"/>
   </band>
 </zorixreport>'),
@@ -116,25 +120,25 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <page name="按收费项目汇总" width="210" height="297" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
   <band type="title" height="20">
     <label x="0" y="2" w="190" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费汇总（按收费项目）</label>
-    <label x="60" y="12" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">开始日期</label>
-    <field x="92" y="12" w="40" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
+    <field x="0" y="12" w="190" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0" pipeline="conditions" field="text"/>
   </band>
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="60" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">收费项目</label>
     <label x="60" y="1" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">数量</label>
-    <label x="90" y="1" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">金额</label>
+    <label x="92" y="1" w="16" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">单位</label>
+    <label x="108" y="1" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" wrap="0">金额</label>
     <line x="0" y="7.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
   </band>
   <band type="detail" height="7" pipeline="DTtable">
     <field x="0" y="0.5" w="60" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="DTtable" field="itemname"/>
     <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="qty"/>
-    <field x="90" y="0.5" w="40" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount"/>
+    <field x="92" y="0.5" w="16" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="DTtable" field="unit"/>
+    <field x="108" y="0.5" w="40" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount"/>
   </band>
   <band type="summary" height="9">
     <line x="0" y="0.5" w="190" h="0" size="10" bold="0" italic="0" align="left vcenter" wrap="0"/>
     <label x="0" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">合计</label>
-    <field x="60" y="1.5" w="30" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="qty" aggregate="sum"/>
-    <field x="90" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount" aggregate="sum"/>
+    <field x="108" y="1.5" w="40" h="6" size="9" bold="1" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="amount" aggregate="sum"/>
   </band>
 </zorixreport>');
 

@@ -1,12 +1,15 @@
 -- The daily takings 收费日报 (form 3008, type 38, menu id 3008): the confirmed charges
--- (status 1 and later) of a chosen day, or of a range of days, per day and fee item, with
--- one column per payment way of the pick list (现金, 银行转账, 微信, 支付宝; any other way
--- under 其他) and the total; the footer sums give the takings per payment way and in
--- all. Its print menu prints the same as the report 收费日报表.
+-- (status 1 and later) of a chosen day, or of a range of days, per day and fee item, and
+-- beside them the confirmed deposit receipts (押金收据: a deposit taken, or a refund as a
+-- negative amount), with one column per payment way of the pick list (现金, 银行转账,
+-- 微信, 支付宝; any other way under 其他) and the total; the footer sums give the money
+-- taken in per payment way and in all, so that the cash box reconciles with it. Its
+-- print menu prints the same as the report 收费日报表.
 --
 -- feeday(@begindate datetime, @enddate datetime): the charge lines of confirmed documents
--- dated from @begindate to @enddate, both days included; an empty @enddate means the
--- one day @begindate.
+-- and the confirmed deposit receipts dated from @begindate to @enddate, both days
+-- included; an empty @enddate means the one day @begindate. kind tells them apart
+-- (收费, 押金); a deposit's item is its kind with 收取 or 退还.
 
 DELETE FROM _sysprocedure WHERE name = 'feeday';
 DELETE FROM _sysprocedureparam WHERE procname = 'feeday';
@@ -18,10 +21,25 @@ INSERT INTO _sysprocedure (name, kind, body) VALUES ('feeday', 'function',
          case when h.payway = ''微信'' then d.totalmoney else 0 end as wechat,
          case when h.payway = ''支付宝'' then d.totalmoney else 0 end as alipay,
          case when ifnull(h.payway, '''') in (''现金'', ''银行转账'', ''微信'', ''支付宝'') then 0
-              else d.totalmoney end as other
+              else d.totalmoney end as other,
+         ''收费'' as kind
   from chargedoc_h h join chargedoc_d d on d.doccode = h.doccode
   where h.docstatus >= 1
-    and date(h.docdate) between date(@begindate) and date(coalesce(nullif(@enddate, ''''), @begindate))');
+    and date(h.docdate) between date(@begindate) and date(coalesce(nullif(@enddate, ''''), @begindate))
+  union all
+  select date(p.docdate), p.doccode, p.cltcode, p.cltname, ifnull(p.payway, ''''), '''',
+         ifnull(nullif(p.deposittype, ''''), ''押金'') || case when p.amount < 0 then ''（退还）'' else ''（收取）'' end,
+         p.amount,
+         case when p.payway = ''现金'' then p.amount else 0 end,
+         case when p.payway = ''银行转账'' then p.amount else 0 end,
+         case when p.payway = ''微信'' then p.amount else 0 end,
+         case when p.payway = ''支付宝'' then p.amount else 0 end,
+         case when ifnull(p.payway, '''') in (''现金'', ''银行转账'', ''微信'', ''支付宝'') then 0
+              else p.amount end,
+         ''押金''
+  from depositdoc_h p
+  where p.docstatus >= 1
+    and p.docdate >= date(@begindate) and p.docdate < date(coalesce(nullif(@enddate, ''''), @begindate), ''+1 day'')');
 INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxlength, numprecision, numscale, mode) VALUES
   ('feeday', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
   ('feeday', 2, '@enddate', 'datetime', NULL, NULL, NULL, 'IN');
@@ -52,7 +70,8 @@ VALUES
   (3008, 'wechat',   '微信',     1, 19, 1, 1, 1, 10, 0, 'money',   1, '#,##0.00'),
   (3008, 'alipay',   '支付宝',   1, 20, 1, 1, 1, 10, 0, 'money',   1, '#,##0.00'),
   (3008, 'other',    '其他',     1, 21, 1, 1, 1, 10, 0, 'money',   1, '#,##0.00'),
-  (3008, 'amount',   '合计',     1, 22, 1, 1, 1, 10, 1, 'money',   1, '#,##0.00');
+  (3008, 'amount',   '合计',     1, 22, 1, 1, 1, 10, 1, 'money',   1, '#,##0.00'),
+  (3008, 'kind',     '类别',     1, 23, 1, 1, 1, 6,  1, 'varchar', 0, NULL);
 
 DELETE FROM _sysStatis WHERE formid = 3008;
 INSERT INTO _sysStatis (formid, StatisID, StatisName, CrossField) VALUES
@@ -70,8 +89,8 @@ INSERT INTO _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, F
   (3008, '1', 8, 'other',    '汇总', '其他',     56),
   (3008, '1', 9, 'amount',   '汇总', '合计',     74);
 
--- The report of the print menu: the chosen days in the title, a line per day and fee
--- item, the sums per payment way and in all at the end. 行数 counts charge lines: a
+-- The report of the print menu: the chosen days and any conditions in words in the
+-- title, a line per day and fee item, the sums per payment way and in all at the end. 行数 counts charge lines: a
 -- receipt of two fee items is a line under each, so the count is not of receipts.
 DELETE FROM _sysreport WHERE formid = 3008 AND formtype = 38;
 INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALUES (3008, 38, '收费日报表', 1,
@@ -80,10 +99,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   <page name="收费日报表" width="210" height="297" orientation="portrait" left="8" top="10" right="8" bottom="10"/>
   <band type="title" height="20">
     <label x="0" y="2" w="194" h="9" size="16" bold="1" italic="0" align="hcenter vcenter" wrap="0">收费日报</label>
-    <label x="50" y="12" w="22" h="6" size="9" bold="0" italic="0" align="right vcenter" wrap="0">收费日期</label>
-    <field x="74" y="12" w="24" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="begindate"/>
-    <label x="98" y="12" w="8" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0">至</label>
-    <field x="106" y="12" w="24" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="hdtable" field="enddate"/>
+    <field x="0" y="12" w="194" h="6" size="9" bold="0" italic="0" align="hcenter vcenter" wrap="0" pipeline="conditions" field="text"/>
   </band>
   <band type="header" height="8" reprint="1">
     <label x="0" y="1" w="20" h="6" size="9" bold="1" italic="0" align="left vcenter" wrap="0">日期</label>

@@ -8,6 +8,7 @@
 #include "platform/db/SqlText.h"
 #include "shell/TextTokens.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 #include <optional>
@@ -153,6 +154,42 @@ QString conditionText(const QList<ConditionRow>& rows, const QStringList& allowe
         inner += t;
     }
     return QStringLiteral(" and (") + inner + QStringLiteral(" )");
+}
+
+QString conditionWords(const QList<ConditionRow>& rows)
+{
+    static const QHash<QString, QString> words{{QStringLiteral("="), QStringLiteral("等于")},
+                                               {QStringLiteral("<"), QStringLiteral("小于")},
+                                               {QStringLiteral(">"), QStringLiteral("大于")},
+                                               {QStringLiteral(">="), QStringLiteral("不小于")},
+                                               {QStringLiteral("<="), QStringLiteral("不大于")}};
+    QStringList out;
+    for (int i = 0; i < rows.size(); ++i) {
+        const ConditionRow& row = rows[i];
+        QString t;
+        if (i > 0)
+            t = row.joinflag == kAnd ? QStringLiteral("并且 ") : QStringLiteral("或者 ");
+        if (row.notflag)
+            t += QStringLiteral("不是 ");
+        t += captionOf(row) + QLatin1Char(' ');
+        if (row.conflag == kIsNull) {
+            t += QStringLiteral("为空");
+        } else {
+            QStringList values;
+            for (const QString& v : StrSplit2(row.fieldvalue))
+                values << literalContent(v).value_or(v);
+            if (row.conflag == kMatch) {
+                QStringList quoted;
+                for (const QString& v : values)
+                    quoted << QStringLiteral("“") + v + QStringLiteral("”");
+                t += QStringLiteral("以") + quoted.join(QStringLiteral("或")) + QStringLiteral("开头");
+            } else {
+                t += words.value(row.conflag, row.conflag) + QLatin1Char(' ') + values.join(QStringLiteral(" 或 "));
+            }
+        }
+        out << t;
+    }
+    return out.join(QStringLiteral("，"));
 }
 
 QList<ConditionRow> conditionRows(zx::DataSet& conditions)

@@ -60,6 +60,10 @@ QString conditionRowText(const ConditionRow& row, const QStringList& allowedFiel
 // rows, else " and (" + the rows, the first without its join word, + " )".
 QString conditionText(const QList<ConditionRow>& rows, const QStringList& allowedFields);
 
+// The rows in words, as a print says what narrowed it: "付款方式 等于 微信 或 现金，并且
+// 客户 以“王”开头"; the caption names the field (the id where there is none). "" for no rows.
+QString conditionWords(const QList<ConditionRow>& rows);
+
 // The rows of a condition dataset (columns of _sysquerydetail), in its order; posts a
 // pending edit first. The cursor stays where it is.
 QList<ConditionRow> conditionRows(zx::DataSet& conditions);

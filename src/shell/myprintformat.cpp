@@ -178,6 +178,9 @@ void Tprintformat::init()
         m_pipelines.add(std::make_shared<zx::report::DataSetPipeline>(QStringLiteral("hdtable"), m_head));
     if (m_detail)
         m_pipelines.add(std::make_shared<zx::report::DataSetPipeline>(QStringLiteral("DTtable"), m_detail));
+    m_pipelines.add(std::make_shared<zx::report::MemoryPipeline>(
+        QStringLiteral("conditions"), QStringList{QStringLiteral("text")},
+        QList<QVariantList>{QVariantList{PrintedConditions}}));
     presentFields(QStringLiteral("hdtable"), 0);
     presentFields(QStringLiteral("DTtable"), 1);
     bindDataLinks();

@@ -50,6 +50,9 @@ public:
     QPointer<zx::DataSet> HeadData;
     QPointer<zx::DataSet> DetailData;
     QPointer<zx::DataSet> ThirdData;
+    // What shaped the printed rows, in words (parameters, conditions); reports read it as
+    // the field "text" of the one-row pipeline "conditions" ("" when nothing narrowed them).
+    QString PrintedConditions;
 
     // Loads the form's report rows and binds the report's pipelines. A data-link
     // query the database refuses throws its DbError; a caller without a "doccode"

@@ -54,6 +54,8 @@ struct Case {
 const Case kCases[] = {
     {"欠费查询: a customer's charges", [](zx::Connection&) { return QStringLiteral("select * from varrears"); },
      "INDEX chargedoc_h_clt (cltcode=?"},
+    {"欠费查询: the lines of the customer's fee item",
+     [](zx::Connection&) { return QStringLiteral("select * from varrears"); }, "INDEX chargedoc_d_item (doccode=?"},
     {"charge posting: the customer's arrears", [](zx::Connection& c) { return posting(c, "SF", 3); },
      "INDEX chargedoc_h_clt (cltcode=?"},
     {"收费日报: the documents of a day", feeday, "INDEX chargedoc_h_day (<expr>"},

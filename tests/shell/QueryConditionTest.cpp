@@ -70,6 +70,27 @@ TEST(QueryCondition, RowText)
         EXPECT_EQ(conditionRowText(c.row, kFields), QString::fromUtf8(c.text)) << c.text;
 }
 
+// What a print says narrowed it: each row by its caption, in order, joined in words.
+TEST(QueryCondition, WordsOfTheRows)
+{
+    ConditionRow payway = row("或", false, "payway", "=", "微信;'现金'");
+    payway.fieldname = "付款方式";
+    const struct {
+        QList<ConditionRow> rows;
+        const char* words;
+    } cases[] = {
+        {{}, ""},
+        {{payway}, "付款方式 等于 微信 或 现金"},
+        {{row("与", false, "name", "匹配", "王 李"), row("与", true, "amount", ">=", "100", "money")},
+         "name 以“王”或“李”开头，并且 不是 amount 不小于 100"},
+        {{row("与", false, "memo", "为空", ""), payway}, "memo 为空，或者 付款方式 等于 微信 或 现金"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(conditionWords(c.rows), QString::fromUtf8(c.words));
+    }
+}
+
 TEST(QueryCondition, RefusesWhatIsNotACondition)
 {
     const ConditionRow bad[] = {

@@ -1041,6 +1041,7 @@ void ListFrame::printdesignClick()
     d->HeadData = HeadData;
     d->DetailData = DetailData;
     d->ThirdData = ThirdData;
+    d->PrintedConditions = printedConditions();
     Tprintformat::design(std::move(d));
 }
 
@@ -1053,6 +1054,7 @@ void ListFrame::PrintMenuItemsClick(QAction* item)
     d->HeadData = HeadData;
     d->DetailData = DetailData;
     d->ThirdData = ThirdData;
+    d->PrintedConditions = printedConditions();
     d->init();
     d->printReport(item->data().toString());
 }

@@ -185,6 +185,8 @@ public slots:
     // --- Print menu and Excel export
     virtual void printdesignClick();
     virtual void PrintMenuItemsClick(QAction* item);
+    // What shaped the rows a print of this window prints, in words; "" by default.
+    virtual QString printedConditions() const { return {}; }
     void excleOUTClick();
 
     // --- Links and actions

@@ -159,7 +159,7 @@ const TemplateFrame::Traits& TemplateFrame::traits(TemplateKind kind)
          .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen}},
         {.kind = TemplateKind::Type06, .formType = 6, .links = true, .linkGrid = true,
          .structure = svc::Structure::Single,
-         .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen, .inert = true}},
+         .conditionPanel = QueryPanel::HostTraits{.operators = Q::FirstChosen}},
         {.kind = TemplateKind::Type24, .formType = 24, .caption = C::FileQuery, .freed = 0, .printButton = false},
     };
     static_assert(std::extent_v<decltype(rows)> == TemplateKinds);

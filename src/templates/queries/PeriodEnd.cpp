@@ -110,27 +110,34 @@ void carry(zx::Connection& conn, const Carry& c, const QString& p, const QString
     conn.rawExec(QStringLiteral("insert into %1 (periodid,%2,%3) select ?,%2,%3 from %4 where periodid=? and %3<>0")
                      .arg(c.scratch, keyList(c), c.closing, c.table),
                  {n, p});
-    // Each row of the next period whose key this period holds opens at this period's
-    // closing figure (0 for a key that holds none now), whatever an earlier close or a
-    // hand edit left there. A key this period does not hold keeps its opening: that is an
-    // initial balance entered for the next period, not something this close carried.
+    // Each row of the next period whose key closes here at a non-zero figure opens at it.
+    // Every other row keeps its opening: a key this period does not hold, or holds at
+    // zero, carries nothing, and what the next period holds for it is an opening entered
+    // there by hand.
     conn.rawExec(QStringLiteral("update %1 as b set %2=a.%3,%3=a.%3+b.%4-b.%5 from %1 a where b.periodid=? and "
-                                "a.periodid=? and %6")
+                                "a.periodid=? and a.%3<>0 and %6")
                      .arg(c.table, c.opening, c.closing, c.in, c.out, sameKey(c, u"a", u"b")),
                  {n, p});
 }
 
-// The first period before `periodId` that is still open; "" when none. Only period ids
-// of the form yyyy-mm take part: they sort as their months do.
-QString earlierOpenPeriod(zx::Connection& conn, const QString& periodId)
+// The first period before `periodId` that is not closed, with its state; none when every
+// earlier one is. Only period ids of the form yyyy-mm take part: they sort as their months do.
+struct Unclosed {
+    QString periodId;
+    QString state;
+};
+
+Unclosed earlierUnclosedPeriod(zx::Connection& conn, const QString& periodId)
 {
-    QSqlQuery q = conn.rawQuery(QStringLiteral("select periodid from gperiod where state=? and periodid<? and "
-                                               "periodid glob '[0-9][0-9][0-9][0-9]-[01][0-9]' "
+    QSqlQuery q = conn.rawQuery(QStringLiteral("select periodid, state from gperiod where ifnull(state,'')<>? and "
+                                               "periodid<? and periodid glob '[0-9][0-9][0-9][0-9]-[01][0-9]' "
                                                "order by periodid limit 1"),
-                                {kOpen, periodId});
-    const QString earlier = q.next() ? q.value(0).toString() : QString();
+                                {kClosed, periodId});
+    Unclosed u;
+    if (q.next())
+        u = {q.value(0).toString(), q.value(1).toString()};
     q.finish();
-    return earlier;
+    return u;
 }
 
 // The tables documents are kept in: the header table of any form that is a real table
@@ -238,12 +245,16 @@ PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, cons
     if (anyInState(conn, next, kClosed))
         return refused(PeriodOutcome::NextClosed,
                        QStringLiteral("下一期间“%1”已结账，不能再结账“%2”").arg(next, periodId));
-    // Months close in order: a later month closed first would leave the earlier one
-    // never closable, its balances never carried.
-    if (const QString earlier = earlierOpenPeriod(conn, periodId); !earlier.isEmpty())
+    // Months close in order, every earlier month closed first whatever its state: a later
+    // month closed first would leave the earlier one never closable (its next month
+    // closed), its balances never carried. A month not started yet is opened first.
+    if (const Unclosed earlier = earlierUnclosedPeriod(conn, periodId); !earlier.periodId.isEmpty())
         return refused(PeriodOutcome::EarlierOpen,
-                       QStringLiteral("之前的期间“%1”还没有结账，请按月份顺序先结账“%1”，没有结账“%2”")
-                           .arg(earlier, periodId));
+                       earlier.state == kOpen
+                           ? QStringLiteral("之前的期间“%1”还没有结账，请按月份顺序先结账“%1”，没有结账“%2”")
+                                 .arg(earlier.periodId, periodId)
+                           : QStringLiteral("之前的期间“%1”还没有开启和结账，请按月份顺序先开启并结账“%1”，没有结账“%2”")
+                                 .arg(earlier.periodId, periodId));
     if (const Unconfirmed u = unconfirmedDocuments(conn, periodId); u.count > 0)
         return refused(PeriodOutcome::Unconfirmed,
                        QStringLiteral("期间“%1”还有 %2 张未确认的单据（%3%4），请先确认或删除，没有结账")

@@ -21,7 +21,7 @@ enum class PeriodOutcome {
     WrongState, // the period is not in the state the operation starts from; nothing written
     BadPeriod,  // not a "yyyy-mm" period id (close only); nothing written
     NextClosed, // close only: the next period is closed already; nothing written
-    EarlierOpen, // close only: an earlier period is still open; nothing written
+    EarlierOpen, // close only: an earlier period is not closed (open or not started); nothing written
     Unconfirmed  // close only: documents dated in the period are not confirmed; nothing written
 };
 
@@ -34,14 +34,15 @@ struct PeriodResult {
 PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
 // "打开" -> "已结账", refused while the next period is closed, while an earlier period
-// is still open, and while a document dated in the period is not confirmed (status 0).
-// First carries the period's stock balances into the next period (each key, stock place,
-// material and cv1..cv5, into the next period's row of the same key, made for a non-zero
-// one), then its account balances; each next-period row of a key this period holds
-// starts from its closing figure (prestock / prebalance, 0 for a key at 0) plus its own
-// movements. A next-period row of a key this period does not hold keeps its opening (an
-// initial balance). Keys already in the next period are updated, not added again. Then
-// the state, then the log row ("结账"). A database error rolls everything back and is thrown as zx::DbError.
+// is not closed (open, or not started yet), and while a document dated in the period is
+// not confirmed (status 0). First carries the period's stock balances into the next
+// period (each key, stock place, material and cv1..cv5, into the next period's row of the
+// same key, made where needed), then its account balances: each key closing at a
+// non-zero figure opens there at it (prestock / prebalance) plus the next period's own
+// movements. A next-period row of a key that closes at zero or is not held here keeps its
+// opening (an initial balance entered there). Keys already in the next period are
+// updated, not added again. Then the state, then the log row ("结账"). A database error
+// rolls everything back and is thrown as zx::DbError.
 PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
 // The operations as the operation window calls them: a refusal is shown (the state

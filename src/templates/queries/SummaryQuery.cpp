@@ -28,7 +28,11 @@ bool isQuotedType(const QString& dataType)
            dataType == QLatin1String("nvarchar") || dataType == QLatin1String("datetime");
 }
 
-// The aggregate of a summary type; empty for "分组" and for a type outside the six.
+// "去重计数" counts the different values of a column: the documents of charge lines
+// (each document once however many lines it has), where "个数" counts the lines.
+const QString kDistinctCount = QStringLiteral("去重计数");
+
+// The aggregate of a summary type; empty for "分组" and for a type not known.
 QString aggregateOf(const QString& statisType)
 {
     if (statisType == QStringLiteral("汇总"))
@@ -39,20 +43,30 @@ QString aggregateOf(const QString& statisType)
         return QStringLiteral("min");
     if (statisType == QStringLiteral("平均"))
         return QStringLiteral("avg");
-    if (statisType == QStringLiteral("个数"))
+    if (statisType == QStringLiteral("个数") || statisType == kDistinctCount)
         return QStringLiteral("count");
     return {};
 }
 
+// What the aggregate of a type takes of the column's expression: "distinct " before it
+// for the distinct count.
+QString aggregated(const QString& statisType, const QString& expression)
+{
+    return statisType == kDistinctCount ? QStringLiteral("distinct ") + expression : expression;
+}
+
 // The aggregate of the rows of one cross value. The other rows count as 0 (so a per-value
 // average or minimum takes them in), except for the count, which counts only the value's rows.
-QString perValueItem(const QString& aggregate, const QString& crossField, const QString& value, const QString& field,
+QString perValueItem(const QString& statisType, const QString& crossField, const QString& value, const QString& field,
                      int n)
 {
+    const QString aggregate = aggregateOf(statisType);
     const QString otherRows = aggregate == QLatin1String("count") ? QString() : QStringLiteral(" else 0");
-    return QLatin1Char(' ') + aggregate + QStringLiteral("(case ") + crossField + QStringLiteral(" when ") +
-           zx::sql::quoted(value) + QStringLiteral(" then ") + field + otherRows + QStringLiteral(" end ) as ") + field +
-           QString::number(n) + QLatin1Char(',');
+    return QLatin1Char(' ') + aggregate + QLatin1Char('(') +
+           aggregated(statisType, QStringLiteral("case ") + crossField + QStringLiteral(" when ") +
+                                      zx::sql::quoted(value) + QStringLiteral(" then ") + field + otherRows +
+                                      QStringLiteral(" end")) +
+           QStringLiteral(" ) as ") + field + QString::number(n) + QLatin1Char(',');
 }
 
 // Checks shared by both statements of a run; returns the condition text. A definition
@@ -66,7 +80,7 @@ QString checkedConditions(const SummaryRun& run)
         return c.statisType == kGroup || !aggregateOf(c.statisType).isEmpty();
     });
     if (!selects)
-        throw QueryRefused(QStringLiteral("汇总格式“%1”没有一列的统计方式是分组、汇总、最大、最小、平均或个数")
+        throw QueryRefused(QStringLiteral("汇总格式“%1”没有一列的统计方式是分组、汇总、最大、最小、平均、个数或去重计数")
                                .arg(run.definition));
     return zx::svc::conditionText(run.conditions, run.conditionFields);
 }
@@ -208,7 +222,8 @@ SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& cros
         }
         const QString aggregate = aggregateOf(c.statisType);
         if (!aggregate.isEmpty())
-            select += aggregate + QLatin1Char('(') + f + QStringLiteral(" ) as ") + f + QLatin1Char(',');
+            select += aggregate + QLatin1Char('(') + aggregated(c.statisType, f) + QStringLiteral(" ) as ") + f +
+                      QLatin1Char(',');
         // A sum of amounts carries the binary noise of its terms ("474824.22000000003"): the
         // field's format shows it as its cells show. A count is a whole number of rows.
         const QString format = aggregate == QLatin1String("count") ? QString() : c.displayFormat;
@@ -220,7 +235,7 @@ SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& cros
         for (int n = 0; n < crossValues.size(); ++n) {
             const QString& v = crossValues[n];
             if (!aggregate.isEmpty())
-                select += perValueItem(aggregate, cross, v, f, n);
+                select += perValueItem(c.statisType, cross, v, f, n);
             out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + v, c.width,
                                          c.sumfield, format};
         }

@@ -62,7 +62,9 @@ QString inlineCall(const QString& body, const QList<SummaryArgument>& args);
 // result field (gfield, headflag 1).
 struct SummaryColumnDef {
     QString fieldid;
-    QString statisType; // "分组", "汇总", "最大", "最小", "平均", "个数"; anything else shows an empty column
+    // "分组", "汇总", "最大", "最小", "平均", "个数" (rows), "去重计数" (different values);
+    // anything else shows an empty column
+    QString statisType;
     QString caption;
     int width = 0;
     bool sumfield = false;
@@ -99,7 +101,7 @@ struct SummaryStatement {
 
 // "select distinct " + cross field + " from " + call + access filter + conditions +
 // " order by " + cross field. Throws QueryRefused, naming the definition, for one
-// without output columns or whose every column has a type outside the six, and the
+// without output columns or whose every column has a type not known, and the
 // condition builder's FieldError for a refused condition, so that a run that cannot
 // build its statement sends nothing.
 QString crossValuesQuery(const SummaryRun& run);

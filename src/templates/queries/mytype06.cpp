@@ -13,7 +13,6 @@
 
 #include <QBoxLayout>
 #include <QDate>
-#include <QDate>
 #include <QLabel>
 #include <QToolButton>
 
@@ -54,16 +53,6 @@ Ttype06::Ttype06() : TemplateFrame(TemplateKind::Type06)
     static_cast<QBoxLayout*>(layout())->insertWidget(1, Panel_time);
 
     Label1->setText(QStringLiteral("0/0"));
-    // Rows read in the background count only once the cursor has moved.
-    disconnect(client_hdtable, &zx::DataSet::rowsRead, this, nullptr);
-    connect(client_hdtable, &zx::DataSet::rowsRead, this, [this] { rowCountChanged(); });
-    client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { m_moved = m_moved || Ready; });
-}
-
-void Ttype06::rowCountChanged()
-{
-    if (m_moved)
-        TemplateFrame::rowCountChanged();
 }
 
 QString Ttype06::fieldQuery() const
@@ -113,6 +102,8 @@ void Ttype06::steps()
     addTaskButton(taskCaption());
     show();
     Ready = true;
+    // The list opened before the window was ready: its counter shows the rows it lists.
+    rowCountChanged();
 }
 
 bool Ttype06::resolveConditionFields()

@@ -24,9 +24,6 @@ protected:
     // condition whose field names no condition field of the form says so in a plain box,
     // and the list keeps its rows.
     void conditionsClosed() override;
-    // The counter keeps its design text "0/0" until the cursor first moves: rows that
-    // arrive or change before that leave it alone.
-    void rowCountChanged() override;
     QString fieldQuery() const override;
     QString linkQuery() const override;
     QString recordAccess() const override;
@@ -38,6 +35,4 @@ private:
     // data_type written into the row), an empty row dropped; false, after a message, when
     // a row names none.
     bool resolveConditionFields();
-
-    bool m_moved = false;   // the cursor has moved since the window opened
 };

@@ -202,6 +202,36 @@ void Ttype38::resetGrid()
     dbg1->clearColumns();
     dbg1->setEnabled(false);
     Label1->clear();
+    m_printedConditions.clear();
+}
+
+QString Ttype38::runWords(const zx::query::SummaryRun& run) const
+{
+    static const QString flagMark = QStringLiteral("(1/0)");
+    QStringList words;
+    const int id = data_gfield->fieldIndex(QStringLiteral("fieldid"));
+    const int name = data_gfield->fieldIndex(QStringLiteral("fieldname"));
+    const int level = data_gfield->fieldIndex(QStringLiteral("headflag"));
+    const int shown = data_gfield->fieldIndex(QStringLiteral("visible"));
+    for (int r = 0; r < data_gfield->rowCount(); ++r) {
+        if (data_gfield->value(r, level).toInt() != 0 || (shown >= 0 && data_gfield->value(r, shown).toInt() != 1))
+            continue;
+        const zx::Field* f = client_hdtable->findField(data_gfield->text(r, id));
+        const QString value = f ? zx::query::argumentText(f->value()).trimmed() : QString();
+        if (value.isEmpty())
+            continue; // an empty end date means the one day: nothing to say
+        QString caption = data_gfield->text(r, name).trimmed();
+        if (caption.isEmpty())
+            caption = data_gfield->text(r, id);
+        if (caption.endsWith(flagMark) && (value == QLatin1String("1") || value == QLatin1String("0")))
+            words << caption.chopped(flagMark.size()) + QStringLiteral("：") +
+                         (value == QLatin1String("1") ? QStringLiteral("是") : QStringLiteral("否"));
+        else
+            words << caption + QStringLiteral("：") + value;
+    }
+    if (const QString conditions = zx::svc::conditionWords(run.conditions); !conditions.isEmpty())
+        words << QStringLiteral("条件：") + conditions;
+    return words.join(QStringLiteral("；"));
 }
 
 void Ttype38::BT_openClick()
@@ -211,8 +241,10 @@ void Ttype38::BT_openClick()
     resetGrid();
 
     zx::query::SummaryStatement statement;
+    QString words;
     try {
         const zx::query::SummaryRun run = currentRun();
+        words = runWords(run);
         QStringList crossValues;
         data_groupvalue->close();
         if (!run.crossField.isEmpty()) {
@@ -240,6 +272,7 @@ void Ttype38::BT_openClick()
     client_dttable->setIndexFieldNames(sortFields.join(QLatin1Char(';')));
     client_dttable->first();
     showResult(statement);
+    m_printedConditions = words;
 }
 
 void Ttype38::showResult(const zx::query::SummaryStatement& statement)

@@ -44,6 +44,11 @@ public:
     // the filters and the output columns (the cross values are read separately).
     zx::query::SummaryRun currentRun();
 
+    // What shaped the result shown, in words, as its prints say it: each parameter given
+    // ("收费日期：2026-12-15"; a flag captioned "…(1/0)" as 是 or 否), then the conditions;
+    // taken when the result was made, so a print says what made the rows it prints.
+    QString printedConditions() const override { return m_printedConditions; }
+
 protected:
     QString fieldQuery() const override;
     QString linkQuery() const override;
@@ -55,4 +60,8 @@ private:
     // The parameters' captions by lower-case field id.
     QHash<QString, QString> parameterCaptions() const;
     void showResult(const zx::query::SummaryStatement& statement);
+    // The parameters and conditions of the run now made, in words.
+    QString runWords(const zx::query::SummaryRun& run) const;
+
+    QString m_printedConditions;
 };

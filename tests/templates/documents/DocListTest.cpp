@@ -841,7 +841,7 @@ values (7030, 'cltcode', '客户', 1, 1, 1, 'varchar'), (7030, 'totalmoney', '�
     };
     const Case cases[] = {
         {K::Type09, false, 0, false, false},
-        {K::Type06, false, 0, false, true},
+        {K::Type06, false, 0, false, false},
         {K::Type18, false, 1, true, false},
         {K::Type38, true, 1, true, false},
     };

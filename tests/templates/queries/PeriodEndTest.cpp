@@ -198,22 +198,22 @@ TEST(PeriodClose, CarriesBalancesIntoTheNextPeriod)
          "insert into fsubbalance (periodid,acctcode,cv,cvvalue,balance) values ('2007-01','AX','','',9);",
          {"S1||M1A|||||4|4", "S1|M1||A||||2|2", "S1|M1|A|||||1|1"},
          {"A||X|1|1", "A|X||2|2", "AX|||0|9"}},
-        {"a stale opening goes back to 0 where nothing is carried", "2006-12", "2007-01",
+        {"a key closing at zero keeps the opening entered for it", "2006-12", "2007-01",
          "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','S1','M1',0);"
          "insert into imatstbalance (periodid,stcode,matcode,prestock,indigit,outdigit,stock)"
          " values ('2007-01','S1','M1',4,1,0,5);"
          "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',0);"
          "insert into fsubbalance (periodid,acctcode,prebalance,debit,credit,balance)"
          " values ('2007-01','1001',4,1,0,5);",
-         {"S1|M1||||||0|1"},
-         {"1001|||0|1"}},
+         {"S1|M1||||||4|5"},
+         {"1001|||4|5"}},
         {"keys differing only in cv5 carry each into its own row", "2006-12", "2007-01",
          "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,stock) values ('2006-12','S1','M1','红','甲',2),"
          " ('2006-12','S1','M1','红','乙',3), ('2006-12','S1','M1','红','丙',0);",
          {"S1|M1|红||||乙|3|3", "S1|M1|红||||甲|2|2"},
          {}},
         {"a month inside the year; other periods untouched", "2007-02", "2007-03",
-         "update gperiod set state='已结账' where periodid='2006-12';"
+         "update gperiod set state='已结账' where periodid in ('2006-12','2007-01');"
          "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-02','S1','M1',8),"
          " ('2006-12','S9','M9',1);",
          {"S1|M1||||||8|8"},
@@ -397,16 +397,16 @@ TEST(PeriodClose, AnotherCopyWritingMeansNoCloseAndNothingWritten)
 namespace {
 
 // A close written by hand, as the bookkeeper would check it: every row of the next
-// period whose five-value key the closing period holds opens at that key's closing
-// stock, and every key with stock there has its row.
+// period whose five-value key closes at a non-zero stock opens at it, every other row
+// keeps its opening, and every key with stock there has its row.
 QStringList handCloseMismatches(Connection& c, const QString& p, const QString& n)
 {
     QStringList out;
     QSqlQuery q = c.rawQuery(
         "select b.stcode||'/'||b.matcode||'/'||b.cv1||'/'||b.cv2||'/'||b.cv3||'/'||b.cv4||'/'||b.cv5, b.prestock,"
         " coalesce((select a.stock from imatstbalance a where a.periodid=? and a.stcode=b.stcode and"
-        " a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5),"
-        " b.prestock),"
+        " a.matcode=b.matcode and a.cv1=b.cv1 and a.cv2=b.cv2 and a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5"
+        " and a.stock<>0), b.prestock),"
         " b.stock, b.prestock+b.indigit-b.outdigit"
         " from imatstbalance b where b.periodid=?",
         {p, n});
@@ -425,14 +425,17 @@ QStringList handCloseMismatches(Connection& c, const QString& p, const QString& 
         {p, n});
     while (missing.next())
         out << missing.value(0).toString() + " not carried";
-    // Summed over coarser keys, the opening is the closing.
+    // Summed over coarser keys, the opening of what was carried is the closing.
     for (const char* key : {"stcode", "stcode,matcode", "stcode,matcode,cv1"}) {
         QSqlQuery sums = c.rawQuery(
             QString("select k, sum(closing), sum(opening) from (select %1 as k0, stcode||'/'||%2 as k, stock as closing,"
                     " 0 as opening from imatstbalance where periodid=? union all select %1, stcode||'/'||%2, 0, prestock"
-                    " from imatstbalance where periodid=?) group by k having sum(closing)<>sum(opening)")
+                    " from imatstbalance b where periodid=? and exists (select 1 from imatstbalance a where"
+                    " a.periodid=? and a.stock<>0 and a.stcode=b.stcode and a.matcode=b.matcode and a.cv1=b.cv1 and"
+                    " a.cv2=b.cv2 and a.cv3=b.cv3 and a.cv4=b.cv4 and a.cv5=b.cv5))"
+                    " group by k having sum(closing)<>sum(opening)")
                 .arg(key, QString(key).replace(',', "||'/'||")),
-            {p, n});
+            {p, n, p});
         while (sums.next())
             out << QString("%1 %2: closing %3, opening %4")
                        .arg(key, sums.value(0).toString(), sums.value(1).toString(), sums.value(2).toString());
@@ -465,12 +468,12 @@ TEST(PeriodClose, EachKeyCarriesByAllFiveValuesIntoItsOwnRow)
          "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,prestock,indigit,outdigit,stock)"
          " values ('2027-01','X2','M9','r','a',0,1,0,1), ('2027-01','X2','M9','r','b',0,0,2,-2);",
          {"a|2|1|0|3", "b|3|0|2|1"}, {"a|3|3", "b|1|1"}},
-        {"zero stock carries nothing and a stale opening goes back to 0",
+        {"zero stock carries nothing and the opening entered for it stays",
          "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,stock) values ('2026-12','X2','M9','r','c',0),"
          " ('2026-12','X2','M9','r','d',0);"
          "insert into imatstbalance (periodid,stcode,matcode,cv1,cv5,prestock,indigit,outdigit,stock)"
          " values ('2027-01','X2','M9','r','c',4,0,1,3);",
-         {"a|2|0|0|2", "b|3|0|0|3", "c|0|0|1|-1"}, {"a|2|2", "b|3|3", "c|-1|-1"}},
+         {"a|2|0|0|2", "b|3|0|0|3", "c|4|0|1|3"}, {"a|2|2", "b|3|3", "c|3|3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,7 +503,8 @@ TEST(PeriodClose, EachKeyCarriesByAllFiveValuesIntoItsOwnRow)
         EXPECT_EQ(month("2027-01", true), c.january);
         EXPECT_EQ(handCloseMismatches(db.conn(), "2026-12", "2027-01"), QStringList());
 
-        // The stock report of January opens each cv5 row at the balance carried into it.
+        // The stock report of January opens each cv5 row at December's closing stock: the
+        // balance carried into it (0 for a key December held at zero).
         {
             StockReportParams params;
             params.begindate = "2027-01-01";
@@ -512,8 +516,13 @@ TEST(PeriodClose, EachKeyCarriesByAllFiveValuesIntoItsOwnRow)
                 report << q.value("cv5").toString() + "|" + q.value("prestock").toString();
             q.finish();
             QStringList carried;
-            for (const QString& row : c.january)
-                carried << row.section('|', 0, 1);
+            for (const QString& row : c.january) {
+                const QString cv5 = row.section('|', 0, 0);
+                const QVariant closing = db.conn().scalar("select stock from imatstbalance where periodid='2026-12'"
+                                                          " and stcode='X2' and matcode='M9' and cv1='r' and cv5=?",
+                                                          {cv5});
+                carried << cv5 + "|" + (closing.isValid() && !closing.isNull() ? closing.toString() : "0");
+            }
             EXPECT_EQ(report, carried);
         }
 
@@ -535,8 +544,8 @@ TEST(PeriodOpen, AFailedOpenSaysTheOpenFailedAndWritesNothing)
     EXPECT_EQ(everything(db.conn()), before);
 }
 
-// The next period holds balances of its own: keys the closing period holds open at its
-// closing figure (0 where it is 0 now), every other key keeps the opening entered for it.
+// The next period holds balances of its own: keys the closing period holds at a non-zero
+// figure open at it, every other key (held at zero, or not held) keeps the opening entered for it.
 TEST(PeriodClose, KeepsTheInitialOpeningsOfKeysTheClosedPeriodDoesNotHold)
 {
     test::TestDb db;
@@ -555,9 +564,9 @@ TEST(PeriodClose, KeepsTheInitialOpeningsOfKeysTheClosedPeriodDoesNotHold)
     ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
 
     EXPECT_EQ(stockOf(db.conn(), "2007-01"),
-              (QStringList{"S1|M1||||||5|6", "S1|M1x||||||7|7", "S2|M1||||||0|-1", "S3|M1||||||500|501"}));
+              (QStringList{"S1|M1||||||5|6", "S1|M1x||||||7|7", "S2|M1||||||4|3", "S3|M1||||||500|501"}));
     EXPECT_EQ(accountsOf(db.conn(), "2007-01"),
-              (QStringList{"1001|||0|1", "1122|客户|K1|100|110", "1122|客户|K2|268.5|268.5", "2241|||500|500"}));
+              (QStringList{"1001|||4|5", "1122|客户|K1|100|110", "1122|客户|K2|268.5|268.5", "2241|||500|500"}));
 }
 
 // Months close in order, and a month closes only once every document dated in it is
@@ -578,7 +587,8 @@ TEST(PeriodClose, RefusesOutOfOrderOrOverUnconfirmedDocumentsAndWritesNothing)
         {"an earlier month still open", "", "2007-02",
          "之前的期间“2006-12”还没有结账，请按月份顺序先结账“2006-12”，没有结账“2007-02”"},
         {"the earliest open month", "", "2006-12", ""},
-        {"a later month once the earlier ones are closed", "update gperiod set state='已结账' where periodid='2006-12';",
+        {"a later month once the earlier ones are closed",
+         "update gperiod set state='已结账' where periodid in ('2006-12','2007-01');",
          "2007-02", ""},
         {"a charge not confirmed",
          "insert into chargedoc_h (doccode, docdate, docstatus) values ('SF02', '2006-12-15', 0),"
@@ -622,5 +632,151 @@ TEST(PeriodClose, RefusesOutOfOrderOrOverUnconfirmedDocumentsAndWritesNothing)
         EXPECT_EQ(boxes.texts(MessageKind::Plain), QStringList{c.refusal});
         EXPECT_FALSE(boxes.lockedWhileShown);
         EXPECT_EQ(everything(db.conn()), before);
+    }
+}
+
+// What a close does to the next month's row of a key, by what the closing month holds of
+// it: a non-zero figure is carried; a zero one, or none, leaves the next month's opening
+// as it was entered there (stock and accounts alike).
+TEST(PeriodClose, CarriesNonZeroKeysAndKeepsEveryOtherOpeningOfTheNextMonth)
+{
+    struct Case {
+        const char* name;
+        const char* closing;  // the key's figure in 2006-12; nullptr: no row
+        const char* entered;  // the key's 2007-01 row: "opening|in|out"; nullptr: no row
+        const char* after;    // the key's 2007-01 row after the close: "opening|figure"; "" none
+    } cases[] = {
+        {"held non-zero, no row next month", "5", nullptr, "5|5"},
+        {"held non-zero, a row next month", "5", "9|1|0", "5|6"},
+        {"held at zero, an opening entered next month", "0", "12.34|0|0", "12.34|12.34"},
+        {"held at zero, an opening and movements next month", "0", "5|2|1", "5|6"},
+        {"held at zero, no row next month", "0", nullptr, ""},
+        {"not held, an opening entered next month", nullptr, "12.34|0|0", "12.34|12.34"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestDb db;
+        db.run(kPeriods);
+        if (c.closing) {
+            db.run(QString("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','WH1','M006',%1);"
+                           "insert into fsubbalance (periodid,acctcode,cv,cvvalue,balance)"
+                           " values ('2006-12','1122','客户','K0002',%1);")
+                       .arg(c.closing));
+        }
+        if (c.entered) {
+            const QStringList e = QString(c.entered).split('|');
+            db.run(QString("insert into imatstbalance (periodid,stcode,matcode,prestock,indigit,outdigit,stock)"
+                           " values ('2007-01','WH1','M006',%1,%2,%3,%1+%2-%3);"
+                           "insert into fsubbalance (periodid,acctcode,cv,cvvalue,prebalance,debit,credit,balance)"
+                           " values ('2007-01','1122','客户','K0002',%1,%2,%3,%1+%2-%3);")
+                       .arg(e[0], e[1], e[2]));
+        }
+
+        ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+
+        const QStringList stock = stockOf(db.conn(), "2007-01");
+        const QStringList accounts = accountsOf(db.conn(), "2007-01");
+        if (QString(c.after).isEmpty()) {
+            EXPECT_TRUE(stock.isEmpty()) << stock.join(' ').toStdString();
+            EXPECT_TRUE(accounts.isEmpty()) << accounts.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(stock, QStringList{QString("WH1|M006|||||") + "|" + c.after});
+        EXPECT_EQ(accounts, QStringList{QString("1122|客户|K0002|") + c.after});
+    }
+}
+
+namespace {
+
+// Months 2027-01 .. 2027-04 and their states as one letter each: U 未启用, O 打开, C 已结账.
+const QStringList kMonths{"2027-01", "2027-02", "2027-03", "2027-04"};
+
+void setStates(Connection& c, const QString& states)
+{
+    c.rawExec("delete from gperiod");
+    for (int i = 0; i < kMonths.size(); ++i) {
+        const QChar s = states[i];
+        c.rawExec("insert into gperiod (periodid, state, companyid, periodtype) values (?, ?, '01', '1')",
+                  {kMonths[i], s == 'U' ? "未启用" : s == 'O' ? "打开" : "已结账"});
+    }
+}
+
+QString statesOf(Connection& c)
+{
+    QString states;
+    for (const QString& m : kMonths) {
+        const QString s = stateOf(c, m);
+        states += s == "未启用" ? 'U' : s == "打开" ? 'O' : 'C';
+    }
+    return states;
+}
+
+} // namespace
+
+// Months close in order: a month closes only once every earlier month is closed, be the
+// earlier one open or not started; opening is free.
+TEST(PeriodClose, ClosesOnlyOnceEveryEarlierMonthIsClosed)
+{
+    struct Case {
+        const char* states; // before, 2027-01 .. 2027-04
+        const char* month;  // closed
+        const char* refusal; // "" when it closes
+    } cases[] = {
+        {"OOUU", "2027-01", ""},
+        {"COUU", "2027-02", ""},
+        {"COOO", "2027-03", "之前的期间“2027-02”还没有结账，请按月份顺序先结账“2027-02”，没有结账“2027-03”"},
+        // A month left not started between: closing past it would leave it never closable.
+        {"CUOU", "2027-03", "之前的期间“2027-02”还没有开启和结账，请按月份顺序先开启并结账“2027-02”，没有结账“2027-03”"},
+        {"UUOU", "2027-03", "之前的期间“2027-01”还没有开启和结账，请按月份顺序先开启并结账“2027-01”，没有结账“2027-03”"},
+        {"CCCO", "2027-04", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.states) + " close " + c.month);
+        test::TestDb db;
+        setStates(db.conn(), c.states);
+        const PeriodResult r = closePeriod(db.conn(), "u", c.month);
+        if (QString(c.refusal).isEmpty()) {
+            EXPECT_EQ(r.outcome, PeriodOutcome::Done);
+            EXPECT_EQ(stateOf(db.conn(), c.month), "已结账");
+        } else {
+            EXPECT_EQ(r.outcome, PeriodOutcome::EarlierOpen);
+            EXPECT_EQ(r.message, c.refusal);
+            EXPECT_EQ(statesOf(db.conn()), c.states);
+        }
+    }
+}
+
+// Whatever order of opens and closes a clerk takes, starting with no month started,
+// every month can still be closed afterwards: opened where not started, then closed, in
+// month order.
+TEST(PeriodClose, NoOrderOfOpensAndClosesLeavesAMonthThatCannotBeClosed)
+{
+    test::TestDb db;
+    QStringList reached{"UUUU"};
+    for (int i = 0; i < reached.size(); ++i) {
+        for (const QString& m : kMonths)
+            for (bool close : {false, true}) {
+                setStates(db.conn(), reached[i]);
+                if (close)
+                    closePeriod(db.conn(), "u", m);
+                else
+                    openPeriod(db.conn(), "u", m);
+                const QString after = statesOf(db.conn());
+                if (!reached.contains(after))
+                    reached << after;
+            }
+    }
+    for (const QString& states : reached) {
+        SCOPED_TRACE(states.toStdString());
+        setStates(db.conn(), states);
+        for (const QString& m : kMonths) {
+            if (stateOf(db.conn(), m) == "未启用") {
+                EXPECT_EQ(openPeriod(db.conn(), "u", m).outcome, PeriodOutcome::Done);
+            }
+            if (stateOf(db.conn(), m) == "打开") {
+                EXPECT_EQ(closePeriod(db.conn(), "u", m).message, QString()) << m.toStdString();
+            }
+        }
+        EXPECT_EQ(statesOf(db.conn()), "CCCC");
     }
 }

@@ -150,6 +150,14 @@ TEST(SummaryQuery, StatementCases)
          " count(case month when '01' then room end ) as room0 from  feesum ('2024-01-01',1) where 1=1  group by  area",
          {"area=区域", "amount=金额|汇总", "amount0=金额|01", "qty=均量|汇总", "qty0=均量|01", "room=户数|汇总",
           "room0=户数|01"}},
+        {"a distinct count counts each value once, per cross value too",
+         "month",
+         {area(), {"doccode", "去重计数", "笔数", 60, true, {}}},
+         {},
+         {"01"},
+         "select  area,count(distinct doccode ) as doccode, count(distinct case month when '01' then doccode end )"
+         " as doccode0 from  feesum ('2024-01-01',1) where 1=1  group by  area",
+         {"area=区域", "doccode=笔数|汇总", "doccode0=笔数|01"}},
         {"without a 分组 column: totals only, no group by",
          "",
          {amount(), {"qty", "个数", "笔数", 60, false, {}}},
@@ -235,7 +243,7 @@ TEST(SummaryQuery, ARunThatCannotBuildItsStatementSendsNothing)
     } definitions[] = {
         {"空定义", {}, "汇总格式“空定义”没有定义输出列"},
         {"坏定义", {{"area", "分组 ", "区域", 80, false, {}}, amount("合计")},
-         "汇总格式“坏定义”没有一列的统计方式是分组、汇总、最大、最小、平均或个数"},
+         "汇总格式“坏定义”没有一列的统计方式是分组、汇总、最大、最小、平均、个数或去重计数"},
     };
     for (const Definition& d : definitions) {
         SCOPED_TRACE(d.name);

@@ -112,9 +112,9 @@ TEST_F(Type06, TheMenuIdOpensTheArrearsSortedWithCounterLinksAndDiagnostics)
     EXPECT_EQ(w->taskButton()->text(), "欠费查询");
     EXPECT_EQ(w->BaseSQL, "select * from varrears where 1=1 ");
     EXPECT_EQ(column(*w->client_hdtable, "cltcode"), (QStringList{"K0001", "K0002", "K0003", "K0004", "K0005"}));
-    // The counter keeps its design text until the cursor first moves.
+    // The counter shows the rows listed from the start.
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->Label1->text(), "0/0");
+    EXPECT_EQ(w->Label1->text(), "1 / 5");
     // The arrears as the view computes them from the fee and the confirmed charges.
     w->client_hdtable->first();
     EXPECT_EQ(w->Label1->text(), "1 / 5");
@@ -203,6 +203,32 @@ TEST_F(Type06, TypedConditionsNameTheConditionFieldsByCaptionOrId)
         }
         EXPECT_TRUE(w->Panelquery->isHidden());
     }
+}
+
+// "增加条件" adds a condition row to type into, as in the other windows with conditions;
+// closing the panel narrows the list by it, and the counter follows.
+TEST_F(Type06, AddConditionAddsARowThatNarrowsTheList)
+{
+    Ttype06* w = open();
+    ASSERT_TRUE(w);
+    w->BT_find->click();
+    DataSet& rows = *w->Panelquery->client_querytable;
+    w->Panelquery->BT_queryadd->click();
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.fieldByName("joinflag")->setAsString("与");
+    rows.fieldByName("fieldname")->setAsString("楼栋");
+    rows.fieldByName("conflag")->setAsString("=");
+    rows.fieldByName("fieldvalue")->setAsString("3栋");
+    w->Panelquery->BT_queryadd->click();
+    EXPECT_EQ(rows.rowCount(), 2);
+    rows.fieldByName("joinflag")->setAsString("与");
+    rows.fieldByName("fieldname")->setAsString("客户名称");
+    rows.fieldByName("conflag")->setAsString("匹配");
+    rows.fieldByName("fieldvalue")->setAsString("陈");
+    w->BT_find->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(column(*w->client_hdtable, "cltcode"), QStringList{"K0005"});
+    EXPECT_EQ(w->Label1->text(), "1 / 1");
 }
 
 TEST_F(Type06, DeleteConditionRemovesTheCurrentRow)
@@ -294,7 +320,7 @@ values (3090, 'cltcode', '编码', 0, 1, 1, 1, 'varchar'), (3090, 'cltname', '�
     EXPECT_EQ(scalar("select count(*) from customer"), "5");
 }
 
-TEST_F(Type06, ALongListKeepsTheCounterTextWhileItsRowsArriveUntilTheCursorMoves)
+TEST_F(Type06, ALongListsCounterCountsItsRowsAsTheyArrive)
 {
     db.run(R"(
 create table bigq (rowid integer primary key, code text);
@@ -310,7 +336,7 @@ values (3091, 'code', '编码', 0, 1, 1, 80, 1, 'varchar');
     for (int i = 0; i < 200 && w->client_hdtable->canFetchMore(); ++i)
         QTest::qWait(10);
     ASSERT_FALSE(w->client_hdtable->canFetchMore());
-    EXPECT_EQ(w->Label1->text(), "0/0");
+    EXPECT_EQ(w->Label1->text(), "1 / 700");
     w->client_hdtable->next();
     EXPECT_EQ(w->Label1->text(), "2 / 700");
 }

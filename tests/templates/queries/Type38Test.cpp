@@ -211,8 +211,10 @@ TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheB
     w->BT_open->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(titles(*w->dbg1), (QStringList{"区域", "笔数", "金额"}));
-    EXPECT_EQ(rows(*w->client_dttable, {"area", "cltcode", "amount"}),
-              (QStringList{"1栋|5|617.38", "2栋|2|288.24", "3栋|3|570.48"}));
+    // 笔数 counts documents: 1栋 has three of five lines, 3栋 two of three.
+    EXPECT_EQ(rows(*w->client_dttable, {"area", "doccode", "amount"}),
+              (QStringList{"1栋|3|617.38", "2栋|1|288.24", "3栋|2|570.48"}));
+    EXPECT_NEAR(w->dbg1->footerValue("doccode"), 6, 1e-9);
 }
 
 // A condition's field typed by hand, as its id or its caption, is the field the chooser
@@ -460,8 +462,8 @@ TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
         const char* definition;
         QStringList texts; // in the printed page
     } cases[] = {
-        {"按区域汇总", {"收费汇总（按区域）", "1栋", "3栋", "617.38", "1,187.86"}},
-        {"按收费项目汇总", {"收费汇总（按收费项目）", "物业管理费", "停车费", "1,187.86"}},
+        {"按区域汇总", {"收费汇总（按区域）", "1栋", "3栋", "617.38", "1,187.86", "已确认：是"}},
+        {"按收费项目汇总", {"收费汇总（按收费项目）", "物业管理费", "停车费", "1,187.86", "已确认：是"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition);
@@ -472,7 +474,7 @@ TEST_F(Type38, EachPlainDefinitionPrintsItsReportWithTheParametersAndTheSums)
         entry->trigger();
         ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
         const QString text = pdf.texts().last();
-        for (const QString& expected : c.texts + QStringList{begin.toString("yyyy-MM-dd")})
+        for (const QString& expected : c.texts + QStringList{"开始日期：" + begin.toString("yyyy-MM-dd")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     }
 }
@@ -485,14 +487,14 @@ TEST_F(Type38, APrintEntryPrintsTheResultOfItsOwnDefinition)
     Ttype38* w = open();
     ASSERT_TRUE(w);
     // The figures written by hand: confirmed lines from the begin date.
-    QSqlQuery q = db.conn().rawQuery("select sum(d.quantity), count(*), sum(d.totalmoney) from chargedoc_h h join"
+    // The documents are counted, each once; 数量 of different units has no total.
+    QSqlQuery q = db.conn().rawQuery("select count(distinct h.doccode), sum(d.totalmoney) from chargedoc_h h join"
                                      " chargedoc_d d on d.doccode=h.doccode where h.docstatus>=1 and h.docdate>=?",
                                      {begin.toString("yyyy-MM-dd")});
     ASSERT_TRUE(q.next());
     const QLocale c(QLocale::English);
-    const QString qty = c.toString(q.value(0).toDouble(), 'f', 2);
-    const QString lines = c.toString(q.value(1).toInt());
-    const QString amount = c.toString(q.value(2).toDouble(), 'f', 2);
+    const QString documents = c.toString(q.value(0).toInt());
+    const QString amount = c.toString(q.value(1).toDouble(), 'f', 2);
     q.finish();
     struct Case {
         const char* shown; // the definition the grid holds; none when nothing ran
@@ -501,11 +503,11 @@ TEST_F(Type38, APrintEntryPrintsTheResultOfItsOwnDefinition)
         QStringList printed;
         QStringList notPrinted;
     } cases[] = {
-        {"按区域分月汇总", "按收费项目汇总", {"收费项目", "数量", "金额"},
-         {"收费汇总（按收费项目）", "物业管理费", "停车费", "合计 " + qty + " " + amount}, {"1栋"}},
+        {"按区域分月汇总", "按收费项目汇总", {"收费项目", "单位", "数量", "金额"},
+         {"收费汇总（按收费项目）", "物业管理费", "平方米", "停车费", "合计 " + amount}, {"1栋"}},
         {"按收费项目汇总", "按区域汇总", {"区域", "笔数", "金额"},
-         {"收费汇总（按区域）", "1栋", "3栋", "合计 " + lines + " " + amount}, {"物业管理费"}},
-        {nullptr, "按收费项目汇总", {"收费项目", "数量", "金额"}, {"物业管理费", "合计 " + qty + " " + amount}, {"1栋"}},
+         {"收费汇总（按区域）", "1栋", "3栋", "合计 " + documents + " " + amount}, {"物业管理费"}},
+        {nullptr, "按收费项目汇总", {"收费项目", "单位", "数量", "金额"}, {"物业管理费", "合计 " + amount}, {"1栋"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.entry);
@@ -624,6 +626,45 @@ TEST_F(DailyTakings, TheDaysConfirmedChargesByFeeItemAndPaymentWayPrintWithTheir
     EXPECT_NEAR(w->dbg1->footerValue("wechat"), 288.24, 1e-9);
 }
 
+// The print says in words what shaped the figures it prints: the day (no "至" before an
+// end date not given) and the conditions, as they were when the figures were made.
+TEST_F(DailyTakings, APrintSaysTheDaysAndConditionsOfItsFigures)
+{
+    test::PdfJobs pdf;
+    const QDate today = QDate::currentDate();
+    const QString day = today.toString("yyyy-MM-dd");
+    Ttype38* w = openDaily(today, QDate());
+    ASSERT_TRUE(w);
+    DataSet& c = *w->Panelquery->client_querytable;
+    c.append();
+    c.fieldByName("joinflag")->setAsString("与");
+    c.fieldByName("notflag")->setAsInteger(0);
+    c.fieldByName("fieldid")->setAsString("payway");
+    c.fieldByName("fieldname")->setAsString("付款方式");
+    c.fieldByName("conflag")->setAsString("=");
+    c.fieldByName("fieldvalue")->setAsString("现金");
+    c.post();
+    w->BT_open->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_NEAR(w->dbg1->footerValue("amount"), 393.00, 1e-9);
+    // Changed since, not run: the print still tells how its figures were made.
+    w->client_hdtable->edit();
+    w->client_hdtable->fieldByName("enddate")->setAsDateTime(QDateTime(today.addDays(3), QTime()));
+    c.first();
+    c.deleteRecord();
+
+    QAction* entry = menuEntry(w->printmenu, "收费日报表");
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(pdf.texts().size(), 1);
+    const QString text = pdf.texts().first().simplified();
+    for (const QString& expected : {"收费日期：" + day, QStringLiteral("条件：付款方式 等于 现金"), QStringLiteral("393.00")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    for (const QString& absent : {QStringLiteral("至"), QStringLiteral("截止日期"), QStringLiteral("187.48")})
+        EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n" << text.toStdString();
+}
+
 TEST_F(DailyTakings, ARangeOfDaysSumsAsTheHandWrittenQuery)
 {
     const QDate today = QDate::currentDate();
@@ -684,11 +725,13 @@ TEST_F(DailyTakings, ConfirmedMeansStatusOneAndLaterInEveryReport)
         w->close();
     }
 
-    // The arrears take the same charges as paid.
+    // The arrears take the same charges as paid, of the fee item the customer is billed.
     EXPECT_NEAR(db.conn().scalar("select paidfee from varrears where cltcode='K0005'").toDouble(),
                 db.conn()
-                    .scalar("select sum(totalmoney) from chargedoc_h where cltcode='K0005' and docstatus>=1 and"
-                            " docdate>=(select min(begindate) from feemonth)")
+                    .scalar("select sum(d.totalmoney) from chargedoc_h h join chargedoc_d d on d.doccode=h.doccode"
+                            " where h.cltcode='K0005' and h.docstatus>=1 and d.itemcode="
+                            "(select itemcode from customer where cltcode='K0005') and"
+                            " h.docdate>=(select min(begindate) from feemonth)")
                     .toDouble(),
                 1e-9);
 }
