@@ -74,6 +74,42 @@ BENCHMARK(BM_Arrears_PlainLazy)->Unit(benchmark::kMillisecond)->Iterations(3)->R
 BENCHMARK(BM_Arrears_WindowAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Arrears_PlainAllRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// The list read in packets as a view scrolls (the view has no row ids to page by): its
+// rows and the sums of its figures, the sums asked before the last packet as a footer
+// asks them, against the same SELECT's count and totals. Prints whether they agree.
+bool checkPackets()
+{
+    const QStringList figures{QStringLiteral("duefee"), QStringLiteral("paidfee"), QStringLiteral("arrears")};
+    DataSet ds;
+    ds.setConnection(cn);
+    ds.setCommandText(QStringLiteral("select * from varrears where 1=1"));
+    ds.setIndexFieldNames(QStringLiteral("cltcode"));
+    ds.setPacketRecords(256);
+    ds.open();
+    for (int i = 0; i < 3; ++i)
+        ds.fetchMore();
+    std::vector<double> early;
+    for (const QString& f : figures)
+        early.push_back(ds.findField(f) ? ds.sum(f) : 0.0);
+    while (ds.canFetchMore())
+        ds.fetchMore();
+    const int sqlRows = cn->scalar(QStringLiteral("select count(*) from varrears")).toInt();
+    bool same = ds.rowCount() == sqlRows;
+    std::printf("\n欠费查询 read in packets of 256 rows: %d rows (SQL %d)\n", ds.rowCount(), sqlRows);
+    for (size_t i = 0; i < size_t(figures.size()); ++i) {
+        if (!ds.findField(figures[int(i)]))
+            continue;
+        const double sql =
+            cn->scalar(QStringLiteral("select total(%1) from varrears").arg(figures[int(i)])).toDouble();
+        const double read = ds.sum(figures[int(i)]);
+        const bool ok = qRound64(read * 100) == qRound64(sql * 100) && qRound64(early[i] * 100) == qRound64(sql * 100);
+        same = same && ok;
+        std::printf("  total(%s): rows read %.2f, asked after 3 packets %.2f, SQL %.2f: %s\n",
+                    qPrintable(figures[int(i)]), read, early[i], sql, ok ? "equal" : "DIFFER");
+    }
+    return same;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,9 +135,10 @@ int main(int argc, char** argv)
     std::printf("  every row:   window %.0f ms / full QSqlQueryModel %.0f ms = %.2f (target <= 3)\n",
                 r.time("BM_Arrears_WindowAllRows"), r.time("BM_Arrears_PlainAllRows"),
                 r.ratio("BM_Arrears_WindowAllRows", "BM_Arrears_PlainAllRows"));
+    const bool agree = checkPackets();
     std::fflush(stdout);
     delete mainform.data();
     Connection::close(QStringLiteral("CN_main"));
     benchmark::Shutdown();
-    return 0;
+    return agree ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 -- Indexes the demo's views, posting steps and reports read by. Every statement may run
--- again on a database that has them: a build adds them after the schema and the demo
--- files, and the program adds the ones missing from a database built before them.
+-- again on a database that has them: a build adds them after each script (the schema's
+-- tables get theirs before any data is written), and the program adds the ones missing
+-- from a database built before them.
 
 -- 欠费查询 (varrears) sums each customer's confirmed charges; a charge document's posting
 -- recomputes its customer's arrears the same way. Covering: the sum reads the index only.

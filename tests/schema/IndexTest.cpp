@@ -4,7 +4,9 @@
 #include "platform/db/SchemaLoader.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -114,4 +116,27 @@ TEST(Indexes, ATableTheDatabaseLacksIsPassedOver)
     TestDb db({}, QStringLiteral("indexes_fixture"));
     db.run(QStringLiteral("drop index chargedoc_h_clt; drop index chargedoc_h_day; drop table meterusage;"));
     EXPECT_EQ(zx::addMissingIndexes(db.path()), 2);
+}
+
+// The data scripts after the schema find the indexes there already: a charge document
+// updated there recounts its customer's arrears by the index, not by reading every
+// document for each one (a large data script then never ended).
+TEST(Indexes, TheScriptsAfterTheSchemaWriteWithTheIndexesThere)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("data.sql"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE seen AS SELECT name FROM sqlite_master WHERE type = 'index'"
+            " AND name IN ('chargedoc_h_clt', 'chargedoc_h_day', 'meterusage_doc') ORDER BY name;");
+    f.close();
+    const QString path = dir.filePath(QStringLiteral("built.db"));
+    zx::buildDatabase(path, zx::test::buildScripts({}) << script);
+    zx::Connection* c = zx::Connection::open(QStringLiteral("indexes_seen"), path);
+    QStringList seen;
+    QSqlQuery q = c->rawQuery(QStringLiteral("select name from seen"));
+    while (q.next())
+        seen << q.value(0).toString();
+    zx::Connection::close(QStringLiteral("indexes_seen"));
+    EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(), "chargedoc_h_clt,chargedoc_h_day,meterusage_doc");
 }

@@ -9,6 +9,7 @@
 
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThreadPool>
 
@@ -219,6 +220,76 @@ bool isWord(QStringView w, const char* word)
     return w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+// How SQL tells two texts of a sort field equal: by their bytes, by ASCII letters in either
+// case (NOCASE), or without trailing spaces (RTRIM).
+enum class Collation { Binary, NoCase, RTrim };
+
+QStringView rtrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return QStringView(s).left(n);
+}
+
+bool sameText(const QString& a, const QString& b, Collation coll)
+{
+    switch (coll) {
+    case Collation::Binary:
+        return a == b;
+    case Collation::RTrim:
+        return rtrimmed(a) == rtrimmed(b);
+    case Collation::NoCase:
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const char16_t x = a.at(i).unicode();
+            const char16_t y = b.at(i).unicode();
+            const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+            if (fold(x) != fold(y))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Two values of a sort field that SQL holds equal (`a is b` on that field).
+bool sameKeyValue(const Cell& a, const Cell& b, Collation coll)
+{
+    const auto number = [](const Cell& c) { return c.kind() == Cell::Int || c.kind() == Cell::Real; };
+    if (number(a) && number(b)) {
+        if (a.kind() == Cell::Int && b.kind() == Cell::Int)
+            return a.integer() == b.integer();
+        return (a.kind() == Cell::Int ? double(a.integer()) : a.real()) ==
+               (b.kind() == Cell::Int ? double(b.integer()) : b.real());
+    }
+    if (a.kind() == Cell::Text && b.kind() == Cell::Text)
+        return sameText(a.text(), b.text(), coll);
+    if (a.kind() != b.kind())
+        return false;
+    return Cell::same(a, b);
+}
+
+// The collation of result column `i`: that of the table column it comes from (through
+// views too), else bytes.
+Collation collationOf(sqlite3* db, sqlite3_stmt* h, int i)
+{
+    const char* table = sqlite3_column_table_name(h, i);
+    const char* column = sqlite3_column_origin_name(h, i);
+    const char* schema = sqlite3_column_database_name(h, i);
+    const char* coll = nullptr;
+    if (!table || !column ||
+        sqlite3_table_column_metadata(db, schema, table, column, nullptr, &coll, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !coll)
+        return Collation::Binary;
+    if (sqlite3_stricmp(coll, "NOCASE") == 0)
+        return Collation::NoCase;
+    if (sqlite3_stricmp(coll, "RTRIM") == 0)
+        return Collation::RTrim;
+    return Collation::Binary;
+}
+
 } // namespace
 
 using LaterSums = std::optional<std::vector<double>>;
@@ -270,6 +341,27 @@ struct RowReader::Impl {
     QString orderText;           // the order with the row id
     std::vector<QVariant> lastKey;  // the order's values and the row id of the last row read
     bool started = false;
+    // A view (or a table without row ids) has no row id to tell rows of equal keys apart:
+    // a packet goes on from the rows whose keys equal the last one's, past the ones of
+    // them read already (`ties`, all rows read when there is no order).
+    bool rowid = true;
+    std::vector<int> keyColumns;       // the order's fields among the columns
+    std::vector<Collation> keyColls;   // how SQL tells their values equal
+    Cells lastCells;                   // the order's values of the last row read
+    qint64 ties = 0;
+
+    // The rows read that the next statement passes over: " limit .. offset n" or "".
+    QString tiesOffset(int limit) const
+    {
+        if (rowid || !started || ties == 0)
+            return limit > 0 ? QStringLiteral(" limit %1").arg(limit) : QString();
+        return QStringLiteral(" limit %1 offset %2").arg(limit > 0 ? limit : -1).arg(ties);
+    }
+    QString orderClause() const
+    {
+        return orderText.isEmpty() ? QString() : QStringLiteral("\norder by ") + orderText;
+    }
+    bool sameKey(const Cells& keyed, const DataRow& row, bool keyedIsRow) const;
 
     // sums read apart: the request in flight
     std::unique_ptr<QFutureWatcher<LaterSums>> sumsWatcher;
@@ -290,7 +382,14 @@ struct RowReader::Impl {
         for (const QString& f : fields)
             terms << QStringLiteral("total(") + provider::quotedName(f) + QStringLiteral(")");
         QVariantList keyBinds;
-        const QString text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + fromTable + pagedWhere(keyBinds);
+        QString text;
+        if (rowid || ties == 0) {
+            text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + fromTable + pagedWhere(keyBinds);
+        } else {
+            // Past the rows of equal keys read already, which only the order tells apart.
+            text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + QStringLiteral(" from (") + selectList +
+                   fromTable + pagedWhere(keyBinds) + orderClause() + tiesOffset(-1) + QStringLiteral(")");
+        }
         binds = params + keyBinds;
         return text;
     }
@@ -309,7 +408,10 @@ struct RowReader::Impl {
         std::vector<std::pair<QString, bool>> keys;
         for (const SortTerm& t : order)
             keys.emplace_back(provider::quotedName(t.name), t.desc);
-        keys.emplace_back(QStringLiteral("_rowid_"), false);
+        if (rowid)
+            keys.emplace_back(QStringLiteral("_rowid_"), false);
+        else if (keys.empty())
+            return {};  // no order: the offset alone
         QStringList alternatives;
         for (size_t j = 0; j < keys.size(); ++j) {
             const QVariant& v = lastKey[j];
@@ -334,6 +436,15 @@ struct RowReader::Impl {
             }
             alternatives << QStringLiteral("(") + parts.join(QStringLiteral(" and ")) + QStringLiteral(")");
         }
+        if (!rowid) {
+            // The rows of the last row's keys, of which the offset passes over the ones read.
+            QStringList parts;
+            for (size_t k = 0; k < keys.size(); ++k) {
+                parts << keys[k].first + QStringLiteral(" is ?");
+                binds << lastKey[k];
+            }
+            alternatives << QStringLiteral("(") + parts.join(QStringLiteral(" and ")) + QStringLiteral(")");
+        }
         QString cond = alternatives.isEmpty() ? QStringLiteral("0") : alternatives.join(QStringLiteral(" or "));
         // A bound on the first key lets SQLite start its index there.
         if (!order.empty() && !order.front().desc && lastKey[0].isValid() && !lastKey[0].isNull()) {
@@ -349,7 +460,9 @@ struct RowReader::Impl {
     QString countText(QVariantList& binds) const
     {
         QVariantList keyBinds;
-        const QString text = QStringLiteral("select count(*)") + fromTable + pagedWhere(keyBinds);
+        const QString counted = rowid || ties == 0 ? QStringLiteral("count(*)")
+                                                   : QStringLiteral("max(count(*) - %1, 0)").arg(ties);
+        const QString text = QStringLiteral("select ") + counted + fromTable + pagedWhere(keyBinds);
         binds = params + keyBinds;
         return text;
     }
@@ -359,11 +472,47 @@ struct RowReader::Impl {
         QString w = where.isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral("\n)");
         if (started) {
             const QString after = afterLast(binds);
-            w = w.isEmpty() ? after : w + QStringLiteral(" and (") + after + QStringLiteral(")");
+            if (!after.isEmpty())
+                w = w.isEmpty() ? after : w + QStringLiteral(" and (") + after + QStringLiteral(")");
         }
         return w.isEmpty() ? QString() : QStringLiteral(" where ") + w;
     }
 };
+
+namespace {
+
+// False for a view or a table made WITHOUT ROWID: a view's `_rowid_` names no row (it
+// reads null, yet passes "is not null"), and such a table has none.
+bool hasRowIds(Connection& c, const QString& table)
+{
+    try {
+        provider::Statement st(c, QStringLiteral("select type, sql from sqlite_master where name = ?1 collate nocase "
+                                                 "union all select type, sql from sqlite_temp_master "
+                                                 "where name = ?1 collate nocase"));
+        st.bind(1, table);
+        if (!st.step())
+            return true;  // not known here: the statement says so when it runs
+        if (st.column(0).toString() == QLatin1String("view"))
+            return false;
+        static const QRegularExpression withoutRowid(QStringLiteral(R"(without\s+rowid\s*;?\s*$)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        return !withoutRowid.match(st.column(1).toString()).hasMatch();
+    } catch (const Error&) {
+        return true;
+    }
+}
+
+} // namespace
+
+bool RowReader::Impl::sameKey(const Cells& keyed, const DataRow& row, bool keyedIsRow) const
+{
+    for (size_t k = 0; k < keyColumns.size(); ++k) {
+        const Cell& a = keyedIsRow ? keyed[size_t(keyColumns[k])] : keyed[k];
+        if (!sameKeyValue(a, row.cur[size_t(keyColumns[k])], keyColls[k]))
+            return false;
+    }
+    return true;
+}
 
 RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named,
                      std::vector<SortTerm> order, CellPoolPtr pool)
@@ -405,6 +554,7 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
             plain = false;
         }
         if (plain) {
+            d->rowid = hasRowIds(c, table);
             d->selectList = s.left(fromEnd - 4);
             d->fromTable = QStringLiteral(" from ") + between;
             d->where = whereEnd < 0 ? QString() : s.mid(whereEnd);
@@ -412,7 +562,8 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
             try {
                 for (const SortTerm& t : d->order)
                     terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
-                terms << QStringLiteral("_rowid_");
+                if (d->rowid)
+                    terms << QStringLiteral("_rowid_");
                 d->orderText = terms.join(QStringLiteral(", "));
                 m_paged = true;
             } catch (const Error&) {
@@ -437,10 +588,13 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     QVariantList keyBinds;
     // After the first packet a paged reader goes on from the last key also for the rest.
     bool paging = m_paged && (limit > 0 || d->started);
+    if (paging && first && !d->rowid && !findKeyColumns(c)) {
+        m_paged = false;  // rows of equal keys could not be told apart
+        paging = false;
+    }
     if (paging) {
-        const QString text = d->selectList + QStringLiteral(", _rowid_ as zx__rid") + d->fromTable +
-                             d->pagedWhere(keyBinds) + QStringLiteral("\norder by ") + d->orderText +
-                             (limit > 0 ? QStringLiteral(" limit %1").arg(limit) : QString());
+        const QString text = d->selectList + (d->rowid ? QStringLiteral(", _rowid_ as zx__rid") : QString()) +
+                             d->fromTable + d->pagedWhere(keyBinds) + d->orderClause() + d->tiesOffset(limit);
         try {
             st = std::make_unique<provider::Statement>(c, text);
         } catch (const DbError&) {
@@ -476,7 +630,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     sqlite3_stmt* h = st->handle();
 
     if (first) {
-        d->columns = st->columnCount() - (paging ? 1 : 0);
+        d->columns = st->columnCount() - (paging && d->rowid ? 1 : 0);
         const int n = d->columns;
         d->known.assign(size_t(n), false);
         d->texts = std::vector<ColumnTexts>(size_t(n));
@@ -497,6 +651,8 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
 
     int read = 0;
     bool stopped = false;
+    const bool countTies = paging && !d->rowid;
+    qint64 ties = d->ties;
     while (st->step()) {
         auto row = std::make_unique<DataRow>();
         row->cur.resize(size_t(n));
@@ -547,6 +703,11 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
                 --unknown;
             }
         }
+        if (countTies) {
+            const bool tie = rows.empty() ? d->started && d->sameKey(d->lastCells, *row, false)
+                                          : d->sameKey(rows.back()->cur, *row, true);
+            ties = tie ? ties + 1 : 1;
+        }
         rows.push_back(std::move(row));
         ++read;
         const bool full = limit > 0 && read == limit;
@@ -560,7 +721,14 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
                         col = i;
                 d->lastKey.push_back(col < 0 ? QVariant() : st->column(col));
             }
-            d->lastKey.push_back(st->column(n));
+            if (d->rowid) {
+                d->lastKey.push_back(st->column(n));
+            } else {
+                d->lastCells.clear();
+                for (int col : d->keyColumns)
+                    d->lastCells.push_back(rows.back()->cur[size_t(col)]);
+                d->ties = ties;
+            }
             stopped = true;
             break;
         }
@@ -569,6 +737,26 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     if (!stopped)
         m_atEnd = true;
     return rows;
+}
+
+bool RowReader::findKeyColumns(Connection& c)
+{
+    provider::Statement probe(c, d->sql);
+    sqlite3_stmt* h = probe.handle();
+    const int n = probe.columnCount();
+    d->keyColumns.clear();
+    d->keyColls.clear();
+    for (const SortTerm& t : d->order) {
+        int col = -1;
+        for (int i = 0; i < n && col < 0; ++i)
+            if (QString::fromUtf8(sqlite3_column_name(h, i)).compare(t.name, Qt::CaseInsensitive) == 0)
+                col = i;
+        if (col < 0)
+            return false;
+        d->keyColumns.push_back(col);
+        d->keyColls.push_back(collationOf(c.handle(), h, col));
+    }
+    return true;
 }
 
 bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* totals)

@@ -76,9 +76,10 @@ private:
 
 using CellPoolPtr = std::shared_ptr<CellPool>;
 
-// Reads the rows of one SELECT into rows of cells. With a sort order and a single-table
-// SELECT of the plain kind it reads in packets: each packet re-runs the statement from
-// the last key read (the order's fields and the table's row id), so no statement stays
+// Reads the rows of one SELECT into rows of cells. A single-table (or single-view) SELECT
+// of the plain kind it reads in packets: each packet re-runs the statement from the last
+// key read (the order's fields and the table's row id; over a view, which has no row ids,
+// the order's fields and how many rows of those keys were read), so no statement stays
 // open between packets. Anything else is read at once by the first packet.
 class RowReader {
 public:
@@ -125,6 +126,9 @@ public:
 private:
     // The file another connection may read the rest from; none when it cannot.
     QByteArray fileReadApart() const;
+    // Where the order's fields are among the columns and how SQL compares them, for a
+    // source without row ids; false when one is not among them.
+    bool findKeyColumns(Connection& c);
 
     struct Impl;
     std::unique_ptr<Impl> d;

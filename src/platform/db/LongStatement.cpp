@@ -86,6 +86,17 @@ int onProgress(void* ctx)
     Running& r = *it;
     if (r.stopped)
         return 1;
+    const auto readOnly = [&r] {
+        for (const Running::Entry& e : r.stack)
+            if (!sqlite3_stmt_readonly(e.stmt))
+                return false;
+        return true;
+    };
+    // The work this read belongs to was stopped already (a report's second statement).
+    if (w->stopped() && readOnly()) {
+        r.stopped = true;
+        return 1;
+    }
     const qint64 ms = r.stack.front().since.elapsed();
     if (ms < longStatementAfterMs || (r.lastServed >= 0 && ms - r.lastServed < kServeEveryMs))
         return 0;
@@ -93,13 +104,11 @@ int onProgress(void* ctx)
     r.reported = true;
     // Only a statement that writes nothing may stop: a write stopped inside a transaction
     // would take the whole transaction with it.
-    bool readOnly = true;
-    for (const Running::Entry& e : r.stack)
-        readOnly = readOnly && sqlite3_stmt_readonly(e.stmt);
-    const bool go = w->going(int(ms), readOnly);
+    const bool cancellable = readOnly();
+    const bool go = w->going(int(ms), cancellable);
     // The watcher may have served a statement that ended meanwhile: look again.
     it = running().find(db);
-    if (!go && readOnly && it != running().end()) {
+    if (!go && cancellable && it != running().end()) {
         it->stopped = true;
         return 1;
     }

@@ -16,6 +16,10 @@ public:
     virtual bool going(int ms, bool cancellable) = 0;
     // The statement that was reported has ended, either way.
     virtual void finished() = 0;
+    // True once the user chose to stop the work under way (until it has ended, by the
+    // watcher's own account): every read it runs stops at once, not only the one that
+    // showed the box, without waiting for the threshold.
+    virtual bool stopped() { return false; }
 };
 
 // nullptr: none (statements run without a word); returns the one it replaces. Watches every

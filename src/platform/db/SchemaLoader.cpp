@@ -121,9 +121,13 @@ void writeFresh(const QString& path, const QStringList& scripts)
         // One transaction for the whole build: committing statement by statement syncs the
         // file hundreds of times, and a script that fails leaves no half-built database.
         exec(h.db, "BEGIN", path);
-        for (const QString& s : scripts)
+        // The indexes of each table as soon as a script has made it: the rows the later
+        // scripts write fire triggers and posting steps that find their rows through them
+        // (a recount without its index reads every row, for each row written).
+        for (const QString& s : scripts) {
             runOn(h.db, s);
-        addIndexes(h.db);
+            addIndexes(h.db);
+        }
         exec(h.db, "COMMIT", path);
     } catch (...) {
         removeWithCompanions(path);

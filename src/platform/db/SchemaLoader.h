@@ -17,7 +17,8 @@ void buildDatabase(const QString& dbPath, const QStringList& scripts);
 QStringList rebuildDatabase(const QString& dbPath, const QStringList& scripts);
 
 // Adds to an existing database file the indexes of the built-in index script (db/indexes.sql)
-// that it lacks, on the tables it has; a build adds them after its scripts. Safe to run at
+// that it lacks, on the tables it has; a build adds them after each of its scripts, before
+// the data of the next. Safe to run at
 // every start: nothing is done twice, and an index that cannot be made now (the file is
 // read-only, another program holds its lock) is left for the next time. Returns how many
 // it made; throws DbError when the file cannot be opened.

@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 namespace zx {
 
@@ -40,7 +41,7 @@ LongWorkBox::~LongWorkBox()
 
 bool LongWorkBox::going(int, bool cancellable)
 {
-    if (m_serving)
+    if (m_serving || (m_cancelled && cancellable))
         return !m_cancelled;
     // Another box already shows for this work (reading every row, waiting for a lock): it
     // speaks for it, and its own 取消 stops it.
@@ -48,33 +49,49 @@ bool LongWorkBox::going(int, bool cancellable)
     if (!m_box && modal && (qobject_cast<QProgressDialog*>(modal) || modal->objectName() == QLatin1String("lockWaitBox")))
         return true;
     if (!m_box) {
-        m_cancelled = false;
         const QString what = activeCaption();
         m_box = showWaitBox(QStringLiteral("longWorkBox"),
                             what.isEmpty() ? QStringLiteral("正在处理数据，请稍候……")
                                            : QStringLiteral("正在处理“%1”的数据，请稍候……").arg(what),
-                            [this] { m_cancelled = true; });
+                            [this] { cancel(); });
     }
     // A write cannot stop midway: its box says only that it runs.
-    if (QPushButton* cancel = m_box->findChild<QPushButton*>(QStringLiteral("cancel")))
-        cancel->setEnabled(cancellable);
-    if (!cancellable)
-        m_cancelled = false;
-    {
-        // Inside the statement: the windows are painted and the box answers, but no other
-        // timer fires (reading rows between events, sums: SQL on this connection).
-        QScopedValueRollback<bool> serving(m_serving, true);
-        qApp->installEventFilter(this);
-        QApplication::processEvents();
-        qApp->removeEventFilter(this);
+    if (QPushButton* button = m_box->findChild<QPushButton*>(QStringLiteral("cancel")))
+        button->setEnabled(cancellable);
+    serve();
+    return !(m_cancelled && cancellable);
+}
+
+void LongWorkBox::serve()
+{
+    // Inside the statement: the windows are painted and the box answers, but no other
+    // timer fires (reading rows between events, sums: SQL on this connection).
+    QScopedValueRollback<bool> serving(m_serving, true);
+    qApp->installEventFilter(this);
+    QApplication::processEvents();
+    qApp->removeEventFilter(this);
+}
+
+void LongWorkBox::cancel()
+{
+    m_cancelled = true;
+    // The work goes on being stopped until the program waits for the user again: a timer,
+    // which fires no sooner (timers wait while a statement is served).
+    if (!m_workEnded) {
+        m_workEnded = new QTimer(this);
+        m_workEnded->setSingleShot(true);
+        m_workEnded->setInterval(0);
+        connect(m_workEnded, &QTimer::timeout, this, [this] { m_cancelled = false; });
     }
-    return !m_cancelled;
+    m_workEnded->start();
 }
 
 void LongWorkBox::finished()
 {
+    // 取消 pressed as the statement ended still stops the rest of the work.
+    if (m_box && !m_serving)
+        serve();
     delete m_box.data();
-    m_cancelled = false;
 }
 
 bool LongWorkBox::eventFilter(QObject* watched, QEvent* event)

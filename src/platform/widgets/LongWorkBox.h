@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QDialog;
+class QTimer;
 
 namespace zx {
 
@@ -18,6 +19,9 @@ public:
 
     bool going(int ms, bool cancellable) override;
     void finished() override;
+    // 取消 stops the whole of the work it was pressed in: every read after it too, until
+    // the program is back waiting for the user.
+    bool stopped() override { return m_cancelled; }
 
     // The box while it shows (object name "longWorkBox", its button "取消"), else nullptr.
     QDialog* box() const { return m_box; }
@@ -26,7 +30,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void serve();
+    void cancel();
+
     QPointer<QDialog> m_box;
+    QTimer* m_workEnded = nullptr;  // fires once the program waits for the user again
     bool m_cancelled = false;
     bool m_serving = false;
 };

@@ -162,4 +162,65 @@ TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
     }
 }
 
+// A view has no row ids to page by (its `_rowid_` reads null yet passes "is not null"):
+// the last row of each packet came again, and with no order the first packet came again
+// without end. Over views whose keys repeat, are null, or are equal in either case, in
+// packets of each size: each row once, and the count and sums of the rows not read yet,
+// asked after the first packet, make up the SELECT's own.
+TEST_F(Reading, AViewReadInPacketsGivesEachRowOnceAndItsCountAndSums)
+{
+    db.run(QStringLiteral(
+        "create table u (id integer primary key, c text collate nocase, amount real);"
+        "insert into u values (1, 'a', 1.25), (2, 'A', 2), (3, 'b', 4.5), (4, null, 8), (5, 'B', 16), (6, 'a', 32),"
+        " (7, 'c', 64), (8, null, 128), (9, 'A', 256), (10, 'b', 512.75);"
+        "create view tv as select id, k, n, id * 1.5 + ifnull(n, 0) as amount from (select * from t);"
+        "create view uv as select id, c, amount from u;"));
+    struct Case {
+        const char* name;
+        const char* view;
+        std::vector<RowReader::SortTerm> order;
+    };
+    const Case cases[] = {
+        {"unique keys", "tv", {{QStringLiteral("id")}}},
+        {"repeated keys with nulls", "tv", {{QStringLiteral("k")}}},
+        {"two fields downwards", "tv", {{QStringLiteral("n"), true}, {QStringLiteral("k"), true}}},
+        {"no order", "tv", {}},
+        {"texts equal in either case", "uv", {{QStringLiteral("c")}}},
+        {"texts equal in either case, downwards", "uv", {{QStringLiteral("c"), true}}},
+    };
+    for (const Case& c : cases) {
+        const QString select = QStringLiteral("select * from ") + QLatin1String(c.view);
+        const int count = db.stored(QStringLiteral("select count(*) from ") + QLatin1String(c.view)).value(0).toInt();
+        const double total = db.stored(QStringLiteral("select total(amount) from ") + QLatin1String(c.view)).value(0).toDouble();
+        for (const int packet : {1, 2, 3, 4, 9, 10, 11, 0}) {
+            SCOPED_TRACE(std::string(c.name) + ", packets of " + std::to_string(packet));
+            RowReader r(db.conn(), select, QVariantList(), QVariantMap(), c.order, std::make_shared<CellPool>());
+            QList<int> ids;
+            double sum = 0;
+            int amountAt = -1;
+            for (int round = 0; round < 20 && !r.atEnd(); ++round) {
+                for (const auto& row : r.next(packet)) {
+                    ids << idOf(*row);
+                    if (amountAt < 0)
+                        for (size_t i = 0; i < r.defs().size(); ++i)
+                            if (r.defs()[i].name == QLatin1String("amount"))
+                                amountAt = int(i);
+                    sum += row->cur[size_t(amountAt)].toVariant().toDouble();
+                }
+                if (round == 0 && !r.atEnd()) {
+                    EXPECT_TRUE(r.paged());
+                    EXPECT_EQ(r.countOfRest() + ids.size(), count) << "the count of the rest";
+                    std::vector<double> rest;
+                    ASSERT_TRUE(r.sumsOfRest({QStringLiteral("amount")}, &rest));
+                    EXPECT_DOUBLE_EQ(sum + rest[0], total) << "the sums of the rest";
+                }
+            }
+            ASSERT_TRUE(r.atEnd());
+            EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), ids.size()) << "a row came twice";
+            EXPECT_EQ(ids.size(), count);
+            EXPECT_DOUBLE_EQ(sum, total);
+        }
+    }
+}
+
 } // namespace

@@ -144,3 +144,71 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
     box.finished();
     EXPECT_EQ(box.box(), nullptr);
 }
+
+// A report runs more than one statement (a cross tab reads its column values, then its
+// rows). 取消 pressed in the first stopped only that one: the next ran to its end under a
+// second box, and a press that came as a statement ended was lost with its box. It stops
+// the whole of the work now, until the program waits for the user again.
+TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
+{
+    LongWorkBox box;
+    LongStatementWatcher* old = setLongStatementWatcher(&box);
+    const auto restore = qScopeGuard([old] { setLongStatementWatcher(old); });
+    Threshold t(20);
+    test::TestDb db({}, QStringLiteral("longworkwhole"));
+    const auto codeOf = [&db](const QString& sql) {
+        try {
+            db.conn().scalar(sql);
+        } catch (const DbError& e) {
+            return e.code();
+        }
+        return 0;
+    };
+
+    // Pressed while the first read runs: the second stops too.
+    bool pressed = false;
+    std::function<void()> pressCancel = [&] {
+        if (pressed)
+            return;
+        if (QDialog* b = box.box()) {
+            pressed = true;
+            b->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
+    EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT) << "the read the box showed for";
+    ASSERT_TRUE(pressed);
+    {
+        Threshold never(600000);  // stopped at once, not once it would show a box
+        EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT) << "the next read of the same work";
+    }
+    EXPECT_EQ(box.box(), nullptr) << "no second box";
+
+    // Back waiting for the user: the next work reads whole.
+    QTRY_VERIFY(!box.stopped());
+    EXPECT_EQ(codeOf(kSlowRead), 0);
+
+    // Pressed as the statement ended: the rest of the work stops all the same.
+    ASSERT_TRUE(box.going(1500, true));
+    QPushButton* cancel = box.box()->findChild<QPushButton*>(QStringLiteral("cancel"));
+    QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+    box.finished();
+    EXPECT_EQ(box.box(), nullptr);
+    {
+        Threshold never(600000);
+        EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT);
+    }
+    QTRY_VERIFY(!box.stopped());
+
+    // A write of the work is never stopped midway, cancelled or not.
+    db.conn().rawExec(QStringLiteral("create table t_n (i integer)"));
+    ASSERT_TRUE(box.going(1500, true));
+    QMetaObject::invokeMethod(box.box()->findChild<QPushButton*>(QStringLiteral("cancel")), &QPushButton::click,
+                              Qt::QueuedConnection);
+    box.finished();
+    ASSERT_TRUE(box.stopped());
+    EXPECT_NO_THROW(db.conn().rawExec(kSlowWrite));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("select count(*) from t_n")).toInt(), 2000000);
+}
