@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/FileTrouble.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/WriteLine.h"
@@ -220,13 +221,33 @@ namespace {
 
 // Neither the file nor its folder may be written: SQLite could make no journal there.
 // A file or folder marked read-only counts too, also for a user the system would let write.
+bool markedReadOnly(const QFileInfo& f)
+{
+    return !f.isWritable() || !(f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
 bool mayNotWrite(const QFileInfo& fi)
 {
-    const auto marked = [](const QFileInfo& f) {
-        return !f.isWritable()
-               || !(f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
-    };
-    return marked(fi) || marked(QFileInfo(fi.absolutePath()));
+    return markedReadOnly(fi) || markedReadOnly(QFileInfo(fi.absolutePath()));
+}
+
+// A save refused on a database opened read-only, saying which of the two it is: the file, or
+// its folder (where SQLite must write its journal beside the file).
+bool onlyTheFolderReadOnly(const QString& path)
+{
+    const QFileInfo fi(path);
+    return !markedReadOnly(fi) && markedReadOnly(QFileInfo(fi.absolutePath()));
+}
+
+DbError readOnlyRefusal(const QString& path, const QString& statement)
+{
+    const QFileInfo fi(path);
+    if (onlyTheFolderReadOnly(path))
+        return DbError(QStringLiteral("数据库文件所在的文件夹 %1 不能写入(程序要在数据库文件旁边写它的日志文件)，"
+                                      "不能保存修改。请让管理员允许写入这个文件夹，或把数据库放到可以写入的文件夹中。")
+                           .arg(QDir::toNativeSeparators(fi.absolutePath())),
+                       statement, SQLITE_READONLY, path);
+    return DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), statement, SQLITE_READONLY, path);
 }
 
 enum class OpenMode { ReadWrite, ReadOnly, Immutable };
@@ -453,7 +474,12 @@ Connection* Connection::open(const QString& name, const QString& path)
             // SQLite makes its shared-memory file at the first read: a full disk meets it here.
             if (primary == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT)
                 throw DbError(QStringLiteral("无法打开数据库 %1：磁盘已满，请先在磁盘上腾出空间").arg(path), {}, SQLITE_FULL, error);
-            throw DbError(QStringLiteral("无法打开数据库 %1").arg(path), {}, code, error);
+            // Another program holds the file for itself (copying, restoring or vacuuming it).
+            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+                throw DbError(QStringLiteral("无法打开数据库 %1：另一个程序正独占使用这个文件(例如正在复制、恢复或整理它)。"
+                                             "请等它完成后再登录；若一直如此，请关闭正在使用它的程序。").arg(path),
+                              {}, code, error);
+            throw DbError(QStringLiteral("无法打开数据库 %1(%2)").arg(path, error), {}, code, error);
         }
         mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
         if (mode == OpenMode::Immutable && !copy)
@@ -468,6 +494,7 @@ Connection* Connection::open(const QString& name, const QString& path)
     if (!c->m_readOnly && !onNetworkFilesystem(c->m_path))
         c->m_line = std::make_unique<WriteLine>(c->m_path);
     registry().insert(name, c);
+    setDatabaseFileForMessages(c->m_path);
     try {
         c->configure();
     } catch (...) {
@@ -544,10 +571,16 @@ template <typename Step>
 void Connection::runStatement(const Step& step)
 {
     checkLive();
-    if (m_depth == 0 && !m_waiting)
-        waitForWrite(step);
-    else
-        step();
+    try {
+        if (m_depth == 0 && !m_waiting)
+            waitForWrite(step);
+        else
+            step();
+    } catch (const DbError& e) {
+        if (!m_readOnly || (e.code() & 0xff) != SQLITE_READONLY || !onlyTheFolderReadOnly(m_path))
+            throw;
+        throw readOnlyRefusal(m_path, e.statement());
+    }
 }
 
 QSqlQuery Connection::rawQuery(const QString& sql, const QVariantList& binds)
@@ -732,7 +765,7 @@ void Connection::begin()
 {
     if (m_depth == 0) {
         if (m_readOnly)
-            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), {}, SQLITE_READONLY, m_path);
+            throw readOnlyRefusal(m_path, {});
         m_endCode = 0;
         waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); }, true);
     } else {

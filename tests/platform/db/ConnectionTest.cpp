@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FileTrouble.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/WriteLine.h"
 #include "support/TestDb.h"
@@ -57,6 +58,15 @@ TEST(Connection, RollbackUndoesOwnTransactionAndJoinsCallers)
     EXPECT_TRUE(c.inTransaction());
     c.rollback(); // the caller's rollback takes the inner work with it
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 0);
+}
+
+// A file that could not be written for lack of room says so in the user's words; any other
+// cause in the system's.
+TEST(FileTrouble, AFullDiskIsNamedSo)
+{
+    EXPECT_EQ(fileWriteReason(qt_error_string(ENOSPC)), QStringLiteral("磁盘已满"));
+    EXPECT_EQ(fileWriteReason(qt_error_string(EDQUOT)), QStringLiteral("磁盘已满"));
+    EXPECT_EQ(fileWriteReason(qt_error_string(EACCES)), qt_error_string(EACCES));
 }
 
 TEST(SqlText, QuotingAndBareNumbers)
@@ -672,6 +682,50 @@ TEST(Connection, APlaceAheadThatDoesNotMoveKeepsNoSaveFromAFreeDatabase)
         }
         EXPECT_EQ(waiter.asked, 0) << "the wait box showed for a free database";
         EXPECT_EQ(db.stored(QStringLiteral("select a from t")), QStringList({"1"}));
+    }
+}
+
+// Why a database cannot be saved to or opened is told as it is: a writable file in a folder
+// that may not be written is the folder's doing (SQLite writes its journal beside the file),
+// and a file another program holds for itself is named so, with what to do.
+TEST(Connection, AnUnwritableFolderAndAFileHeldByAnotherProgramAreNamed)
+{
+    test::TestDb db({}, QStringLiteral("causes"));
+    db.run("create table t (a text)");
+    Connection::close(QStringLiteral("causes"));
+    const QString folder = QFileInfo(db.path()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    {
+        const auto writable = qScopeGuard([&folder] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        Connection* c = Connection::open(QStringLiteral("causes"), db.path());
+        EXPECT_TRUE(c->readOnly());
+        for (const auto& save : {std::function<void()>([c] { c->begin(); }),
+                                 std::function<void()>([c] { c->exec(QStringLiteral("insert into t values ('甲')")); })}) {
+            try {
+                save();
+                ADD_FAILURE() << "a save went through";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("文件夹 ") + folder)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().startsWith(QStringLiteral("数据库文件是只读的"))) << "the file may be written";
+            }
+        }
+        Connection::close(QStringLiteral("causes"));
+    }
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &holder), SQLITE_OK);
+    const auto closeHolder = qScopeGuard([&holder] { sqlite3_close(holder); });
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; insert into t values ('乙');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    try {
+        Connection::open(QStringLiteral("causes"), db.path());
+        ADD_FAILURE() << "opened a file another program holds for itself";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(db.path())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("另一个程序正独占使用"))) << e.message().toStdString();
     }
 }
 
