@@ -135,9 +135,11 @@ void Tmainform::excleOUT(zx::DataGrid* Grid, const QString& FormIdText, const QS
             throw zx::Error(QStringLiteral("没有可导出的表格"));
         if (!writeGrid(*grid, path))
             return;  // the reading of the remaining rows was cancelled
-    } catch (const std::exception&) {
-        // The file could not be written: the user is told in one box and the caller goes on.
-        zx::showWarning(kFailure);
+    } catch (const std::exception& e) {
+        // The file could not be written (no part of it is left): the user is told why in one
+        // box, nothing is logged, and the caller goes on.
+        const auto* known = dynamic_cast<const zx::Error*>(&e);
+        zx::showWarning(kFailure + u'\n' + (known ? known->message() : QString::fromLocal8Bit(e.what())));
         return;
     }
     try {

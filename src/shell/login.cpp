@@ -102,10 +102,39 @@ void TloginForm::BT_enterClick()
     }
 }
 
+namespace {
+
+void checkDefinitions(zx::Connection& conn)
+{
+    // Every window is built from the metadata tables: damage in them is found here, where the
+    // user is told which file it is, rather than by each window, while saves go on into the
+    // damaged file. A quick check of those tables alone (their pages and indexes) takes a moment.
+    QStringList tables;
+    QSqlQuery names = conn.rawQuery(QStringLiteral(
+        "select name from sqlite_master where type = 'table' and (name like '\\_sys%' escape '\\' "
+        "or name in ('gform', 'gfield', 'gdoctype', 'guserprofile', 'userformat'))"));
+    while (names.next())
+        tables << names.value(0).toString();
+    names.finish();
+    for (const QString& table : std::as_const(tables)) {
+        QString name = table;
+        QSqlQuery check = conn.rawQuery(QStringLiteral("PRAGMA quick_check(\"%1\")").arg(name.replace(u'"', QStringLiteral("\"\""))));
+        QStringList found;
+        while (check.next())
+            found << check.value(0).toString();
+        if (found != QStringList{QStringLiteral("ok")})
+            throw zx::DbError(QStringLiteral("数据库文件已损坏"), QStringLiteral("PRAGMA quick_check(%1)").arg(table), SQLITE_CORRUPT,
+                              found.join(u'\n'));
+    }
+}
+
+} // namespace
+
 void TloginForm::checkUser(const QString& path)
 {
     zx::Connection* conn = zx::Connection::open(m_connectionName, path);
     ConnectionString = conn->path();
+    checkDefinitions(*conn);
     QSqlQuery named = conn->query(QStringLiteral("select sysname from _sysinfo"));
     QStringList names;
     while (named.next())

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
 #include <memory>
 
 using namespace zx;
@@ -208,8 +212,33 @@ TEST_F(ExcelOut, AFileThatCannotBeWrittenShowsTheWarningAndLogsNothing)
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().kind, MessageKind::Warning);
     EXPECT_EQ(messages.shown().first().caption, "注意");
-    EXPECT_EQ(messages.shown().first().text, kFailure);
+    EXPECT_TRUE(messages.shown().first().text.startsWith(kFailure + u'\n')) << messages.shown().first().text.toStdString();
+    EXPECT_TRUE(messages.shown().first().text.contains(dir.filePath("no-such-folder/out.xls"))) << "names the file";
     EXPECT_TRUE(logRows().isEmpty());
+}
+
+// An export to a full disk (the database on it too): the warning says so, no file is left,
+// nor part of one, and nothing is logged. Run apart, as a program whose files may not grow.
+TEST_F(ExcelOut, AnExportToAFullDiskSaysSoLeavesNoFileAndLogsNothing)
+{
+    if (qEnvironmentVariableIsSet("ZX_EXPORT_FULL_DISK")) {
+        chosen = dir.filePath("out");
+        // Every write to a file fails, as on a full disk (the system says "File too large").
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        main->excleOUT(&grid, "2001", "收费登记");
+        const QStringList shown = messages.texts(MessageKind::Warning);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(kFailure)) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(qt_error_string(EFBIG))) << shown.first().toStdString();
+        EXPECT_FALSE(shown.first().contains("文件已保存"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_TRUE(logRows().isEmpty());
+        return;
+    }
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart("ZX_EXPORT_FULL_DISK", QStringLiteral("1"), &output)) << output.toStdString();
 }
 
 TEST_F(ExcelOut, AFailedLogAfterTheFileWasWrittenSaysTheFileWasSaved)

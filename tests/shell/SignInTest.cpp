@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -226,6 +227,45 @@ TEST_F(SignIn, ADamagedDatabaseFileIsShownWithItsPath)
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("无法登录：数据库文件 ") + damaged + QStringLiteral(" 已损坏")))
         << errors.first().toStdString();
     EXPECT_TRUE(errors.first().contains(QStringLiteral("备份"))) << "says what helps";
+}
+
+// Damage in a table the windows are built from (the forms' table): found at the sign-in, as
+// damage elsewhere is, not by every window later; damage met after the sign-in is told in
+// the same words, the file named and what helps.
+TEST_F(SignIn, DamageInTheFormsTableIsFoundAtSignInAndNamedWhenMetLater)
+{
+    db.run(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    const QStringList page = db.stored(QStringLiteral("select rootpage, (select page_size from pragma_page_size) "
+                                                      "from sqlite_master where name = 'gform'"));
+    ASSERT_EQ(page.size(), 1);
+    const qint64 root = page.first().section(u'|', 0, 0).toLongLong();
+    const qint64 size = page.first().section(u'|', 1, 1).toLongLong();
+    const QString damaged = db.path() + QStringLiteral(".damaged");
+    ASSERT_TRUE(QFile::copy(db.path(), damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((root - 1) * size);
+        f.write(QByteArray(int(size), '\x5a'));
+    }
+    form.DatabasePath = damaged;
+    EXPECT_FALSE(zx::runSignIn(form, typing({"secret"})));
+    EXPECT_EQ(form.LoggedIn, 0);
+    const QStringList errors = messages.texts(zx::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("无法登录：数据库文件 ") + damaged + QStringLiteral(" 已损坏")))
+        << errors.first().toStdString();
+
+    zx::Connection* later = zx::Connection::open(QStringLiteral("later"), damaged);
+    const auto close = qScopeGuard([] { zx::Connection::close(QStringLiteral("later")); });
+    try {
+        later->query(QStringLiteral("select * from gform where formid = 1"));
+        ADD_FAILURE() << "read a damaged table";
+    } catch (const zx::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据库文件 ") + damaged + QStringLiteral(" 已损坏")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("备份"))) << "says what helps";
+    }
 }
 
 // The boxes of the sign-in carry the system's name as the main window's do: the name the

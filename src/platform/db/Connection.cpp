@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/FileTrouble.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/WriteLine.h"
@@ -23,6 +24,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/vfs.h>
@@ -215,13 +221,33 @@ namespace {
 
 // Neither the file nor its folder may be written: SQLite could make no journal there.
 // A file or folder marked read-only counts too, also for a user the system would let write.
+bool markedReadOnly(const QFileInfo& f)
+{
+    return !f.isWritable() || !(f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
 bool mayNotWrite(const QFileInfo& fi)
 {
-    const auto marked = [](const QFileInfo& f) {
-        return !f.isWritable()
-               || !(f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
-    };
-    return marked(fi) || marked(QFileInfo(fi.absolutePath()));
+    return markedReadOnly(fi) || markedReadOnly(QFileInfo(fi.absolutePath()));
+}
+
+// A save refused on a database opened read-only, saying which of the two it is: the file, or
+// its folder (where SQLite must write its journal beside the file).
+bool onlyTheFolderReadOnly(const QString& path)
+{
+    const QFileInfo fi(path);
+    return !markedReadOnly(fi) && markedReadOnly(QFileInfo(fi.absolutePath()));
+}
+
+DbError readOnlyRefusal(const QString& path, const QString& statement)
+{
+    const QFileInfo fi(path);
+    if (onlyTheFolderReadOnly(path))
+        return DbError(QStringLiteral("数据库文件所在的文件夹 %1 不能写入(程序要在数据库文件旁边写它的日志文件)，"
+                                      "不能保存修改。请让管理员允许写入这个文件夹，或把数据库放到可以写入的文件夹中。")
+                           .arg(QDir::toNativeSeparators(fi.absolutePath())),
+                       statement, SQLITE_READONLY, path);
+    return DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), statement, SQLITE_READONLY, path);
 }
 
 enum class OpenMode { ReadWrite, ReadOnly, Immutable };
@@ -277,9 +303,92 @@ QStringList journalsWithChanges(const QFileInfo& fi)
     return found;
 }
 
-// The file and its journals copied into a private temporary folder, where SQLite may
-// bring the journals' changes into the copy (which it may not do on the media). Throws
-// DbError saying why, when that cannot be done.
+// The private copies live in folders named after the program that made them, so that a
+// later start can tell those of a program that is gone (killed, crashed) and remove them:
+// each is the whole database, the users' password hashes with it.
+const QString kCopyPrefix = QStringLiteral("zorix-copy-");
+
+// Removes the private copies this user's programs left behind when they ended without
+// removing them. A copy of a program still running (its number alive) stays.
+void removeStaleCopies()
+{
+    const QFileInfoList dirs = QDir(QDir::tempPath())
+                                   .entryInfoList({kCopyPrefix + QStringLiteral("*")},
+                                                  QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& d : dirs) {
+        if (d.ownerId() != ::geteuid())
+            continue;
+        bool ok = false;
+        const qint64 pid = d.fileName().mid(kCopyPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid() || !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        QDir(d.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// A fingerprint of the files that changes whenever a program writes them (size, time of
+// change, SQLite's headers): the same before and after a copy, nothing was written meanwhile.
+QByteArray fingerprint(const QStringList& files)
+{
+    QByteArray f;
+    for (const QString& name : files) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(name).constData(), &st) != 0)
+            st = {};
+        f += QByteArray::number(qint64(st.st_ino)) + ':' + QByteArray::number(qint64(st.st_size)) + ':'
+             + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':'
+             + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec)) + ';';
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly))
+            f += file.read(100);
+    }
+    return f;
+}
+
+// Copies `from` to a new file `to` readable by this user alone; the system's reason when it
+// cannot ("磁盘已满" for a full disk).
+bool copyPrivately(const QString& from, const QString& to, QString* why)
+{
+    const auto fail = [why](int error) {
+        *why = error == ENOSPC || error == EDQUOT ? QStringLiteral("磁盘已满") : QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(errno);
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return fail(errno);
+    const auto closeOut = qScopeGuard([out] { ::close(out); });
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return fail(errno);
+            done += w;
+        }
+    }
+    if (::fsync(out) != 0 && errno != EINVAL)
+        return fail(errno);
+    return true;
+}
+
+// The file and its journals copied into a private temporary folder (this user's alone),
+// where SQLite may bring the journals' changes into the copy (which it may not do on the
+// media). SQLite itself cannot read the file where it lies (that is why it is copied), so
+// the files are copied as they are, and again while another program wrote them meanwhile:
+// the copy is of one moment. Throws DbError saying why, when that cannot be done.
 std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringList& journals, QString* copyPath)
 {
     const auto refuse = [&](const QString& why) {
@@ -288,34 +397,42 @@ std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringLis
                            .arg(fi.absoluteFilePath(), journals.join(QStringLiteral("、")), why),
                        {}, SQLITE_CANTOPEN);
     };
-    auto dir = std::make_unique<QTemporaryDir>();
-    if (!dir->isValid())
-        throw refuse(QStringLiteral("临时文件夹 %1 不能使用(%2)")
-                         .arg(QDir::tempPath().isEmpty() ? qEnvironmentVariable("TMPDIR") : QDir::tempPath(),
-                              dir->errorString()));
-    *copyPath = dir->filePath(QStringLiteral("data.db"));
     const QString dbFile = fi.absoluteFilePath();
     QStringList from{dbFile};
     from << journals;
-    for (const QString& f : std::as_const(from)) {
-        const QString to = *copyPath + f.mid(dbFile.size());
-        QFile source(f);
-        if (!source.copy(to))
-            throw refuse(QStringLiteral("复制 %1 失败(%2)").arg(f, source.errorString()));
-        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (;;) {
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kCopyPrefix
+                                                   + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+        if (!dir->isValid())
+            throw refuse(QStringLiteral("临时文件夹 %1 不能使用(%2)")
+                             .arg(QDir::tempPath().isEmpty() ? qEnvironmentVariable("TMPDIR") : QDir::tempPath(),
+                                  dir->errorString()));
+        ::chmod(QFile::encodeName(dir->path()).constData(), 0700);
+        *copyPath = dir->filePath(QStringLiteral("data.db"));
+        const QByteArray before = fingerprint(from);
+        for (const QString& f : std::as_const(from)) {
+            QString why;
+            if (!copyPrivately(f, *copyPath + f.mid(dbFile.size()), &why))
+                throw refuse(QStringLiteral("复制 %1 到临时文件夹 %2 失败(%3)").arg(f, dir->path(), why));
+        }
+        if (fingerprint(from) != before)
+            continue; // written meanwhile: this copy goes with its folder
+        // Brought in here, once: the copy is then a file nothing changes.
+        sqlite3* h = nullptr;
+        const QByteArray file = QFile::encodeName(*copyPath);
+        int rc = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(h, "select count(*) from sqlite_master; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
+                              nullptr);
+        const int systemError = h ? sqlite3_system_errno(h) : 0;
+        QString reason = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if ((rc & 0xff) == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT)
+            reason = QStringLiteral("磁盘已满");
+        sqlite3_close_v2(h);
+        if (rc != SQLITE_OK)
+            throw refuse(QStringLiteral("在临时文件夹 %1 中读取副本失败(%2)").arg(dir->path(), reason));
+        return dir;
     }
-    // Brought in here, once: the copy is then a file nothing changes.
-    sqlite3* h = nullptr;
-    const QByteArray file = QFile::encodeName(*copyPath);
-    int rc = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h, "select count(*) from sqlite_master; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
-                          nullptr);
-    const QString reason = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_close_v2(h);
-    if (rc != SQLITE_OK)
-        throw refuse(QStringLiteral("在临时文件夹 %1 中读取副本失败(%2)").arg(dir->path(), reason));
-    return dir;
 }
 
 } // namespace
@@ -334,6 +451,7 @@ Connection* Connection::open(const QString& name, const QString& path)
         openHere = openHere || c->path() == fi.absoluteFilePath();
     if (!openHere)
         checkIsDatabase(fi.absoluteFilePath());
+    removeStaleCopies();
     close(name);
     // Read-write where the file and its folder may be written; else read-only; and where
     // SQLite cannot read so either (read-only media: a WAL file without its shared-memory
@@ -356,7 +474,12 @@ Connection* Connection::open(const QString& name, const QString& path)
             // SQLite makes its shared-memory file at the first read: a full disk meets it here.
             if (primary == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT)
                 throw DbError(QStringLiteral("无法打开数据库 %1：磁盘已满，请先在磁盘上腾出空间").arg(path), {}, SQLITE_FULL, error);
-            throw DbError(QStringLiteral("无法打开数据库 %1").arg(path), {}, code, error);
+            // Another program holds the file for itself (copying, restoring or vacuuming it).
+            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+                throw DbError(QStringLiteral("无法打开数据库 %1：另一个程序正独占使用这个文件(例如正在复制、恢复或整理它)。"
+                                             "请等它完成后再登录；若一直如此，请关闭正在使用它的程序。").arg(path),
+                              {}, code, error);
+            throw DbError(QStringLiteral("无法打开数据库 %1(%2)").arg(path, error), {}, code, error);
         }
         mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
         if (mode == OpenMode::Immutable && !copy)
@@ -371,6 +494,7 @@ Connection* Connection::open(const QString& name, const QString& path)
     if (!c->m_readOnly && !onNetworkFilesystem(c->m_path))
         c->m_line = std::make_unique<WriteLine>(c->m_path);
     registry().insert(name, c);
+    setDatabaseFileForMessages(c->m_path);
     try {
         c->configure();
     } catch (...) {
@@ -447,10 +571,16 @@ template <typename Step>
 void Connection::runStatement(const Step& step)
 {
     checkLive();
-    if (m_depth == 0 && !m_waiting)
-        waitForWrite(step);
-    else
-        step();
+    try {
+        if (m_depth == 0 && !m_waiting)
+            waitForWrite(step);
+        else
+            step();
+    } catch (const DbError& e) {
+        if (!m_readOnly || (e.code() & 0xff) != SQLITE_READONLY || !onlyTheFolderReadOnly(m_path))
+            throw;
+        throw readOnlyRefusal(m_path, e.statement());
+    }
 }
 
 QSqlQuery Connection::rawQuery(const QString& sql, const QVariantList& binds)
@@ -521,11 +651,13 @@ void Connection::waitForWrite(const std::function<void()>& step, bool begins)
     int pause = 2;
     for (;;) {
         // Those before in the line go first. One that does not go (stopped, or showing a
-        // message before it ends its transaction) is passed by a try of our own now and
-        // then; so is the deadline met with a try.
+        // message before it ends its transaction, or a place merely locked by someone who
+        // may read the file) is passed by a try of our own now and then, counted from the
+        // start of the wait: the line orders the writers who wait, it never keeps one from
+        // a free database. So is the deadline met with a try.
         const bool firstTry = !lastTry.isValid();
         const bool tryNow = !placed || (firstTry && !begins) || m_line->front()
-                            || (!firstTry && lastTry.hasExpired(kPassAfterMs))
+                            || (firstTry ? since : lastTry).hasExpired(kPassAfterMs)
                             || (!lockWaiter() && since.hasExpired(writeWaitMs));
         if (tryNow) {
             lastTry.start();
@@ -633,7 +765,7 @@ void Connection::begin()
 {
     if (m_depth == 0) {
         if (m_readOnly)
-            throw DbError(QStringLiteral("数据库文件是只读的，不能保存修改"), {}, SQLITE_READONLY, m_path);
+            throw readOnlyRefusal(m_path, {});
         m_endCode = 0;
         waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); }, true);
     } else {

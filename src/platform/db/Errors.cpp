@@ -1,6 +1,10 @@
 #include "platform/db/Errors.h"
+#include "platform/db/FileTrouble.h"
 
 #include <QRegularExpression>
+#include <QtGlobal>
+
+#include <cerrno>
 
 #include <sqlite3.h>
 
@@ -69,7 +73,7 @@ QString failureSentence(int code, const QString& statement)
     case SQLITE_READONLY: return QStringLiteral("数据库文件是只读的，不能保存修改");
     case SQLITE_FULL: return QStringLiteral("磁盘已满，保存失败");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("数据库文件已损坏");
+    case SQLITE_NOTADB: return damagedFileSentence();
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: return QStringLiteral("无法读写数据库文件");
     case SQLITE_NOMEM: return QStringLiteral("内存不足，操作没有完成");
@@ -234,6 +238,39 @@ QString diagnosticText(const QString& reason, const QString& statement)
     if (statement.isEmpty())
         return reason;
     return reason + QStringLiteral(" | ") + statement;
+}
+
+namespace {
+
+QString& databaseFileForMessages()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void setDatabaseFileForMessages(const QString& path)
+{
+    databaseFileForMessages() = path;
+}
+
+QString damagedFileSentence()
+{
+    // As at the sign-in: which file, and what helps.
+    const QString& path = databaseFileForMessages();
+    if (path.isEmpty())
+        return QStringLiteral("数据库文件已损坏，其中的数据读不出来。请退出程序，用它的备份替换它，再登录。");
+    return QStringLiteral("数据库文件 %1 已损坏，其中的数据读不出来。请退出程序，用它的备份替换它，再登录。").arg(path);
+}
+
+QString fileWriteReason(const QString& errorString)
+{
+    // The file's error text is the system's text of the error number.
+    for (const int full : {ENOSPC, EDQUOT})
+        if (errorString.contains(qt_error_string(full)))
+            return QStringLiteral("磁盘已满");
+    return errorString;
 }
 
 } // namespace zx

@@ -53,16 +53,26 @@ bool WriteLine::openFile()
     if (m_unusable)
         return false;
     const QByteArray file = QFile::encodeName(fileFor(m_database));
-    m_fd = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+    // Never through a link: another user may plant one at the name, to the database or to
+    // any file this user may write, and the line writes its number into what it opens.
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    m_fd = ::open(file.constData(), kFlags);
     if (m_fd < 0 && errno == ENOENT) {
         // Whoever may write the database may queue for it.
         struct stat db {};
         const mode_t mode = ::stat(QFile::encodeName(m_database).constData(), &db) == 0 ? (db.st_mode & 0666) : 0600;
-        m_fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        m_fd = ::open(file.constData(), kFlags | O_CREAT | O_EXCL, mode);
         if (m_fd >= 0)
             ::fchmod(m_fd, mode); // past the umask
         else if (errno == EEXIST)
-            m_fd = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+            m_fd = ::open(file.constData(), kFlags);
+    }
+    // Only a plain file of its own: not a folder or a device, nor another file's second name
+    // (a hard link to the database), whose first bytes the number would overwrite.
+    struct stat own {};
+    if (m_fd >= 0 && (::fstat(m_fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_nlink != 1)) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     m_unusable = m_fd < 0;
     return m_fd >= 0;
@@ -75,11 +85,12 @@ bool WriteLine::join()
     if (!openFile())
         return false;
     // The number is held for a read and a write; a program stopped in between (by a
-    // debugger) costs the others the line, not the write.
+    // debugger), or a lock of it by anyone who may read the file, costs the others the
+    // line, not the write, and not more than a moment of it.
     QElapsedTimer waited;
     waited.start();
     while (!lockRange(m_fd, F_WRLCK, 0, 8)) {
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited.hasExpired(500)) {
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited.hasExpired(100)) {
             m_unusable = errno != EAGAIN && errno != EACCES && errno != EINTR;
             return false;
         }

@@ -2,6 +2,8 @@
 
 #include "platform/report/ReportError.h"
 
+#include "platform/db/FileTrouble.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,6 +11,8 @@
 #include <QScreen>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -77,28 +81,55 @@ void configurePrinter(QPrinter& printer, const RenderDocument& doc)
     printer.setDocName(doc.documentName);
 }
 
+namespace {
+
+// Paints the pages on a device begun with `painter`; false when the device failed to take
+// them (a printer that refused the job, a file that could not be written).
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const RenderDocument& doc)
+{
+    for (int i = 0; i < int(doc.pages.size()); ++i) {
+        if (i > 0 && !device.newPage())
+            return false;
+        paintPage(painter, device, doc, i);
+    }
+    return painter.end();
+}
+
+} // namespace
+
 void renderToPrinter(QPrinter& printer, const RenderDocument& doc)
 {
+    const QString target = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("无法开始打印: %1").arg(printer.printerName().isEmpty()
-                                                                     ? printer.outputFileName()
-                                                                     : printer.printerName()));
-    for (int i = 0; i < int(doc.pages.size()); ++i) {
-        if (i > 0)
-            printer.newPage();
-        paintPage(painter, printer, doc, i);
-    }
-    painter.end();
+        throw ReportError(QStringLiteral("无法开始打印: %1").arg(target));
+    if (!paintPages(painter, printer, doc))
+        throw ReportError(QStringLiteral("打印失败: %1").arg(target));
 }
 
 void renderToPdf(const RenderDocument& doc, const QString& filePath)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(filePath);
-    configurePrinter(printer, doc);
-    renderToPrinter(printer, doc);
+    // Written beside the name and put in its place whole: a failed write (a full disk)
+    // leaves no file, nor part of one, and says why (the PDF writer itself does not).
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("打印失败，无法写入文件 %1：%2").arg(filePath, fileWriteReason(file.errorString())));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(QPrinter(QPrinter::HighResolution).resolution());
+        writer.setPageLayout(QPageLayout(QPageSize(doc.paperSize, QPageSize::Millimeter), doc.orientation,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setTitle(doc.documentName);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("无法开始打印: %1").arg(filePath));
+        if (!paintPages(painter, writer, doc))
+            throw ReportError(QStringLiteral("打印失败，无法写入文件 %1：%2").arg(filePath, fileWriteReason(file.errorString())));
+    }
+    // The flush is checked here: a failed write of the last buffered bytes is not one that
+    // commit() itself would refuse.
+    if (!file.flush() || !file.commit())
+        throw ReportError(QStringLiteral("打印失败，无法写入文件 %1：%2").arg(filePath, fileWriteReason(file.errorString())));
 }
 
 std::unique_ptr<QPrintPreviewDialog> makePreviewDialog(const RenderDocument& doc, QWidget* parent)

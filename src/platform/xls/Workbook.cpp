@@ -1,6 +1,7 @@
 #include "platform/xls/Workbook.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/FileTrouble.h"
 #include "platform/xls/CompoundFile.h"
 
 #include <QSaveFile>
@@ -631,11 +632,15 @@ QList<QByteArray> Workbook::buildStream() const
 void Workbook::save(const QString& path) const
 {
     const QList<QByteArray> stream = buildStream();
+    // Written beside the name and put in its place whole: a failed write (a full disk)
+    // leaves no file, nor part of one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (!writeCompoundFile(file, QStringLiteral("Workbook"), stream) || !file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("无法写入文件 %1：%2").arg(path, fileWriteReason(file.errorString())));
+    // The flush is checked here: a failed write of the last buffered bytes is not one that
+    // commit() itself would refuse.
+    if (!writeCompoundFile(file, QStringLiteral("Workbook"), stream) || !file.flush() || !file.commit())
+        throw Error(QStringLiteral("无法写入文件 %1：%2").arg(path, fileWriteReason(file.errorString())));
 }
 
 void writeTable(const QString& path, const QStringList& titles, const RowSource& nextRow, const QString& sheetName)

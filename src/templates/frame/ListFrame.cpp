@@ -394,11 +394,16 @@ QString ListFrame::gformText(const QString& column) const
     return data_gform->fieldByName(column)->asString();
 }
 
+void ListFrame::requireDefinition() const
+{
+    if (!data_gform->isActive() || data_gform->isEmpty())
+        throw zx::DbError(QStringLiteral("窗体 %1 没有定义 (gform 中没有这个窗体号)").arg(FormId));
+}
+
 QString ListFrame::gformTable(const QString& column) const
 {
     // A window that reads a table needs the form's row (an operation runs without one).
-    if (!data_gform->isActive() || data_gform->isEmpty())
-        throw zx::DbError(QStringLiteral("窗体 %1 没有定义 (gform 中没有这个窗体号)").arg(FormId));
+    requireDefinition();
     const QString name = gformText(column).trimmed();
     if (name.isEmpty())
         throw zx::DbError(QStringLiteral("窗体 %1 的定义缺少表名 (gform.%2 为空)").arg(FormId).arg(column));

@@ -150,6 +150,8 @@ public:
     // The table the gform column names ("hdtable", "dttable"), fit for SQL text; a blank or
     // unusable name throws, saying which form and which column.
     QString gformTable(const QString& column) const;
+    // A window built from the form's row: without one it throws, saying the form is not defined.
+    void requireDefinition() const;
 
     // The database's single quote ends nothing a user typed: identifiers from metadata are
     // checked, values quoted (used by step 9, exposed for the templates' own queries).

@@ -44,6 +44,7 @@ void Ttype18::steps()
     Editable = true;
     initOpenerLists();
     initDefinitions();
+    requireDefinition(); // the report's function and columns are the form's row
     initCaption();
     initPrintMenu();
     client_dttable->setIndexFieldNames(gformText(QStringLiteral("index1")));

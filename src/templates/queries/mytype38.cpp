@@ -75,6 +75,7 @@ void Ttype38::steps()
     ThirdData = nullptr;
     Editable = true;
     initDefinitions();
+    requireDefinition(); // the summary's function is the form's row
 
     FunctionName = gformText(QStringLiteral("HDtable"));
     openWith(*data_procpara, conn(),

@@ -1,6 +1,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/FileTrouble.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/WriteLine.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace zx;
@@ -55,6 +58,15 @@ TEST(Connection, RollbackUndoesOwnTransactionAndJoinsCallers)
     EXPECT_TRUE(c.inTransaction());
     c.rollback(); // the caller's rollback takes the inner work with it
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toInt(), 0);
+}
+
+// A file that could not be written for lack of room says so in the user's words; any other
+// cause in the system's.
+TEST(FileTrouble, AFullDiskIsNamedSo)
+{
+    EXPECT_EQ(fileWriteReason(qt_error_string(ENOSPC)), QStringLiteral("磁盘已满"));
+    EXPECT_EQ(fileWriteReason(qt_error_string(EDQUOT)), QStringLiteral("磁盘已满"));
+    EXPECT_EQ(fileWriteReason(qt_error_string(EACCES)), qt_error_string(EACCES));
 }
 
 TEST(SqlText, QuotingAndBareNumbers)
@@ -293,6 +305,82 @@ TEST(Connection, ReadOnlyMediaShowTheLastSaveOrRefuse)
         }
         EXPECT_EQ(filesIn(media.folder()), before) << "nothing written beside it";
     }
+}
+
+namespace {
+
+const char* const kCopyCase = "ZX_STALE_COPY_CASE";
+
+// The private copies in the temporary folder, with the permissions of each folder and file.
+QStringList privateCopies()
+{
+    QStringList found;
+    const QFileInfoList dirs =
+        QDir(QDir::tempPath()).entryInfoList({QStringLiteral("zorix-copy-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& d : dirs) {
+        found << d.fileName() + QStringLiteral(" %1").arg(QFile::permissions(d.absoluteFilePath()), 0, 16);
+        for (const QFileInfo& f : QDir(d.absoluteFilePath()).entryInfoList(QDir::Files))
+            found << QStringLiteral("  %1 %2").arg(f.fileName()).arg(QFile::permissions(f.absoluteFilePath()), 0, 16);
+    }
+    return found;
+}
+
+} // namespace
+
+// A program reading read-only media through a private copy is killed: its copy (the whole
+// database, password hashes and all) is removed at the next start, and while it lives it is
+// readable by its user alone.
+TEST(Connection, APrivateCopyLeftByAKilledProgramIsRemovedAtTheNextStart)
+{
+    if (qEnvironmentVariableIsSet(kCopyCase)) {
+        ASSERT_TRUE(test::asNobody());
+        const QStringList v = qEnvironmentVariable(kCopyCase).split(QLatin1Char('|'));
+        Connection* c = Connection::open(QStringLiteral("media"), v.at(1));
+        EXPECT_EQ(c->scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(), QStringLiteral("甲,乙,丙"));
+        for (const QString& line : privateCopies())
+            std::printf("copy|%s|\n", qPrintable(line));
+        std::fflush(stdout);
+        if (v.at(0) == QLatin1String("kill"))
+            ::raise(SIGKILL);
+        Connection::close(QStringLiteral("media"));
+        return;
+    }
+    test::TestDb db({}, QStringLiteral("media_build"));
+    db.run("create table t (a text); insert into t values ('甲'), ('乙');");
+    Connection::close(QStringLiteral("media_build"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &writer), SQLITE_OK);
+    const auto closeWriter = qScopeGuard([&writer] { sqlite3_close(writer); });
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; insert into t values ('丙');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const test::ReadOnlyMedia media(db.path(), {"-wal"});
+    QTemporaryDir temp; // a temporary folder every user may write, as /tmp
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 01777), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    const auto copiesIn = [](const QByteArray& output) {
+        QStringList seen;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("copy|"))
+                seen << QString::fromUtf8(line.mid(5).chopped(1));
+        return seen;
+    };
+    QByteArray output;
+    test::runTestApart(kCopyCase, QStringLiteral("kill|") + media.path(), &output, env);
+    const QStringList killed = copiesIn(output);
+    ASSERT_GE(killed.size(), 2) << output.toStdString(); // its folder and the files in it
+    EXPECT_TRUE(killed.at(0).endsWith(QStringLiteral(" 7700"))) << "the folder is its user's alone";
+    EXPECT_EQ(killed.at(1), QStringLiteral("  data.db 6600"));
+    for (const QString& file : killed.mid(1))
+        EXPECT_TRUE(file.endsWith(QStringLiteral(" 6600"))) << file.toStdString();
+    const QString left = killed.at(0).section(QLatin1Char(' '), 0, 0);
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(left))) << "the killed program's copy";
+
+    EXPECT_TRUE(test::runTestApart(kCopyCase, QStringLiteral("open|") + media.path(), &output, env)) << output.toStdString();
+    EXPECT_EQ(copiesIn(output).filter(left), QStringList()) << "the stale copy is still there at the next start";
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("zorix-copy-*")}, QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList())
+        << "a copy outlived its program";
 }
 
 namespace {
@@ -545,6 +633,168 @@ TEST(Connection, AWaitingWriterGetsTheNextTurn)
     EXPECT_TRUE(otherPassed) << output.toStdString();
     for (int n : std::as_const(passedBy))
         EXPECT_LE(n, 2) << "saves of the other program before this one's turn";
+}
+
+// A place ahead in the writers' line whose holder does not go on (a program stopped while it
+// waited, or someone who may only read the line's file locking an old place) does not keep
+// a save from a database that is free: the save begins before the wait box would show.
+TEST(Connection, APlaceAheadThatDoesNotMoveKeepsNoSaveFromAFreeDatabase)
+{
+    const struct {
+        const char* what;
+        bool readLock; // else a place taken by another writer that is stopped
+    } cases[] = {
+        {"a stopped writer's place", false},
+        {"an old place locked for reading", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::TestDb db;
+        db.run("create table t (a int)");
+        WriteLine stopped(db.path());
+        int reader = -1;
+        const auto closeReader = qScopeGuard([&reader] {
+            if (reader >= 0)
+                ::close(reader);
+        });
+        ASSERT_TRUE(stopped.join());
+        if (k.readLock) {
+            stopped.leave();
+            reader = ::open(QFile::encodeName(WriteLine::fileFor(db.path())).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            struct flock l {};
+            l.l_type = F_RDLCK;
+            l.l_whence = SEEK_SET;
+            l.l_start = 4096; // the first place
+            l.l_len = 1;
+            ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &l), 0);
+        }
+        ScriptedWaiter waiter;
+        waiter.giveUpAt = 1;
+        waiter.since.start();
+        Connection& c = db.conn();
+        try {
+            c.begin();
+            c.exec(QStringLiteral("insert into t values (1)"));
+            c.commit();
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        EXPECT_EQ(waiter.asked, 0) << "the wait box showed for a free database";
+        EXPECT_EQ(db.stored(QStringLiteral("select a from t")), QStringList({"1"}));
+    }
+}
+
+// Why a database cannot be saved to or opened is told as it is: a writable file in a folder
+// that may not be written is the folder's doing (SQLite writes its journal beside the file),
+// and a file another program holds for itself is named so, with what to do.
+TEST(Connection, AnUnwritableFolderAndAFileHeldByAnotherProgramAreNamed)
+{
+    test::TestDb db({}, QStringLiteral("causes"));
+    db.run("create table t (a text)");
+    Connection::close(QStringLiteral("causes"));
+    const QString folder = QFileInfo(db.path()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    {
+        const auto writable = qScopeGuard([&folder] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        Connection* c = Connection::open(QStringLiteral("causes"), db.path());
+        EXPECT_TRUE(c->readOnly());
+        for (const auto& save : {std::function<void()>([c] { c->begin(); }),
+                                 std::function<void()>([c] { c->exec(QStringLiteral("insert into t values ('甲')")); })}) {
+            try {
+                save();
+                ADD_FAILURE() << "a save went through";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("文件夹 ") + folder)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().startsWith(QStringLiteral("数据库文件是只读的"))) << "the file may be written";
+            }
+        }
+        Connection::close(QStringLiteral("causes"));
+    }
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &holder), SQLITE_OK);
+    const auto closeHolder = qScopeGuard([&holder] { sqlite3_close(holder); });
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; insert into t values ('乙');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    try {
+        Connection::open(QStringLiteral("causes"), db.path());
+        ADD_FAILURE() << "opened a file another program holds for itself";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(db.path())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("另一个程序正独占使用"))) << e.message().toStdString();
+    }
+}
+
+// What may sit at the name of the writers' line file beside the database. The line writes
+// its number into the file it opens: it uses only a plain file of its own, never one reached
+// through a link or a second name of another file (a link planted by another user would
+// have the save overwrite the database, or any file the user may write). Where it finds
+// something else the save still lands, waiting as SQLite does, and nothing there is written.
+TEST(Connection, TheWritersLineUsesOnlyAPlainFileOfItsOwn)
+{
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(QStringLiteral("precious.txt"));
+    const QString nowhere = elsewhere.filePath(QStringLiteral("nowhere"));
+    const QByteArray preciousBytes("住户的数据，不可改动");
+    const struct {
+        const char* what;
+        std::function<bool(const QString& line, const QString& database)> plant;
+        bool joins;
+    } cases[] = {
+        {"nothing", [](const QString&, const QString&) { return true; }, true},
+        {"a plain file", [](const QString& line, const QString&) {
+             QFile f(line);
+             return f.open(QIODevice::WriteOnly);
+         }, true},
+        {"a link to the database", [](const QString& line, const QString& database) {
+             return ::symlink(QFile::encodeName(database).constData(), QFile::encodeName(line).constData()) == 0;
+         }, false},
+        {"a link elsewhere", [&](const QString& line, const QString&) {
+             return ::symlink(QFile::encodeName(precious).constData(), QFile::encodeName(line).constData()) == 0;
+         }, false},
+        {"a link to where nothing is", [&](const QString& line, const QString&) {
+             return ::symlink(QFile::encodeName(nowhere).constData(), QFile::encodeName(line).constData()) == 0;
+         }, false},
+        {"a hard link to the database", [](const QString& line, const QString& database) {
+             return ::link(QFile::encodeName(database).constData(), QFile::encodeName(line).constData()) == 0;
+         }, false},
+        {"a folder", [](const QString& line, const QString&) { return QDir().mkdir(line); }, false},
+        {"a file not writable", [](const QString& line, const QString&) {
+             QFile f(line);
+             return f.open(QIODevice::WriteOnly) && f.setPermissions(QFileDevice::ReadOwner);
+         }, ::geteuid() == 0}, // the system lets root write it
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            QFile f(precious);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(preciousBytes);
+        }
+        test::TestDb db({}, QStringLiteral("line"));
+        db.run("create table t (a text)");
+        const QString line = WriteLine::fileFor(db.path());
+        ASSERT_TRUE(k.plant(line, db.path()));
+        {
+            WriteLine probe(db.path());
+            EXPECT_EQ(probe.join(), k.joins);
+        }
+        Connection& c = db.conn();
+        c.begin();
+        c.exec(QStringLiteral("insert into t values ('甲')"));
+        c.commit();
+        EXPECT_EQ(c.exec(QStringLiteral("insert into t values ('乙')")), 1);
+        EXPECT_TRUE(fileBytes(db.path()).startsWith(QByteArray("SQLite format 3\0", 16))) << "the database overwritten";
+        Connection::close(QStringLiteral("line"));
+        Connection* again = Connection::open(QStringLiteral("line"), db.path());
+        EXPECT_EQ(again->scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(), QStringLiteral("甲,乙"));
+        EXPECT_EQ(fileBytes(precious), preciousBytes);
+        EXPECT_FALSE(QFileInfo::exists(nowhere)) << "a file made through a link";
+    }
 }
 
 namespace {

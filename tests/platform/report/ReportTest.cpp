@@ -29,6 +29,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
+#include <functional>
+
 using namespace zx::report;
 
 using zx::test::pdfText;
@@ -369,6 +375,43 @@ TEST(ReportOutput, PdfJobsNumberOnAfterTheFilesInTheFolder)
         EXPECT_EQ(f.readAll(), name.toUtf8()) << "written over";
     }
     EXPECT_TRUE(pdfText(folder.filePath(QStringLiteral("job-9.pdf"))).contains(QStringLiteral("SF2024050001")));
+}
+
+// Print jobs to a full disk: each says so with its reason, leaves no file (nor part of one,
+// so no number is used up) and is not counted as printed. Run apart, as a program whose
+// files may not grow.
+TEST(ReportOutput, PrintingToAFullDiskSaysSoAndLeavesNoFile)
+{
+    const PipelineSet pipes = documentPipelines(1);
+    const Report r = Report::makeDefault(pipes);
+    if (qEnvironmentVariableIsSet("ZX_PRINT_FULL_DISK")) {
+        QTemporaryDir folder;
+        auto previous = setPrintSink(std::make_unique<PdfPrintSink>(folder.path()));
+        const auto restore = qScopeGuard([&previous] { setPrintSink(std::move(previous)); });
+        const RenderDocument doc = prerender(r, pipes);
+        // Every write to a file fails, as on a full disk (the system says "File too large").
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        const std::function<void()> jobs[] = {
+            [&] { print(r, pipes); },
+            [&] { preview(r, pipes); },
+            [&] { renderToPdf(doc, folder.filePath(QStringLiteral("out.pdf"))); },
+        };
+        for (const auto& job : jobs) {
+            try {
+                job();
+                ADD_FAILURE() << "printed to a full disk";
+            } catch (const ReportError& e) {
+                EXPECT_TRUE(e.message().contains(qt_error_string(EFBIG))) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_TRUE(static_cast<PdfPrintSink&>(printSink()).jobs().empty());
+        return;
+    }
+    QByteArray output;
+    EXPECT_TRUE(zx::test::runTestApart("ZX_PRINT_FULL_DISK", QStringLiteral("1"), &output)) << output.toStdString();
 }
 
 TEST(ReportOutput, PreviewDialogDrawsThroughTheSameRenderer)

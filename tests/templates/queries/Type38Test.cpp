@@ -134,6 +134,21 @@ bool edgeAt(const QImage& img, int x, int y)
 
 } // namespace
 
+// A menu entry whose form the database does not define: the function report and the
+// summary say so as the lists do, and no empty window opens.
+TEST_F(Type38, AFormTheDatabaseDoesNotDefineIsRefusedNamingIt)
+{
+    for (const int type : {18, 38}) {
+        SCOPED_TRACE(type);
+        messages.clear();
+        openForm(type, [type](FormTemplate& f) { f.FormId = 777; f.FormType = type; }, true);
+        EXPECT_EQ(messages.texts(), QStringList({"窗体 777 没有定义 (gform 中没有这个窗体号)"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && qobject_cast<FormTemplate*>(w)) << w->windowTitle().toStdString();
+    }
+}
+
 TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheBand)
 {
     Ttype38* w = open();
