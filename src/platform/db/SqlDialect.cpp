@@ -604,40 +604,73 @@ bool readProcName(QStringView s, qsizetype& p, QString& name, bool& hadGroup)
     return !name.isEmpty();
 }
 
-// The arguments of a call: quoted and bare pieces separated by blanks, commas or semicolons.
-QStringList readArgs(QStringView s, qsizetype p)
+// The arguments of a call, separated by commas (or blanks and semicolons, as older
+// texts write them): a quoted text is one argument whatever it holds; "@name=value"
+// passes by name; a bare "@name" is the caller's parameter, not its text; a trailing
+// OUTPUT keyword is dropped.
+QVector<CallArg> readArgs(QStringView s, qsizetype p)
 {
-    QStringList args;
+    QVector<CallArg> args;
     const qsizetype n = s.size();
-    for (;;) {
+    const auto skipSeparators = [&] {
         while (p < n && (isBlank(s[p]) || s[p] == QLatin1Char(',') || s[p] == QLatin1Char(';')))
             ++p;
+    };
+    const auto bareEnd = [&](qsizetype b) {
+        while (b < n && !isBlank(s[b]) && s[b] != QLatin1Char(',') && s[b] != QLatin1Char(';'))
+            ++b;
+        return b;
+    };
+    for (;;) {
+        skipSeparators();
         if (p >= n)
             break;
-        if ((s[p] == QLatin1Char('N') || s[p] == QLatin1Char('n')) && p + 1 < n && s[p + 1] == QLatin1Char('\''))
+        CallArg a;
+        // "@name =" before the value names the parameter it goes to.
+        if (s[p] == QLatin1Char('@')) {
+            qsizetype e = p + 1;
+            while (e < n && isWordChar(s[e]))
+                ++e;
+            qsizetype q = e;
+            while (q < n && isBlank(s[q]))
+                ++q;
+            if (e > p + 1 && q < n && s[q] == QLatin1Char('=')) {
+                a.name = s.mid(p, e - p).toString();
+                p = q + 1;
+                while (p < n && isBlank(s[p]))
+                    ++p;
+            }
+        }
+        if (p < n && (s[p] == QLatin1Char('N') || s[p] == QLatin1Char('n')) && p + 1 < n && s[p + 1] == QLatin1Char('\''))
             ++p;
-        if (s[p] == QLatin1Char('\'')) {
-            QString v;
+        if (p < n && s[p] == QLatin1Char('\'')) {
+            a.quoted = true;
             ++p;
             while (p < n) {
                 if (s[p] == QLatin1Char('\'')) {
                     if (p + 1 < n && s[p + 1] == QLatin1Char('\'')) {
-                        v += QLatin1Char('\'');
+                        a.value += QLatin1Char('\'');
                         p += 2;
                         continue;
                     }
                     ++p;
                     break;
                 }
-                v += s[p++];
+                a.value += s[p++];
             }
-            args << v;
         } else {
             const qsizetype b = p;
-            while (p < n && !isBlank(s[p]) && s[p] != QLatin1Char(',') && s[p] != QLatin1Char(';'))
-                ++p;
-            args << s.mid(b, p - b).toString();
+            p = bareEnd(p);
+            a.value = s.mid(b, p - b).toString();
         }
+        // "@x output": the keyword marks an output, it is no argument of its own.
+        qsizetype q = p;
+        while (q < n && isBlank(s[q]))
+            ++q;
+        const qsizetype e = bareEnd(q);
+        if (q > p && (sameWord(s.mid(q, e - q), "output") || sameWord(s.mid(q, e - q), "out")))
+            p = e;
+        args.append(a);
     }
     return args;
 }
@@ -663,7 +696,9 @@ Translated translate(const QString& text)
             if (readProcName(s, p, name, group)) {
                 r.isExec = true;
                 r.procName = name;
-                r.args = readArgs(s, p);
+                r.callArgs = readArgs(s, p);
+                for (const CallArg& a : r.callArgs)
+                    r.args << a.value;
                 return r;
             }
         }

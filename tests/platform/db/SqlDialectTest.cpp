@@ -127,6 +127,8 @@ TEST(SqlDialect, ProcedureCalls)
         {"exec dbo.p N'名' ", "p", {"名"}},
         {"GetXXXX;1", "GetXXXX", {}},
         {"  sp_newdoccode;1 ", "sp_newdoccode", {}},
+        {"exec p @a='hello world', 2", "p", {"hello world", "2"}},
+        {"exec p @a = N'x, y' ,@b=@c output", "p", {"x, y", "@c"}},
     };
     for (const ExecCase& c : cases) {
         const sql::Translated t = sql::translate(QString::fromUtf8(c.in));
