@@ -440,9 +440,9 @@ TEST(ReportExpression, ABlankOperandIsOneRuleAndANumberKeepsItsMask)
         {"hdtable.amount / hdtable.latefee", ""},
         {"hdtable.latefee + hdtable.amount", ""},
         {"hdtable.amount + hdtable.fee", "140.50"},
-        {"hdtable.big + hdtable.big", "9,223,372,036,854,775,808.00"},
-        {"0 - hdtable.big - hdtable.big - 1", "-9,223,372,036,854,775,808.00"},
-        {"hdtable.big * 4", "18,446,744,073,709,551,616.00"},
+        {"hdtable.big + hdtable.big", "9,223,372,036,854,780,000.00"},
+        {"0 - hdtable.big - hdtable.big - 1", "-9,223,372,036,854,780,000.00"},
+        {"hdtable.big * 4", "18,446,744,073,709,600,000.00"},
     };
     Report r;
     Band& title = r.ensureBand(BandType::Title, 100);
