@@ -112,7 +112,7 @@ QString substitute(const QString& text, const RecordSources& sources, const std:
         place.region = where ? std::optional(where->region) : std::nullopt;
         place.betweenHashes = open > 0 && text.at(open - 1) == QLatin1Char('#') && close + 1 < text.size()
             && text.at(close + 1) == QLatin1Char('#');
-        result += render(tokenText(*f), place, name);
+        result += render(tokenText(*f), place, name, *f);
         pos = close + 1;
     }
 }
@@ -126,7 +126,8 @@ QString doubled(QString value, QChar quote)
 
 QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
 {
-    return substitute(text, sources, {}, [](const QString& value, const TokenPlace&, const QString&) { return value; });
+    return substitute(text, sources, {},
+                      [](const QString& value, const TokenPlace&, const QString&, const zx::Field&) { return value; });
 }
 
 namespace {
@@ -153,7 +154,8 @@ QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sourc
 {
     using zx::sql::Region;
     return substitute(text, sources, zx::sql::textRegions(text),
-                      [&rules, &sources](const QString& value, const TokenPlace& place, const QString& name) {
+                      [&rules, &sources](const QString& value, const TokenPlace& place, const QString& name,
+                                         const zx::Field& field) {
         if (rules.blankAsNull && !place.region && !place.betweenHashes) {
             const zx::Field* f = findSourceField(sources, name);
             if (f && (f->isNull() || f->asString().trimmed().isEmpty()))
@@ -177,10 +179,13 @@ QString SubstituteFieldTokensSql(const QString& text, const RecordSources& sourc
                 throw zx::FieldError(QStringLiteral("字段 %1 的值不是日期：%2").arg(name, value));
             return value.trimmed();
         }
+        // By the field's type, not by how its value looks: a code "007" kept as text stays
+        // the text '007', which a bare 007 (the number 7) would not find.
+        if (!rules.numbersOutsideQuotes)
+            return zx::isNumericType(field.dataType()) && zx::sql::isNumber(value) ? bareNumber(value)
+                                                                                 : zx::sql::quoted(value);
         if (zx::sql::isNumber(value))
             return bareNumber(value);
-        if (!rules.numbersOutsideQuotes)
-            return zx::sql::quoted(value);
         if (value.trimmed().isEmpty())
             return QStringLiteral("0");
         throw zx::FieldError(QStringLiteral("字段 %1 的值不是数字：%2").arg(name, value));

@@ -55,8 +55,9 @@ QString SubstituteFieldTokens(const QString& text, const RecordSources& sources)
 // metadata's SQL runs as written, and a value from a record stays a value. Where a token
 // stands is read by the dialect adapter's scanner: inside a quoted literal the value's
 // quotes are doubled, inside a quoted name likewise its name quotes (a bracketed name
-// refuses a value holding ']'); in plain code it goes in as a number (a signed one in
-// brackets), or else as a quoted text. An '&' inside a comment opens no token.
+// refuses a value holding ']'); in plain code a number field's value goes in as a number
+// (a signed one in brackets), any other as a quoted text. An '&' inside a comment opens
+// no token.
 //
 // A token between two '#' signs (#&docdate&#) is a date literal: it takes the date
 // bare, so that the '#' signs enclose it; a value that is no date is refused.

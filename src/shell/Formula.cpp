@@ -117,6 +117,13 @@ double numberOf(const QVariant& v)
     }
 }
 
+// The record's field is empty (a field it lacks counts as not empty: writing it fails).
+bool isEmptyField(const zx::DataSet& ds, const QString& name)
+{
+    const zx::Field* f = ds.findField(name);
+    return f && (f->isNull() || f->asString().isEmpty());
+}
+
 zx::DataSet& requireTarget(zx::DataSet* target)
 {
     if (!target)
@@ -404,25 +411,28 @@ void dividing(const QString& formula, Query query)
     }
 }
 
-// Runs `query` on the formula's text with the record's values (an empty one as 0); true
-// when it ran. A division by zero that comes only from an operand not typed yet (the
-// same text with empty operands as null divides by no zero) leaves the formula
-// uncomputed (false) and refuses nothing, whichever field the user fills first; a zero
-// that was typed is refused as before.
+// How a formula's text was computed.
+enum class Computed {
+    Plain,        // an empty operand as 0
+    BlankOperand, // a division with an empty operand: empty operands as null
+};
+
+// Runs `query` on the formula's text with the record's values (an empty one as 0). In a
+// formula that divides, an emptied operand empties the result instead, whichever
+// operand it is (as 0 the divisor would be refused, or the stale result kept): the
+// text runs with empty operands as null. A result never computed so stays empty, so the
+// formula waits for an operand not typed yet; a zero that was typed is refused as before.
 template <typename Query>
-bool computing(const QString& formula, const QString& tokens, const RecordSources& sources, Query query)
+Computed computing(const QString& formula, const QString& tokens, const RecordSources& sources, Query query)
 {
     const QString text = SubstituteFieldTokensSql(tokens, sources);
-    try {
-        dividing(formula, [&] { query(text); });
-        return true;
-    } catch (const DivisionByZero&) {
-        const QString blanksNull = SubstituteFieldTokensSql(tokens, sources, {.blankAsNull = true});
-        if (blanksNull == text)
-            throw;
+    const QString blanksNull = SubstituteFieldTokensSql(tokens, sources, {.blankAsNull = true});
+    if (blanksNull != text && realDivision(text) != text) {
         dividing(formula, [&] { query(blanksNull); });
-        return false;
+        return Computed::BlankOperand;
     }
+    dividing(formula, [&] { query(text); });
+    return Computed::Plain;
 }
 
 } // namespace
@@ -468,7 +478,7 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
             {
                 zx::DataSet result;
                 result.setConnection(&conn);
-                bool computed = false;
+                Computed computed = Computed::Plain;
                 try {
                     computed = computing(formula, formula.left(bar), sources, [&](const QString& source) {
                         result.close();
@@ -480,19 +490,22 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
                         showMessage(formulaErrorMessage());
                     return;
                 }
-                if (!computed)
-                    continue;
+                const bool emptied = computed == Computed::BlankOperand;
                 for (int j = 0; j < names.size(); ++j) {
                     if (j >= result.fieldCount())
                         throw zx::DbError(QStringLiteral("公式 %1 的字段列表比查询结果的列多").arg(formula));
                     const zx::Field* f = result.field(j);
                     const bool isDouble = f->dataType() == zx::FieldType::Double;
-                    texts << (isDouble && f->isNull() ? QStringLiteral("0") : f->asString());
+                    texts << (isDouble && f->isNull() && !emptied ? QStringLiteral("0") : f->asString());
                 }
             }
             zx::DataSet& into = requireTarget(target);
             for (int j = 0; j < names.size(); ++j) {
-                if (cascade().stopped || !mayAssign(&into, names.at(j), showMessage))
+                if (cascade().stopped)
+                    return;
+                if (texts.at(j).isEmpty() && isEmptyField(into, names.at(j)))
+                    continue; // nothing to empty: still waiting for its operands
+                if (!mayAssign(&into, names.at(j), showMessage))
                     return;
                 Assigning a(&into, names.at(j));
                 into.edit();
@@ -502,25 +515,33 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
         }
 
         double value = 0;
+        bool isNull = true;
+        Computed computed = Computed::Plain;
         try {
-            if (!computing(formula, formula, sources, [&](const QString& expr) {
-                    QSqlQuery q = conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
-                    if (q.next())
-                        value = numberOf(q.value(0));
-                    q.finish();
-                }))
-                continue;
+            computed = computing(formula, formula, sources, [&](const QString& expr) {
+                QSqlQuery q = conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
+                isNull = !q.next() || q.value(0).isNull();
+                if (!isNull)
+                    value = numberOf(q.value(0));
+                q.finish();
+            });
         } catch (const FieldTokenError&) {
             if (showMessage)
                 showMessage(formulaErrorMessage());
             return;
         }
+        const bool emptied = isNull && computed == Computed::BlankOperand;
         zx::DataSet& into = requireTarget(target);
+        if (emptied && isEmptyField(into, fieldid))
+            continue; // nothing to empty: still waiting for its operands
         if (!mayAssign(&into, fieldid, showMessage))
             return;
         Assigning a(&into, fieldid);
         into.edit();
-        into.fieldByName(fieldid)->setAsFloat(value);
+        if (emptied)
+            into.fieldByName(fieldid)->clear();
+        else
+            into.fieldByName(fieldid)->setAsFloat(value);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "platform/db/FormFields.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
+#include "shell/GridColumns.h"
+#include "shell/myformat.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -101,10 +103,18 @@ void Tgridcontrol::Button1Click()
     if (Grid && client_format->isActive()) {
         const int idIndex = client_format->fieldIndex(QStringLiteral("fieldid"));
         const int shownIndex = client_format->fieldIndex(QStringLiteral("showongrid"));
+        zx::Connection* conn = zx::Connection::byName(m_connectionName);
+        const zx::DataSet* rows = Grid->dataSet();
         for (int row = 0; row < client_format->rowCount(); ++row) {
-            // A listed field the grid has no column for is passed over.
-            if (zx::GridColumn* c = Grid->findColumn(client_format->text(row, idIndex)))
-                c->setVisible(client_format->text(row, shownIndex) == QLatin1String("1"));
+            const QString field = client_format->text(row, idIndex);
+            const bool tick = client_format->text(row, shownIndex) == QLatin1String("1");
+            if (zx::GridColumn* c = Grid->findColumn(field)) {
+                c->setVisible(tick);
+            } else if (tick && conn && rows && rows->findField(field)) {
+                // A field a saved layout left out gets its column back, at the end, as its
+                // definition builds it.
+                zx::svc::addDefinedColumn(*Grid, *client_format, row, *conn, zx::svc::templateLayoutStyle());
+            }
         }
     }
     close();

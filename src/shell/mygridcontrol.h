@@ -37,7 +37,8 @@ public:
 public slots:
     // Lists the definitions, each ticked when its column is shown (run when shown).
     void FormShow();
-    // Shows and hides the caller's columns as ticked, then closes.
+    // Shows and hides the caller's columns as ticked, then closes. A ticked field the grid
+    // has no column for (a saved layout left it out) gets one at the end.
     void Button1Click();
 
 protected:

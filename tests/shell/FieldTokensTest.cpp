@@ -90,6 +90,34 @@ TEST(FieldTokens, SqlFormKeepsRecordValuesAsValues)
     EXPECT_THROW(SubstituteFieldTokensSql("&nope&", src), FieldTokenError);
 }
 
+// A token outside quotes is quoted by its field's type: a text field holding digits stays
+// text (a bare 007 is the number 7), a number field stays a number.
+TEST(FieldTokens, SqlFormQuotesByTheFieldsTypeNotTheValuesLook)
+{
+    auto rec = record({{"custcode", FieldType::String}, {"n", FieldType::Integer}, {"price", FieldType::Bcd}},
+                      {"007", "7", "1.50"});
+    const RecordSources src{rec.get()};
+    EXPECT_EQ(SubstituteFieldTokensSql("custcode=&custcode& and n=&n& and p=&price&", src),
+              "custcode='007' and n=7 and p=1.5");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table c(custcode text); insert into c values('007'),('A07');", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    for (const char* code : {"007", "A07"}) {
+        auto one = record({{"custcode", FieldType::String}}, {code});
+        const QByteArray sql =
+            ("select count(*) from c where custcode=" + SubstituteFieldTokensSql("&custcode&", {one.get()})).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 1) << code;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
 // Where a token stands is read as the dialect adapter reads the text: an apostrophe in a
 // comment or a quoted name does not open a literal, and a value never leaves its place.
 TEST(FieldTokens, SqlTokenPositionsKeepHostileValuesInPlace)

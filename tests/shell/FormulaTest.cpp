@@ -257,6 +257,7 @@ TEST_F(FormulaTest, DivisionByZeroRefusesTheChangeNamingTheFormula)
 
 // An operand not typed yet divides by nothing: the formula waits for it, refusing nothing
 // and keeping what was typed, whichever field comes first. A zero that was typed is refused.
+// An operand emptied later empties the result: a kept old value would be saved as if true.
 TEST_F(FormulaTest, ADivisionWaitsForAnOperandNotTypedYet)
 {
     formula("price", "&amount&/&qty&");
@@ -280,6 +281,11 @@ TEST_F(FormulaTest, ADivisionWaitsForAnOperandNotTypedYet)
         {"zero after amount", {{"amount", "10", false}, {"qty", "0", true}}, "10", "", ""},
         {"zero first", {{"qty", "0", true}, {"amount", "10", false}}, "10", "", ""},
         {"zero typed over a quantity", {{"qty", "4", false}, {"amount", "10", false}, {"qty", "0", true}}, "10", "4", "2.5"},
+        // An operand emptied after the result was computed empties the result, either operand.
+        {"qty cleared", {{"amount", "10", false}, {"qty", "4", false}, {"qty", "", false}}, "10", "", ""},
+        {"amount cleared", {{"amount", "10", false}, {"qty", "4", false}, {"amount", "", false}}, "", "4", ""},
+        {"qty cleared, typed again", {{"amount", "10", false}, {"qty", "4", false}, {"qty", "", false}, {"qty", "5", false}},
+         "10", "5", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

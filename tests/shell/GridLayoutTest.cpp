@@ -342,7 +342,9 @@ TEST_F(GridLayout, TheColumnDialogShowsAndHidesTheGridsColumns)
     w->Button1Click();
     flush();
     EXPECT_FALSE(w);
-    EXPECT_EQ(columnsOf(grid), (QStringList{"kind:100:1", "code:100:1", "amount:100:0", "secret:100:1"}));
+    // "名称", left out of the grid (as a saved layout leaves a field out), shows at the end.
+    EXPECT_EQ(columnsOf(grid), (QStringList{"kind:100:1", "code:100:1", "amount:100:0", "secret:100:1", "name:120:1"}));
+    EXPECT_EQ(grid.columnByField("name")->title(), QStringLiteral("名称"));
     EXPECT_TRUE(messages.shown().isEmpty());
 
     // The definitions themselves are untouched.

@@ -541,6 +541,34 @@ QString TableWriter::refusal(const Statement& st, int code, const QString& error
     return why.isEmpty() ? failureSentence(code, st.text()) : why;
 }
 
+QString TableWriter::rowWords(const Cells& cells) const
+{
+    // The key fields the user knows by a caption; a key the user never sees (a row id)
+    // gives way to the first field that has one.
+    const auto captioned = [this](int i) {
+        const QString label = m_labels.value(i);
+        return !label.isEmpty() && label != m_fields[size_t(i)].name;
+    };
+    std::vector<int> shown;
+    for (int k : m_keys)
+        if (captioned(k))
+            shown.push_back(k);
+    if (shown.empty()) {
+        for (int i = 0; i < int(m_fields.size()) && shown.empty(); ++i)
+            if (writes(i) && captioned(i))
+                shown.push_back(i);
+    }
+    if (shown.empty())
+        shown = m_keys;
+    QStringList words;
+    for (int i : shown) {
+        const QString label = m_labels.value(i);
+        words << (label.isEmpty() ? m_fields[size_t(i)].name : label) + QLatin1Char(' ') +
+                     Field::text(m_fields[size_t(i)], cells[size_t(i)].toVariant());
+    }
+    return words.join(QStringLiteral(", "));
+}
+
 TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Cells& original,
                                        const std::vector<bool>& assigned)
 {
@@ -574,8 +602,13 @@ TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Ce
     const int n = st->run(&error, &code);
     if (n < 0 && m_c.transactionEnded())
         throw m_c.endedError();
+    // A row someone else deleted meanwhile: deleting it too has nothing left to do, and is
+    // done; any other change of it is refused, naming the row so that the user can find it
+    // and drop the change.
+    if (n == 0 && kind == Kind::Delete)
+        return {};
     if (n == 0)
-        return {QStringLiteral("记录已被其他用户修改或删除 (表 %1)").arg(m_table), {}};
+        return {QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)").arg(m_table, rowWords(original)), {}};
     if (n < 0) {
         noteDiagnostic(diagnosticText(error, st->text()));
         const bool deleted = kind == Kind::Delete;

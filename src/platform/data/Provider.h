@@ -121,7 +121,8 @@ public:
     // values as they stand; `original`: the values it was read with, whose key fields pick
     // the record (update, delete); `assigned` (insert): the fields the client wrote, which
     // the insert writes. An update writes the fields whose values differ from `original`,
-    // and nothing when none does. Throws the connection's error when SQLite ended the
+    // and nothing when none does. A delete of a record no longer there is done; an update
+    // of one is refused, naming the record. Throws the connection's error when SQLite ended the
     // transaction (nothing more may be written in it).
     enum class Kind { Insert, Update, Delete };
     struct Outcome {
@@ -132,6 +133,9 @@ public:
 
 private:
     Statement& statement(char kind, const std::vector<int>& fields);
+    // The row as the user knows it: captions and values of its key fields, or of the first
+    // captioned field when the key has no caption.
+    QString rowWords(const Cells& cells) const;
 
     Connection& m_c;
     std::vector<FieldDef> m_fields;

@@ -65,7 +65,7 @@ int runExec(Connection& c, const sql::Translated& t, const QVariantList& binds, 
         throw DbError(QStringLiteral("过程调用不接受绑定值: %1").arg(text));
     if (!execRunner())
         throw DbError(QStringLiteral("未知的过程: %1").arg(t.procName));
-    return execRunner()(c, t.procName, t.args, rows, text);
+    return execRunner()(c, t, rows, text);
 }
 
 DbError refusedBy(const QSqlError& e, const QString& sql)

@@ -4,6 +4,7 @@
 // through the dialect adapter; a procedure call ("exec ...") goes to the runner that
 // the procedures register (setExecRunner), so this layer does not know them.
 #include "platform/db/Errors.h"
+#include "platform/db/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -186,12 +187,11 @@ private:
 using HandleHook = void (*)(Connection&, sqlite3*);
 void addConnectionHook(HandleHook hook);
 
-// Runs a procedure call ("exec name a, b": `name` and `args` as the dialect split them).
+// Runs a procedure call ("exec name a, b": `call` as the dialect read it).
 // With `rows` given it receives the call's last result set as a finished query (`text`,
 // the statement, names it); returns the rows the call wrote. The procedures register
 // the one runner when they are linked; without one a call throws DbError.
-using ExecRunner = int (*)(Connection&, const QString& name, const QStringList& args, QSqlQuery* rows,
-                           const QString& text);
+using ExecRunner = int (*)(Connection&, const sql::Translated& call, QSqlQuery* rows, const QString& text);
 void setExecRunner(ExecRunner runner);
 
 } // namespace zx

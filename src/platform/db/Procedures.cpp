@@ -11,11 +11,13 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sqlite3.h>
@@ -24,10 +26,12 @@ namespace zx::proc {
 
 namespace {
 
+Result callWith(Connection& c, const QString& name, const QVector<sql::CallArg>& args, Args* caller, bool wantRows);
+
 // What Connection runs for "exec name a, b".
-int runExecText(Connection& c, const QString& name, const QStringList& args, QSqlQuery* rows, const QString& text)
+int runExecText(Connection& c, const sql::Translated& call, QSqlQuery* rows, const QString& text)
 {
-    const Result r = callText(c, name, args, rows != nullptr);
+    const Result r = callWith(c, call.procName, call.callArgs, nullptr, rows != nullptr);
     if (rows)
         *rows = resultQuery(c, r, text);
     return r.changes;
@@ -46,6 +50,9 @@ extern "C" void zorix_procedures_linked() {}
 namespace {
 
 const QString kReturn = QStringLiteral("@RETURN_VALUE");
+
+// Calls within calls deeper than this are refused (as the server this stands in for does).
+constexpr int kMaxCallDepth = 32;
 
 // The type's name without a size ("varchar(20)" -> "varchar"); read for every argument of
 // every call, so it copies nothing.
@@ -284,7 +291,7 @@ void runSqlBody(Connection& c, const Definition& def, Result& res, bool wantRows
     for (const BodyStatement& s : *statements) {
         const sql::Translated& t = s.translated;
         if (t.isExec) {
-            const Result inner = callText(c, t.procName, t.args, true);
+            const Result inner = callWith(c, t.procName, t.callArgs, &res.args, true);
             if (inner.hasResultSet) {
                 if (!inner.rows.isEmpty())
                     takeOutputs(res.args, inner.columns, inner.rows.first());
@@ -549,6 +556,13 @@ Result run(Connection& c, const Definition& def, Args args, bool wantRows)
 {
     if (def.isFunction)
         throw DbError(QStringLiteral("%1 是表函数，不能作为过程执行").arg(def.name));
+    // A procedure that calls itself, directly or through others, stops here with a
+    // message instead of running the program out of stack.
+    thread_local int depth = 0;
+    if (depth >= kMaxCallDepth)
+        throw DbError(QStringLiteral("过程 %1 的嵌套调用超过 %2 层").arg(def.name).arg(kMaxCallDepth));
+    ++depth;
+    const auto leave = qScopeGuard([] { --depth; });
     sqlite3* db = c.handle();
     Result res;
     res.args = std::move(args);
@@ -598,24 +612,72 @@ Result call(Connection& c, const Definition& def, const QList<std::pair<QString,
 
 Result callText(Connection& c, const QString& name, const QStringList& args, bool wantRows)
 {
+    QVector<sql::CallArg> values;
+    values.reserve(args.size());
+    for (const QString& v : args)
+        values.append(sql::CallArg{QString(), v, true});
+    return callWith(c, name, values, nullptr, wantRows);
+}
+
+namespace {
+
+// A call's arguments matched to the procedure's inputs: by name where the text names the
+// parameter, the rest in order. A bare "@x" passes the caller's parameter @x, and an
+// output parameter given that way hands its value back to the caller after the call.
+Result callWith(Connection& c, const QString& name, const QVector<sql::CallArg>& args, Args* caller, bool wantRows)
+{
     const std::optional<Definition> def = find(c, name);
     if (!def)
         throw DbError(QStringLiteral("未知的过程: %1").arg(canonicalName(name)));
     Args a(def->params);
-    int k = 0;
-    for (int i = 0; i < a.size(); ++i) {
-        const Param& p = a.params().at(i);
-        if (!p.isInput())
-            continue;
-        if (k < args.size())
-            a.setValue(i, args.at(k++));
-        else if (p.mode == Mode::In && !p.optional)
-            throw DbError(QStringLiteral("过程 %1 缺少参数 %2").arg(def->name, p.name));
+    QVector<bool> given(a.size(), false);
+    QVector<std::pair<int, int>> handBack; // (parameter here, parameter of the caller)
+    const auto valueOf = [&](const sql::CallArg& arg, int target) -> QVariant {
+        if (!arg.isReference())
+            return arg.value;
+        const int k = caller ? caller->indexOf(arg.value) : -1;
+        if (k < 0)
+            throw DbError(QStringLiteral("过程 %1 的参数 %2 取自未定义的变量 %3")
+                              .arg(def->name, a.params().at(target).name, arg.value));
+        if (a.params().at(target).isOutput())
+            handBack.append({target, k});
+        return caller->value(k);
+    };
+    int next = 0;
+    for (const sql::CallArg& arg : args) {
+        int i = -1;
+        if (!arg.name.isEmpty()) {
+            i = a.indexOf(arg.name);
+            if (i < 0 || a.params().at(i).mode == Mode::Return)
+                throw DbError(QStringLiteral("过程 %1 没有参数 %2").arg(def->name, arg.name));
+        } else {
+            while (next < a.size() && (!a.params().at(next).isInput() || given.at(next)))
+                ++next;
+            if (next >= a.size()) {
+                const auto inputs = std::count_if(a.params().begin(), a.params().end(),
+                                                  [](const Param& p) { return p.isInput(); });
+                throw DbError(QStringLiteral("过程 %1 的参数过多: 需要 %2 个, 给了 %3 个")
+                                  .arg(def->name).arg(inputs).arg(args.size()));
+            }
+            i = next;
+        }
+        if (given.at(i))
+            throw DbError(QStringLiteral("过程 %1 的参数 %2 给了两次").arg(def->name, a.params().at(i).name));
+        const QVariant v = valueOf(arg, i);
+        if (a.params().at(i).isInput())
+            a.setValue(i, v);
+        given[i] = true;
     }
-    if (k < args.size())
-        throw DbError(QStringLiteral("过程 %1 的参数过多: 需要 %2 个, 给了 %3 个").arg(def->name).arg(k).arg(args.size()));
-    return run(c, *def, a, wantRows);
+    for (int i = 0; i < a.size(); ++i)
+        if (a.params().at(i).mode == Mode::In && !a.params().at(i).optional && !given.at(i))
+            throw DbError(QStringLiteral("过程 %1 缺少参数 %2").arg(def->name, a.params().at(i).name));
+    Result r = run(c, *def, a, wantRows);
+    for (const auto& [here, there] : handBack)
+        caller->setValue(there, r.args.value(here));
+    return r;
 }
+
+} // namespace
 
 QSqlQuery resultQuery(Connection& c, const Result& r, const QString& text)
 {

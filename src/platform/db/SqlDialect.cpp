@@ -2,7 +2,11 @@
 
 #include "platform/db/Errors.h"
 
+#include <QDate>
+#include <QTime>
+
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -186,14 +190,11 @@ bool allDigits(QStringView v)
     return true;
 }
 
-QString pad2(QStringView v)
-{
-    return v.size() == 1 ? QLatin1Char('0') + v.toString() : v.toString();
-}
-
-// #yyyy-m-d[ h:m[:s]]# -> 'yyyy-mm-dd[ hh:mm:ss]', the form dates are stored in; a time of
-// midnight is dropped so that the literal equals a stored plain date, as in Jet.
-QString dateLiteral(QStringView tok)
+// #yyyy-m-d[ h:m[:s]]#, or Jet's own order #m/d/yyyy[ …]#, -> 'yyyy-mm-dd[ hh:mm:ss]', the
+// form dates are stored in; a time of midnight is dropped so that the literal equals a
+// stored plain date, as in Jet. Empty when the literal is no date: a text compared with
+// dates would match the wrong rows without a word.
+std::optional<QString> dateLiteral(QStringView tok)
 {
     const QStringView in = tok.mid(1, tok.size() - 2).trimmed();
     if (in.isEmpty())
@@ -204,29 +205,36 @@ QString dateLiteral(QStringView tok)
     const QStringView datePart = in.left(sp);
     const QStringView timePart = in.mid(sp).trimmed();
 
-    QString out = QStringLiteral("'");
-    const auto d = datePart.split(datePart.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-'));
-    if (d.size() == 3 && d[0].size() == 4 && allDigits(d[0]) && allDigits(d[1]) && d[1].size() <= 2
-        && allDigits(d[2]) && d[2].size() <= 2) {
-        out += d[0];
-        out += QLatin1Char('-') + pad2(d[1]) + QLatin1Char('-') + pad2(d[2]);
-    } else {
-        out += datePart;
-    }
+    const QChar sep = datePart.contains(QLatin1Char('/')) ? QLatin1Char('/')
+                      : datePart.contains(QLatin1Char('-')) ? QLatin1Char('-')
+                                                           : QLatin1Char('.');
+    const auto d = datePart.split(sep);
+    if (d.size() != 3)
+        return std::nullopt;
+    for (const QStringView& p : d)
+        if (!allDigits(p))
+            return std::nullopt;
+    const bool yearFirst = d[0].size() == 4 && d[1].size() <= 2 && d[2].size() <= 2;
+    const bool yearLast = d[2].size() == 4 && d[0].size() <= 2 && d[1].size() <= 2;
+    if (!yearFirst && !yearLast)
+        return std::nullopt;
+    const QDate date = yearFirst ? QDate(d[0].toInt(), d[1].toInt(), d[2].toInt())
+                                 : QDate(d[2].toInt(), d[0].toInt(), d[1].toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    QString out = QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd"));
     if (!timePart.isEmpty()) {
         const auto t = timePart.split(QLatin1Char(':'));
-        bool plain = (t.size() == 2 || t.size() == 3);
+        if (t.size() != 2 && t.size() != 3)
+            return std::nullopt;
         for (const QStringView& p : t)
-            plain = plain && allDigits(p) && p.size() <= 2;
-        if (plain) {
-            const QString hms = pad2(t[0]) + QLatin1Char(':') + pad2(t[1]) + QLatin1Char(':')
-                                + (t.size() == 3 ? pad2(t[2]) : QStringLiteral("00"));
-            if (hms != QLatin1String("00:00:00"))
-                out += QLatin1Char(' ') + hms;
-        } else {
-            out += QLatin1Char(' ');
-            out += timePart;
-        }
+            if (!allDigits(p) || p.size() > 2)
+                return std::nullopt;
+        const QTime time(t[0].toInt(), t[1].toInt(), t.size() == 3 ? t[2].toInt() : 0);
+        if (!time.isValid())
+            return std::nullopt;
+        if (time != QTime(0, 0))
+            out += QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss"));
     }
     out += QLatin1Char('\'');
     return out;
@@ -414,7 +422,10 @@ void Rewriter::rewrite(qsizetype from, qsizetype to, QString& out, bool statemen
             out += t.mid(1);
             break;
         case Kind::Date:
-            out += dateLiteral(t);
+            if (const std::optional<QString> date = dateLiteral(t))
+                out += *date;
+            else
+                throw DbError(QStringLiteral("%1 不是日期: %2").arg(t.toString(), m_s.toString()), m_s.toString());
             break;
         case Kind::Number:
             out += expectTable ? tableName(i) : t.toString();
@@ -604,40 +615,73 @@ bool readProcName(QStringView s, qsizetype& p, QString& name, bool& hadGroup)
     return !name.isEmpty();
 }
 
-// The arguments of a call: quoted and bare pieces separated by blanks, commas or semicolons.
-QStringList readArgs(QStringView s, qsizetype p)
+// The arguments of a call, separated by commas (or blanks and semicolons, as older
+// texts write them): a quoted text is one argument whatever it holds; "@name=value"
+// passes by name; a bare "@name" is the caller's parameter, not its text; a trailing
+// OUTPUT keyword is dropped.
+QVector<CallArg> readArgs(QStringView s, qsizetype p)
 {
-    QStringList args;
+    QVector<CallArg> args;
     const qsizetype n = s.size();
-    for (;;) {
+    const auto skipSeparators = [&] {
         while (p < n && (isBlank(s[p]) || s[p] == QLatin1Char(',') || s[p] == QLatin1Char(';')))
             ++p;
+    };
+    const auto bareEnd = [&](qsizetype b) {
+        while (b < n && !isBlank(s[b]) && s[b] != QLatin1Char(',') && s[b] != QLatin1Char(';'))
+            ++b;
+        return b;
+    };
+    for (;;) {
+        skipSeparators();
         if (p >= n)
             break;
-        if ((s[p] == QLatin1Char('N') || s[p] == QLatin1Char('n')) && p + 1 < n && s[p + 1] == QLatin1Char('\''))
+        CallArg a;
+        // "@name =" before the value names the parameter it goes to.
+        if (s[p] == QLatin1Char('@')) {
+            qsizetype e = p + 1;
+            while (e < n && isWordChar(s[e]))
+                ++e;
+            qsizetype q = e;
+            while (q < n && isBlank(s[q]))
+                ++q;
+            if (e > p + 1 && q < n && s[q] == QLatin1Char('=')) {
+                a.name = s.mid(p, e - p).toString();
+                p = q + 1;
+                while (p < n && isBlank(s[p]))
+                    ++p;
+            }
+        }
+        if (p < n && (s[p] == QLatin1Char('N') || s[p] == QLatin1Char('n')) && p + 1 < n && s[p + 1] == QLatin1Char('\''))
             ++p;
-        if (s[p] == QLatin1Char('\'')) {
-            QString v;
+        if (p < n && s[p] == QLatin1Char('\'')) {
+            a.quoted = true;
             ++p;
             while (p < n) {
                 if (s[p] == QLatin1Char('\'')) {
                     if (p + 1 < n && s[p + 1] == QLatin1Char('\'')) {
-                        v += QLatin1Char('\'');
+                        a.value += QLatin1Char('\'');
                         p += 2;
                         continue;
                     }
                     ++p;
                     break;
                 }
-                v += s[p++];
+                a.value += s[p++];
             }
-            args << v;
         } else {
             const qsizetype b = p;
-            while (p < n && !isBlank(s[p]) && s[p] != QLatin1Char(',') && s[p] != QLatin1Char(';'))
-                ++p;
-            args << s.mid(b, p - b).toString();
+            p = bareEnd(p);
+            a.value = s.mid(b, p - b).toString();
         }
+        // "@x output": the keyword marks an output, it is no argument of its own.
+        qsizetype q = p;
+        while (q < n && isBlank(s[q]))
+            ++q;
+        const qsizetype e = bareEnd(q);
+        if (q > p && (sameWord(s.mid(q, e - q), "output") || sameWord(s.mid(q, e - q), "out")))
+            p = e;
+        args.append(a);
     }
     return args;
 }
@@ -663,7 +707,9 @@ Translated translate(const QString& text)
             if (readProcName(s, p, name, group)) {
                 r.isExec = true;
                 r.procName = name;
-                r.args = readArgs(s, p);
+                r.callArgs = readArgs(s, p);
+                for (const CallArg& a : r.callArgs)
+                    r.args << a.value;
                 return r;
             }
         }

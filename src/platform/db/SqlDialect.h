@@ -11,16 +11,27 @@
 // Left alone: + between texts (SQLite adds numbers), iif (native), INFORMATION_SCHEMA.
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <vector>
 
 namespace zx::sql {
 
+// One argument of "exec name args".
+struct CallArg {
+    QString name;        // "@a" of "@a=value"; empty for an argument by position
+    QString value;       // quotes removed from a quoted one
+    bool quoted = false; // a quoted text: never a parameter's name
+    // A bare "@name": the calling procedure's parameter of that name.
+    bool isReference() const { return !quoted && value.startsWith(QLatin1Char('@')); }
+};
+
 struct Translated {
     QString sql;          // SQLite text (empty for a procedure call)
     bool isExec = false;  // the text was "exec name args": run the procedure instead
     QString procName;     // without a ";1" suffix, brackets or a "dbo." prefix
-    QStringList args;     // the call's arguments, quotes removed from quoted ones
+    QStringList args;     // the call's argument values, quotes removed from quoted ones
+    QVector<CallArg> callArgs; // the same with their names and quoting
 };
 
 Translated translate(const QString& text);

@@ -336,6 +336,7 @@ void Designer::buildTextRows()
     m_functions->setObjectName(QStringLiteral("functions"));
     addGroupRow(PropertyGroup::Functions, QStringLiteral("函数"), m_functions);
     m_exprError = new QLabel;
+    m_exprError->setObjectName(QStringLiteral("exprError"));
     m_exprError->setWordWrap(true);
     m_exprError->setStyleSheet(QStringLiteral("color: #b00000"));
     addGroupRow(PropertyGroup::Functions, QString(), m_exprError);

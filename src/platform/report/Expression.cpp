@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace zx::report {
@@ -275,15 +276,27 @@ bool isIntegral(const QVariant& v)
     }
 }
 
+// A value that joins as text under '+': anything but a number or a blank.
+bool isText(const QVariant& v)
+{
+    return !v.isNull() && !isNumeric(v);
+}
+
 QVariant arithmetic(QChar op, const QVariant& l, const QVariant& r)
 {
-    if (op == u'+' && !(isNumeric(l) && isNumeric(r)))
+    if (op == u'+' && (isText(l) || isText(r)))
         return plainText(l) + plainText(r);
     if (l.isNull() || r.isNull())
-        return {}; // blank field in a calculation prints blank
+        return {}; // a blank field in a calculation prints blank, whatever the operator
     if (isIntegral(l) && isIntegral(r) && op != u'/') {
         const qlonglong a = l.toLongLong(), b = r.toLongLong();
-        return op == u'+' ? a + b : op == u'-' ? a - b : a * b;
+        qlonglong n = 0;
+        const bool overflow = op == u'+'   ? __builtin_add_overflow(a, b, &n)
+                              : op == u'-' ? __builtin_sub_overflow(a, b, &n)
+                                           : __builtin_mul_overflow(a, b, &n);
+        if (!overflow)
+            return n;
+        // Past the whole numbers' range: computed as a real number instead.
     }
     const double a = l.toDouble(), b = r.toDouble();
     if (op == u'+') return a + b;
@@ -292,6 +305,19 @@ QVariant arithmetic(QChar op, const QVariant& l, const QVariant& r)
     if (b == 0)
         return {};
     return a / b;
+}
+
+ReportError unknownFunction(const QString& name)
+{
+    return ReportError(QStringLiteral("未知的函数: %1").arg(name));
+}
+
+void checkCalls(const Expression::Node& n)
+{
+    if (n.kind == Expression::Node::Call && !FunctionRegistry::instance().find(n.a))
+        throw unknownFunction(n.a);
+    for (const auto& a : n.args)
+        checkCalls(*a);
 }
 
 QVariant eval(const Expression::Node& n, const EvalContext& ctx)
@@ -307,7 +333,7 @@ QVariant eval(const Expression::Node& n, const EvalContext& ctx)
         const QVariant v = eval(*n.args[0], ctx);
         if (v.isNull())
             return {};
-        if (isIntegral(v))
+        if (isIntegral(v) && v.toLongLong() != std::numeric_limits<qlonglong>::min())
             return -v.toLongLong();
         return -v.toDouble();
     }
@@ -316,7 +342,7 @@ QVariant eval(const Expression::Node& n, const EvalContext& ctx)
     case Expression::Node::Call: {
         const ReportFunction* f = FunctionRegistry::instance().find(n.a);
         if (!f)
-            throw ReportError(QStringLiteral("未知的函数: %1").arg(n.a));
+            throw unknownFunction(n.a);
         QVariantList args;
         for (const auto& a : n.args)
             args << eval(*a, ctx);
@@ -349,6 +375,12 @@ Expression Expression::parse(const QString& text)
 QVariant Expression::evaluate(const EvalContext& context) const
 {
     return m_root ? eval(*m_root, context) : QVariant();
+}
+
+void Expression::checkFunctions() const
+{
+    if (m_root)
+        checkCalls(*m_root);
 }
 
 bool Expression::usesVariable(const QString& name) const

@@ -2,7 +2,8 @@
 // Expressions of expression items: literals ('text', 12.5), pipeline fields
 // (DTtable.qty), the page variables (Page, PageCount), calls of registered
 // functions (UPPER(hdtable.amount)), unary minus, + - * / and parentheses.
-// '+' adds two numbers and joins anything else as text.
+// '+' adds two numbers and joins a text with anything as text; a blank operand of a
+// calculation (+ - * / between numbers) makes the result blank.
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +31,10 @@ public:
 
     // Evaluates against `context`; throws ReportError for an unknown function or name.
     QVariant evaluate(const EvalContext& context) const;
+
+    // Throws ReportError "未知的函数: X" for the first call of a function the registry
+    // lacks, so that an expression that cannot run is refused where it is written.
+    void checkFunctions() const;
 
     // True when the text names the variable (any case), e.g. PageCount.
     bool usesVariable(const QString& name) const;

@@ -138,6 +138,35 @@ TEST_F(Provider, ZeroRowsAffectedIsAnErrorAndTheRecordStaysPending)
     EXPECT_EQ(rows(), QStringLiteral("2001:A:kept 2002:A:~"));
 }
 
+// A row another program deleted: the user's delete of it too is done, an edit of it is
+// refused naming the row, and once the user deletes that row as well the save goes on.
+TEST_F(Provider, ARowDeletedElsewhereIsDeletedAlreadyAndAnEditOfItNamesIt)
+{
+    db.conn().exec(QStringLiteral("delete from t_report where reportname in ('A', 'B') and formid=2001"));
+    ds.fieldByName(QStringLiteral("reportname"))->setDisplayLabel(QStringLiteral("报表名称"));
+    ASSERT_TRUE(ds.locate(QStringLiteral("reportname"), QStringLiteral("B")));
+    ds.deleteRecord();
+    ASSERT_TRUE(ds.locate(QStringLiteral("reportname;formid"), QVariantList{QStringLiteral("A"), 2001}));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("lost"));
+    ds.post();
+    ASSERT_TRUE(ds.locate(QStringLiteral("formid"), 2002));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("kept"));
+    ds.post();
+
+    EXPECT_EQ(ds.applyUpdates(-1), 1);
+    ASSERT_EQ(ds.lastErrors().size(), 1u);
+    EXPECT_TRUE(ds.lastErrors()[0].message.contains(QStringLiteral("报表名称 A"))) << ds.lastErrors()[0].message.toStdString();
+    EXPECT_EQ(ds.changeCount(), 1); // the edit of the row that is gone
+
+    ASSERT_TRUE(ds.locate(QStringLiteral("reportname;formid"), QVariantList{QStringLiteral("A"), 2001}));
+    ds.deleteRecord();
+    EXPECT_EQ(ds.applyUpdates(-1), 0);
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(rows(), QStringLiteral("2002:A:kept"));
+}
+
 TEST_F(Provider, MoreErrorsThanAllowedRollsEverythingBack)
 {
     db.conn().exec(QStringLiteral("delete from t_report where reportname = 'B'"));
@@ -146,7 +175,9 @@ TEST_F(Provider, MoreErrorsThanAllowedRollsEverythingBack)
     ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("first"));
     ds.post();
     ASSERT_TRUE(ds.locate(QStringLiteral("reportname"), QStringLiteral("B")));
-    ds.deleteRecord();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("lost"));
+    ds.post();
     EXPECT_EQ(ds.applyUpdates(0), 1);
     EXPECT_EQ(ds.changeCount(), 2);
     EXPECT_EQ(rows(), QStringLiteral("2001:A:a 2002:A:~"));

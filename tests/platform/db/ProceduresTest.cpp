@@ -228,6 +228,87 @@ TEST(Procedures, ABodyRunAgainStartsAfreshFollowsItsTablesAndItsDefinition)
     EXPECT_DOUBLE_EQ(first("Z1"), 16);
 }
 
+// Procedures calling procedures: a caller's parameter passes its value, a quoted text
+// stays one argument whatever it holds, arguments go by name or in order, and an output
+// given as the caller's parameter comes back to it.
+const char* kCallsFixture = R"sql(
+CREATE TABLE seen (who TEXT, v TEXT);
+INSERT INTO _sysprocedure VALUES ('inner_p', 'procedure',
+ 'insert into seen values (''inner'', @name || ''|'' || ifnull(@n, ''-'')); select upper(@name) as r');
+INSERT INTO _sysprocedureparam VALUES
+ ('inner_p', 1, '@name', 'varchar', 40, NULL, NULL, 'IN'),
+ ('inner_p', 2, '@n', 'int', NULL, 10, 0, 'IN'),
+ ('inner_p', 3, '@r', 'varchar', 40, NULL, NULL, 'OUT');
+INSERT INTO _sysprocedure VALUES ('outer_p', 'procedure', 'exec inner_p @name, @n');
+INSERT INTO _sysprocedure VALUES ('named_p', 'procedure', 'exec inner_p @n=@n, @name=@name');
+INSERT INTO _sysprocedure VALUES ('text_p', 'procedure', 'exec inner_p ''@name'', 1');
+INSERT INTO _sysprocedure VALUES ('back_p', 'procedure', 'exec inner_p @name, 0, @r=@r output');
+INSERT INTO _sysprocedureparam
+ SELECT p, 1, '@name', 'varchar', 40, NULL, NULL, 'IN' FROM (SELECT 'outer_p' p UNION SELECT 'named_p'
+   UNION SELECT 'text_p' UNION SELECT 'back_p');
+INSERT INTO _sysprocedureparam
+ SELECT p, 2, '@n', 'int', NULL, 10, 0, 'IN' FROM (SELECT 'outer_p' p UNION SELECT 'named_p');
+INSERT INTO _sysprocedureparam VALUES ('back_p', 2, '@r', 'varchar', 40, NULL, NULL, 'OUT');
+INSERT INTO _sysprocedure VALUES ('loop_p', 'procedure', 'insert into seen values (''loop'', @n); exec loop_p @n');
+INSERT INTO _sysprocedureparam VALUES ('loop_p', 1, '@n', 'int', NULL, 10, 0, 'IN');
+INSERT INTO _sysprocedure VALUES ('ping_p', 'procedure', 'insert into seen values (''ping'', 1); exec pong_p');
+INSERT INTO _sysprocedure VALUES ('pong_p', 'procedure', 'insert into seen values (''pong'', 1); exec ping_p');
+)sql";
+
+TEST(Procedures, ANestedCallPassesTheCallersValuesAndQuotedTextsWhole)
+{
+    test::TestDb db;
+    db.run(QString::fromUtf8(kCallsFixture));
+    Connection& c = db.conn();
+    const auto lastSeen = [&c] {
+        return c.scalar(QStringLiteral("select v from seen where rowid=(select max(rowid) from seen)")).toString();
+    };
+    struct Case {
+        const char* call;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"exec outer_p 'Zhang', 3", "Zhang|3"},
+        {"exec outer_p @name='Zhang', @n=4", "Zhang|4"},
+        {"exec named_p 'Li Si', 5", "Li Si|5"},
+        {"exec text_p 'Zhang'", "@name|1"},
+        {"exec inner_p @name='hello world', 2", "hello world|2"},
+        {"exec inner_p @n=7, @name='a, b'", "a, b|7"},
+        {"exec inner_p 'x y' 8", "x y|8"},
+    };
+    for (const Case& k : cases) {
+        c.exec(QString::fromUtf8(k.call));
+        EXPECT_EQ(lastSeen(), QString::fromUtf8(k.seen)) << k.call;
+    }
+    const proc::Result r = proc::call(c, QStringLiteral("back_p"), {{QStringLiteral("@name"), QStringLiteral("wang")}});
+    EXPECT_EQ(r.args.value(QStringLiteral("@r")).toString(), QStringLiteral("WANG"));
+
+    // A parameter no caller has, a name the procedure lacks, one given twice: refused.
+    for (const char* text : {"exec inner_p @name", "exec inner_p @nosuch='x'", "exec inner_p 'a', @name='b'"})
+        EXPECT_THROW(c.exec(QString::fromLatin1(text)), DbError) << text;
+}
+
+TEST(Procedures, ACallThatNeverEndsIsRefusedByNameAndWritesNothing)
+{
+    test::TestDb db;
+    db.run(QString::fromUtf8(kCallsFixture));
+    Connection& c = db.conn();
+    for (const char* text : {"exec loop_p 1", "exec ping_p"}) {
+        try {
+            c.exec(QString::fromLatin1(text));
+            ADD_FAILURE() << text << " ran";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("嵌套调用")) && e.message().contains(QStringLiteral("_p")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from seen")).toInt(), 0) << text;
+        EXPECT_FALSE(c.inTransaction());
+    }
+    // A call well inside the limit still runs.
+    c.exec(QStringLiteral("exec outer_p 'ok', 1"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from seen")).toInt(), 1);
+}
+
 TEST(TableFunctions, DefinedFunctionRunsInFromThroughQSqlQuery)
 {
     test::TestDb db;

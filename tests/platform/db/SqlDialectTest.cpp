@@ -35,7 +35,21 @@ TEST(SqlDialect, DateLiterals)
         {"values (#2024-05-01 00:00:00#)", "values ('2024-05-01')"},
         {"update t set d=## where k=1", "update t set d=NULL where k=1"},
         {"select '#2024-05-01#', \"#1#\" from t", "select '#2024-05-01#', \"#1#\" from t"},
+        // Jet's own order, month first.
+        {"d >= #1/5/2024# and d < #12/31/2024 8:30#", "d >= '2024-01-05' and d < '2024-12-31 08:30:00'"},
+        {"d = #1-5-2024#", "d = '2024-01-05'"},
     });
+    // A literal that is no date is refused, naming the statement, not compared as text.
+    for (const char* in : {"select * from t where d >= #13/5/2024#", "select * from t where d = #2024-02-30#",
+                           "select * from t where d = #5/2024#", "select * from t where d = #1/5/24#",
+                           "select * from t where d = #2024-05-01 25:00#"}) {
+        try {
+            sql::translate(QString::fromUtf8(in));
+            ADD_FAILURE() << in << " translated";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(in))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(SqlDialect, NowAndGetdate)
@@ -127,6 +141,8 @@ TEST(SqlDialect, ProcedureCalls)
         {"exec dbo.p N'名' ", "p", {"名"}},
         {"GetXXXX;1", "GetXXXX", {}},
         {"  sp_newdoccode;1 ", "sp_newdoccode", {}},
+        {"exec p @a='hello world', 2", "p", {"hello world", "2"}},
+        {"exec p @a = N'x, y' ,@b=@c output", "p", {"x, y", "@c"}},
     };
     for (const ExecCase& c : cases) {
         const sql::Translated t = sql::translate(QString::fromUtf8(c.in));
@@ -155,6 +171,7 @@ TEST(SqlDialect, TranslatedTextsRunOnSqlite)
     };
     const Run runs[] = {
         {"select count(*) from t with (nolock) where d between #2024-05-01# and # 2024-05-31  #", 2},
+        {"select count(*) from t where d >= #5/2/2024#", 2},
         {"select isnull(name,'-') from t where k=2", QStringLiteral("-")},
         {"select count(*) from t where isnull(name)", 1},
         {"select iif(isnull(name),0,len(name)) from t where k=1", 6},

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,6 +152,15 @@ TEST(ReportDesigner, BuildsATemplateThroughTheEditorsAndSavesIt)
     EXPECT_FALSE(d.isSaved());
     QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(expr->expression, QStringLiteral("'P' + PageCount + "));
+    // A function the report language lacks would fail only when printing: it is named as
+    // it is typed, and the template is not saved.
+    auto* fault = qobject_cast<QLabel*>(d.editor(QStringLiteral("exprError")));
+    text->setText(QStringLiteral("Sum(DTtable.totalmoney)"));
+    emit text->textEdited(text->text());
+    ASSERT_NE(fault, nullptr);
+    EXPECT_EQ(fault->text(), QStringLiteral("未知的函数: Sum"));
+    EXPECT_FALSE(d.save());
+    EXPECT_EQ(saved.count(), 0);
     text->setText(QStringLiteral("'共' + PageCount + '页'"));
     emit text->textEdited(text->text());
 

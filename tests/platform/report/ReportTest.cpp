@@ -464,6 +464,43 @@ TEST(ReportPipelines, ClientDataSetPipelineReadsViewCursorAndLabels)
 
 // Nesting deep enough to exhaust the stack is refused with a message naming the text; a
 // stored template with such an item fails its preview instead of ending the program.
+// A blank operand makes a calculation blank whatever the operator; a number comes out as
+// a number, printed through the item's mask; whole numbers past their range do not wrap.
+TEST(ReportExpression, ABlankOperandIsOneRuleAndANumberKeepsItsMask)
+{
+    PipelineSet pipes;
+    pipes.add(std::make_shared<MemoryPipeline>(
+        QStringLiteral("hdtable"),
+        QStringList{QStringLiteral("amount"), QStringLiteral("latefee"), QStringLiteral("fee"), QStringLiteral("big")},
+        QList<QVariantList>{{120.5, QVariant(), 20, qlonglong(1) << 62}}));
+    struct Case {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"hdtable.amount + hdtable.latefee", ""},
+        {"hdtable.amount - hdtable.latefee", ""},
+        {"hdtable.amount * hdtable.latefee", ""},
+        {"hdtable.amount / hdtable.latefee", ""},
+        {"hdtable.latefee + hdtable.amount", ""},
+        {"hdtable.amount + hdtable.fee", "140.50"},
+        {"hdtable.big + hdtable.big", "9,223,372,036,854,780,000.00"},
+        {"0 - hdtable.big - hdtable.big - 1", "-9,223,372,036,854,780,000.00"},
+        {"hdtable.big * 4", "18,446,744,073,709,600,000.00"},
+    };
+    Report r;
+    Band& title = r.ensureBand(BandType::Title, 100);
+    for (const Case& c : cases)
+        title.addItem(std::make_unique<ExpressionItem>(QString::fromUtf8(c.expression)))->displayFormat =
+            QStringLiteral("#,##0.00");
+    // Text joins as before, a blank joined as nothing.
+    title.addItem(std::make_unique<ExpressionItem>(QStringLiteral("'滞纳金:' + hdtable.latefee")));
+    const QStringList texts = prerender(r, pipes).pages[0].texts();
+    ASSERT_EQ(texts.size(), int(std::size(cases)) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(texts[int(i)], QString::fromUtf8(cases[i].expected)) << cases[i].expression;
+    EXPECT_EQ(texts.last(), QStringLiteral("滞纳金:"));
+}
+
 TEST(ReportExpression, DeepNestingIsRefusedNamingTheText)
 {
     const QString deep[] = {

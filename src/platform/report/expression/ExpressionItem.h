@@ -27,7 +27,7 @@ public:
     }
     ItemProperties properties() const override { return {.text = expression}; }
     void setProperties(const ItemProperties& p) override { expression = p.text; }
-    void validate() const override { parsed(); }
+    void validate() const override { parsed().checkFunctions(); }
     bool usesPageCount() const override;
 
     // The parsed expression; throws ReportError when the text does not parse.
