@@ -63,6 +63,10 @@ Tprintformat::Tprintformat(const QString& connectionName, QWidget* parent)
 
 Tprintformat::~Tprintformat()
 {
+    // A name still being typed is ended while the dialog whose check it passes stands,
+    // not when the widgets go after it.
+    delete dbg1;
+    dbg1 = nullptr;
     // The pipelines read the caller's datasets and ours: let go of them first.
     m_pipelines.clear();
 }

@@ -367,6 +367,21 @@ TEST_F(PrintFormat, TheButtonsKeysAddARowAndSaveWithoutRenamingTheChosenReport)
     delete w;
 }
 
+// The dialog freed while a report's name is being typed: the name's check is not run on
+// a dialog that is going away (the sanitizers report a call on a half-destroyed one).
+TEST_F(PrintFormat, FreedWhileANameIsTypedItSavesNothing)
+{
+    QPointer<Tprintformat> w = open();
+    w->show();
+    test::activate(w);
+    select(*w, "收据");
+    w->dbg1->setCurrentIndex(w->dbg1->model()->index(w->client_hdtable->currentRow(), 0));
+    test::giveKeyboard(w->dbg1);
+    test::type(w->dbg1, QStringLiteral("ZZ"));
+    delete w;
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
+}
+
 TEST_F(PrintFormat, DataLinksBindTheFirstTenRowsAndNarrowTheFirstTwoToTheDocument)
 {
     db.run(QStringLiteral(
