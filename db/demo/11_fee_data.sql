@@ -35,11 +35,11 @@ FROM m, y;
 INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno,
                          payway, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
                          postname, postdate, CT)
-SELECT 'SF00000001', 2001, d1, 1, p, p, 'K0001', '王建国', '1栋1单元101', '现金', 213.10, NULL,
+SELECT 'SF00000001', 2001, d1, 1, p, p, 'K0001', '王建国', '101', '现金', 213.10, NULL,
        '管理员', d1 || ' 09:30:00', '管理员', d1 || ' 09:30:00', '管理员', d1 || ' 09:35:00', 2
 FROM (SELECT date('now', 'localtime', 'start of month') AS d1, strftime('%Y-%m', 'now', 'localtime') AS p)
 UNION ALL
-SELECT 'SF00000002', 2001, d2, 0, p, p, 'K0003', '张伟', '2栋2单元501', '微信', 288.24, '车位号B-12',
+SELECT 'SF00000002', 2001, d2, 0, p, p, 'K0003', '张伟', '501', '微信', 288.24, '车位号B-12',
        '管理员', d2 || ' 14:10:00', '管理员', d2 || ' 14:10:00', NULL, NULL, 2
 FROM (SELECT date('now', 'localtime') AS d2, strftime('%Y-%m', 'now', 'localtime') AS p);
 

@@ -12,7 +12,7 @@ INSERT INTO _sysuser (usercode, psword, username) VALUES
 --   10 parameter panel + grid  20 master-detail tree    30 category master-detail
 --   9/15/17 document lists (documents 5, 8, 16)         18 report functions
 --   38 summary report          6  query list            22 operation  24 stored file
--- Form types 6 and 38 open from the menu-id box only; the tree leaves them closed.
+-- The tree names an entry by its menuid, the number the menu-id box takes.
 INSERT INTO _sysmenu (rowid, menuid, menuname, formid, formtype, parentmenu, treecontrol, actived) VALUES
   ('000010', '01',   '基础资料',     NULL, 0,  NULL,     '000010',       1),
   ('000011', '1001', '费用项目',     1001, 1,  '000010', '000010000011', 1),

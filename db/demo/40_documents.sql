@@ -13,7 +13,7 @@ INSERT INTO _sysmasterdetail (formid, MasterSumFields, DetailSumFields, detailFo
 VALUES (2001, 'totalmoney', 'totalmoney', 0), (2003, 'totalmoney', 'totalmoney', 0);
 
 -- Header fields (headflag 0) on a grid of rows and columns, every control type among
--- them: 0 label only, 1 edit, 2 pick list, 3 lookup, 5 date, 6 check box, 7 text popup.
+-- them: 1 edit, 2 pick list, 3 lookup, 5 date, 6 check box, 7 text popup.
 -- The customer is looked up in the customer list (form 1002), which also fills the name
 -- and the room; a changed customer clears them. Detail fields (headflag 1): the fee item
 -- is looked up in the fee items (form 1001); the amount is price times quantity rounded
@@ -27,7 +27,7 @@ INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, Con
 VALUES
   (2001, 'doccode', '单据号', 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 90, NULL, 0, NULL, 1, 'varchar'),
   (2001, 'docdate', '收费日期', 0, 2, 1, 5, 1, 2, 1, 0, 0, 1, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 5, 80, NULL, 0, NULL, 1, 'datetime'),
-  (2001, 'periodid', '会计期间', 0, 3, 1, 0, 1, 3, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, NULL, 1, 'varchar'),
+  (2001, 'periodid', '会计期间', 0, 3, 1, 1, 1, 3, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, NULL, 1, 'varchar'),
   (2001, 'cltcode', '客户编码', 0, 4, 1, 3, 2, 1, 1, 0, 0, 1, '1002', 1, 'cltcode;cltname;roomno',
    'cltcode;cltname;roomno', 'cltname;roomno', 0, NULL, 1, 3, 70, NULL, 0, NULL, 1, 'varchar'),
   (2001, 'cltname', '客户名称', 0, 5, 1, 1, 2, 2, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 80, NULL, 0, NULL, 1, 'varchar'),

@@ -44,7 +44,7 @@ INSERT INTO gfield (formid, fieldid, fieldname, headflag, statisid, visible, Con
 VALUES
   (2005, 'doccode', '单据号', 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 90, NULL, 0, NULL, 1, 'varchar'),
   (2005, 'docdate', '抄表日期', 0, 2, 1, 5, 1, 2, 1, 0, 0, 1, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 5, 80, NULL, 0, NULL, 1, 'datetime'),
-  (2005, 'periodid', '会计期间', 0, 3, 1, 0, 1, 3, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, NULL, 1, 'varchar'),
+  (2005, 'periodid', '会计期间', 0, 3, 1, 1, 1, 3, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, NULL, 1, 'varchar'),
   (2005, 'companyid', '公司', 0, 4, 1, 1, 2, 1, 1, 0, 1, 1, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 40, NULL, 0, '01', 1, 'varchar'),
   (2005, 'building', '楼栋', 0, 5, 1, 2, 2, 2, 1, 0, 0, 1, '104', 0, NULL, NULL, NULL, 0, NULL, 1, 2, 60, NULL, 0, NULL, 1, 'varchar'),
   (2005, 'reader', '抄表员', 0, 6, 1, 1, 2, 3, 1, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, '@user', 1, 'varchar'),
@@ -73,7 +73,7 @@ VALUES
 
   (2007, 'doccode', '收据号', 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 90, NULL, 0, NULL, 1, 'varchar'),
   (2007, 'docdate', '收款日期', 0, 2, 1, 5, 1, 2, 1, 0, 0, 1, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 5, 80, NULL, 0, NULL, 1, 'datetime'),
-  (2007, 'periodid', '会计期间', 0, 3, 1, 0, 1, 3, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, NULL, 1, 'varchar'),
+  (2007, 'periodid', '会计期间', 0, 3, 1, 1, 1, 3, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 60, NULL, 0, NULL, 1, 'varchar'),
   (2007, 'cltcode', '客户编码', 0, 4, 1, 3, 2, 1, 1, 0, 0, 1, '1002', 1, 'cltcode;cltname;roomno',
    'cltcode;cltname;roomno', 'cltname;roomno', 0, NULL, 1, 3, 70, NULL, 0, NULL, 1, 'varchar'),
   (2007, 'cltname', '客户名称', 0, 5, 1, 1, 2, 2, 1, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 80, NULL, 0, NULL, 1, 'varchar'),

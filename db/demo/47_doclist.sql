@@ -13,13 +13,13 @@ SELECT 'SF0000000' || n, 2001, d, s, substr(d, 1, 7), substr(d, 1, 7), c, nm, ro
        '管理员', d || ' 10:00:00', '管理员', d || ' 10:00:00',
        CASE WHEN s > 0 THEN '管理员' END, CASE WHEN s > 0 THEN d || ' 10:05:00' END, 2
 FROM (SELECT 3 AS n, date('now', 'localtime', '-40 days') AS d, 0 AS s, 'K0002' AS c, '李秀英' AS nm,
-             '1栋1单元202' AS room, '现金' AS pay, 161.10 AS amt
-      UNION ALL SELECT 4, date('now', 'localtime', '-3 days'), 1, 'K0001', '王建国', '1栋1单元101', '微信', 150.00
-      UNION ALL SELECT 5, date('now', 'localtime', '-5 days'), 2, 'K0003', '张伟', '2栋2单元501', '现金', 42.00
-      UNION ALL SELECT 6, date('now', 'localtime', '-20 days'), 1, 'K0002', '李秀英', '1栋1单元202', '微信', 10.00);
+             '202' AS room, '现金' AS pay, 202.14 AS amt
+      UNION ALL SELECT 4, date('now', 'localtime', '-3 days'), 1, 'K0001', '王建国', '101', '微信', 150.00
+      UNION ALL SELECT 5, date('now', 'localtime', '-5 days'), 2, 'K0003', '张伟', '501', '现金', 42.00
+      UNION ALL SELECT 6, date('now', 'localtime', '-20 days'), 1, 'K0002', '李秀英', '202', '微信', 10.00);
 
 INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
-  ('000306', 'SF00000003', 1, 'F01', '物业管理费', '平方米', 1.80, 89.50, 161.10, NULL),
+  ('000306', 'SF00000003', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
   ('000307', 'SF00000004', 1, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
   ('000308', 'SF00000005', 1, 'F02', '水费', '吨', 3.50, 12, 42.00, NULL),
   ('000309', 'SF00000006', 1, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL);

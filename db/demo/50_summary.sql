@@ -28,13 +28,13 @@ INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid,
 SELECT code, 2001, d, 1, strftime('%Y-%m', d), strftime('%Y-%m', d), clt, name, room, '现金', total, NULL,
        '管理员', d || ' 10:00:00', '管理员', d || ' 10:00:00', '管理员', d || ' 10:05:00', 2
 FROM (SELECT 'SF00000091' AS code, date('now', 'localtime', 'start of month', '-2 months', '+4 days') AS d,
-             'K0002' AS clt, '李秀英' AS name, '1栋1单元202' AS room, 202.14 AS total
+             'K0002' AS clt, '李秀英' AS name, '202' AS room, 202.14 AS total
       UNION ALL SELECT 'SF00000092', date('now', 'localtime', 'start of month', '-2 months', '+6 days'),
-             'K0004', '刘芳', '3栋1单元1203', 393.00
+             'K0004', '刘芳', '1203', 393.00
       UNION ALL SELECT 'SF00000093', date('now', 'localtime', 'start of month', '-1 months', '+3 days'),
-             'K0002', '李秀英', '1栋1单元202', 202.14
+             'K0002', '李秀英', '202', 202.14
       UNION ALL SELECT 'SF00000094', date('now', 'localtime', 'start of month', '-1 months', '+8 days'),
-             'K0005', '陈静', '3栋2单元803', 177.48);
+             'K0005', '陈静', '803', 177.48);
 
 INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
   ('000391', 'SF00000091', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),

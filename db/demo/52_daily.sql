@@ -147,8 +147,8 @@ INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid,
 SELECT code, 2001, d, 1, strftime('%Y-%m', d), strftime('%Y-%m', d), clt, name, room, pay, total, NULL,
        '管理员', d || t, '管理员', d || t, '管理员', d || t, 2
 FROM (SELECT 'SF00000007' AS code, date('now', 'localtime') AS d, ' 09:15:00' AS t, 'K0004' AS clt, '刘芳' AS name,
-             '3栋1单元1203' AS room, '现金' AS pay, 393.00 AS total
-      UNION ALL SELECT 'SF00000008', date('now', 'localtime'), ' 10:40:00', 'K0005', '陈静', '3栋2单元803', '支付宝',
+             '1203' AS room, '现金' AS pay, 393.00 AS total
+      UNION ALL SELECT 'SF00000008', date('now', 'localtime'), ' 10:40:00', 'K0005', '陈静', '803', '支付宝',
              187.48);
 
 INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES

@@ -49,7 +49,9 @@ void registerProgramForms()
         {2, make<Ttype02>, {.openedBy = Both, .shownBy = Both, .idBoxHidesReturn = true}},
         {3, make<Ttype03>, {.openedBy = Both, .shownBy = Both, .idBoxHidesReturn = true}},
         {5, make<Ttype05>, {}},
-        {6, make<Ttype06>, {.openedBy = Box, .shownBy = Box}},
+        // The query list and the summary open from the tree as well: a clerk who
+        // double-clicks an entry gets its window, whichever menu it is in.
+        {6, make<Ttype06>, {.openedBy = Both, .shownBy = Both}},
         {8, make<Ttype08>, {}},
         // The document list serves three list types; ListType says which documents it opens.
         {9, make<Ttype09>, {.openedBy = Both, .shownBy = Both, .documentList = true}},
@@ -62,7 +64,7 @@ void registerProgramForms()
         {22, make<Ttype22>, {.openedBy = Both, .shownBy = Both}},
         {24, make<Ttype24>, {.openedBy = Both, .shownBy = Both, .formTypeBy = Box}},
         {30, make<Ttype30>, {.openedBy = Both, .shownBy = Box}},
-        {38, make<Ttype38>, {.openedBy = Box, .shownBy = Box}},
+        {38, make<Ttype38>, {.openedBy = Both, .shownBy = Both}},
     };
     for (const FormTypeRow& row : rows)
         registerForm(row.formType, row.creator, row.rule);

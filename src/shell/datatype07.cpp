@@ -5,6 +5,7 @@
 #include "shell/main_util.h"
 #include "ui_datatype07.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 
 Tdata07::Tdata07(QWidget* parent) : QDialog(parent), ui(new Ui::Tdata07)
@@ -18,6 +19,24 @@ Tdata07::Tdata07(QWidget* parent) : QDialog(parent), ui(new Ui::Tdata07)
     move(372, 351);
     connect(Button1, &QPushButton::clicked, this, [this] { zx::guard(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &Tdata07::Button2Click);
+    // As in every other window, Tab moves on (the box is set so in its layout) and
+    // ctrl+Enter confirms; Enter alone starts a new line of the text.
+    DBEditEh1->installEventFilter(this);
+}
+
+bool Tdata07::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBEditEh1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            key->accept();
+            if (event->type() == QEvent::KeyPress)
+                Button1->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 Tdata07::~Tdata07()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -64,9 +65,15 @@ QString sheetTitle(const zx::GridColumn& column)
     return column.titleParts().join(u' ');
 }
 
-// A date-time at midnight is a plain date, as the grid shows it.
+// A date-time at midnight is a plain date, as the grid shows it. A number keeps the 15
+// digits a double holds exactly: a sum's binary remainder (478.15000000000003) is not
+// the figure the grid shows.
 QVariant cellValue(const QVariant& v)
 {
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 15).toDouble() : d;
+    }
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
         if (dt.isValid() && dt.time() == QTime(0, 0))

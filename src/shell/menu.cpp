@@ -47,7 +47,11 @@ bool TMENUFORM::eventFilter(QObject* watched, QEvent* event)
 
 QTreeWidgetItem* TMENUFORM::AddNode(zx::PathTree* tree, QTreeWidgetItem* parent, const zx::MenuRow& row)
 {
-    return tree->addNode(parent, row.formid.toString() + QLatin1Char(' ') + row.menuname, row.treecontrol);
+    // An entry is named by its menu id, the number the menu-id box takes (and the guide
+    // names), not by its form id; a folder by its name after a blank.
+    const bool entry = row.formIdValue() > 0 && row.formTypeValue() > 0;
+    const QString number = entry && !row.menuid.trimmed().isEmpty() ? row.menuid.trimmed() : row.formid.toString();
+    return tree->addNode(parent, number + QLatin1Char(' ') + row.menuname, row.treecontrol);
 }
 
 QTreeWidgetItem* TMENUFORM::SearchNode(zx::PathTree* tree, const QString& path) const

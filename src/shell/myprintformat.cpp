@@ -13,9 +13,11 @@
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
+#include "platform/widgets/Shortcut.h"
 #include "shell/FormFactory.h"
 #include "shell/main.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,6 +63,10 @@ Tprintformat::Tprintformat(const QString& connectionName, QWidget* parent)
 
 Tprintformat::~Tprintformat()
 {
+    // A name still being typed is ended while the dialog whose check it passes stands,
+    // not when the widgets go after it.
+    delete dbg1;
+    dbg1 = nullptr;
     // The pipelines read the caller's datasets and ours: let go of them first.
     m_pipelines.clear();
 }
@@ -152,6 +158,31 @@ void Tprintformat::buildUi()
     wire(BT_link, &Tprintformat::BT_linkClick);
     wire(BT_design, &Tprintformat::BT_designClick);
     // "权限" has no action.
+    claimButtonKeys();
+}
+
+void Tprintformat::claimButtonKeys()
+{
+    // The buttons take the keys the windows' buttons take (ctrl+I 增加, ctrl+S 保存, ...),
+    // so that such a key adds a row rather than reaching the grid as typing; ctrl+D
+    // deletes, as in the windows.
+    QList<zx::ButtonKeys> table = zx::buttonKeyTable();
+    table.append({"BT_Del", {Qt::CTRL | Qt::Key_D}});
+    for (const zx::ButtonKeys& k : table) {
+        auto* b = findChild<QToolButton*>(QString::fromLatin1(k.button));
+        if (!b)
+            continue;
+        auto* a = new QAction(b->text(), this);
+        a->setObjectName(QStringLiteral("key_") + b->objectName());
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcuts(k.keys);
+        addAction(a);
+        b->setToolTip(a->shortcut().toString(QKeySequence::NativeText));
+        connect(a, &QAction::triggered, b, [this, b] {
+            if (b->isVisibleTo(this) && b->isEnabled())
+                b->click();
+        });
+    }
 }
 
 // ---------------------------------------------------------------- init
@@ -263,6 +294,8 @@ void Tprintformat::client_hdtableAfterInsert()
 
 void Tprintformat::BT_ADDClick()
 {
+    if (!dbg1->commitEdit())
+        return;
     client_hdtable->append();
     // The name is typed next: the keys go into the new row's name cell.
     dbg1->editNewRow();

@@ -123,6 +123,7 @@ public slots:
 private:
     void buildUi();
     QToolButton* addButton(const char* name, const QString& caption, int image);
+    void claimButtonKeys();
     void client_hdtableAfterInsert();
     // Titles, order and formats of the form's fields for a report made for the user.
     void presentFields(const QString& pipelineName, int headFlag);

@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/widgets/Messages.h"
 #include "shell/datatype07.h"
+#include "support/Keyboard.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +56,28 @@ TEST_F(TextEntry, AnEditableCallerGetsTheEditedTextAndStaysInEdit)
     EXPECT_EQ(data.fieldByName("memo")->asString(), "new text");
     flush();
     EXPECT_TRUE(w.isNull());
+}
+
+// The keys of every other window: Tab moves to the next control (no tab character in the
+// text), ctrl+Enter confirms; Enter alone still starts a new line.
+TEST_F(TextEntry, TabMovesOnAndCtrlEnterConfirms)
+{
+    QPointer<Tdata07> w = open(1);
+    zx::test::giveKeyboard(w->DBEditEh1);
+    w->DBEditEh1->selectAll();
+    zx::test::type(w->DBEditEh1, "a");
+    zx::test::press(w->DBEditEh1, Qt::Key_Tab);
+    EXPECT_EQ(w->DBEditEh1->toPlainText(), "a");
+    EXPECT_EQ(w->focusWidget(), w->Button1);
+
+    zx::test::giveKeyboard(w->DBEditEh1);
+    w->DBEditEh1->moveCursor(QTextCursor::End);
+    zx::test::press(w->DBEditEh1, Qt::Key_Return);
+    zx::test::type(w->DBEditEh1, "bc");
+    zx::test::press(w->DBEditEh1, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(data.fieldByName("memo")->asString(), "a\nbc");
+    flush();
+    EXPECT_TRUE(w.isNull()) << "confirmed, the window closes";
 }
 
 TEST_F(TextEntry, AReadOnlyCallerSeesTheTextButNothingChanges)

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace zx;
@@ -175,6 +176,22 @@ TEST_F(ExcelOut, WritesTheGridsViewOnly)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(1).toArray().at(0), text("A-01"));
     EXPECT_EQ(rows.at(2).toArray().at(0), text("A-03"));
+}
+
+// A sum that a double cannot hold exactly (a cross table's cell) is written as the grid
+// shows it, not with its binary remainder.
+TEST_F(ExcelOut, ANumberIsWrittenWithoutItsBinaryRemainder)
+{
+    ds.first();
+    ds.edit();
+    ds.fieldByName("amount")->setAsFloat(std::nextafter(478.15, 1000.0));
+    ds.post();
+    ASSERT_NE(ds.fieldByName("amount")->asFloat(), 478.15);
+    chosen = dir.filePath("sums.xls");
+    main->excleOUT(&grid, "3007", "收费汇总");
+    const QJsonArray rows = readSheet(chosen).value("rows").toArray();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.at(1).toArray().at(2), number(478.15));
 }
 
 TEST_F(ExcelOut, AddsTheExtensionUnlessTheNameEndsInXls)

@@ -14,6 +14,7 @@
 #include "shell/myRap.h"
 #include "shell/myprintformat.h"
 #include "support/PdfJobs.h"
+#include "support/Keyboard.h"
 #include "support/PdfReadBack.h"
 #include "support/TestDb.h"
 
@@ -346,6 +347,39 @@ TEST_F(PrintFormat, TheNameTypedRightAfterAddIsTheNewReportsName)
     EXPECT_TRUE(stored().contains(QStringLiteral("月报:0")) || stored().contains(QStringLiteral("月报:")))
         << stored().join(' ').toStdString();
     delete w;
+}
+
+// The clerk has clicked a report's name, then keys as in the windows: ctrl+I adds a row that
+// takes the typed name, ctrl+S saves it; the report whose name was chosen keeps its name.
+TEST_F(PrintFormat, TheButtonsKeysAddARowAndSaveWithoutRenamingTheChosenReport)
+{
+    QPointer<Tprintformat> w = open();
+    w->show();
+    test::activate(w);
+    select(*w, "收费单");
+    w->dbg1->setCurrentIndex(w->dbg1->model()->index(w->client_hdtable->currentRow(), 0));
+    test::giveKeyboard(w->dbg1);
+    test::press(w->dbg1, Qt::Key_I, Qt::ControlModifier);
+    test::type(w->dbg1, QStringLiteral("ZZ"));
+    test::press(w->dbg1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(stored(), QStringList({"ZZ:0", "收据:0", "收费单:1", "旧报表:0"}));
+    delete w;
+}
+
+// The dialog freed while a report's name is being typed: the name's check is not run on
+// a dialog that is going away (the sanitizers report a call on a half-destroyed one).
+TEST_F(PrintFormat, FreedWhileANameIsTypedItSavesNothing)
+{
+    QPointer<Tprintformat> w = open();
+    w->show();
+    test::activate(w);
+    select(*w, "收据");
+    w->dbg1->setCurrentIndex(w->dbg1->model()->index(w->client_hdtable->currentRow(), 0));
+    test::giveKeyboard(w->dbg1);
+    test::type(w->dbg1, QStringLiteral("ZZ"));
+    delete w;
+    EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
 }
 
 TEST_F(PrintFormat, DataLinksBindTheFirstTenRowsAndNarrowTheFirstTwoToTheDocument)

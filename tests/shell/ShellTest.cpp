@@ -159,8 +159,9 @@ TEST_F(Shell, TheMenuTreeFollowsTheTreePaths)
          "('000006', '99', '孤儿', 9, 1, '000077000006', 1),"
          "('000007', '13', '楼盘', 1003, 2, '000001000003000007', 1)");
     signIn();
-    EXPECT_EQ(treeTexts(), (QStringList{" 基础资料", "  1001 费用项目", "    1003 楼盘", "  1002 客户资料",
-                                        " 收费管理", "  2001 收费登记", "9 孤儿"}));
+    // An entry is named by its menu id, as the menu-id box takes it; a folder by its name.
+    EXPECT_EQ(treeTexts(), (QStringList{" 基础资料", "  11 费用项目", "    13 楼盘", "  12 客户资料",
+                                        " 收费管理", "  21 收费登记", "99 孤儿"}));
     // The first node is selected and the menu positioned on its row.
     EXPECT_EQ(MENUFORM->TreeView1->currentItem(), MENUFORM->TreeView1->topLevelItem(0));
     EXPECT_EQ(MENUFORM->sysmenu.at(MENUFORM->currentRow()).menuname, "基础资料");
@@ -174,7 +175,7 @@ TEST_F(Shell, RowsSharingATreePathAttachChildrenToTheLaterNode)
          "('000004', 'D', '丁', 4, 1, '000001000004', 1)");
     signIn();
     // '000002' is no top row (rowid differs from its path) and has no parent: top node.
-    EXPECT_EQ(treeTexts(), (QStringList{"1 甲", "2 乙", "3 丙", "  4 丁"}));
+    EXPECT_EQ(treeTexts(), (QStringList{"A 甲", "B 乙", "C 丙", "  D 丁"}));
     // Selecting the later node positions on the first row holding that path.
     MENUFORM->TreeView1->setCurrentItem(MENUFORM->TreeView1->topLevelItem(2));
     EXPECT_EQ(MENUFORM->sysmenu.at(MENUFORM->currentRow()).menuname, "甲");
@@ -201,11 +202,11 @@ TEST_F(Shell, ClosingTheMenuAndDoubleClickingTheLabelRebuildsIt)
     QTest::mouseDClick(mainform->LB_menu, Qt::LeftButton);
     EXPECT_TRUE(MENUFORM->isVisible());
     EXPECT_EQ(MENUFORM->pos(), QPoint(2, 86));
-    EXPECT_EQ(treeTexts(), QStringList{"1 甲"});
+    EXPECT_EQ(treeTexts(), QStringList{"A 甲"});
     // Already open: only moved and brought forward, the tree stays as it was.
     menu(QString());
     mainform->LB_menuDblClick();
-    EXPECT_EQ(treeTexts(), QStringList{"1 甲"});
+    EXPECT_EQ(treeTexts(), QStringList{"A 甲"});
 }
 
 TEST_F(Shell, ADoubleClickOpensAnEntryByTheMenusTable)
@@ -218,8 +219,8 @@ TEST_F(Shell, ADoubleClickOpensAnEntryByTheMenusTable)
     const Case cases[] = {{1, true, false},  {20, true, false}, {10, true, false}, {30, true, false},
                           {2, true, true},   {3, true, true},   {9, true, true},   {15, true, true},
                           {17, true, true},  {18, true, false}, {22, true, true},  {24, true, true},
-                          {5, false, false}, {6, false, false}, {8, false, false}, {16, false, false},
-                          {38, false, false}, {4, false, false}};
+                          {6, true, true},   {38, true, true},  {5, false, false}, {8, false, false},
+                          {16, false, false}, {4, false, false}};
     signIn();
     for (const Case& c : cases) {
         FakeTemplates fakes;

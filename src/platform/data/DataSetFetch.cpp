@@ -150,8 +150,15 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
         return n;
     }
     const auto less = [this](const DataRow* a, const DataRow* b) { return lessInView(a, b); };
+    // A row entered and not saved yet keeps its place, and the cursor with it, until the
+    // rows are read again: the packet is placed by the rows read, never sorted among them.
+    const auto entered = [](const DataRow* r) { return r->unposted || r->status == RowStatus::Inserted; };
+    const DataRow* lastRead = nullptr;
+    for (size_t i = m_view.size(); i-- > 0 && !lastRead;)
+        if (!entered(m_view[i]))
+            lastRead = m_view[i];
     const bool inPlace = m_sort.empty() ||
-                         ((m_view.empty() || !less(shown.front(), m_view.back())) &&
+                         ((!lastRead || !less(shown.front(), lastRead)) &&
                           std::is_sorted(shown.begin(), shown.end(), less));
     if (inPlace) {
         ViewChange vc(*this, false);
@@ -170,9 +177,20 @@ int DataSet::appendPacket(std::vector<std::unique_ptr<DataRow>> rows)
     // texts SQL collates otherwise): the view is sorted afresh.
     DataRow* keep = curRow();
     ViewChange vc(*this, true);
-    std::vector<DataRow*> view = m_view.take();
+    std::vector<DataRow*> view;
+    std::vector<std::pair<size_t, DataRow*>> kept;  // the rows entered, at their places
+    const std::vector<DataRow*> before = m_view.take();
+    view.reserve(before.size() + shown.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (entered(before[i]))
+            kept.emplace_back(i, before[i]);
+        else
+            view.push_back(before[i]);
+    }
     view.insert(view.end(), shown.begin(), shown.end());
     std::sort(view.begin(), view.end(), less);
+    for (const auto& [at, r] : kept)
+        view.insert(view.begin() + std::ptrdiff_t(std::min(at, view.size())), r);
     m_view.assign(std::move(view));
     m_cur = -1;
     for (size_t i = 0; i < m_view.size() && keep; ++i)

@@ -5,6 +5,7 @@
 #include "platform/db/Errors.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGridParts.h"
+#include "platform/widgets/DateBox.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -566,6 +567,7 @@ DbDateEdit::DbDateEdit(QWidget* parent) : QLineEdit(parent), DataEditor(this)
     setTextMargins(-2, 0, -8, 0);
     connect(m_button, &QAction::triggered, this, &DbDateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, [this] { userChanged(); });
+    selectWholeDateOnEntry(this);
     reload();
 }
 

@@ -13,8 +13,56 @@
 
 namespace zx {
 
+namespace {
+
+class WholeDateOnEntry : public QObject {
+public:
+    explicit WholeDateOnEntry(QLineEdit* box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_box)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // The click that gives the focus places the cursor first: the date is selected after it.
+            m_clicked = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_clicked && !m_box->hasSelectedText())
+                m_box->selectAll();
+            m_clicked = false;
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            if (!m_box->isReadOnly() && !m_box->hasSelectedText() && m_box->cursorPosition() == 0 &&
+                typed.size() == 1 && typed.at(0).isDigit() && fmt::parseDate(m_box->text().trimmed()).isValid())
+                m_box->selectAll();
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_box;
+    bool m_clicked = false;
+};
+
+} // namespace
+
+void selectWholeDateOnEntry(QLineEdit* box)
+{
+    new WholeDateOnEntry(box);
+}
+
 DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
 {
+    selectWholeDateOnEntry(this);
     m_button = addAction(arrowIcon(this), QLineEdit::TrailingPosition);
     connect(m_button, &QAction::triggered, this, &DateBox::showCalendar);
 }

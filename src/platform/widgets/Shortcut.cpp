@@ -60,4 +60,26 @@ QKeySequence parseShortcut(const QString& text)
     return seq;
 }
 
+const QList<ButtonKeys>& buttonKeyTable()
+{
+    static const QList<ButtonKeys> table = {
+        {"BT_adddoc", {Qt::CTRL | Qt::Key_N}},
+        {"BT_newdoc", {Qt::CTRL | Qt::Key_N}},
+        {"BT_ADD", {Qt::CTRL | Qt::Key_I}},
+        {"BT_addchild", {Qt::CTRL | Qt::SHIFT | Qt::Key_I}},
+        {"BT_save", {Qt::CTRL | Qt::Key_S}},
+        {"BT_cancel", {Qt::CTRL | Qt::Key_Q}},
+        {"BT_postdata", {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}},
+        {"BT_deldoc", {Qt::CTRL | Qt::SHIFT | Qt::Key_D}},
+        {"BT_find", {QKeySequence(Qt::Key_F3)}},
+        {"BT_print", {Qt::CTRL | Qt::Key_P}},
+        {"BT_link", {Qt::CTRL | Qt::Key_L}},
+        {"bt_PREDOC", {Qt::CTRL | Qt::Key_PageUp}},
+        {"bt_NEXTDOC", {Qt::CTRL | Qt::Key_PageDown}},
+        {"BT_return", {Qt::CTRL | Qt::Key_R}},
+        {"BT_exit", {Qt::CTRL | Qt::Key_W}},
+    };
+    return table;
+}
+
 } // namespace zx

@@ -108,7 +108,7 @@ const LifecycleTraits& lifecycleTraits(TemplateKind kind)
         {.kind = TemplateKind::Type08, .afterSaveProc = true, .savesDetail = true, .savesSubDetail = true, .stepFilter = true,
          .numericTokens = true, .cancelsEdits = true, .period = LifecycleTraits::Period::OfCompany},
         {.kind = TemplateKind::Type16, .afterSaveProc = true, .cancelsEdits = true, .cancelAsks = true,
-         .period = LifecycleTraits::Period::OfDocType, .confirmRenewsCreatorLine = true},
+         .period = LifecycleTraits::Period::OfDocType},
     };
     static_assert(std::extent_v<decltype(rows)> == DocumentKinds);
     return rowOf(rows, kind);
@@ -789,8 +789,8 @@ bool DocumentActions::confirm()
         return false;
     mergeApplied(w.client_hdtable);
     w.showStatus(DocStatus{QStringLiteral("已确认"), false});
-    if (t.confirmRenewsCreatorLine)
-        w.showCreatorLine();
+    // The status line names the confirmer at once, in every kind of document.
+    w.showCreatorLine();
     return true;
 }
 

@@ -51,7 +51,6 @@ struct LifecycleTraits {
     // company, or one of the form's period type.
     enum class Period { Any, OfCompany, OfDocType };
     Period period = Period::Any;
-    bool confirmRenewsCreatorLine = false; // after "确认" the creator line names the confirmer
 };
 const LifecycleTraits& lifecycleTraits(TemplateKind kind);
 

@@ -683,40 +683,15 @@ void ListFrame::addBuiltInKeys(std::initializer_list<int> tags)
 
 void ListFrame::claimButtonKeys()
 {
-    // Keys a clerk knows from other programs, one per button, none that a grid, an editor
-    // or a built-in action uses (Insert, Delete, Enter, Tab, Esc, F2, F4, F5, ctrl+D,
-    // ctrl+F, ctrl+C/V/X/Z/A). No two buttons of one window share a key, so that a hidden
-    // button's key never takes another's.
-    struct ButtonKey {
-        const char* button;
-        QKeyCombination keys[2];
-    };
-    static const ButtonKey table[] = {
-        {"BT_adddoc", {Qt::CTRL | Qt::Key_N}},
-        {"BT_newdoc", {Qt::CTRL | Qt::Key_N}},
-        {"BT_ADD", {Qt::CTRL | Qt::Key_I}},
-        {"BT_addchild", {Qt::CTRL | Qt::SHIFT | Qt::Key_I}},
-        {"BT_save", {Qt::CTRL | Qt::Key_S}},
-        {"BT_cancel", {Qt::CTRL | Qt::Key_Q}},
-        {"BT_postdata", {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}},
-        {"BT_deldoc", {Qt::CTRL | Qt::SHIFT | Qt::Key_D}},
-        {"BT_find", {QKeyCombination(Qt::Key_F3)}},
-        {"BT_print", {Qt::CTRL | Qt::Key_P}},
-        {"BT_link", {Qt::CTRL | Qt::Key_L}},
-        {"bt_PREDOC", {Qt::CTRL | Qt::Key_PageUp}},
-        {"bt_NEXTDOC", {Qt::CTRL | Qt::Key_PageDown}},
-        {"BT_return", {Qt::CTRL | Qt::Key_R}},
-        {"BT_exit", {Qt::CTRL | Qt::Key_W}},
-    };
-    for (const ButtonKey& k : table) {
+    for (const zx::ButtonKeys& k : zx::buttonKeyTable()) {
         QToolButton* b = formPart<QToolButton>(k.button);
         if (!b)
             continue;
         // After the links' and the built-in actions' keys: theirs stay theirs.
         QList<QKeySequence> keys;
-        for (const QKeyCombination key : k.keys)
-            if (key.toCombined() != 0 && !keyHeld(QKeySequence(key), nullptr))
-                keys << QKeySequence(key);
+        for (const QKeySequence& key : k.keys)
+            if (!keyHeld(key, nullptr))
+                keys << key;
         if (keys.isEmpty())
             continue;
         auto* a = new QAction(b->text(), this);

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <tuple>
+
 using zx::tpl::newDataSet;
 using zx::tpl::openWith;
 
@@ -47,6 +49,18 @@ Ttype38::Ttype38() : FunctionReportFrame(TemplateKind::Type38, {.metaFormTagLink
     dbgformat->setDataSet(data_reportlist);
     dbgformat->setAllowedOperations({});
     dbgformat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The clerk picks a summary by its name: the definitions' columns under captions, the
+    // form id (the same on every row) left out.
+    const std::tuple<const char*, QString, int> formatColumns[] = {
+        {"StatisName", QStringLiteral("汇总格式"), 200},
+        {"StatisID", QStringLiteral("编号"), 60},
+        {"CrossField", QStringLiteral("交叉字段"), 120},
+    };
+    for (const auto& [field, title, width] : formatColumns) {
+        zx::GridColumn* c = dbgformat->addColumn(QString::fromLatin1(field));
+        c->setTitle(title);
+        c->setWidth(width);
+    }
     p5->addWidget(dbgformat);
     static_cast<QBoxLayout*>(Panelquery->layout())->insertWidget(0, Panel5);
     Panelquery->BT_queryadd->setObjectName(QStringLiteral("Button1"));

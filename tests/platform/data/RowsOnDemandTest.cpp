@@ -207,6 +207,27 @@ TEST_F(Packets, SaveAndANewRowWhileRowsAreNotRead)
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
 }
 
+// A row added at the end of the rows read, its first value typed (a code that sorts among
+// the rows not read yet): the packets that come after it leave it where it was added, the
+// cursor on it, while it is being entered and while it waits to be saved.
+TEST_F(Packets, ANewRowStaysWhereItWasAddedWhileTheRestIsRead)
+{
+    const int at = ds.rowCount();
+    ds.append();
+    ds.fieldByName(QStringLiteral("rowid"))->setAsString(QStringLiteral("NEW1"));
+    ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("C0450"));
+    const auto stays = [&](const char* when) {
+        EXPECT_EQ(ds.currentRow(), at) << when;
+        EXPECT_EQ(ds.text(at, ds.fieldIndex(QStringLiteral("rowid"))), QStringLiteral("NEW1")) << when;
+    };
+    ASSERT_GT(ds.fetchMore(), 0);
+    stays("being entered");
+    ds.post();
+    ASSERT_TRUE(ds.fetchAll());
+    stays("posted, not saved");
+    EXPECT_EQ(ds.rowCount(), kRows + 1);
+}
+
 // Rows read between events are a second actor: while a row is edited or the views are
 // disabled they wait; when they come the cursor stays on its record, the edit posted
 // before stays pending, and no scroll tells a window to load its details again.

@@ -1,15 +1,19 @@
 #include "platform/widgets/DataEditors.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/widgets/DateBox.h"
 #include "platform/widgets/Messages.h"
+#include "support/Keyboard.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -255,6 +259,50 @@ TEST_F(EditorFixture, DateEditorWritesYearMonthDayToTextAndDateFields)
     ASSERT_NE(cal, nullptr);
     emit cal->clicked(QDate(2025, 1, 31));
     EXPECT_EQ(value("bdate"), "2025-01-31");
+}
+
+// A date box holding a date, entered by a click in its middle or typed into from its start:
+// the date typed takes the place of the one it holds, as in the grid's date cells, instead
+// of its digits going in among the old ones ("2026-1214-15").
+TEST_F(EditorFixture, ADateTypedIntoADateBoxReplacesTheDateItHolds)
+{
+    struct Way {
+        const char* name;
+        std::function<void(QLineEdit*)> enter;
+    };
+    const Way ways[] = {
+        {"a click in its middle",
+         [](QLineEdit* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 3, box->height() / 2)); }},
+        {"Home", [](QLineEdit* box) {
+             box->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(box, Qt::Key_Home);
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const bool panel : {true, false}) {
+            ds->first();
+            QWidget window;
+            auto* other = new QLineEdit(&window);
+            QLineEdit* box = nullptr;
+            if (panel) {
+                auto* ed = new zx::DbDateEdit(&window);
+                ed->setDataSource(ds.get(), "ddate");
+                box = ed;
+            } else {
+                auto* filter = new zx::DateBox(&window);
+                filter->setDate(QDate(2024, 4, 1));
+                box = filter;
+            }
+            box->setGeometry(0, 40, 160, 24);
+            window.show();
+            zx::test::activate(&window);
+            other->setFocus(Qt::OtherFocusReason);
+            way.enter(box);
+            ASSERT_TRUE(box->hasFocus()) << way.name;
+            typeText(box, "2026-12-14");
+            EXPECT_EQ(box->text(), "2026-12-14") << way.name << (panel ? " panel editor" : " filter box");
+        }
+    }
 }
 
 TEST_F(EditorFixture, CheckBoxStoresOneAndZero)

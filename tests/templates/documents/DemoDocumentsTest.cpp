@@ -80,7 +80,7 @@ TEST_F(DemoDocs, ChargePanelShowsEveryControlType)
     QSet<int> codes;
     for (const auto& f : p->fields())
         codes << f.controlType;
-    EXPECT_EQ(codes, QSet<int>({0, 1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(codes, QSet<int>({1, 2, 3, 5, 6, 7}));
     EXPECT_EQ(p->height(), FieldPanel::panelHeight(4));
     EXPECT_EQ(w->statusLable->text(), QStringLiteral("未确认"));
     const auto text = [p](const char* id) { return p->field(QString::fromLatin1(id))->editor->property("text").toString(); };
@@ -92,7 +92,9 @@ TEST_F(DemoDocs, ChargePanelShowsEveryControlType)
     EXPECT_EQ(qobject_cast<DbComboBox*>(p->field(QStringLiteral("cltcode"))->editor)->buttonStyle(),
               DbComboBox::ButtonStyle::Ellipsis);
     EXPECT_TRUE(qobject_cast<DbCheckBox*>(p->field(QStringLiteral("needinvoice"))->editor));
-    EXPECT_FALSE(p->field(QStringLiteral("periodid"))->editor);
+    // The period the document is stored in shows, read-only (a label alone showed nothing).
+    EXPECT_EQ(text("periodid"),
+              db.conn().scalar(QStringLiteral("select periodid from chargedoc_h where doccode='SF00000002'")).toString());
     EXPECT_GT(w->client_dttable->recordCount(), 0);
 
     // The picture of the window shows every field of the panel whole: its label and its

@@ -436,6 +436,27 @@ TEST_F(Postings, ARowIdCounterBehindStoredIdsSkipsThem)
     }
 }
 
+// 确认 names the confirmer on the status line at once, in every kind of document, not
+// only after the document is opened again.
+TEST_F(Postings, ConfirmNamesTheConfirmerOnTheStatusLineAtOnce)
+{
+    struct Case {
+        int type;
+        int formId;
+        const char* code;
+    };
+    const Case cases[] = {{5, 2001, "SF00000002"}, {8, 2005, "CB00000001"}, {16, 2007, "YJ00000001"}};
+    for (const Case& c : cases) {
+        DocumentFrame* w = open(c.type, c.formId, QString::fromLatin1(c.code));
+        ASSERT_NE(w, nullptr);
+        ASSERT_FALSE(w->Label2->text().contains(QStringLiteral("单据确认"))) << c.code;
+        confirm(w);
+        EXPECT_EQ(messages.texts(zx::MessageKind::Error), QStringList()) << c.code;
+        EXPECT_TRUE(w->Label2->text().contains(QStringLiteral("单据确认: 管理员"))) << w->Label2->text().toStdString();
+        closeTemplateWindows();
+    }
+}
+
 // After 取消 the status line no longer names the confirmer; a window without a document
 // (after 删单) offers no report to print.
 TEST_F(Postings, CancelClearsTheConfirmerAndAWindowWithoutADocumentPrintsNothing)

@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/Renderer.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/FormTemplate.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/PathTree.h"
 #include "shell/StartUp.h"
@@ -185,5 +186,36 @@ TEST_F(UserFlow, ReferenceListsAsAUserWorksWithThem)
             EXPECT_TRUE(page.contains(name)) << name.toStdString();
         else
             EXPECT_FALSE(page.contains(name)) << name.toStdString();
+    }
+}
+
+// Every entry of the demo's menu tree, named by the number the menu-id box takes, opens
+// its window on a double-click: the query list and the summaries as well.
+TEST_F(UserFlow, EveryEntryOfTheDemoMenuTreeOpensItsWindow)
+{
+    ASSERT_TRUE(test::signInThroughWindow(db.path(), QStringLiteral("123456")));
+    ASSERT_TRUE(MENUFORM);
+    const QStringList entries = db.stored(
+        "select menuid, menuname, formid from _sysmenu where formid > 0 and formtype > 0 order by menuid");
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString& row : entries) {
+        const QStringList e = row.split(u'|');
+        const QString node = e[0] + u' ' + e[1];
+        QTreeWidgetItem* entry = nullptr;
+        for (QTreeWidgetItem* n : MENUFORM->TreeView1->nodesInOrder())
+            if (n->text(0).trimmed() == node)
+                entry = n;
+        ASSERT_TRUE(entry) << node.toStdString();
+        MENUFORM->TreeView1->scrollToItem(entry);
+        MENUFORM->TreeView1->setCurrentItem(entry);
+        QTest::mouseDClick(MENUFORM->TreeView1->viewport(), Qt::LeftButton, {},
+                           MENUFORM->TreeView1->visualItemRect(entry).center());
+        QCoreApplication::processEvents();
+        FormTemplate* opened = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<FormTemplate*>(top); t && t->FormId == e[2].toInt() && !t->isClosed() && t->isVisible())
+                opened = t;
+        EXPECT_TRUE(opened) << node.toStdString();
+        test::closeTemplateWindows();
     }
 }

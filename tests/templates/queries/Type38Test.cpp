@@ -170,6 +170,12 @@ TEST_F(Type38, TheMenuIdOpensTheConditionViewAndACrossTabRunShowsMonthsUnderTheB
     EXPECT_EQ(rows(*w->data_reportlist, {"StatisName"}), names);
     w->data_reportlist->first();
     EXPECT_EQ(w->dbgformat->dataSet(), w->data_reportlist);
+    // The definitions under captions a clerk reads, the name first.
+    QStringList formatTitles;
+    for (const zx::GridColumn* c : w->dbgformat->columns())
+        if (c->visible())
+            formatTitles << c->title();
+    EXPECT_EQ(formatTitles, (QStringList{"汇总格式", "编号", "交叉字段"}));
     EXPECT_EQ(rows(*w->data_procpara, {"parameter_name", "data_type"}), (QStringList{"begindate|datetime", "flag|int"}));
     // The parameter record: a date for the date editor, text otherwise, empty and new.
     EXPECT_EQ(w->client_hdtable->fieldByName("begindate")->dataType(), FieldType::DateTime);
