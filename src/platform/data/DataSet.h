@@ -320,6 +320,11 @@ private:
     double orderBefore(size_t pos);           // a free order just before m_all[pos]
     void forgetRow(DataRow* r);               // it leaves m_all
 
+    // What an apply changed beside the table, taken back when its transaction rolls back:
+    // the keys the database issued, and the record of rows written beyond the rows read.
+    struct WrittenHere;
+    void rolledBack(WrittenHere& here);
+
     // view
     bool passes(const DataRow* r) const;
     bool keyPasses(const DataRow* r) const;

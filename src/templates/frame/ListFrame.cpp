@@ -1062,16 +1062,15 @@ void ListFrame::excleOUTClick()
 
 bool ListFrame::applyInTransaction(zx::DataSet& data)
 {
-    zx::Connection& c = conn();
     QStringList reasons;
     bool failed = false;
     try {
-        c.begin();
+        zx::Transaction tx(conn());
         if (data.applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
             failed = true;
             reasons = zx::rejectedReasons(data);
         } else {
-            c.commit();
+            tx.commit();
         }
     } catch (const zx::Error& e) {
         failed = true;
@@ -1082,11 +1081,6 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
         reasons << QString::fromLocal8Bit(e.what());
     }
     if (failed) {
-        try {
-            c.rollback();
-        } catch (const zx::Error&) {
-            // The database has ended the transaction itself.
-        }
         zx::showUpdateFailure(reasons, this);
         return false;
     }
