@@ -260,11 +260,11 @@ public:
     const QStringList& keyFields() const { return m_keyFields; }
 
     enum class Merge { Now, Later };
-    // Writes the pending changes in the order they were made, in one transaction (joining
-    // the caller's). maxErrors -1 applies everything it can; N >= 0 rolls everything back
+    // Writes the pending changes in the order they were made, in one transaction (a savepoint
+    // inside the caller's). maxErrors -1 applies everything it can; N >= 0 rolls everything back
     // once more than N records fail. Rejected records stay pending (see lastErrors()).
-    // Merge::Later keeps even the applied changes pending until mergeApplied(), so that
-    // a caller whose own transaction rolls back still has them.
+    // Merge::Later keeps even the applied changes pending until mergeApplied(), so that a caller
+    // whose own transaction rolls back still has them (and not the keys the database issued).
     int applyUpdates(int maxErrors = -1, Merge merge = Merge::Now);
     const std::vector<ApplyError>& lastErrors() const { return m_log.errors(); }
     void mergeApplied();     // the changes the last Merge::Later call wrote
@@ -319,6 +319,11 @@ private:
     size_t posInAll(const DataRow* r) const;  // its index in m_all (by its slot, else its order)
     double orderBefore(size_t pos);           // a free order just before m_all[pos]
     void forgetRow(DataRow* r);               // it leaves m_all
+
+    // What an apply changed beside the table, taken back when its transaction rolls back:
+    // the keys the database issued, and the record of rows written beyond the rows read.
+    struct WrittenHere;
+    void rolledBack(WrittenHere& here);
 
     // view
     bool passes(const DataRow* r) const;

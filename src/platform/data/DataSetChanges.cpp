@@ -12,6 +12,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 
+#include <QPointer>
+
+#include <utility>
+
 namespace zx {
 
 // ---------------------------------------------------------------- status
@@ -88,6 +92,17 @@ void DataSet::setKeyFields(const QStringList& names)
     m_keyFields = keys;
 }
 
+struct DataSet::WrittenHere {
+    RowFetcher::Written record;  // as it stood before the apply
+    struct IssuedKey {
+        qint64 row;  // by bookmark: the row may be gone by then
+        int field;
+        QVariant was;
+        qint64 key;
+    };
+    std::vector<IssuedKey> keys;
+};
+
 int DataSet::applyUpdates(int maxErrors, Merge merge)
 {
     requireActive();
@@ -105,20 +120,12 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         labels << f->displayLabel();
     provider::TableWriter writer(c, table, m_defs, m_keyFields, labels);
 
-    const bool outer = c.inTransaction();
+    // Its own transaction, or a savepoint inside the caller's: too many refusals undo its
+    // work alone.
     Transaction tx(c);
-    if (outer)
-        c.rawExec(QStringLiteral("SAVEPOINT zx_apply"));
-    auto abandon = [&]() {
-        if (outer) {
-            c.rawExec(QStringLiteral("ROLLBACK TO zx_apply"));
-            c.rawExec(QStringLiteral("RELEASE zx_apply"));
-        }
-        // without a caller's transaction, tx rolls back when it goes out of scope
-    };
-
     using Kind = provider::TableWriter::Kind;
     std::vector<std::pair<DataRow*, qint64>> newKeys;  // integer keys the database issued
+    std::vector<const Cells*> gone, stored;             // values the table holds no more, and now
     int errors = 0;
     try {
         for (const ChangeLog::Change& ch : changes) {
@@ -130,7 +137,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                 ++errors;
                 if (maxErrors >= 0 && errors > maxErrors) {
                     writer.finish();
-                    abandon();
+                    tx.rollback();
                     m_log.rolledBack(true);
                     return errors;
                 }
@@ -138,41 +145,69 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
             }
             if (done.newKey)
                 newKeys.emplace_back(r, *done.newKey);
+            gone.push_back(&ChangeLog::original(r));
+            if (!ch.deleted)
+                stored.push_back(&r->cur);
             m_log.written(ch);
         }
         writer.finish();
-        if (outer)
-            c.rawExec(QStringLiteral("RELEASE zx_apply"));
+
+        // The rows show the keys the database issued, and rows written beyond the rows read
+        // are not taken again from a later packet, as long as the transaction holds; when it
+        // is rolled back, what was written is not the table's, and the rows say so again.
+        WrittenHere here{m_fetch->written(), {}};
+        if (!newKeys.empty())
+            ++m_rowsStamp;
+        const int k = writer.integerKeyField();
+        for (auto& [row, key] : newKeys) {
+            const Cell was = row->cur[size_t(k)];
+            row->cur[size_t(k)] = m_pool->integer(key);
+            here.keys.push_back({row->id, k, was.toVariant(), key});
+            const int v = viewPosOf(row);
+            if (v >= 0) {
+                sumsReplace(k, was, row->cur[size_t(k)]);
+                notifyRowChanged(v);
+            }
+        }
+        if (m_fetch->more())
+            m_fetch->noteWritten(writer.keys(), m_defs, gone, stored);
+        c.onEnd([self = QPointer<DataSet>(this), here = std::move(here)](bool committed) mutable {
+            if (!committed && self)
+                self->rolledBack(here);
+        });
         tx.commit();
     } catch (...) {
         writer.finish();
         m_log.rolledBack(false);
-        try {
-            if (!c.transactionEnded())
-                abandon();
-        } catch (...) {
-        }
-        throw;
+        throw; // the transaction, or the savepoint, rolls back as it goes
     }
-
-    if (!newKeys.empty())
-        ++m_rowsStamp;
-    for (auto& [row, key] : newKeys) {
-        const int k = writer.integerKeyField();
-        const Cell was = row->cur[size_t(k)];
-        row->cur[size_t(k)] = m_pool->integer(key);
-        const int v = viewPosOf(row);
-        if (v >= 0) {
-            sumsReplace(k, was, row->cur[size_t(k)]);
-            notifyRowChanged(v);
-        }
-    }
-    // Rows written beyond the rows read would come again with a later packet.
-    if (m_fetch->more())
-        m_fetch->noteWritten(writer.keys(), m_defs, m_log.writtenRows());
     if (merge == Merge::Now)
         mergeApplied();
     return errors;
+}
+
+void DataSet::rolledBack(WrittenHere& here)
+{
+    m_log.rolledBack(true);
+    m_fetch->putBack(std::move(here.record));
+    for (const WrittenHere::IssuedKey& issued : here.keys) {
+        DataRow* r = m_byId.value(issued.row);
+        if (!r || size_t(issued.field) >= r->cur.size())
+            continue;
+        Cell& cell = r->cur[size_t(issued.field)];
+        if (cell.kind() != Cell::Int || cell.integer() != issued.key)
+            continue; // given another value since
+        const Cell now = m_pool->make(issued.was);
+        const Cell was = std::exchange(cell, now);
+        if (m_state == DataSetState::Edit && r == curRow() && size_t(issued.field) < m_backup.size())
+            m_backup[size_t(issued.field)] = now;
+        ++m_rowsStamp;
+        const int v = viewPosOf(r);
+        if (v >= 0) {
+            sumsReplace(issued.field, was, now);
+            notifyRowChanged(v);
+        }
+    }
 }
 
 void DataSet::mergeApplied()

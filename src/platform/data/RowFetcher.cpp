@@ -49,6 +49,7 @@ void RowFetcher::clear()
     m_sumsAsked = false;  // the reader took its request along
     m_sumsApartFailed = false;
     m_written.clear();
+    ++m_readings;
     m_restSums.clear();
 }
 
@@ -73,7 +74,7 @@ void RowFetcher::settle(Rows& rows)
     if (m_written.isEmpty())
         return;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [this](const std::unique_ptr<DataRow>& r) { return m_written.contains(signature(r.get())); }),
+                              [this](const std::unique_ptr<DataRow>& r) { return m_written.contains(signature(r->cur)); }),
                rows.end());
 }
 
@@ -201,20 +202,28 @@ bool RowFetcher::sumsOfRestLater(const QStringList& names, SumsDone done)
 }
 
 void RowFetcher::noteWritten(const std::vector<int>& keys, const std::vector<FieldDef>& defs,
-                             const std::vector<const DataRow*>& rows)
+                             const std::vector<const Cells*>& gone, const std::vector<const Cells*>& stored)
 {
     m_writtenKeys.clear();
     for (int k : keys)
         m_writtenKeys.emplace_back(k, defs[size_t(k)]);
-    for (const DataRow* r : rows)
-        m_written.insert(signature(r));
+    for (const Cells* values : gone)
+        m_written.remove(signature(*values));
+    for (const Cells* values : stored)
+        m_written.insert(signature(*values));
 }
 
-QString RowFetcher::signature(const DataRow* r) const
+void RowFetcher::putBack(Written w)
+{
+    if (w.reading == m_readings)
+        m_written = std::move(w.rows);
+}
+
+QString RowFetcher::signature(const Cells& values) const
 {
     QString sig;
     for (const auto& [k, def] : m_writtenKeys)
-        sig += Field::text(def, r->cur[size_t(k)].toVariant()) + QChar(0x1f);
+        sig += Field::text(def, values[size_t(k)].toVariant()) + QChar(0x1f);
     return sig;
 }
 

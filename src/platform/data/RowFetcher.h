@@ -7,6 +7,7 @@
 // caller; of its own accord it tells the dataset two things, through the hooks it was
 // made with: a packet read between events, and sums of the rows not read yet that came in.
 #include "platform/data/Field.h"
+#include "platform/data/RowStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -89,15 +90,26 @@ public:
     bool sumsApartFailed() const { return m_sumsApartFailed; }
 
     // Rows the dataset wrote while rows were still to read (`keys`: the key fields that
-    // name a row): a later packet would bring them again, and SQL's sums of the rest count them.
+    // name a row): a later packet would bring them again, and SQL's sums of the rest count
+    // them. `stored`: the values of the rows written, as the table holds them now; `gone`:
+    // values the table holds no more (a deleted row's, a row's before its key changed),
+    // under which another program's row is its own and comes with its packet.
     void noteWritten(const std::vector<int>& keys, const std::vector<FieldDef>& defs,
-                     const std::vector<const DataRow*>& rows);
+                     const std::vector<const Cells*>& gone, const std::vector<const Cells*>& stored);
     bool wroteAny() const { return !m_written.isEmpty(); }
+    // The record of rows written as it stands, put back when what was written since is
+    // rolled back; not once the rows have been read anew.
+    struct Written {
+        quint64 reading = 0;
+        QSet<QString> rows;
+    };
+    Written written() const { return {m_readings, m_written}; }
+    void putBack(Written w);
 
 private:
     void settle(Rows& rows);  // after a read: the rest changed
     void done();              // every row read
-    QString signature(const DataRow* r) const;
+    QString signature(const Cells& values) const;
 
     Hooks m_hooks;
     std::unique_ptr<RowReader> m_reader;  // while the query holds rows not read yet
@@ -108,6 +120,7 @@ private:
     bool m_reading = false;
     std::vector<std::pair<int, FieldDef>> m_writtenKeys;  // the key fields of the rows below
     QSet<QString> m_written;
+    quint64 m_readings = 0;  // counts the readings of the rows anew (clear())
     QHash<int, double> m_restSums;  // by field index
     bool m_sumsAsked = false;
     bool m_sumsApartFailed = false;  // sums are read on the dataset's connection from now on

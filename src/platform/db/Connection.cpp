@@ -29,9 +29,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <iterator>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/vfs.h>
+#include <utility>
 #include <vector>
 
 namespace zx {
@@ -572,7 +574,7 @@ void Connection::runStatement(const Step& step)
 {
     checkLive();
     try {
-        if (m_depth == 0 && !m_waiting)
+        if (m_levels.empty() && !m_waiting)
             waitForWrite(step);
         else
             step();
@@ -761,38 +763,92 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& binds)
     return q.value(0);
 }
 
+namespace {
+
+// The savepoint of the level at `depth` (2 and deeper; 1 is the transaction itself).
+QString savepoint(const char* verb, int depth)
+{
+    return QLatin1String(verb) + QStringLiteral(" zx_level%1").arg(depth);
+}
+
+void tell(std::vector<Connection::Ended> heard, bool committed)
+{
+    // The latest first: each puts back what it changed, so the earliest puts back the state
+    // from before them all.
+    for (auto it = heard.rbegin(); it != heard.rend(); ++it)
+        (*it)(committed);
+}
+
+} // namespace
+
 void Connection::begin()
 {
-    if (m_depth == 0) {
+    if (m_levels.empty()) {
         if (m_readOnly)
             throw readOnlyRefusal(m_path, {});
         m_endCode = 0;
         waitForWrite([this] { execOnce(QStringLiteral("BEGIN IMMEDIATE"), {}); }, true);
     } else {
-        checkLive();
+        rawExec(savepoint("SAVEPOINT", depth() + 1));
     }
-    ++m_depth;
+    m_levels.emplace_back();
+}
+
+void Connection::onEnd(Ended ended)
+{
+    if (m_levels.empty())
+        throw DbError(QStringLiteral("没有打开的事务"));
+    m_levels.back().push_back(std::move(ended));
 }
 
 void Connection::commit()
 {
-    if (m_depth == 0)
+    if (m_levels.empty())
         throw DbError(QStringLiteral("没有打开的事务"));
     checkLive();
-    if (m_depth == 1) { // in rollback-journal mode COMMIT waits for readers to finish
+    if (m_levels.size() > 1) {
+        rawExec(savepoint("RELEASE", depth()));
+        std::vector<Ended> heard = std::move(m_levels.back());
+        m_levels.pop_back();
+        // Its work is the caller's now, and ends with it.
+        std::move(heard.begin(), heard.end(), std::back_inserter(m_levels.back()));
+        return;
+    }
+    { // in rollback-journal mode COMMIT waits for readers to finish
         const QScopedValueRollback<bool> ending(m_ending, true);
         waitForWrite([this] { execOnce(QStringLiteral("COMMIT"), {}); });
-        if (m_line)
-            m_line->leave();
     }
-    --m_depth;
+    if (m_line)
+        m_line->leave();
+    std::vector<Ended> heard = std::move(m_levels.back());
+    m_levels.clear();
+    for (Ended& e : heard)
+        e(true);
 }
 
 void Connection::rollback()
 {
-    if (m_depth == 0)
+    if (m_levels.empty())
         return;
-    m_depth = 0;
+    std::vector<Ended> heard = std::move(m_levels.back());
+    m_levels.pop_back();
+    const auto told = qScopeGuard([&heard] { tell(std::move(heard), false); });
+    if (!m_levels.empty()) {
+        if (transactionEnded())
+            return; // SQLite has ended it already: the levels around hear of it at their rollback
+        try {
+            const int at = depth() + 1;
+            rawExec(savepoint("ROLLBACK TO", at));
+            rawExec(savepoint("RELEASE", at));
+            return;
+        } catch (...) {
+            // Its work may not stay to be committed with the rest: the whole goes.
+            tell(std::exchange(heard, {}), false);
+            while (!m_levels.empty())
+                rollback();
+            throw;
+        }
+    }
     const auto leave = qScopeGuard([this] {
         if (m_line)
             m_line->leave();
@@ -806,7 +862,7 @@ void Connection::rollback()
 
 bool Connection::transactionEnded() const
 {
-    if (m_depth == 0)
+    if (m_levels.empty())
         return false;
     sqlite3* h = handle();
     if (!h || !sqlite3_get_autocommit(h))
@@ -840,31 +896,39 @@ int Connection::commitHook(void* self)
     // COMMIT: SQLite ended the transaction and a statement ran in autocommit after it. It
     // is undone, so that nothing of a failed save is written outside its transaction.
     const auto* c = static_cast<const Connection*>(self);
-    return c->m_depth > 0 && !c->m_ending ? 1 : 0;
+    return !c->m_levels.empty() && !c->m_ending ? 1 : 0;
 }
 
 Transaction::Transaction(Connection& c) : m_conn(c)
 {
-    m_own = !c.inTransaction();
-    if (m_own)
-        c.begin();
+    c.begin();
+    m_level = c.depth();
 }
 
 Transaction::~Transaction()
 {
-    if (m_own && !m_done) {
-        try {
-            m_conn.rollback();
-        } catch (...) {
-        }
+    try {
+        rollback();
+    } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
-    if (m_own && !m_done)
-        m_conn.commit();
-    m_done = true;
+    if (m_level == 0)
+        return;
+    // A level left open inside it, or ended by a rollback around it, is not committed as its.
+    if (m_conn.depth() != m_level)
+        throw DbError(QStringLiteral("没有打开的事务"));
+    m_conn.commit();
+    m_level = 0;
+}
+
+void Transaction::rollback()
+{
+    const int level = std::exchange(m_level, 0);
+    while (level > 0 && m_conn.depth() >= level)
+        m_conn.rollback();
 }
 
 } // namespace zx

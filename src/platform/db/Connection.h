@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -87,11 +88,23 @@ public:
     // A writer in the line whose turn does not come tries the lock itself this often.
     static constexpr int kPassAfterMs = 250;
 
+    // Transactions nest: the outermost is SQLite's transaction (BEGIN IMMEDIATE), each one
+    // begun inside it a savepoint of its own, so that a part that fails is undone alone
+    // while the rest goes on. commit() ends the innermost: a savepoint's work becomes its
+    // caller's, the outermost's is committed. rollback() undoes the innermost, also when
+    // SQLite has ended the whole transaction already.
     void begin();
     void commit();
-    // Ends the transaction, also one SQLite has ended already.
     void rollback();
-    bool inTransaction() const { return m_depth > 0; }
+    bool inTransaction() const { return !m_levels.empty(); }
+    int depth() const { return int(m_levels.size()); }
+    // Who writes inside the open transaction (a dataset that holds what it wrote, a key the
+    // database issued) hears how that work ends: `ended(true)` once the outermost commit
+    // holds; `ended(false)` once the level it was written in, or one around it, is rolled
+    // back, the innermost heard first. It runs where no error may go (the rollback of a
+    // command that failed already), so it throws nothing.
+    using Ended = std::function<void(bool committed)>;
+    void onEnd(Ended ended);
     // A write is waiting for another program's lock (the waiter's box may be serving events).
     bool waiting() const { return m_waiting; }
     // SQLite ended the open transaction by itself (a full disk, an I/O error, lack of
@@ -158,7 +171,7 @@ private:
     QString m_path;
     bool m_readOnly = false;
     bool m_immutable = false;
-    int m_depth = 0;
+    std::vector<std::vector<Ended>> m_levels;  // the open levels, outermost first, with who hears each
     bool m_waiting = false;     // inside waitForWrite: the statement runs once
     bool m_ending = false;      // our own COMMIT or ROLLBACK is running
     mutable int m_endCode = 0;  // the result code that ended the transaction
@@ -167,20 +180,21 @@ private:
     std::unique_ptr<WriteLine> m_line;     // none read-only or in a network folder
 };
 
-// Joins the caller's transaction if one is open, else begins one; rolls back
-// on destruction unless committed.
+// One level of the connection's transactions for the life of a scope: the transaction
+// when none is open, else a savepoint inside the open one. Rolled back on destruction
+// unless committed or rolled back before.
 class Transaction {
 public:
     explicit Transaction(Connection& c);
     ~Transaction();
     void commit();
+    void rollback();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
 private:
     Connection& m_conn;
-    bool m_own = false;
-    bool m_done = false;
+    int m_level = 0;  // its depth while open; 0 once ended
 };
 
 // Registers what SQLite lacks on a raw handle (called for every connection).

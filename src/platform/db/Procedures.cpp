@@ -217,37 +217,6 @@ void spNewDocCode(Connection& c, Args& a)
     a.setValue(QStringLiteral("@doccode"), code);
 }
 
-// A savepoint inside the caller's transaction, so that a failing call undoes only its own work.
-class Savepoint {
-public:
-    Savepoint(Connection& c, bool active) : m_c(c), m_active(active)
-    {
-        if (m_active)
-            m_c.rawExec(QStringLiteral("SAVEPOINT zx_call"));
-    }
-    ~Savepoint()
-    {
-        if (m_active && !m_done) {
-            try {
-                m_c.rawExec(QStringLiteral("ROLLBACK TO zx_call"));
-                m_c.rawExec(QStringLiteral("RELEASE zx_call"));
-            } catch (...) {
-            }
-        }
-    }
-    void release()
-    {
-        if (m_active)
-            m_c.rawExec(QStringLiteral("RELEASE zx_call"));
-        m_done = true;
-    }
-
-private:
-    Connection& m_c;
-    bool m_active;
-    bool m_done = false;
-};
-
 // Output parameters take the columns of the same name ('@' optional) of a first row.
 void takeOutputs(Args& args, const QStringList& columns, const QVariantList& row)
 {
@@ -566,9 +535,7 @@ Result run(Connection& c, const Definition& def, Args args, bool wantRows)
     sqlite3* db = c.handle();
     Result res;
     res.args = std::move(args);
-    const bool joined = c.inTransaction();
-    Transaction tx(c);
-    Savepoint sp(c, joined);
+    Transaction tx(c); // inside the caller's, a failing call undoes only its own work
     const sqlite3_int64 before = sqlite3_total_changes64(db);
     if (def.builtin)
         def.builtin(c, res.args);
@@ -578,7 +545,6 @@ Result run(Connection& c, const Definition& def, Args args, bool wantRows)
     if (ret >= 0 && res.args.params().at(ret).mode == Mode::Return)
         res.args.setValue(ret, 0);
     res.changes = int(sqlite3_total_changes64(db) - before);
-    sp.release();
     tx.commit();
     return res;
 }

@@ -344,20 +344,13 @@ void DocumentActions::restore(const Image& img)
 bool DocumentActions::transact(const std::function<void()>& work, const std::function<void()>& recover,
                                const QString& failed)
 {
-    zx::Connection& c = w.conn();
     try {
-        c.begin();
+        zx::Transaction tx(w.conn());
         work();
-        c.commit();
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
-        try {
-            if (c.inTransaction())
-                c.rollback();
-        } catch (const zx::Error&) {
-            // The database has ended the transaction itself.
-        }
-        recover();
+        recover(); // rolled back by now
         const auto* z = dynamic_cast<const zx::Error*>(&e);
         if (const auto* f = dynamic_cast<const Refused*>(&e)) {
             zx::showMessage(f->message(), &w);

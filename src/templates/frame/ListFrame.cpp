@@ -1060,16 +1060,15 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
 {
     if (!codesFound(data))
         return false;
-    zx::Connection& c = conn();
     QStringList reasons;
     bool failed = false;
     try {
-        c.begin();
+        zx::Transaction tx(conn());
         if (data.applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
             failed = true;
             reasons = zx::rejectedReasons(data);
         } else {
-            c.commit();
+            tx.commit();
         }
     } catch (const zx::Error& e) {
         failed = true;
@@ -1080,11 +1079,6 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
         reasons << QString::fromLocal8Bit(e.what());
     }
     if (failed) {
-        try {
-            c.rollback();
-        } catch (const zx::Error&) {
-            // The database has ended the transaction itself.
-        }
         zx::showUpdateFailure(reasons, this);
         return false;
     }

@@ -149,7 +149,7 @@ TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
         CellPool pool;
         DataRow ours;
         ours.cur = {pool.make(13), pool.make(QStringLiteral("x")), pool.make(0)};
-        fetcher.noteWritten({0}, defs, {&ours});
+        fetcher.noteWritten({0}, defs, {}, {&ours.cur});
         while (fetcher.more())
             for (const auto& row : fetcher.next(2))
                 ids << idOf(*row);

@@ -307,7 +307,7 @@ TEST_F(Writing, RowsWrittenBetweenPacketsDoNotComeAgainByTheWritersKeys)
                      pool.make(QStringLiteral("m"))};
         w.finish();
         if (told)
-            fetcher.noteWritten(w.keys(), defs, {&renamed, &added});
+            fetcher.noteWritten(w.keys(), defs, {}, {&renamed.cur, &added.cur});
 
         while (fetcher.more())
             for (const auto& row : fetcher.next(2))

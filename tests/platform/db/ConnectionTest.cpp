@@ -69,6 +69,59 @@ TEST(FileTrouble, AFullDiskIsNamedSo)
     EXPECT_EQ(fileWriteReason(qt_error_string(EACCES)), qt_error_string(EACCES));
 }
 
+// Transactions nest as savepoints: a part rolled back is undone alone while the rest goes
+// on. Who wrote in a part hears when it is rolled back (the innermost first), and, once
+// its part was kept, how the whole ends.
+TEST(Connection, NestedTransactionsTellWhoWroteHowTheirPartEnded)
+{
+    test::TestDb db;
+    Connection& c = db.conn();
+    c.rawExec(QStringLiteral("create table t (a text)"));
+    QStringList heard;
+    const auto write = [&](const char* a) {
+        c.rawExec(QStringLiteral("insert into t values (?)"), {QString::fromLatin1(a)});
+        c.onEnd([&heard, a](bool committed) { heard << QString::fromLatin1(a) + (committed ? "+" : "-"); });
+    };
+    const auto rows = [&c] { return c.scalar(QStringLiteral("select group_concat(a, ',') from (select a from t order by a)")).toString(); };
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        heard.clear();
+        c.rawExec(QStringLiteral("delete from t"));
+        {
+            Transaction whole(c);
+            write("a");
+            {
+                Transaction kept(c);
+                write("b");
+                {
+                    Transaction undone(c);
+                    write("c");
+                    {
+                        Transaction inner(c);
+                        write("d");
+                        inner.commit();
+                    }
+                    EXPECT_EQ(c.depth(), 3);
+                }
+                EXPECT_EQ(heard, QStringList({"d-", "c-"}));
+                EXPECT_EQ(rows(), QStringLiteral("a,b"));
+                kept.commit();
+            }
+            EXPECT_EQ(heard.size(), 2) << "a part kept hears nothing before the whole ends";
+            if (commit)
+                whole.commit();
+        }
+        EXPECT_FALSE(c.inTransaction());
+        if (commit) {
+            EXPECT_EQ(heard, QStringList({"d-", "c-", "a+", "b+"}));
+            EXPECT_EQ(rows(), QStringLiteral("a,b"));
+        } else {
+            EXPECT_EQ(heard, QStringList({"d-", "c-", "b-", "a-"}));
+            EXPECT_EQ(rows(), QString());
+        }
+    }
+}
+
 TEST(SqlText, QuotingAndBareNumbers)
 {
     EXPECT_EQ(sql::quoted(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
