@@ -409,16 +409,16 @@ TEST_F(PrintFormat, DataLinksBindTheFirstTenRowsAndNarrowTheFirstTwoToTheDocumen
         }
     }
     EXPECT_FALSE(p.find("link11")) << "rows after the tenth are left out";
-    EXPECT_EQ(p.size(), 11);
+    EXPECT_EQ(p.size(), 12) << "the header, ten links and the caller's conditions in words";
     delete w;
 }
 
 TEST_F(PrintFormat, DataLinkFailuresStopInit)
 {
-    // A form without links binds only the caller's record sets.
+    // A form without links binds only the caller's record sets and what shaped them.
     {
         QPointer<Tprintformat> w = open();
-        EXPECT_EQ(w->pipelines().names(), QStringList({"hdtable", "DTtable"}));
+        EXPECT_EQ(w->pipelines().names(), QStringList({"hdtable", "DTtable", "conditions"}));
         delete w;
     }
     db.run(QStringLiteral("insert into _sysreportdatalink values (2001, 9, 'one', 'select a.doccode from chargedoc_h a where 1=1'), "
