@@ -72,18 +72,27 @@ void LongWorkBox::serve()
     qApp->removeEventFilter(this);
 }
 
-void LongWorkBox::cancel()
+void LongWorkBox::untilWorkEnds()
 {
-    m_cancelled = true;
-    // The work goes on being stopped until the program waits for the user again: a timer,
-    // which fires no sooner (timers wait while a statement is served).
+    // A timer fires no sooner than the program waits for the user again (timers wait
+    // while a statement is served).
     if (!m_workEnded) {
         m_workEnded = new QTimer(this);
         m_workEnded->setSingleShot(true);
         m_workEnded->setInterval(0);
-        connect(m_workEnded, &QTimer::timeout, this, [this] { m_cancelled = false; });
+        connect(m_workEnded, &QTimer::timeout, this, [this] {
+            m_cancelled = false;
+            delete m_box.data();
+        });
     }
     m_workEnded->start();
+}
+
+void LongWorkBox::cancel()
+{
+    // The work goes on being stopped until it has ended.
+    m_cancelled = true;
+    untilWorkEnds();
 }
 
 void LongWorkBox::finished()
@@ -91,7 +100,10 @@ void LongWorkBox::finished()
     // 取消 pressed as the statement ended still stops the rest of the work.
     if (m_box && !m_serving)
         serve();
-    delete m_box.data();
+    // The box stays for the rest of the work: its next statement shows in it, and a press
+    // on it between two statements is not lost on the window below.
+    if (m_box)
+        untilWorkEnds();
 }
 
 bool LongWorkBox::eventFilter(QObject* watched, QEvent* event)

@@ -24,6 +24,8 @@ public:
     bool stopped() override { return m_cancelled; }
 
     // The box while it shows (object name "longWorkBox", its button "取消"), else nullptr.
+    // It shows from the first statement of a work that runs long until the program waits
+    // for the user again.
     QDialog* box() const { return m_box; }
 
 protected:
@@ -32,6 +34,7 @@ protected:
 private:
     void serve();
     void cancel();
+    void untilWorkEnds();  // the box goes and 取消 is forgotten once the program waits again
 
     QPointer<QDialog> m_box;
     QTimer* m_workEnded = nullptr;  // fires once the program waits for the user again

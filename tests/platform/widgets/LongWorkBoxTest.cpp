@@ -135,14 +135,14 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
     EXPECT_EQ(code, SQLITE_INTERRUPT);
     EXPECT_EQ(shown, QStringLiteral("正在处理“3007_收费汇总”的数据，请稍候……"));
     EXPECT_TRUE(cancelEnabled);
-    EXPECT_EQ(box.box(), nullptr) << "gone with the statement";
+    QTRY_VERIFY2(box.box() == nullptr, "gone with the work");
 
     // A write's box has no 取消 to press: it runs whole.
     EXPECT_TRUE(box.going(1500, false));
     ASSERT_NE(box.box(), nullptr);
     EXPECT_FALSE(box.box()->findChild<QPushButton*>(QStringLiteral("cancel"))->isEnabled());
     box.finished();
-    EXPECT_EQ(box.box(), nullptr);
+    QTRY_VERIFY(box.box() == nullptr);
 }
 
 // A report runs more than one statement (a cross tab reads its column values, then its
@@ -167,11 +167,13 @@ TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
 
     // Pressed while the first read runs: the second stops too.
     bool pressed = false;
+    QDialog* first = nullptr;
     std::function<void()> pressCancel = [&] {
         if (pressed)
             return;
         if (QDialog* b = box.box()) {
             pressed = true;
+            first = b;
             b->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
             return;
         }
@@ -184,7 +186,7 @@ TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
         Threshold never(600000);  // stopped at once, not once it would show a box
         EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT) << "the next read of the same work";
     }
-    EXPECT_EQ(box.box(), nullptr) << "no second box";
+    EXPECT_TRUE(box.box() == nullptr || box.box() == first) << "no second box";
 
     // Back waiting for the user: the next work reads whole.
     QTRY_VERIFY(!box.stopped());
@@ -195,12 +197,23 @@ TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
     QPushButton* cancel = box.box()->findChild<QPushButton*>(QStringLiteral("cancel"));
     QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
     box.finished();
-    EXPECT_EQ(box.box(), nullptr);
     {
         Threshold never(600000);
         EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT);
     }
     QTRY_VERIFY(!box.stopped());
+
+    // Pressed between two statements of the work: the box is still there to press, not
+    // the window below it.
+    ASSERT_TRUE(box.going(1500, true));
+    box.finished();
+    ASSERT_NE(box.box(), nullptr) << "the box stays between the statements of the work";
+    box.box()->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    {
+        Threshold never(600000);
+        EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT);
+    }
+    QTRY_VERIFY(!box.stopped() && box.box() == nullptr);
 
     // A write of the work is never stopped midway, cancelled or not.
     db.conn().rawExec(QStringLiteral("create table t_n (i integer)"));
