@@ -354,6 +354,7 @@ TEST_F(PrintFormat, TheNameTypedRightAfterAddIsTheNewReportsName)
 TEST_F(PrintFormat, TheButtonsKeysAddARowAndSaveWithoutRenamingTheChosenReport)
 {
     QPointer<Tprintformat> w = open();
+    w->setWindowModality(Qt::ApplicationModal);  // as 打印设计 shows it
     w->show();
     test::activate(w);
     select(*w, "收费单");
