@@ -9,6 +9,7 @@
 #include "platform/data/RowFetcher.h"
 #include "platform/data/RowStore.h"
 #include "platform/db/Errors.h"
+#include "platform/db/LongStatement.h"
 
 #include <algorithm>
 
@@ -148,7 +149,12 @@ void DataSet::rebuildView(const DataRow* keep)
                 if (r.get() == keep || passes(r.get()))
                     view.push_back(r.get());
         }
-        std::sort(view.begin(), view.end(), less);
+        // A million rows take seconds: the box tells the user the window is not stuck.
+        LongWork work;
+        std::sort(view.begin(), view.end(), [&](const DataRow* a, const DataRow* b) {
+            work.step();
+            return lessInView(a, b);
+        });
     }
     m_view.assign(std::move(view));
     invalidateSums();

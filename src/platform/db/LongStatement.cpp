@@ -130,6 +130,30 @@ LongStatementWatcher* setLongStatementWatcher(LongStatementWatcher* w)
     return old;
 }
 
+LongWork::LongWork()
+{
+    m_since.start();
+}
+
+LongWork::~LongWork()
+{
+    if (m_reported && watcher())
+        watcher()->finished();
+}
+
+void LongWork::look()
+{
+    LongStatementWatcher* w = watcher();
+    if (!w)
+        return;
+    const qint64 ms = m_since.elapsed();
+    if (ms < longStatementAfterMs || (m_lastServed >= 0 && ms - m_lastServed < kServeEveryMs))
+        return;
+    m_lastServed = ms;
+    m_reported = true;
+    w->going(int(ms), false);
+}
+
 void watchLongStatements(sqlite3* handle)
 {
     running().remove(handle);  // a handle at an address an earlier one had

@@ -4,6 +4,8 @@
 // while the statement runs, whether to go on; a statement that only reads may be stopped
 // there (it ends with SQLite's interrupt, nothing written). A write is never stopped
 // midway: its box offers no 取消.
+#include <QElapsedTimer>
+
 struct sqlite3;
 
 namespace zx {
@@ -32,5 +34,32 @@ inline int longStatementAfterMs = 1000;
 // Watches one handle (done for every connection once a watcher was set; public for the
 // handles opened apart from a connection).
 void watchLongStatements(sqlite3* handle);
+
+// Work of the program's own that may run as long (a sort of a million rows in memory): the
+// same watcher is told after the same threshold, and told when it ended. It cannot stop
+// midway, so its box offers no 取消. step() is called often; it looks at the clock only
+// now and then.
+class LongWork {
+public:
+    LongWork();
+    ~LongWork();
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+    void step()
+    {
+        if (++m_steps % kStepsBetweenLooks == 0)
+            look();
+    }
+
+private:
+    static constexpr unsigned kStepsBetweenLooks = 4096;
+    void look();
+
+    QElapsedTimer m_since;
+    qint64 m_lastServed = -1;
+    unsigned m_steps = 0;
+    bool m_reported = false;
+};
 
 } // namespace zx

@@ -2,8 +2,10 @@
 // view is the same as a local sort would give (also where SQL collates otherwise), and
 // setting the order in force again does no work.
 #include "platform/data/DataSet.h"
+#include "platform/db/LongStatement.h"
 #include "support/TestDb.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -103,4 +105,46 @@ TEST_F(SortFixture, SettingTheOrderInForceAgainDoesNothing)
     EXPECT_EQ(ds.indexFieldNames(), QStringLiteral("N; code"));
     ds.setIndexFieldNames(QStringLiteral("n desc;code"));
     EXPECT_EQ(resets.count(), 1);
+}
+
+// A sort of a million rows runs seconds in memory, with no statement under way: it asks
+// the long-work watcher as a statement does past the threshold, and says that it ended.
+// It cannot stop midway, so it is never offered as one that can.
+TEST_F(SortFixture, ALongSortShowsTheLongWorkBox)
+{
+    struct Watch : LongStatementWatcher {
+        int asked = 0;
+        int ended = 0;
+        bool anyCancellable = false;
+        bool going(int, bool cancellable) override
+        {
+            ++asked;
+            anyCancellable = anyCancellable || cancellable;
+            return true;
+        }
+        void finished() override { ++ended; }
+    } w;
+    db.run(QStringLiteral(
+        "create table t_many (n integer);"
+        "insert into t_many with recursive k(i) as (select 1 union all select i + 1 from k where i < 20000) "
+        "select (i * 7919) % 20011 from k;"));
+    DataSet ds;
+    ds.setConnection(&db.conn());
+    ds.setCommandText(QStringLiteral("select n from t_many"));
+    ds.open();
+
+    LongStatementWatcher* old = setLongStatementWatcher(&w);
+    const int threshold = longStatementAfterMs;
+    const auto restore = qScopeGuard([old, threshold] {
+        setLongStatementWatcher(old);
+        longStatementAfterMs = threshold;
+    });
+    longStatementAfterMs = 0;  // every sort counts as long here
+    ds.setIndexFieldNames(QStringLiteral("n desc"));
+    EXPECT_GT(w.asked, 0);
+    EXPECT_FALSE(w.anyCancellable);
+    EXPECT_EQ(w.ended, 1) << "told once that it ended";
+    ASSERT_EQ(ds.rowCount(), 20000);
+    for (int r = 1; r < ds.rowCount(); ++r)
+        ASSERT_GT(ds.text(r - 1, 0).toInt(), ds.text(r, 0).toInt()) << "row " << r;
 }
