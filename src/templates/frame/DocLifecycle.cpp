@@ -465,12 +465,7 @@ void DocumentActions::showStoredDocument()
 {
     {
         TemplateFrame::ReadyOff off(w);
-        for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
-            if (ds && ds->isActive()) {
-                ds->cancel();
-                ds->setFiltered(false);
-                ds->cancelUpdates();
-            }
+        dropEdits();
         w.rereadHeaderRow();
     }
     w.client_hdtableAfterScroll();
@@ -708,15 +703,20 @@ bool DocumentActions::headerChanged() const
     return false;
 }
 
-void DocumentActions::startNewDocument()
+void DocumentActions::dropEdits()
 {
-    TemplateFrame::ReadyOff off(w);
     for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
         if (ds && ds->isActive()) {
             ds->cancel();
             ds->setFiltered(false);
             ds->cancelUpdates();
         }
+}
+
+void DocumentActions::startNewDocument()
+{
+    TemplateFrame::ReadyOff off(w);
+    dropEdits();
     w.client_hdtable->append();
 }
 

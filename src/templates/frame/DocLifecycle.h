@@ -124,6 +124,8 @@ private:
     void storeSumsOfStoredRows();
     void rereadRows();
     void requireStoredStatus(const std::function<bool(int)>& allowed, const QString& why);
+    // Every data set of the document drops its pending edits, lines before header.
+    void dropEdits();
     void startNewDocument();
     QString now() const;
 
