@@ -3,7 +3,7 @@
 // what a column holds is refused at entry, a processed document is not un-confirmed, a
 // three-table document's header never stands over rows it does not add up, and a row-id
 // counter set back does not block saving.
-#include "support/DocFixture.h"
+#include "support/DemoDocuments.h"
 
 #include "shell/FormFactory.h"
 #include "templates/documents/MyType05.h"
@@ -22,32 +22,9 @@
 namespace zx::test {
 namespace {
 
-class Postings : public ::testing::Test {
+class Postings : public DemoDocuments {
 protected:
-    void SetUp() override
-    {
-        signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("管理员")});
-        Tcheckpost::modalRunner() = [](Tcheckpost&) { return int(QDialog::Accepted); };
-    }
-    void TearDown() override
-    {
-        Tcheckpost::modalRunner() = nullptr;
-        closeTemplateWindows();
-        delete mainform.data();
-    }
-
-    DocumentFrame* open(int type, int formId, const QString& code)
-    {
-        auto* w = qobject_cast<DocumentFrame*>(zx::openForm(
-            type,
-            [&](zx::FormTemplate& f) {
-                f.FormId = formId;
-                f.DocCode = code;
-            },
-            false));
-        EXPECT_NE(w, nullptr);
-        return w;
-    }
+    Postings() : DemoDocuments(QStringLiteral("postings")) {}
 
     // What the agreement script reports: nothing when every posting agrees.
     QStringList disagreements()
@@ -71,10 +48,6 @@ protected:
         ds->post();
     }
 
-    QString text(const QString& sql) { return db.conn().scalar(sql).toString(); }
-
-    TestDb db{demoScripts(), QStringLiteral("postings")};
-    ScriptedMessages messages;
 };
 
 // A day's work on the demo's documents: after each command the fee ledger, the arrears,

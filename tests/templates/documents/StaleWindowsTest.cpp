@@ -3,7 +3,7 @@
 // 确认, 取消, 删单) with the message of a document changed meanwhile, and writes nothing.
 // Where it refused a command that leaves its edits (取消, 删单) it shows the document as
 // stored, header, lines and status together; where it keeps its edits, its own whole.
-#include "support/DocFixture.h"
+#include "support/DemoDocuments.h"
 
 #include "shell/FormFactory.h"
 #include "templates/documents/MyType05.h"
@@ -18,32 +18,9 @@
 namespace zx::test {
 namespace {
 
-class StaleWindows : public ::testing::Test {
+class StaleWindows : public DemoDocuments {
 protected:
-    void SetUp() override
-    {
-        signIn(db.conn(), 1, {QStringLiteral("admin"), QStringLiteral("管理员")});
-        Tcheckpost::modalRunner() = [](Tcheckpost&) { return int(QDialog::Accepted); };
-    }
-    void TearDown() override
-    {
-        Tcheckpost::modalRunner() = nullptr;
-        closeTemplateWindows();
-        delete mainform.data();
-    }
-
-    DocumentFrame* open(int type, int formId, const QString& code)
-    {
-        auto* w = qobject_cast<DocumentFrame*>(zx::openForm(
-            type,
-            [&](zx::FormTemplate& f) {
-                f.FormId = formId;
-                f.DocCode = code;
-            },
-            false));
-        EXPECT_NE(w, nullptr);
-        return w;
-    }
+    StaleWindows() : DemoDocuments(QStringLiteral("stalewindows")) {}
 
     static void setField(zx::DataSet* ds, const QString& field, const QVariant& v)
     {
@@ -52,11 +29,6 @@ protected:
         ds->fieldByName(field)->setValue(v);
         ds->post();
     }
-
-    QString text(const QString& sql) { return db.conn().scalar(sql).toString(); }
-
-    TestDb db{demoScripts(), QStringLiteral("stalewindows")};
-    ScriptedMessages messages;
 };
 
 // One value of a document that both windows change: where it lies in the window, and
