@@ -291,6 +291,17 @@ namespace {
 
 const char* const kMediaCase = "ZX_READ_ONLY_CASE";
 
+// Two rows stored, and a third that another program (`writer`, left open) has saved and
+// that is still in the WAL.
+void savedRowStillInTheWal(test::TestDb& db, sqlite3*& writer)
+{
+    db.run("create table t (a text); insert into t values ('甲'), ('乙');");
+    Connection::close(QStringLiteral("media_build"));
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; insert into t values ('丙');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+}
+
 } // namespace
 
 // A copy on read-only media of a WAL database whose last saves are still in its journal:
@@ -313,14 +324,9 @@ TEST(Connection, ReadOnlyMediaShowTheLastSaveOrRefuse)
         return;
     }
     test::TestDb db({}, QStringLiteral("media_build"));
-    db.run("create table t (a text); insert into t values ('甲'), ('乙');");
-    Connection::close(QStringLiteral("media_build"));
-    // Another program has saved a row that is still in the WAL.
     sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &writer), SQLITE_OK);
     const auto closeWriter = qScopeGuard([&writer] { sqlite3_close(writer); });
-    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; insert into t values ('丙');", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(savedRowStillInTheWal(db, writer));
     ASSERT_GT(QFileInfo(db.path() + QStringLiteral("-wal")).size(), 32);
 
     QProcessEnvironment noTemp = QProcessEnvironment::systemEnvironment();
@@ -399,13 +405,9 @@ TEST(Connection, APrivateCopyLeftByAKilledProgramIsRemovedAtTheNextStart)
         return;
     }
     test::TestDb db({}, QStringLiteral("media_build"));
-    db.run("create table t (a text); insert into t values ('甲'), ('乙');");
-    Connection::close(QStringLiteral("media_build"));
     sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.path()).constData(), &writer), SQLITE_OK);
     const auto closeWriter = qScopeGuard([&writer] { sqlite3_close(writer); });
-    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; insert into t values ('丙');", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(savedRowStillInTheWal(db, writer));
     const test::ReadOnlyMedia media(db.path(), {"-wal"});
     QTemporaryDir temp; // a temporary folder every user may write, as /tmp
     ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 01777), 0);
