@@ -208,20 +208,19 @@ bool HeaderDetailFrame::headerChecked(const QString& message)
     return false;
 }
 
-void HeaderDetailFrame::saveDetailRows(const QString& refused)
+ListFrame::SaveRules HeaderDetailFrame::saveRules() const
 {
-    if (!client_dttable->isActive())
-        return;
-    if (!dbg1->commitEdit())
-        return;
-    if (client_dttable->recordCount() > 0 && mainform->keyinputcheck(client_dttable, data_gfield, 1))
-        return;
-    client_dttable->checkBrowseMode();
-    if (!client_dttable->hasPending())
-        return;
-    if (!headerChecked(refused))
-        return;
-    applyInTransaction(*client_dttable);
+    return {client_dttable, 1, true};
+}
+
+bool HeaderDetailFrame::saveAllowed()
+{
+    return headerChecked(SaveRefused);
+}
+
+void HeaderDetailFrame::BT_saveClick()
+{
+    saveRows();
 }
 
 QList<QStringList> HeaderDetailFrame::definitions(bool detail, const QStringList& columns) const

@@ -43,6 +43,8 @@ public slots:
     void Action1Execute(int tag) override;
     // "打印" itself shows the diagnostics window; its arrow drops the print menu.
     void BT_printClick();
+    // The list's save (saveRows) of the detail rows.
+    void BT_saveClick() override;
 
 protected:
     static const QString AddRefused;   // "主表录入数据不完整,不能增加"
@@ -73,9 +75,10 @@ protected:
 
     // false (after showing `message`) when a link field of the header is empty.
     bool headerChecked(const QString& message);
-    // 保存 of the detail rows: their required fields, then the header's link fields
-    // (else `refused` is shown), then one transaction.
-    void saveDetailRows(const QString& refused);
+    // The list's save stores the detail rows (head flag 1), once the header's link fields
+    // are filled (else "主表录入数据不完整,不能保存"); the header is never stored.
+    SaveRules saveRules() const override;
+    bool saveAllowed() override;
 
     // Header defaults: "@date", "@datetime", "@user", else the text, unless it names a
     // header field.

@@ -8,6 +8,7 @@
 #include "platform/db/FormFields.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
 #include "platform/widgets/SecondClick.h"
@@ -1056,19 +1057,65 @@ bool ListFrame::codesFound(zx::DataSet& data)
     return false;
 }
 
-bool ListFrame::applyInTransaction(zx::DataSet& data)
+ListFrame::SaveRules ListFrame::saveRules() const
+{
+    return {client_hdtable, 0, true};
+}
+
+bool ListFrame::writeTyped(const zx::DataSet& rows)
+{
+    if (!dbg1->commitEdit())
+        return false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        auto* editor = dynamic_cast<zx::DataEditor*>(w);
+        if (editor && editor->dataSet() == &rows && editor->modified() && !editor->commit())
+            return false;
+    }
+    return true;
+}
+
+bool ListFrame::saveRows()
+{
+    const SaveRules rules = saveRules();
+    zx::DataSet* rows = rules.rows;
+    if (!rows || !rows->isActive())
+        return false;
+    if (!writeTyped(*rows))
+        return false;
+    if (rows->state() == zx::DataSetState::Browse && !rows->hasPending())
+        return true;
+    if (mainform->keyinputcheck(rows, data_gfield, rules.side))
+        return false;
+    rows->checkBrowseMode();
+    if (!saveAllowed())
+        return false;
+    return applyInTransaction(*rows, rules.whole);
+}
+
+bool ListFrame::refreshAfterSave()
+{
+    if (gformInt(QStringLiteral("refresh_aftersave")) != 1)
+        return false;
+    requery(false);
+    return true;
+}
+
+bool ListFrame::applyInTransaction(zx::DataSet& data, bool whole)
 {
     if (!codesFound(data))
         return false;
     QStringList reasons;
     bool failed = false;
+    bool committed = false;
     try {
         zx::Transaction tx(conn());
         if (data.applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
             failed = true;
             reasons = zx::rejectedReasons(data);
-        } else {
+        }
+        if (!failed || !whole) {
             tx.commit();
+            committed = true;
         }
     } catch (const zx::Error& e) {
         failed = true;
@@ -1078,12 +1125,13 @@ bool ListFrame::applyInTransaction(zx::DataSet& data)
         failed = true;
         reasons << QString::fromLocal8Bit(e.what());
     }
+    // Only now that the commit holds do the applied changes become the original state.
+    if (committed)
+        data.mergeApplied();
     if (failed) {
         zx::showUpdateFailure(reasons, this);
         return false;
     }
-    // Only now that the commit holds do the applied changes become the original state.
-    data.mergeApplied();
     return true;
 }
 

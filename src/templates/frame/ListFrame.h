@@ -312,10 +312,44 @@ protected:
     // The meta-form action: form 9802 with this form's formid, formname, hdtable,
     // dttable and transgroupcode.
     void runMetaForm();
+    // 保存 of every list kind, one save in one order:
+    //  1. writeTyped: what is being typed goes into the rows, so that the checks see them
+    //     as they would be stored;
+    //  2. with no row being edited and nothing pending, there is nothing to check or store;
+    //  3. every required field (keyinput) of the current row and of every pending row is
+    //     filled, else the first empty one is named and its row becomes current; the row
+    //     being edited stays so, and 取消 or Escape still takes it back;
+    //  4. the row being edited is posted;
+    //  5. saveAllowed();
+    //  6. applyInTransaction: the lookup codes, then one transaction.
+    // A refusal at any step stores nothing and leaves every change pending, to be put right
+    // and saved again. True when nothing is left to store.
+    bool saveRows();
+    // The text in the grid's open cell and in every editor of the window bound to `rows`
+    // (a record card's) written into the current row, without posting it; false when a
+    // field refused a text (the error is shown).
+    bool writeTyped(const zx::DataSet& rows);
+    // What the list kinds' saves differ in.
+    struct SaveRules {
+        zx::DataSet* rows = nullptr; // what 保存 stores
+        int side = 0;                // the head flag of the field definitions of those rows
+        // Rows the database rejects: nothing is stored (true), or the rest are stored and
+        // the rejected ones stay pending.
+        bool whole = true;
+    };
+    // The single-table lists': client_hdtable, head flag 0, all or nothing.
+    virtual SaveRules saveRules() const;
+    // Step 4 of the save: false, once the window has said why, stops it.
+    virtual bool saveAllowed() { return true; }
+    // After a save, when the form's row asks for it (refresh_aftersave = 1), the list is
+    // read again, so that values the database set show; true when it was.
+    bool refreshAfterSave();
     // Writes the dataset's pending changes in one transaction. When any record is
     // rejected (or the transaction fails) it rolls back, shows "更新失败" with the
-    // reasons and keeps every change pending; true when everything was saved.
-    bool applyInTransaction(zx::DataSet& data);
+    // reasons and keeps every change pending; true when everything was saved. Not
+    // `whole`: the records the database took are committed, the rejected ones reported
+    // and kept pending.
+    bool applyInTransaction(zx::DataSet& data, bool whole = true);
     // Every code the rows to be saved hold in a lookup field names a row of its list;
     // else the message naming the field, and false: nothing is saved.
     bool codesFound(zx::DataSet& data);

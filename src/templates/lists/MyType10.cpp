@@ -5,7 +5,6 @@
 #include "platform/data/Format.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Errors.h"
 #include "platform/db/SqlText.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGrid.h"
@@ -216,29 +215,11 @@ void Ttype10::BT_DelClick()
         client_dttable->deleteRecord();
 }
 
-void Ttype10::BT_saveClick()
+ListFrame::SaveRules Ttype10::saveRules() const
 {
-    if (!client_dttable || !client_dttable->isActive())
-        return;
-    if (!dbg1->commitEdit())
-        return;
-    client_dttable->checkBrowseMode();
-    if (!client_dttable->hasPending())
-        return;
-    if (!headerChecked(SaveRefused))
-        return;
-    if (!codesFound(*client_dttable))
-        return;
-    QStringList reasons;
-    try {
-        if (client_dttable->applyUpdates(-1) > 0)
-            reasons = zx::rejectedReasons(*client_dttable);
-    } catch (const zx::Error& e) {
-        reasons << e.message();
-        zx::noteStatement(e);
-    }
-    if (!reasons.isEmpty())
-        zx::showUpdateFailure(reasons, this);
+    SaveRules rules = HeaderDetailFrame::saveRules();
+    rules.whole = false;
+    return rules;
 }
 
 void Ttype10::BT_cancelClick()

@@ -21,9 +21,6 @@ public:
 public slots:
     void BT_ADDClick() override;
     void BT_DelClick() override;
-    // Writes the pending detail changes. Rows the database rejects are reported
-    // ("更新失败" with the reason) and stay pending; the others are written.
-    void BT_saveClick() override;
     void BT_cancelClick() override;
     void BT_findClick() override;
     void BT_returnClick() override;
@@ -34,6 +31,9 @@ protected:
     void initButtonRights() override;
     void addBuiltInActions() override;
     bool initgrid() override;
+    // The list's save stores the detail rows the database takes; the rows it rejects are
+    // reported ("更新失败" with the reason) and stay pending.
+    SaveRules saveRules() const override;
 
     // A datalink value changed: the detail rows follow the header.
     void client_HDChange(zx::Field& field) override;

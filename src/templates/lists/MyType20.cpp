@@ -549,11 +549,6 @@ bool Ttype20::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- tool bar
 
-void Ttype20::BT_saveClick()
-{
-    saveDetailRows(SaveRefused);
-}
-
 void Ttype20::BT_cancelClick()
 {
     if (!client_dttable->isActive())

@@ -49,9 +49,6 @@ public slots:
     void BT_ADDClick() override;   // "增加同级"
     void BT_addchildClick();       // "增加下级"
     void BT_DelClick() override;   // "删除"
-    // Writes the pending detail changes in one transaction; rejected rows are reported
-    // and everything stays pending.
-    void BT_saveClick() override;
     void BT_cancelClick() override;
     void BT_findClick() override;
     void BT_returnClick() override;

@@ -293,11 +293,6 @@ void Ttype30::BT_cancelClick()
         client_dttable->cancel();
 }
 
-void Ttype30::BT_saveClick()
-{
-    saveDetailRows(SaveRefused);
-}
-
 // ---------------------------------------------------------------- query panel, lookups, return
 
 void Ttype30::BT_findClick()

@@ -31,9 +31,6 @@ public slots:
     void RB_allClick();
     void BT_ADDClick() override;
     void BT_DelClick() override;
-    // Writes every pending detail change in one transaction; rejected rows are reported
-    // ("更新失败" with the reason) and everything stays pending.
-    void BT_saveClick() override;
     // Undoes only the edit in progress; rows already posted stay pending.
     void BT_cancelClick() override;
     void BT_findClick() override;

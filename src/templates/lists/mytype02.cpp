@@ -633,20 +633,8 @@ void Ttype02::updatetreecontrol(QTreeWidgetItem* node, const QString& path, cons
 
 void Ttype02::BT_saveClick()
 {
-    if (!client_hdtable)
-        return;
-    if (!dbg1->commitEdit())
-        return;
-    client_hdtable->checkBrowseMode();
-    if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
-        return;
-
-    if (!applyInTransaction(*client_hdtable))
-        return;
-    if (gformInt(QStringLiteral("refresh_aftersave")) == 1) {
-        requery(false);
+    if (saveRows() && refreshAfterSave())
         FormShow();
-    }
 }
 
 void Ttype02::BT_cancelClick()

@@ -60,8 +60,9 @@ public slots:
     void BT_ADDClick() override;
     void BT_addchildClick();
     void BT_DelClick() override;
-    // Applies every pending change in one transaction; rows the database rejects are
-    // reported ("更新失败") and every change stays pending.
+    // The list's save (saveRows): every pending change in one transaction; rows the
+    // database rejects are reported ("更新失败") and every change stays pending. When the
+    // form reads the list again after a save, the tree is built anew from it.
     void BT_saveClick() override;
     void BT_cancelClick() override;
     void BT_findClick() override;

@@ -241,14 +241,7 @@ void Ttype03::BT_DelClick()
 
 void Ttype03::BT_saveClick()
 {
-    if (!client_hdtable)
-        return;
-    if (!dbg1->commitEdit())
-        return;
-    if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
-        return;
-    client_hdtable->checkBrowseMode();
-    applyInTransaction(*client_hdtable);
+    saveRows();
 }
 
 void Ttype03::BT_cancelClick()

@@ -32,8 +32,8 @@ public slots:
     void RB_allClick();
     void BT_ADDClick() override;
     void BT_DelClick() override;
-    // Applies every pending change in one transaction; rows the database rejects are
-    // reported ("更新失败") and every change stays pending.
+    // The list's save (saveRows): every pending change in one transaction; rows the
+    // database rejects are reported ("更新失败") and every change stays pending.
     void BT_saveClick() override;
     // Undoes only the edit in progress; rows already posted stay pending.
     void BT_cancelClick() override;

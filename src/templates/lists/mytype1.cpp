@@ -2,11 +2,6 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Format.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Errors.h"
-#include "platform/widgets/DataGrid.h"
-#include "platform/widgets/Messages.h"
-#include "shell/main.h"
 
 #include <QToolButton>
 
@@ -78,16 +73,6 @@ void Ttype01::BT_cancelClick()
 
 void Ttype01::BT_saveClick()
 {
-    if (!client_hdtable)
-        return;
-    if (!dbg1->commitEdit())
-        return;
-    if (mainform->keyinputcheck(client_hdtable, data_gfield, 0))
-        return;
-    client_hdtable->checkBrowseMode();
-
-    if (!applyInTransaction(*client_hdtable))
-        return;
-    if (gformInt(QStringLiteral("refresh_aftersave")) == 1)
-        requery(false);
+    if (saveRows())
+        refreshAfterSave();
 }

@@ -23,9 +23,10 @@ public:
 public slots:
     void BT_ADDClick() override;
     void BT_DelClick() override;
-    // Applies every pending change in one transaction. Rows the database rejects are
-    // reported ("更新失败" with its reason) and nothing is written: every change stays
-    // pending, so the user can correct it and save again.
+    // The list's save (saveRows): every pending change in one transaction. Rows the
+    // database rejects are reported ("更新失败" with its reason) and nothing is written:
+    // every change stays pending, so the user can correct it and save again. Then the
+    // list is read again when the form asks for it.
     void BT_saveClick() override;
     void BT_cancelClick() override;
 

@@ -3,6 +3,7 @@
 // A model tester watches each grid's model, so a view told of a change too late (or
 // not at all) fails here rather than corrupting memory.
 #include "platform/data/DataSet.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/FormTemplate.h"
 #include "platform/widgets/Messages.h"
@@ -159,6 +160,97 @@ TEST_F(SafeEdit, EscapeOnANewRowTakesItBackInEveryWayTheRowCame)
         EXPECT_EQ(ds.rowCount(), rows);
         EXPECT_TRUE(w->isVisible());
         w->grab();  // every row is painted from the dataset's view
+    }
+}
+
+// Types into the editor the clerk sees for `field` of the row being edited (the record
+// card's, else the grid's cell) and stays there: nothing has left the editor yet.
+void typeAndStay(ListFrame* w, DataSet& rows, const QString& field, const QString& text)
+{
+    QWidget* target = nullptr;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        auto* e = dynamic_cast<DataEditor*>(c);
+        if (e && e->dataSet() == &rows && e->dataField() == field && c->isVisible())
+            target = c;
+    }
+    if (!target) {
+        w->dbg1->setSelectedField(field);
+        test::giveKeyboard(w->dbg1);
+        QTest::keyClick(w->dbg1, Qt::Key_F2);
+        target = test::keyTarget(w->dbg1);
+        ASSERT_NE(target, w->dbg1) << "no cell editor";
+    }
+    test::giveKeyboard(target);
+    auto* line = qobject_cast<QLineEdit*>(target);
+    ASSERT_TRUE(line);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    test::type(line, text);
+}
+
+// 保存 in every list kind of the demo, with the row being added lacking a required value
+// in whatever editor shows it (the grid's cell, the record card): refused with the field's
+// name, nothing stored, and the row is still the one being edited, so 取消 takes it back;
+// typed in, the same save stores it.
+TEST_F(SafeEdit, ASaveStopsAtARequiredFieldLeftEmptyInTheRowBeingEdited)
+{
+    const QString month = QString::number(QDate::currentDate().year()) + QStringLiteral("-01");
+    const struct Case {
+        int formId;
+        QList<QPair<QString, QString>> header;  // the header's link fields
+        QString field;                          // required
+        QString caption;
+        QString value;
+        QString other;  // another required field and its value, typed first
+        QString otherValue;
+        QString stored;  // the new row's value in the database
+    } cases[] = {
+        {1001, {}, "itemcode", "项目编码", "Z9", "itemname", "zz", "select itemcode from feeitem where itemname='zz'"},
+        {1003, {}, "housecode", "编码", "Z9", "housename", "zz", "select housecode from house where housename='zz'"},
+        {1005, {{"monthid", month}, {"building", "2栋"}}, "itemcode", "项目编码", "F03", {}, {},
+         "select itemcode from feestandard where itemcode='F03' and building='2栋'"},
+        {1007, {{"building", "1栋"}}, "catcode", "类别编码", "Z9", "catname", "zz",
+         "select catcode from feecategory where catname='zz'"},
+        // the first row of a building without categories
+        {1007, {{"building", "9栋"}}, "catcode", "类别编码", "Z8", "catname", "yy",
+         "select catcode from feecategory where catname='yy'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formId);
+        ListFrame* w = runList(c.formId);
+        ASSERT_TRUE(w);
+        for (const auto& [field, value] : c.header)
+            w->client_hdtable->fieldByName(field)->setAsString(value);
+        auto* hd = dynamic_cast<HeaderDetailFrame*>(w);
+        DataSet& rows = hd ? *hd->client_dttable : *w->client_hdtable;
+        ASSERT_TRUE(rows.isActive());
+        const int before = rows.rowCount();
+        const QStringList storedBefore = db.stored(c.stored);
+
+        w->BT_ADD->click();
+        ASSERT_EQ(rows.state(), DataSetState::Insert);
+        if (!c.other.isEmpty())
+            typeAndStay(w, rows, c.other, c.otherValue);
+        typeAndStay(w, rows, c.field, QString());
+        w->BT_save->click();
+        EXPECT_EQ(messages.texts(), QStringList{c.caption + QStringLiteral("是必录数据，没有录入")});
+        EXPECT_EQ(db.stored(c.stored), storedBefore);
+        EXPECT_EQ(rows.state(), DataSetState::Insert);
+        w->BT_cancel->click();
+        EXPECT_EQ(rows.rowCount(), before);
+        EXPECT_FALSE(rows.hasPending());
+
+        messages.clear();
+        w->BT_ADD->click();
+        if (!c.other.isEmpty())
+            typeAndStay(w, rows, c.other, c.otherValue);
+        typeAndStay(w, rows, c.field, c.value);
+        w->BT_save->click();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(db.stored(c.stored), storedBefore + QStringList{c.value});
+        EXPECT_FALSE(rows.hasPending());
+        messages.clear();
+        w->close();
     }
 }
 
