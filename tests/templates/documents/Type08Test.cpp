@@ -11,8 +11,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QSplitter>
+#include <QTest>
 
 namespace zx::test {
 namespace {
@@ -581,11 +581,7 @@ TEST_F(Type08, ListRowsArrivingAfterARefusedSaveLeaveTheNewDocumentAlone)
     // The customer is required: refused, and the list's rows come while the window waits.
     w->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("客户编码是必录数据，没有录入")});
-    QElapsedTimer waited;
-    waited.start();
-    while (h->canFetchMore() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_FALSE(h->canFetchMore());
+    ASSERT_TRUE(QTest::qWaitFor([h] { return !h->canFetchMore(); }, 10000));
     EXPECT_EQ(h->rowCount(), 304);
     EXPECT_EQ(w->headText(QStringLiteral("doccode")), doc::NewDocCode);
     EXPECT_EQ(w->client_dttable->recordCount(), 1);
