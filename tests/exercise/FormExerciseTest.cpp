@@ -15,6 +15,7 @@
 #include "shell/StartUp.h"
 #include "shell/main.h"
 #include "support/SignIn.h"
+#include "support/Keyboard.h"
 #include "support/TestDb.h"
 
 #include <QAbstractButton>
@@ -377,8 +378,7 @@ TEST_P(FormExercise, KeysAndClicksLeaveTheWindowAnsweringAndTheDatabaseSound)
         GTEST_SKIP() << "a placeholder form refused to open: " << messages.texts().join('|').toStdString();
     }
     EXPECT_FALSE(placeholder) << "the form opens: it is no placeholder any more";
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     readTables(w->FormId);
     missingAtStart = int(missingValues().size());
 

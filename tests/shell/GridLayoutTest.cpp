@@ -75,6 +75,8 @@ protected:
 
     void TearDown() override
     {
+        for (const QPointer<TGridFormat>& w : opened) // a dialog the test left open
+            delete w.data();
         flush();
         mainform = nullptr;
     }
@@ -96,6 +98,7 @@ protected:
         w->Grid = &g;
         w->FieldDefs = &defs;
         w->show();
+        opened << w;
         return w;
     }
 
@@ -127,6 +130,7 @@ protected:
     DataSet defs;
     DataSet data;
     DataGrid grid;
+    QList<QPointer<TGridFormat>> opened;
 };
 
 } // namespace

@@ -334,8 +334,7 @@ TEST_F(PrintFormat, TheNameTypedRightAfterAddIsTheNewReportsName)
 {
     QPointer<Tprintformat> w = open();
     w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    test::activate(w);
     w->BT_ADD->click();
     for (QChar c : QStringLiteral("月报")) {
         QWidget* to = QApplication::focusWidget();

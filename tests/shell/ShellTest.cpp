@@ -90,9 +90,7 @@ protected:
 TEST_F(Shell, TheKeyboardStartsInTheMenuIdBox)
 {
     signIn();
-    for (int i = 0; i < 50 && QApplication::activeWindow() != mainform.data(); ++i)
-        QTest::qWait(10);
-    EXPECT_EQ(QApplication::activeWindow(), mainform.data());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == mainform.data(); }));
     EXPECT_EQ(mainform->focusWidget(), mainform->main_runmenu);
 }
 

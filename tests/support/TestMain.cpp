@@ -1,5 +1,8 @@
 // Runs a test executable's GoogleTest cases inside a QApplication on the offscreen platform.
 #include <QApplication>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,11 +24,39 @@ extern "C" const char* __lsan_default_options()
 }
 #endif
 
+namespace {
+
+// A test that leaves a window behind hands it to whichever test runs next in the same
+// process (each program also runs whole, shuffled): a window there at a test's end that
+// was not there at its start fails that test, named by its class and title.
+class WindowsLeftBehind : public ::testing::EmptyTestEventListener {
+    QList<QPointer<QWidget>> before;
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        before.clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            before << w;
+    }
+    // Runs before the test's result is printed, so the failure is the test's own.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w))
+                ADD_FAILURE() << "a window left open: " << w->metaObject()->className() << " \""
+                              << w->windowTitle().toStdString() << '"';
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowsLeftBehind);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSet>
 #include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,11 +258,7 @@ TEST_F(Packets, RowsReadBetweenEventsWaitForAnEditAndLeaveTheCursorAlone)
     EXPECT_EQ(ds.rowCount(), before) << "read while the views were disabled";
     ds.enableControls();
 
-    QElapsedTimer waited;
-    waited.start();
-    while (ds.canFetchMore() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(ds.canFetchMore());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !ds.canFetchMore(); }, 10000));
     EXPECT_EQ(ds.rowCount(), kRows);
     EXPECT_EQ(ds.bookmark(), at);
     EXPECT_EQ(ds.recNo(), 3);
@@ -329,10 +326,7 @@ TEST_F(Packets, RowsReadBetweenEventsWaitWhileTheConnectionWaitsForALockOrHoldsA
     if (c->inTransaction())
         c->rollback();
 
-    t.restart();
-    while (list.canFetchMore() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(list.canFetchMore());
+    EXPECT_TRUE(QTest::qWaitFor([&list] { return !list.canFetchMore(); }, 10000));
     EXPECT_EQ(list.rowCount(), kRows);
 }
 

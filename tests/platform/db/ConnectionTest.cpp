@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -665,10 +666,8 @@ TEST(Connection, AWaitingWriterGetsTheNextTurn)
     const auto saves = [&c] { return c.scalar(QStringLiteral("select n from t")).toInt(); };
     // Each round asks while the other is at its pace again.
     const auto othersGoOn = [&saves](int more) {
-        QElapsedTimer started;
-        started.start();
-        for (const int from = saves(); saves() < from + more && !started.hasExpired(20000);)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int from = saves();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saves() >= from + more; }, 20000)) << "the other program saves on";
     };
     QList<int> passedBy;
     for (int round = 0; round < 5; ++round) {

@@ -3,6 +3,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/widgets/Messages.h"
+#include "support/Keyboard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -52,8 +53,7 @@ struct GridTyping : ::testing::TestWithParam<Typing> {
         for (const char* f : {"code", "name", "amount"})
             grid.addColumn(f);
         grid.show();
-        grid.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+        zx::test::activate(&grid);
     }
     void TearDown() override { EXPECT_EQ(messages.texts(), QStringList()); }
 
@@ -101,15 +101,14 @@ TEST_P(GridTyping, KeysAfterAClickOnTheCurrentRowGoIntoTheCell)
         grid.setMultiSelect(true);
     if (t.frozen)
         grid.setFrozenColumns(2);
-    click(1, t.column);  // the row and cell become current
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    if (auto* ed = openEditor())  // a cell grid opened the editor: back to a closed cell
-        QTest::keyClick(ed, Qt::Key_Escape);
+    click(1, t.column);  // the row and cell become current, the cell closed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.currentIndex() == grid.model()->index(1, t.column); }));
     ds.checkBrowseMode();
     ASSERT_EQ(openEditor(), nullptr);
-    ASSERT_EQ(grid.currentIndex(), grid.model()->index(1, t.column));
 
     click(1, t.column);  // a click on the current cell: its editor waits out a double click
+    // The clerk's pause and the gaps between keys are the case itself: time passes, as it
+    // does between a person's click and keys, while the grid's own wait runs.
     if (t.pauseMs > 0)
         QTest::qWait(t.pauseMs);
     type(QString::fromUtf8(t.keys), t.gapMs);

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/LongStatement.h"
+#include "support/Keyboard.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -105,8 +106,7 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
     QWidget window;
     window.setWindowTitle(QStringLiteral("3007_收费汇总"));
     window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::activate(&window);
 
     // The clerk presses 取消 once the box shows (a queued call runs while the box serves).
     QString shown;
@@ -135,14 +135,14 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
     EXPECT_EQ(code, SQLITE_INTERRUPT);
     EXPECT_EQ(shown, QStringLiteral("正在处理“3007_收费汇总”的数据，请稍候……"));
     EXPECT_TRUE(cancelEnabled);
-    QTRY_VERIFY2(box.box() == nullptr, "gone with the work");
+    ASSERT_TRUE(QTest::qWaitFor([&box] { return box.box() == nullptr; })) << "gone with the work";
 
     // A write's box has no 取消 to press: it runs whole.
     EXPECT_TRUE(box.going(1500, false));
     ASSERT_NE(box.box(), nullptr);
     EXPECT_FALSE(box.box()->findChild<QPushButton*>(QStringLiteral("cancel"))->isEnabled());
     box.finished();
-    QTRY_VERIFY(box.box() == nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&box] { return box.box() == nullptr; }));
 }
 
 // A report runs more than one statement (a cross tab reads its column values, then its
@@ -189,7 +189,7 @@ TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
     EXPECT_TRUE(box.box() == nullptr || box.box() == first) << "no second box";
 
     // Back waiting for the user: the next work reads whole.
-    QTRY_VERIFY(!box.stopped());
+    ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.stopped(); }));
     EXPECT_EQ(codeOf(kSlowRead), 0);
 
     // Pressed as the statement ended: the rest of the work stops all the same.
@@ -201,7 +201,7 @@ TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
         Threshold never(600000);
         EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT);
     }
-    QTRY_VERIFY(!box.stopped());
+    ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.stopped(); }));
 
     // Pressed between two statements of the work: the box is still there to press, not
     // the window below it.
@@ -213,7 +213,7 @@ TEST(LongWorkBox, ItsCancelStopsEveryReadOfTheWorkUntilTheProgramWaitsAgain)
         Threshold never(600000);
         EXPECT_EQ(codeOf(kSlowRead), SQLITE_INTERRUPT);
     }
-    QTRY_VERIFY(!box.stopped() && box.box() == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&box] { return !box.stopped() && box.box() == nullptr; }));
 
     // A write of the work is never stopped midway, cancelled or not.
     db.conn().rawExec(QStringLiteral("create table t_n (i integer)"));

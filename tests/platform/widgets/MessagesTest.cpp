@@ -177,8 +177,6 @@ TEST(Messages, TheKeyboardGoesBackToTheWindowThatHadIt)
             box->done(0);
         });
         zx::showMessage(QStringLiteral("客户编码是必录数据，没有录入"), parented ? &asking : nullptr);
-        for (int i = 0; i < 50 && QApplication::activeWindow() != &asking; ++i)
-            QTest::qWait(10);
-        EXPECT_EQ(QApplication::activeWindow(), &asking);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &asking; }));
     }
 }

@@ -3,6 +3,7 @@
 // picture; the fee-line formula and the sum into the header work on the demo's own
 // definitions.
 #include "support/DocFixture.h"
+#include "support/Keyboard.h"
 
 #include "platform/db/Procedures.h"
 #include "platform/widgets/DataEditors.h"
@@ -191,7 +192,7 @@ TEST_F(DemoDocs, NarrowEditorsShowTheWholeDateAndCode)
         EXPECT_TRUE(showsWholeText(e)) << e->width();
     }
     auto* date = qobject_cast<QLineEdit*>(charge->Panel3->editorFor(QStringLiteral("docdate"))->widget());
-    charge->activateWindow();
+    activate(charge);
     date->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(date->font(), charge->Panel3->font());
@@ -205,8 +206,7 @@ TEST_F(DemoDocs, TabWalksTheHeaderIntoTheDetailGrid)
     Ttype05* w = newCharge();
     ASSERT_NE(w, nullptr);
     w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    activate(w);
     QVector<FieldPanel::PanelField> fields = w->Panel3->fields();
     std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
         return a.rowNo != b.rowNo ? a.rowNo < b.rowNo : a.colNo < b.colNo;
@@ -443,8 +443,7 @@ TEST_F(DemoDocs, ALineAddedWithDownTakesWhatIsTypedAtOnce)
     Ttype05* w = newCharge();
     ASSERT_NE(w, nullptr);
     w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    activate(w);
     w->dbg1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->dbg1, Qt::Key_Down);
     ASSERT_EQ(w->client_dttable->rowCount(), 1);

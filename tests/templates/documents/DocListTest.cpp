@@ -2,6 +2,7 @@
 // the documents it opens and what it hands them, its report and batch printing, F5; and
 // the condition panel as the document list and the query templates carry it.
 #include "support/DocFixture.h"
+#include "support/Keyboard.h"
 
 #include "platform/report/Renderer.h"
 #include "platform/report/Report.h"
@@ -390,8 +391,7 @@ TEST_F(DocList, AnImpossibleWindowDateIsRefusedNotChanged)
     Ttype09* w = openList();
     ASSERT_NE(w, nullptr);
     w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    activate(w);
     const QString before = w->client_hdtable->commandText();
     for (const char* typed : {"2026-02-30", "2026-04-31", "2026-13-45"}) {
         SCOPED_TRACE(typed);

@@ -1,6 +1,7 @@
 // The two-table document window: opening, saving, confirming with its posting steps,
 // un-confirming and deleting, each as one transaction, and the posting-check dialog.
 #include "support/DocFixture.h"
+#include "support/Keyboard.h"
 
 #include "shell/FormFactory.h"
 #include "templates/documents/MyType05.h"
@@ -724,7 +725,7 @@ TEST_F(Type05, AConfirmedDocumentTakesNoEditAndCancelChangesItsStatusOnly)
     addReceipt();
     Ttype05* w = open05(QStringLiteral("D002"));
     ASSERT_EQ(w->statusLable->text(), QStringLiteral("已确认"));
-    w->activateWindow();
+    activate(w);
     struct Attempt {
         const char* field;
         std::function<void(QWidget*)> act;

@@ -3,6 +3,7 @@
 // "删除" on the focused grid, stepping through the list's documents, saving and
 // confirming with the after-save procedure and the posting steps' token rules.
 #include "support/DocFixture.h"
+#include "support/Keyboard.h"
 
 #include "platform/widgets/TaskButton.h"
 #include "shell/FormFactory.h"
@@ -11,8 +12,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QSplitter>
+#include <QTest>
 
 namespace zx::test {
 namespace {
@@ -85,14 +86,6 @@ insert into _systransgroupdetail (transgroupcode, sortid, datatable, updatesql, 
         ds->edit();
         ds->fieldByName(field)->setValue(v);
         ds->post();
-    }
-
-    static void focusOn(Ttype08* w, QWidget* target)
-    {
-        w->activateWindow();
-        target->setFocus(Qt::OtherFocusReason);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), target);
     }
 
     static QStringList rowIds(zx::DataSet* ds, const QString& field)
@@ -209,11 +202,11 @@ TEST_F(Type08, DefaultsOfNewRowsAtEachLevel)
         check(fresh->headText(QStringLiteral("cltname")), c.header);
 
         Ttype08* w = open08(QStringLiteral("T001"));
-        focusOn(w, w->dbg2);
+        giveKeyboard(w->dbg2);
         w->BT_ADDClick();
         check(w->client_detailtable->fieldByName(QStringLiteral("note"))->asString(), c.sub);
         w->client_detailtable->cancel();
-        focusOn(w, w->dbg1);
+        giveKeyboard(w->dbg1);
         w->BT_ADDClick();
         check(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), c.detail);
         fresh->close();
@@ -224,7 +217,7 @@ TEST_F(Type08, DefaultsOfNewRowsAtEachLevel)
 TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
 {
     Ttype08* w = open08(QStringLiteral("T001"));
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     w->BT_ADDClick();
     zx::DataSet* s = w->client_detailtable;
     EXPECT_EQ(s->fieldByName(QStringLiteral("rowid"))->asString(), QStringLiteral("r4"));
@@ -232,7 +225,7 @@ TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
     EXPECT_EQ(s->fieldByName(QStringLiteral("detailrowid"))->asString().size(), 6);
     s->post();
 
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_ADDClick();
     zx::DataSet* d = w->client_dttable;
     EXPECT_EQ(w->Label1->text(), QStringLiteral("3 / 3")); // counted before it is posted
@@ -253,7 +246,7 @@ TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
 
     // A row that cannot get its key does not stay behind without one.
     db.run(QStringLiteral("delete from _sysParameters where nodename='rowid'"));
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     EXPECT_THROW(w->BT_ADDClick(), zx::Error);
     EXPECT_EQ(d->state(), zx::DataSetState::Browse);
     EXPECT_EQ(d->recordCount(), rows);
@@ -261,7 +254,7 @@ TEST_F(Type08, NewRowsGetTheirKeysLineNumbersAndParent)
     d->first();
     const int subRows = s->recordCount();
     ASSERT_GT(subRows, 0);
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     EXPECT_THROW(w->BT_ADDClick(), zx::Error);
     EXPECT_EQ(s->state(), zx::DataSetState::Browse);
     EXPECT_EQ(s->recordCount(), subRows);
@@ -272,7 +265,7 @@ TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
     db.run(QStringLiteral("insert into tdoc_s (detailrowid, rowid, doccode, qty) values ('s4', 'r4', 'T001', 0)"));
     Ttype08* w = open08(QStringLiteral("T001"));
     ASSERT_EQ(w->client_detailtable->recordCount(), 3);
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_DelClick();
     EXPECT_EQ(rowIds(w->client_dttable, QStringLiteral("rowid")), QStringList{QStringLiteral("r5")});
     w->client_detailtable->setFiltered(false);
@@ -280,7 +273,7 @@ TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
     w->followDetailRow();
 
     // In the sub-detail grid only the current sub-row goes.
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     w->BT_DelClick();
     EXPECT_EQ(w->client_detailtable->recordCount(), 0);
     EXPECT_EQ(w->client_dttable->recordCount(), 1);
@@ -292,7 +285,7 @@ TEST_F(Type08, DeleteInTheDetailGridTakesTheRowsSubRowsFirst)
 
     // Where the rights hide "删除", nothing is deleted.
     w->BT_Del->hide();
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_DelClick();
     EXPECT_EQ(w->client_dttable->recordCount(), 1);
 }
@@ -343,12 +336,12 @@ TEST_F(Type08, RowsTakenAwayCarryTheirSumsUpAndTheStoredSumsAgree)
 
     d->first();
     s->last();
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     w->BT_DelClick(); // r4 keeps 4: 12
     EXPECT_DOUBLE_EQ(d->fieldByName(QStringLiteral("quantity"))->asFloat(), 4);
     EXPECT_EQ(headSums(), QStringLiteral("16|6"));
     d->last();
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_DelClick(); // r5 and its sub-row go
     EXPECT_EQ(headSums(), QStringLiteral("12|4"));
 
@@ -380,11 +373,11 @@ TEST_F(Type08, ASaveCarriesEveryLinesSumsWhenTheGridIsSortedByThem)
 TEST_F(Type08, SaveAndConfirmWithTheAfterSaveProcedureAndTheStepsTokenRules)
 {
     Ttype08* w = newDocument();
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_ADDClick();
     w->client_dttable->fieldByName(QStringLiteral("price"))->setValue(2);
     w->client_dttable->post();
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     for (double q : {3.0, 0.0}) {
         w->BT_ADDClick();
         w->client_detailtable->fieldByName(QStringLiteral("qty"))->setAsFloat(q);
@@ -568,11 +561,11 @@ TEST_F(Type08, ListRowsArrivingAfterARefusedSaveLeaveTheNewDocumentAlone)
     ASSERT_TRUE(h->canFetchMore());
     setField(h, QStringLiteral("docdate"), QStringLiteral("2026-12-10"));
     setField(h, QStringLiteral("companyid"), QStringLiteral("01"));
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_ADDClick();
     w->client_dttable->fieldByName(QStringLiteral("price"))->setValue(2);
     w->client_dttable->post();
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     w->BT_ADDClick();
     w->client_detailtable->fieldByName(QStringLiteral("qty"))->setAsFloat(5);
     w->client_detailtable->post();
@@ -581,11 +574,7 @@ TEST_F(Type08, ListRowsArrivingAfterARefusedSaveLeaveTheNewDocumentAlone)
     // The customer is required: refused, and the list's rows come while the window waits.
     w->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("客户编码是必录数据，没有录入")});
-    QElapsedTimer waited;
-    waited.start();
-    while (h->canFetchMore() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_FALSE(h->canFetchMore());
+    ASSERT_TRUE(QTest::qWaitFor([h] { return !h->canFetchMore(); }, 10000));
     EXPECT_EQ(h->rowCount(), 304);
     EXPECT_EQ(w->headText(QStringLiteral("doccode")), doc::NewDocCode);
     EXPECT_EQ(w->client_dttable->recordCount(), 1);
@@ -673,10 +662,10 @@ TEST_F(Type08, AFailedFirstSaveLeavesTheIssuedCodeOnNoLineOrSubLine)
 {
     db.run(QStringLiteral("create trigger no_sub before insert on tdoc_s begin select raise(abort, '分配被拒绝'); end;"));
     Ttype08* w = newDocument();
-    focusOn(w, w->dbg1);
+    giveKeyboard(w->dbg1);
     w->BT_ADDClick();
     w->client_dttable->post();
-    focusOn(w, w->dbg2);
+    giveKeyboard(w->dbg2);
     for (int i = 0; i < 2; ++i) {
         w->BT_ADDClick();
         w->client_detailtable->post();

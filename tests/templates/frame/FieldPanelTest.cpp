@@ -2,6 +2,7 @@
 // re-layout after a lookup re-sorted the definitions, the parameter record, the lookup
 // and clearing rules, key filters, formulas and sums carried up three levels.
 #include "support/DocFixture.h"
+#include "support/Keyboard.h"
 
 #include "platform/data/Format.h"
 #include "platform/widgets/DataEditors.h"
@@ -203,9 +204,8 @@ TEST_F(Docs, HeaderEditorsShowTheirColumnsFormat)
         auto* editor = qobject_cast<QLineEdit*>(w->Panel3->editorFor(QStringLiteral("totalmoney"))->widget());
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->text(), QString::fromLatin1(c.shown));
-        w->activateWindow();
+        activate(w);
         editor->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
         ASSERT_TRUE(editor->hasFocus());
         EXPECT_EQ(editor->text(), c.stored ? QString::fromLatin1(c.stored) : QString());
         w->close();

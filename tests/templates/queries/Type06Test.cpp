@@ -333,9 +333,7 @@ values (3091, 'code', '编码', 0, 1, 1, 80, 1, 'varchar');
     Ttype06* w = open(3091);
     ASSERT_TRUE(w) << messages.texts().join('\n').toStdString();
     // The rows after the first packet come between events.
-    for (int i = 0; i < 200 && w->client_hdtable->canFetchMore(); ++i)
-        QTest::qWait(10);
-    ASSERT_FALSE(w->client_hdtable->canFetchMore());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->client_hdtable->canFetchMore(); }));
     EXPECT_EQ(w->Label1->text(), "1 / 700");
     w->client_hdtable->next();
     EXPECT_EQ(w->Label1->text(), "2 / 700");
