@@ -312,8 +312,7 @@ private:
     bool fetchRest();          // before a view rebuild: every row, without telling views
     void requireAllRows();     // fetchAll(), throwing when cancelled
     std::unique_ptr<DataRow> newRow();
-    // Orders: every row (deleted ones too) has its own, ascending in the source order, with
-    // room between neighbours for rows inserted later.
+    // Orders (DataRow::ord; DataRow.h says what a row's numbers mean).
     void renumber();                          // wide gaps again, keeping the order
     void spreadAround(size_t pos);            // wide gaps again about m_all[pos]
     size_t posInAll(const DataRow* r) const;  // its index in m_all (by its slot, else its order)
@@ -339,7 +338,7 @@ private:
     void applySortText(const QString& text);
     void refilter();
     void moveTo(int index, bool fire = true);
-    // The row's place in the view (-1: not in it), by the slot of m_view it is kept in.
+    // The row's place in the view (-1: not in it), by its DataRow::viewPos.
     int viewPosOf(const DataRow* r) const;
     void removeViewRow(int index, const std::function<void()>& settle);
     void insertViewRow(int index, DataRow* r, const std::function<void()>& settle);
@@ -399,8 +398,10 @@ private:
     QHash<QString, QString> m_captions;                 // lower-case name -> caption
 
     // rows
-    GapVector<std::unique_ptr<DataRow>> m_all;        // source order (new rows where they were made)
-    GapVector<DataRow*> m_view;                       // filtered and sorted; each row knows its slot
+    GapVector<std::unique_ptr<DataRow>> m_all;        // every row but the deleted ones, in ascending ord
+    // What the views show: the rows of m_all that pass the filter, in the sort; a row being
+    // entered or edited stays where it is until it is posted.
+    GapVector<DataRow*> m_view;
     RowsById<DataRow> m_byId;                         // the rows of m_all by bookmark
     double m_topOrd = 0;                              // the highest order given since the rows were read
     ChangeLog m_log;                                  // the changes since the rows were read, deleted rows too
