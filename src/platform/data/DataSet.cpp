@@ -813,7 +813,7 @@ void DataSet::post()
     requireSettled();
     fire(DataSetEvent::BeforePost);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        return;  // a handler posted or cancelled already
+        return;  // a handler posted or discarded the edit already
     DataRow* r = curRow();
     for (Field* f : m_fields) {
         if (f->required()) {

@@ -49,7 +49,7 @@ enum class DataSetEvent {
     AfterEdit,
     BeforePost,    // a handler that throws stops the post
     AfterPost,
-    AfterCancel,
+    AfterCancel,   // an edit in progress was dropped
     BeforeDelete,
     AfterDelete,
     AfterScroll,
@@ -108,7 +108,7 @@ public:
     static void setFetchProgress(FetchProgress handler);
     bool isActive() const { return m_state != DataSetState::Inactive; }
     // Re-runs the command text and keeps the cursor on the same key (else the same
-    // record number). Refuses while changes are pending: apply or cancel them first.
+    // record number). Refuses while changes are pending: apply or discard them first.
     void refresh();
 
     // ---- Structure ----
@@ -157,10 +157,12 @@ public:
     void insert();        // a new row before the current one
     void edit();          // no-op when editing or inserting; refuses on an empty dataset
     void post();          // no-op in browse state
-    void cancel();        // the current row's unsaved edit only
-    void deleteRecord();  // in insert state: cancels the new row
+    // Drops the edit in progress (AfterCancel): an edited row takes back its values, a new
+    // row goes. The pending changes stay.
+    void cancel();
+    void deleteRecord();  // in insert state: discards the new row
     // Deletes the rows of the view with these bookmarks in one pass (others are passed
-    // over), telling the views once, by a reset. A new row in progress is cancelled first,
+    // over), telling the views once, by a reset. A new row in progress is discarded first,
     // an edit in progress dropped with its row or else posted. BeforeDelete comes once
     // before (a handler that throws stops it all), AfterDelete and AfterScroll once after,
     // with the cursor on the first row left after the current one (else the last row).
@@ -173,7 +175,9 @@ public:
     // that throws) ends it there and goes to the caller; the rows made before it stay.
     // Returns the rows made.
     int appendRows(int count, const std::function<void(int i)>& fill);
-    void cancelUpdates(); // every pending change since open or the last merge
+    // Drops every pending change and an edit in progress: the rows stand as they were read
+    // or last merged, deleted ones back in their places.
+    void cancelUpdates();
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
     RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range
