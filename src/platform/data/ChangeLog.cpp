@@ -210,7 +210,7 @@ void ChangeLog::mergeAll()
     m_written.clear();
 }
 
-ChangeLog::Rows ChangeLog::restore(Rows rows, const RestoreHooks& hooks)
+ChangeLog::Rows ChangeLog::discardAll(Rows rows, const DiscardHooks& hooks)
 {
     // One pass over the rows, in their order: a new row goes, a modified one takes back the
     // values it had before its first pending change, and each deleted row comes back before

@@ -109,11 +109,11 @@ public:
     // it was read with. The hooks hear each new row before it is freed, and each row that
     // stands with its place in the result (a deleted one that came back says so), in the
     // one pass that reads every row.
-    struct RestoreHooks {
+    struct DiscardHooks {
         std::function<void(const DataRow*)> dropped;
         std::function<void(DataRow*, size_t at, bool wasDeleted)> placed;
     };
-    Rows restore(Rows rows, const RestoreHooks& hooks = {});
+    Rows discardAll(Rows rows, const DiscardHooks& hooks = {});
 
     // ---- The values assignments replaced, while their change handlers run (innermost
     // last): a handler asks for the value its field had before the assignment.

@@ -49,7 +49,7 @@ enum class DataSetEvent {
     AfterEdit,
     BeforePost,    // a handler that throws stops the post
     AfterPost,
-    AfterCancel,   // an edit in progress was dropped
+    AfterDiscardEdit, // an edit in progress was dropped
     BeforeDelete,
     AfterDelete,
     AfterScroll,
@@ -157,9 +157,9 @@ public:
     void insert();        // a new row before the current one
     void edit();          // no-op when editing or inserting; refuses on an empty dataset
     void post();          // no-op in browse state
-    // Drops the edit in progress (AfterCancel): an edited row takes back its values, a new
+    // Drops the edit in progress (AfterDiscardEdit): an edited row takes back its values, a new
     // row goes. The pending changes stay.
-    void cancel();
+    void discardEdit();
     void deleteRecord();  // in insert state: discards the new row
     // Deletes the rows of the view with these bookmarks in one pass (others are passed
     // over), telling the views once, by a reset. A new row in progress is discarded first,
@@ -177,7 +177,7 @@ public:
     int appendRows(int count, const std::function<void(int i)>& fill);
     // Drops every pending change and an edit in progress: the rows stand as they were read
     // or last merged, deleted ones back in their places.
-    void cancelUpdates();
+    void discardPending();
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
     RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range

@@ -33,7 +33,7 @@ RowStatus DataSet::rowStatusAt(int row) const
 
 // ---------------------------------------------------------------- discard
 
-void DataSet::cancelUpdates()
+void DataSet::discardPending()
 {
     requireActive();
     if (m_state == DataSetState::Edit) {
@@ -49,14 +49,14 @@ void DataSet::cancelUpdates()
     m_cur = -1;
     // The log lays the rows out again: each row's allPos is its place in the result, and
     // only the rows that come and go change their entries by bookmark.
-    ChangeLog::RestoreHooks hooks;
+    ChangeLog::DiscardHooks hooks;
     hooks.dropped = [this](const DataRow* gone) { m_byId.remove(gone->id); };
     hooks.placed = [this](DataRow* r, size_t at, bool wasDeleted) {
         r->allPos = int(at);
         if (wasDeleted)
             m_byId.insert(r->id, r);
     };
-    m_all.assignPlaced(m_log.restore(m_all.take(), hooks));
+    m_all.assignPlaced(m_log.discardAll(m_all.take(), hooks));
     rowsChanged();
     rebuildView(keep);
     if (m_cur < 0 && !m_view.empty())

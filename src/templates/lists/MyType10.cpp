@@ -149,7 +149,7 @@ void Ttype10::reloadDetail()
     const QString sql = detailQuery();
     const bool firstTime = !client_dttable->isActive();
     if (!firstTime)
-        client_dttable->cancelUpdates();
+        client_dttable->discardPending();
     zx::tpl::openWith(*client_dttable, conn(), sql);
     client_dttable->first();
     if (firstTime)
@@ -244,7 +244,7 @@ void Ttype10::BT_saveClick()
 void Ttype10::BT_cancelClick()
 {
     if (client_dttable && client_dttable->isActive())
-        client_dttable->cancel();
+        client_dttable->discardEdit();
 }
 
 void Ttype10::BT_findClick()

@@ -212,7 +212,7 @@ TEST_F(Type08, DefaultsOfNewRowsAtEachLevel)
         focusOn(w, w->dbg2);
         w->BT_ADDClick();
         check(w->client_detailtable->fieldByName(QStringLiteral("note"))->asString(), c.sub);
-        w->client_detailtable->cancel();
+        w->client_detailtable->discardEdit();
         focusOn(w, w->dbg1);
         w->BT_ADDClick();
         check(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), c.detail);
