@@ -4,10 +4,10 @@
 // order in the slots before the gap and after it, and the gap's slots hold nothing that is
 // read. An insert or erase first moves the gap to its place, moving only the elements in
 // between (one at the end moves none), so an element keeps its slot while others come and
-// go elsewhere. Every time an element is put into a slot the hook (Placed) hears it, so an
-// element may know its slot (DataRow.h); indexOfSlot() turns a slot back into an index. A
-// slot is not an index, and elements moved through the iterators (a sort) are told their
-// slots again only by placeAll().
+// go elsewhere. Every time an element is put into a slot the hook (Placed) hears it (but
+// by assignPlaced()), so an element may know its slot (DataRow.h); indexOfSlot() turns a
+// slot back into an index. A slot is not an index, and elements moved through the
+// iterators (a sort) are told their slots again only by placeAll().
 #include <algorithm>
 #include <compare>
 #include <cstddef>
