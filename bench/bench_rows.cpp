@@ -240,7 +240,7 @@ void BM_EditWithoutFooter(benchmark::State& state)
 }
 
 // Every fourth row edited and every third deleted, then every change undone.
-void cancelUpdates(benchmark::State& state, const QString& table)
+void discardPending(benchmark::State& state, const QString& table)
 {
     std::unique_ptr<DataSet> ds;
     for (auto _ : state) {
@@ -259,7 +259,7 @@ void cancelUpdates(benchmark::State& state, const QString& table)
             doomed << ds->bookmarkAt(r);
         ds->deleteRows(doomed);
         state.ResumeTiming();
-        ds->cancelUpdates();
+        ds->discardPending();
         state.PauseTiming();
         ds->enableControls();
         ds.reset();
@@ -267,18 +267,18 @@ void cancelUpdates(benchmark::State& state, const QString& table)
     }
 }
 
-void BM_CancelUpdates(benchmark::State& state)
+void BM_DiscardPending(benchmark::State& state)
 {
-    cancelUpdates(state, QStringLiteral("t_rows"));
+    discardPending(state, QStringLiteral("t_rows"));
 }
 
 // The same at the sizes of the lists the users keep (100,000 customers, 1,000,000 charge
-// lines). Between 10,000 and 80,000 rows a cancel's time per row grows with the rows that
+// lines). Between 10,000 and 80,000 rows a discard's time per row grows with the rows that
 // no longer fit the caches, not with its work: from 100,000 rows both sizes are past them.
 constexpr int kUsersSmall = 100000;
 constexpr int kUsersLarge = 800000;
 
-void BM_CancelUpdatesAtUsersSizes(benchmark::State& state)
+void BM_DiscardPendingAtUsersSizes(benchmark::State& state)
 {
     static const bool made = [] {
         bench().run(QStringLiteral(
@@ -289,7 +289,7 @@ void BM_CancelUpdatesAtUsersSizes(benchmark::State& state)
         return true;
     }();
     (void)made;
-    cancelUpdates(state, QStringLiteral("t_many"));
+    discardPending(state, QStringLiteral("t_many"));
 }
 
 // Changed rows applied while the rows after the first packet are not read yet.
@@ -359,8 +359,8 @@ AT_TWO_SIZES(BM_AppendAfterDeletes);
 AT_TWO_SIZES(BM_InsertAtOnePlace);
 AT_TWO_SIZES(BM_EditWithFooter);
 AT_TWO_SIZES(BM_EditWithoutFooter);
-AT_TWO_SIZES(BM_CancelUpdates);
-BENCHMARK(BM_CancelUpdatesAtUsersSizes)->Arg(kUsersSmall)->Arg(kUsersLarge)->Unit(benchmark::kMillisecond)
+AT_TWO_SIZES(BM_DiscardPending);
+BENCHMARK(BM_DiscardPendingAtUsersSizes)->Arg(kUsersSmall)->Arg(kUsersLarge)->Unit(benchmark::kMillisecond)
     ->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true);
 AT_TWO_SIZES(BM_ApplyOnDemand);
 AT_TWO_SIZES(BM_ApplyOnDemandPlain);
@@ -380,12 +380,12 @@ int main(int argc, char** argv)
     const double target = 1.5 * kLarge / kSmall;
     std::printf("growth from %d to %d rows (x%d the work; target <= %.0f):\n", kSmall, kLarge, kLarge / kSmall, target);
     for (const char* name : {"BM_DeleteEveryOtherRow", "BM_GotoEveryBookmark", "BM_ApplyIssuedKeys",
-                             "BM_AppendAfterDeletes", "BM_InsertAtOnePlace", "BM_EditWithFooter", "BM_CancelUpdates"})
+                             "BM_AppendAfterDeletes", "BM_InsertAtOnePlace", "BM_EditWithFooter", "BM_DiscardPending"})
         std::printf("  %-24s x%.2f\n", name, growth(name));
     std::printf("  %-24s x%.2f (target <= 10)\n", "BM_ApplyOnDemand", growth("BM_ApplyOnDemand"));
-    std::printf("cancel updates from %d to %d rows (x%d the work; target <= %.0f): x%.2f\n", kUsersSmall, kUsersLarge,
+    std::printf("discard pending from %d to %d rows (x%d the work; target <= %.0f): x%.2f\n", kUsersSmall, kUsersLarge,
                 kUsersLarge / kUsersSmall, 1.5 * kUsersLarge / kUsersSmall,
-                reporter.ratio(at("BM_CancelUpdatesAtUsersSizes", kUsersLarge), at("BM_CancelUpdatesAtUsersSizes", kUsersSmall)));
+                reporter.ratio(at("BM_DiscardPendingAtUsersSizes", kUsersLarge), at("BM_DiscardPendingAtUsersSizes", kUsersSmall)));
     std::printf("apply %d rows with issued keys: dataset / prepared INSERT loop = %.2f\n", kLarge,
                 reporter.ratio(at("BM_ApplyIssuedKeys", kLarge), at("BM_ApplyIssuedKeysPlain", kLarge)));
     std::printf("edit every row of %d: with the footer's sum / without = %.2f\n", kLarge,

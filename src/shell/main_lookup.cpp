@@ -88,7 +88,7 @@ void deleteAll(zx::DataSet* ds)
     if (!ds || !ds->isActive())
         return;
     if (ds->state() == zx::DataSetState::Insert)
-        ds->cancel();
+        ds->discardEdit();
     const int n = ds->recordCount();
     ds->first();
     for (int i = 0; i < n && !ds->isEmpty(); ++i)

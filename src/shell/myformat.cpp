@@ -310,7 +310,7 @@ void TGridFormat::Button4Click()
     data_format->deleteRecord();
     if (data_format->applyUpdates() > 0) {
         const QString reason = data_format->lastErrors().front().message;
-        data_format->cancelUpdates();
+        data_format->discardPending();
         throw zx::DbError(reason);
     }
 }

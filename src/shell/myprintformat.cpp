@@ -313,7 +313,7 @@ void Tprintformat::BT_DelClick()
 void Tprintformat::BT_cancelClick()
 {
     if (client_hdtable->isActive())
-        client_hdtable->cancel();
+        client_hdtable->discardEdit();
 }
 
 void Tprintformat::BT_saveClick()

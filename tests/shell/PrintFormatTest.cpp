@@ -254,7 +254,7 @@ TEST_F(PrintFormat, ANameAnotherRowHoldsIsRefusedCaseIgnored)
     rows.edit();
     rows.fieldByName("reportname")->setAsString("invoice 2");
     EXPECT_THROW(rows.post(), FieldError);
-    rows.cancel();
+    rows.discardEdit();
     EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
 
     w->BT_save->click();
@@ -317,7 +317,7 @@ TEST_F(PrintFormat, AReportWithoutANameIsRefused)
         EXPECT_TRUE(w->client_hdtable->hasPending());
         EXPECT_EQ(w->client_hdtable->rowStatus(), RowStatus::Inserted) << "the cursor stays on the unnamed row";
         EXPECT_EQ(stored(), QStringList({"收据:0", "收费单:1", "旧报表:0"}));
-        w->client_hdtable->cancelUpdates();
+        w->client_hdtable->discardPending();
     }
     select(*w, "收据");
     w->client_hdtable->edit();

@@ -210,13 +210,12 @@ void ChangeLog::mergeAll()
     m_written.clear();
 }
 
-ChangeLog::Rows ChangeLog::restore(Rows rows, const RestoreHooks& hooks)
+ChangeLog::Rows ChangeLog::discardAll(Rows rows, const DiscardHooks& hooks)
 {
-    // One pass over the rows, in their order, does it all: a new row goes, a changed one
-    // takes back the values it was read with, and each deleted row comes back before the
-    // first kept row of a higher order (the rows kept are in order, and so are the deleted
-    // ones once sorted). A long list's rows lie all over the heap: every pass over them
-    // reads memory the caches no longer hold.
+    // One pass over the rows, in their order: a new row goes, a modified one takes back the
+    // values it had before its first pending change, and each deleted row comes back before
+    // the first kept row of a higher order (the rows kept are in order, and so are the
+    // deleted ones once sorted).
     const auto undo = [](DataRow* r) {
         if (r->status == RowStatus::Modified)
             r->cur.swap(r->old);  // the values read come back; the two buffers trade places unread

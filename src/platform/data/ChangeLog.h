@@ -1,15 +1,18 @@
 #pragma once
-// The change log of a client dataset (internal to the data layer, beside RowFetcher):
-// which rows were inserted, modified and deleted since the rows were read or last merged,
-// in the order the changes were made; the values a modified row had before its first
-// change; the deleted rows themselves, kept in their places for their DELETE and for a
-// cancel; and the marks of the last apply (what it wrote, which rows it could not write
-// and why).
-//
-// It keeps the books and no more: it neither reads nor writes the database. The dataset
-// tells it of every posted change; applyUpdates() asks it for the changes, a TableWriter
-// writes them and the log marks each one. A change stays pending until it is merged, so
-// that a caller whose own transaction rolls back still has it.
+// The change log of a client dataset (internal to the data layer, beside RowFetcher): the
+// pending changes, that is the rows inserted, modified and deleted since the rows were read
+// or last merged, and the marks of the last apply. Between calls:
+// - a row has a pending change exactly when its seq is not 0, and the changes are kept in
+//   ascending seq, the order they are applied in (DataRow.h says what seq and gen mean);
+// - a modified row holds the values it had before its first pending change (`old`), an
+//   inserted one which fields the client wrote (`assigned`);
+// - the log owns the deleted rows whose delete is pending, each with its ord among the
+//   dataset's rows (a new row deleted is no change: it was never written);
+// - the marks of the last apply say which changes it wrote (with the gen of the moment)
+//   and which rows it could not write, and why.
+// It neither reads nor writes the database, and it does not hold the rows that stand (the
+// dataset does). A change stays pending until it is merged, so that a caller whose own
+// transaction rolls back still has it.
 #include "platform/data/RowStore.h"
 
 #include <QString>
@@ -60,11 +63,10 @@ public:
     // from `before` (the values it had when the edit began) a pending update, which keeps
     // the values of its first change's `before`. An edit that changed nothing is no change.
     void posted(DataRow* r, bool wasNew, const Cells& before);
-    // The deleted rows by order. Its nodes come from a pool of its own, side by side, so
-    // that a cancel or an apply of many deletes does not read and free them all over the heap.
+    // The deleted rows by order (its nodes from a pool of the log's own).
     using ByOrder = std::pmr::map<double, DataRow*>;
     // A row left the dataset's rows. A row of the table is kept, for its DELETE (by the
-    // values it was read with) and for a cancel; a new row is a change no more and comes
+    // values it was read with) and for a discard; a new row is a change no more and comes
     // back, for the caller to free once its views have heard it is gone. Rows leaving in
     // their order (a batch) pass `filed`, from deletedByOrder().end(): each is filed just
     // after the one before instead of searched for.
@@ -81,7 +83,7 @@ public:
     static const Cells& original(const DataRow* r);
 
     // ---- Deleted rows, in their places: they keep their orders among the dataset's
-    // rows, and new rows are given orders around them, so that a cancel puts them back.
+    // rows, and new rows are given orders around them, so that a discard puts them back.
     const Rows& deleted() const { return m_deleted; }
     ByOrder& deletedByOrder() { return m_deletedOrds; }
 
@@ -107,11 +109,11 @@ public:
     // it was read with. The hooks hear each new row before it is freed, and each row that
     // stands with its place in the result (a deleted one that came back says so), in the
     // one pass that reads every row.
-    struct RestoreHooks {
+    struct DiscardHooks {
         std::function<void(const DataRow*)> dropped;
         std::function<void(DataRow*, size_t at, bool wasDeleted)> placed;
     };
-    Rows restore(Rows rows, const RestoreHooks& hooks = {});
+    Rows discardAll(Rows rows, const DiscardHooks& hooks = {});
 
     // ---- The values assignments replaced, while their change handlers run (innermost
     // last): a handler asks for the value its field had before the assignment.
@@ -124,10 +126,9 @@ private:
         DataRow* row;
         bool deleted;
     };
-    // The pending changes by place in the log, side by side in one vector: places only
-    // grow, so a change goes at the end, and one that leaves the log leaves a hole, closed
-    // up once holes are half the vector. (A tree of nodes scattered them over the heap, and
-    // a cancel or apply of many changes read and freed them one by one.)
+    // The pending changes in ascending seq, in one vector: a new seq is higher than every
+    // other, so a change goes at the end; one that leaves the log leaves a hole (no row),
+    // closed up once holes are half the vector.
     class Pending {
     public:
         void append(qint64 seq, Entry e);

@@ -813,7 +813,7 @@ void DataSet::post()
     requireSettled();
     fire(DataSetEvent::BeforePost);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        return;  // a handler posted or cancelled already
+        return;  // a handler posted or discarded the edit already
     DataRow* r = curRow();
     for (Field* f : m_fields) {
         if (f->required()) {
@@ -917,12 +917,12 @@ void DataSet::dropNewRow()
     notifyCurrent();
 }
 
-void DataSet::cancel()
+void DataSet::discardEdit()
 {
     requireSettled();
     if (m_state == DataSetState::Insert) {
         dropNewRow();
-        fire(DataSetEvent::AfterCancel);
+        fire(DataSetEvent::AfterDiscardEdit);
         fire(DataSetEvent::AfterScroll);
     } else if (m_state == DataSetState::Edit) {
         DataRow* r = curRow();
@@ -934,7 +934,7 @@ void DataSet::cancel()
         rowsChangedKeepingSums();
         notifyRowChanged(m_cur);
         notifyState();
-        fire(DataSetEvent::AfterCancel);
+        fire(DataSetEvent::AfterDiscardEdit);
     }
 }
 
@@ -942,14 +942,14 @@ void DataSet::deleteRecord()
 {
     requireActive();
     if (m_state == DataSetState::Insert) {
-        cancel();
+        discardEdit();
         return;
     }
     if (!curRow())
         throw DbError(QStringLiteral("数据集没有记录，不能删除"));
     fire(DataSetEvent::BeforeDelete);
     if (m_state == DataSetState::Insert) {
-        cancel();
+        discardEdit();
         return;
     }
     DataRow* r = curRow();

@@ -49,7 +49,7 @@ enum class DataSetEvent {
     AfterEdit,
     BeforePost,    // a handler that throws stops the post
     AfterPost,
-    AfterCancel,
+    AfterDiscardEdit, // an edit in progress was dropped
     BeforeDelete,
     AfterDelete,
     AfterScroll,
@@ -108,7 +108,7 @@ public:
     static void setFetchProgress(FetchProgress handler);
     bool isActive() const { return m_state != DataSetState::Inactive; }
     // Re-runs the command text and keeps the cursor on the same key (else the same
-    // record number). Refuses while changes are pending: apply or cancel them first.
+    // record number). Refuses while changes are pending: apply or discard them first.
     void refresh();
 
     // ---- Structure ----
@@ -157,10 +157,12 @@ public:
     void insert();        // a new row before the current one
     void edit();          // no-op when editing or inserting; refuses on an empty dataset
     void post();          // no-op in browse state
-    void cancel();        // the current row's unsaved edit only
-    void deleteRecord();  // in insert state: cancels the new row
+    // Drops the edit in progress (AfterDiscardEdit): an edited row takes back its values, a new
+    // row goes. The pending changes stay.
+    void discardEdit();
+    void deleteRecord();  // in insert state: discards the new row
     // Deletes the rows of the view with these bookmarks in one pass (others are passed
-    // over), telling the views once, by a reset. A new row in progress is cancelled first,
+    // over), telling the views once, by a reset. A new row in progress is discarded first,
     // an edit in progress dropped with its row or else posted. BeforeDelete comes once
     // before (a handler that throws stops it all), AfterDelete and AfterScroll once after,
     // with the cursor on the first row left after the current one (else the last row).
@@ -173,7 +175,9 @@ public:
     // that throws) ends it there and goes to the caller; the rows made before it stay.
     // Returns the rows made.
     int appendRows(int count, const std::function<void(int i)>& fill);
-    void cancelUpdates(); // every pending change since open or the last merge
+    // Drops every pending change and an edit in progress: the rows stand as they were read
+    // or last merged, deleted ones back in their places.
+    void discardPending();
     void checkBrowseMode();  // posts when editing or inserting
     RowStatus rowStatus() const;
     RowStatus rowStatusAt(int row) const;  // of a row of the view; Unchanged out of range
@@ -312,8 +316,7 @@ private:
     bool fetchRest();          // before a view rebuild: every row, without telling views
     void requireAllRows();     // fetchAll(), throwing when cancelled
     std::unique_ptr<DataRow> newRow();
-    // Orders: every row (deleted ones too) has its own, ascending in the source order, with
-    // room between neighbours for rows inserted later.
+    // Orders (DataRow::ord; DataRow.h says what a row's numbers mean).
     void renumber();                          // wide gaps again, keeping the order
     void spreadAround(size_t pos);            // wide gaps again about m_all[pos]
     size_t posInAll(const DataRow* r) const;  // its index in m_all (by its slot, else its order)
@@ -339,7 +342,7 @@ private:
     void applySortText(const QString& text);
     void refilter();
     void moveTo(int index, bool fire = true);
-    // The row's place in the view (-1: not in it), by the slot of m_view it is kept in.
+    // The row's place in the view (-1: not in it), by its DataRow::viewPos.
     int viewPosOf(const DataRow* r) const;
     void removeViewRow(int index, const std::function<void()>& settle);
     void insertViewRow(int index, DataRow* r, const std::function<void()>& settle);
@@ -399,8 +402,10 @@ private:
     QHash<QString, QString> m_captions;                 // lower-case name -> caption
 
     // rows
-    GapVector<std::unique_ptr<DataRow>> m_all;        // source order (new rows where they were made)
-    GapVector<DataRow*> m_view;                       // filtered and sorted; each row knows its slot
+    GapVector<std::unique_ptr<DataRow>> m_all;        // every row but the deleted ones, in ascending ord
+    // What the views show: the rows of m_all that pass the filter, in the sort; a row being
+    // entered or edited stays where it is until it is posted.
+    GapVector<DataRow*> m_view;
     RowsById<DataRow> m_byId;                         // the rows of m_all by bookmark
     double m_topOrd = 0;                              // the highest order given since the rows were read
     ChangeLog m_log;                                  // the changes since the rows were read, deleted rows too

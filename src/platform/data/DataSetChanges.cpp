@@ -1,6 +1,6 @@
 // The client dataset's change log, on the dataset's side: the status of its rows, and its
 // pending changes written to the table (asked of the log, written by a TableWriter, marked
-// in the log), merged, or cancelled with the rows put back as they were read.
+// in the log), merged, or discarded with the rows put back as they were before them.
 #include "platform/data/DataSet.h"
 
 #include "platform/data/ChangeLog.h"
@@ -31,9 +31,9 @@ RowStatus DataSet::rowStatusAt(int row) const
     return row >= 0 && row < rowCount() ? m_view[size_t(row)]->status : RowStatus::Unchanged;
 }
 
-// ---------------------------------------------------------------- cancel
+// ---------------------------------------------------------------- discard
 
-void DataSet::cancelUpdates()
+void DataSet::discardPending()
 {
     requireActive();
     if (m_state == DataSetState::Edit) {
@@ -47,16 +47,16 @@ void DataSet::cancelUpdates()
         keep = nullptr;  // new rows go
     m_view.clear();  // it points at new rows about to go
     m_cur = -1;
-    // Each row is told its slot as the restore puts it in place, and only the rows that come
-    // and go change their entries by bookmark: the rows are read once, not pass after pass.
-    ChangeLog::RestoreHooks hooks;
+    // The log lays the rows out again: each row's allPos is its place in the result, and
+    // only the rows that come and go change their entries by bookmark.
+    ChangeLog::DiscardHooks hooks;
     hooks.dropped = [this](const DataRow* gone) { m_byId.remove(gone->id); };
     hooks.placed = [this](DataRow* r, size_t at, bool wasDeleted) {
         r->allPos = int(at);
         if (wasDeleted)
             m_byId.insert(r->id, r);
     };
-    m_all.assignPlaced(m_log.restore(m_all.take(), hooks));
+    m_all.assignPlaced(m_log.discardAll(m_all.take(), hooks));
     rowsChanged();
     rebuildView(keep);
     if (m_cur < 0 && !m_view.empty())

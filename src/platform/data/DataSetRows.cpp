@@ -52,7 +52,7 @@ double DataSet::orderBefore(size_t pos)
     for (int round = 0;; ++round) {
         const double hi = m_all[pos]->ord;
         double lo = pos > 0 ? m_all[pos - 1]->ord : hi - kOrderGap;
-        // A deleted row keeps its place too, for cancelUpdates() to put it back.
+        // A deleted row keeps its place too, for discardPending() to put it back.
         const auto below = m_log.deletedByOrder().lower_bound(hi);
         if (below != m_log.deletedByOrder().begin())
             lo = std::max(lo, std::prev(below)->first);
@@ -214,18 +214,18 @@ int DataSet::deleteRows(const QList<qint64>& bookmarks)
 {
     requireActive();
     if (m_state == DataSetState::Insert)
-        cancel();
+        discardEdit();
     if (m_state == DataSetState::Edit) {
         // An edit in progress is dropped with its record, or kept when its record stays.
         if (bookmarks.contains(bookmark()))
-            cancel();
+            discardEdit();
         else
             post();
     }
     fire(DataSetEvent::BeforeDelete);
     requireActive();
     if (m_state == DataSetState::Insert)
-        cancel();
+        discardEdit();
     checkBrowseMode();
 
     // The rows asked for that the view shows, each once.

@@ -100,7 +100,7 @@ public:
     // The value before the record's unsaved changes; null for a new record.
     QVariant oldValue() const;
     // Inside a change handler of this field: the value that the assignment being reported
-    // replaced (whatever was posted, cancelled or changed before it); elsewhere the value.
+    // replaced (whatever was posted, discarded or changed before it); elsewhere the value.
     QVariant priorValue() const;
 
     // Writing the current record (the dataset must be in edit or insert state).

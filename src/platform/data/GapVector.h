@@ -1,11 +1,13 @@
 #pragma once
-// A sequence with a gap where the last insert or erase took place (internal to the data
-// layer): the dataset's rows in source order and its view. An insert or erase moves only
-// the elements between the gap and its place (one at the end moves none), so many inserts
-// at one place (a paste, a clerk adding rows before one row) cost the same whatever the
-// rows after them, and an element keeps its slot while others come and go elsewhere. A
-// hook hears each element put into a slot, so that an element may know its slot
-// (DataRow::viewPos).
+// A sequence kept in one buffer with one run of unused slots, the gap, in it (internal to
+// the data layer: the dataset's rows and its view). Between calls the elements stand in
+// order in the slots before the gap and after it, and the gap's slots hold nothing that is
+// read. An insert or erase first moves the gap to its place, moving only the elements in
+// between (one at the end moves none), so an element keeps its slot while others come and
+// go elsewhere. Every time an element is put into a slot the hook (Placed) hears it (but
+// by assignPlaced()), so an element may know its slot (DataRow.h); indexOfSlot() turns a
+// slot back into an index. A slot is not an index, and elements moved through the
+// iterators (a sort) are told their slots again only by placeAll().
 #include <algorithm>
 #include <compare>
 #include <cstddef>
@@ -132,9 +134,7 @@ public:
     void insert(size_t i, T v)
     {
         if (i == size() && !gapAtEnd()) {
-            // Behind the last element, the gap left where it is: rows added at the end between
-            // inserts at one place elsewhere (rows made, then posted to their place in a sort)
-            // do not carry the gap to and fro across the rows between.
+            // At the end: added behind the last slot, the gap left where it is.
             m_buf.push_back(std::move(v));
             place(m_buf.size() - 1);
             return;
@@ -200,8 +200,7 @@ private:
         }
         m_gap = i;
     }
-    // A gap of half the elements (at least 16), where the gap was: each grow pays for the
-    // inserts that filled the one before.
+    // A gap of half the elements (at least 16), where the gap was.
     void grow()
     {
         const size_t n = size();

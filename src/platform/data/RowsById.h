@@ -1,12 +1,11 @@
 #pragma once
-// The rows of a dataset by bookmark (internal to the data layer). Bookmarks are issued in
-// sequence, so the rows sit in a vector by bookmark: a lookup is one read, no hashing, and
-// rows read or made together have their entries side by side (a hash table scatters them,
-// and every lookup in a long list missed the cache). A bookmark that leaves keeps its
-// empty entry until clear(): the vector holds one entry per bookmark issued since.
-// Beside each row sits a hint of its slot in the view, so that finding a row's place reads
-// this vector and the view's, not the row itself (a long list's rows are spread over the
-// heap, and reading each missed the cache). The caller checks the hint against the view.
+// The rows of a dataset by bookmark (internal to the data layer), in a vector indexed by
+// bookmark less a base. Between calls: entry i holds the row with bookmark base + i, or
+// nothing when no such row is held (it left, or was never inserted); the entries start at
+// or below the lowest bookmark inserted since clear() and end at the highest one held.
+// Beside each row sits the slot of the view last noted for it (the number DataRow::viewPos
+// holds), a hint that the caller checks against the view. It owns no row, and it is no
+// map: a bookmark far from the others costs an entry for every bookmark in between.
 #include <QtGlobal>
 
 #include <algorithm>
@@ -44,8 +43,7 @@ public:
         if (m_slots.empty())
             m_base = id;
         if (id < m_base) {
-            // Bookmarks coming back out of their order (rows put back after a clear): room
-            // below for at least as many again, so that a run of falling ones stays linear.
+            // Below the base: room below for at least as many entries again as there are.
             const qint64 below = std::max(m_base - id, qint64(m_slots.size()));
             m_slots.insert(m_slots.begin(), size_t(below), Entry{});
             m_base -= below;

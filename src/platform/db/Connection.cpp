@@ -290,10 +290,12 @@ bool openAs(const QString& name, const QFileInfo& fi, OpenMode mode, QString* er
     return ok;
 }
 
-// Journals beside the file that may hold saved changes the file itself lacks: a WAL with
-// frames past its header, or a rollback journal left by a save that never ended. A file
-// read as immutable skips them.
-QStringList journalsWithChanges(const QFileInfo& fi)
+// Journals beside the file that a reader may not skip: a WAL with frames past its header
+// (saved changes the file itself lacks), or a rollback journal that is not empty, left by
+// a save that never ended (the file may hold part of that save; the journal holds the
+// pages as they were before it, which SQLite writes back before it reads). A file read as
+// immutable skips both.
+QStringList journalsToSettle(const QFileInfo& fi)
 {
     QStringList found;
     const QFileInfo wal(fi.absoluteFilePath() + QStringLiteral("-wal"));
@@ -387,8 +389,8 @@ bool copyPrivately(const QString& from, const QString& to, QString* why)
 }
 
 // The file and its journals copied into a private temporary folder (this user's alone),
-// where SQLite may bring the journals' changes into the copy (which it may not do on the
-// media). SQLite itself cannot read the file where it lies (that is why it is copied), so
+// where SQLite may settle the journals into the copy (which it may not do on the media):
+// a WAL's changes checkpointed into it, a rollback journal's pages written back. SQLite itself cannot read the file where it lies (that is why it is copied), so
 // the files are copied as they are, and again while another program wrote them meanwhile:
 // the copy is of one moment. Throws DbError saying why, when that cannot be done.
 std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringList& journals, QString* copyPath)
@@ -419,7 +421,8 @@ std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringLis
         }
         if (fingerprint(from) != before)
             continue; // written meanwhile: this copy goes with its folder
-        // Brought in here, once: the copy is then a file nothing changes.
+        // Settled here, once (the first read writes a rollback journal's pages back, the
+        // checkpoint a WAL's changes): the copy is then a file nothing changes.
         sqlite3* h = nullptr;
         const QByteArray file = QFile::encodeName(*copyPath);
         int rc = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
@@ -458,7 +461,8 @@ Connection* Connection::open(const QString& name, const QString& path)
     // Read-write where the file and its folder may be written; else read-only; and where
     // SQLite cannot read so either (read-only media: a WAL file without its shared-memory
     // file, which cannot be made), as a file that nothing changes: the file itself, or, when
-    // a journal beside it holds saved changes the file lacks, a private copy with them brought in.
+    // a journal beside it may not be skipped (journalsToSettle), a private copy with the
+    // journal settled into it.
     QString error;
     int code = 0;
     OpenMode mode = mayNotWrite(fi) ? OpenMode::ReadOnly : OpenMode::ReadWrite;
@@ -485,7 +489,7 @@ Connection* Connection::open(const QString& name, const QString& path)
         }
         mode = mode == OpenMode::ReadWrite ? OpenMode::ReadOnly : OpenMode::Immutable;
         if (mode == OpenMode::Immutable && !copy)
-            if (const QStringList journals = journalsWithChanges(fi); !journals.isEmpty()) {
+            if (const QStringList journals = journalsToSettle(fi); !journals.isEmpty()) {
                 copy = privateCopy(fi, journals, &copyPath);
                 opened = QFileInfo(copyPath);
             }
@@ -634,7 +638,7 @@ void Connection::waitForWrite(const std::function<void()>& step, bool begins)
     sqlite3* h = handle();
     LockWaiter* shown = nullptr;
     const QScopedValueRollback<bool> waiting(m_waiting, true);
-    const auto restore = qScopeGuard([&shown] {
+    const auto finish = qScopeGuard([&shown] {
         if (shown)
             shown->finished();
     });

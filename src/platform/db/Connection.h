@@ -31,12 +31,15 @@ public:
     // that is not a database, throws DbError naming the path. A file that may not be
     // written, or one in a folder that may not be written (read-only media), is opened
     // read-only; when SQLite cannot read it so either (a WAL file needs its shared-memory
-    // file beside it), as immutable. Where a journal beside such a file still holds saved
-    // changes (which a file read as immutable would not show), a private temporary copy of
-    // the file and its journal is read instead; when that copy cannot be made, the open is
-    // refused saying why, never showing older data. On a local disk the database is put in WAL mode (when
-    // it is not yet); on a network filesystem (NFS, SMB/CIFS), where WAL's shared memory
-    // does not reach the other computers, in rollback-journal mode.
+    // file beside it), as immutable, which ignores any journal. So where a journal beside
+    // such a file is not done with (a WAL holding saved changes the file lacks, or a
+    // rollback journal left by a save that never ended, holding the pages as they were
+    // before it), a private temporary copy of the file and its journal is read instead,
+    // with the journal settled into it; when that copy cannot be made, the open is refused
+    // saying why, never showing older or half-saved data. A file opened for writing is put
+    // in WAL mode on a local disk (when it is not yet), and in rollback-journal mode
+    // ("delete") on a network filesystem (NFS, SMB/CIFS), where WAL's shared memory does
+    // not reach the other computers.
     static Connection* open(const QString& name, const QString& path);
     // The open connection of that name, or nullptr.
     static Connection* byName(const QString& name);
@@ -181,8 +184,11 @@ private:
 };
 
 // One level of the connection's transactions for the life of a scope: the transaction
-// when none is open, else a savepoint inside the open one. Rolled back on destruction
-// unless committed or rolled back before.
+// when none is open, else a savepoint inside the open one. Unless committed or rolled back
+// before, it is rolled back on destruction, with any level still open inside it; a level
+// that a rollback around it has ended already is left alone. commit() ends this level
+// only: it throws while a level inside it is still open or once a rollback around it
+// ended it.
 class Transaction {
 public:
     explicit Transaction(Connection& c);

@@ -351,7 +351,7 @@ void DataEditor::stateChanged()
 {
     DataSet* ds = dataSet();
     if (m_modified && ds && ds->state() == DataSetState::Browse)
-        load();  // the edit was cancelled
+        load();  // the edit was discarded
     else
         updateEditable();
 }

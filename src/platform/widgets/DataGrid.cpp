@@ -412,7 +412,7 @@ void DataGrid::moveDataSetTo(int row)
         // A row appended by moving past the end that the user left without entering
         // anything is dropped, not saved.
         if (m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean && m_ds->bookmark() != target)
-            m_ds->cancel();
+            m_ds->discardEdit();
         if (target != 0 && m_ds->bookmark() != target)
             m_ds->gotoBookmark(target);
     });
@@ -505,7 +505,7 @@ bool DataGrid::dropBlankRow()
     if (!commitEdit())
         return false;
     if (m_ds && m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean)
-        guard(this, [&] { m_ds->cancel(); });
+        guard(this, [&] { m_ds->discardEdit(); });
     return true;
 }
 
@@ -683,7 +683,7 @@ void DataGrid::handleKey(QKeyEvent* e)
         break;
     case Qt::Key_Escape:
         if (m_ds && (m_ds->state() == DataSetState::Edit || m_ds->state() == DataSetState::Insert)) {
-            guard(this, [&] { m_ds->cancel(); });
+            guard(this, [&] { m_ds->discardEdit(); });
             e->accept();
             return;
         }
@@ -843,7 +843,7 @@ bool DataGrid::leaveGrid(bool forward)
         if (!m_ds || !m_ds->isActive())
             return;
         if (m_ds->state() == DataSetState::Insert && m_newRowByMove && m_newRowClean)
-            m_ds->cancel();
+            m_ds->discardEdit();
         else
             m_ds->checkBrowseMode();
     });

@@ -94,8 +94,7 @@ void PathTree::indexPaths() const
     m_byPath.assign(room, PathSlot{});
     const size_t mask = room - 1;
     m_pathsUnique = true;
-    // The hashes first, then the slots, each slot asked of memory some nodes ahead: the
-    // slots of a long tree lie all over a table larger than the caches.
+    // The hashes first, then the slots, each slot prefetched some nodes ahead.
     std::vector<quint32> hashes;
     hashes.reserve(m_order.size());
     for (QTreeWidgetItem* n : m_order)
@@ -132,9 +131,8 @@ QTreeWidgetItem* PathTree::searchNode(const QString& path) const
 {
     if (m_pathsStale)
         indexPaths();
-    // Stepping through the rows asks for the node after (or before) the last one found: it
-    // is read where it lies, next to that one, not through the index spread over a long
-    // tree. Only while paths are unique: else the later of two nodes is the one to give.
+    // Stepping through the rows asks for the node after (or before) the last one found:
+    // those are tried first, while paths are unique (else the later of two is to be given).
     if (m_pathsUnique && m_lastFound >= 0) {
         for (const int at : {m_lastFound + 1, m_lastFound, m_lastFound - 1}) {
             if (at >= 0 && at < int(m_order.size()) && pathOf(m_order[size_t(at)]) == path) {

@@ -1,6 +1,13 @@
 #pragma once
 // A tree whose nodes carry a text and a path (the tree path of the row they show,
 // e.g. `treecontrol`). Shared by the menu window and the tree templates.
+//
+// Beside the nodes it keeps an index of their paths, for searchNode(). While the index is
+// not stale, m_order holds every node in index order (each node, then its children) and
+// m_byPath, for each path, the place in m_order of the last node holding it. A change of
+// the model that may add, remove or move a node or change a path marks it stale, and the
+// next search makes it again. It does not own the paths (they stay in the nodes) and does
+// not see a path changed without the model saying so.
 #include <QString>
 #include <QTreeWidget>
 
@@ -25,11 +32,8 @@ public:
     // node or null).
     QTreeWidgetItem* addSibling(QTreeWidgetItem* sibling, const QString& text, const QString& path);
 
-    // The node holding exactly `path` (case-sensitive). Nodes are visited in index order
-    // (each node, then its children) and the last one that matches is the result, so of
-    // two nodes with one path the later wins. Looked up in an index of the paths, made
-    // again after nodes came, went or changed their path; the nodes next to the last one
-    // found are tried first, as stepping through the rows asks for them.
+    // The node holding exactly `path` (case-sensitive); of two nodes with one path, the
+    // later in index order (each node, then its children). Nullptr when none.
     QTreeWidgetItem* searchNode(const QString& path) const;
 
     // Every node in index order.
@@ -45,8 +49,7 @@ public:
     static bool isInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root);
 
     // Many nodes about to change their paths: the view lays itself out once, when next
-    // shown or asked, instead of looking each changed node up among the rows it shows
-    // (for a node under a collapsed one, a walk of them all).
+    // shown or asked.
     void deferLayout() { scheduleDelayedItemsLayout(); }
 
     // Suspends repainting while many nodes are added; calls nest.
@@ -62,9 +65,8 @@ private:
     template <class F>
     void visitInOrder(F visit) const;
 
-    // A slot of the index by path: a part of the path's hash and the node's place in
-    // m_order (-1: empty). The paths themselves stay in the nodes: filling the index reads
-    // each path once and compares none unless their hashes agree.
+    // A slot of the index by path (open addressing): a part of the path's hash and the
+    // node's place in m_order (-1: empty).
     struct PathSlot {
         quint32 hash = 0;
         int at = -1;
@@ -73,7 +75,7 @@ private:
     mutable std::vector<PathSlot> m_byPath;          // open addressing, at least twice the nodes
     mutable bool m_pathsUnique = false;              // no two nodes share a path
     mutable int m_lastFound = -1;                    // place of the node the last search found
-    mutable bool m_pathsStale = true;
+    mutable bool m_pathsStale = true;                // the index is to be made again
 };
 
 } // namespace zx

@@ -136,7 +136,7 @@ void Ttype05::refreshDocument()
 {
     {
         ReadyOff off(*this);
-        client_hdtable->cancelUpdates();
+        client_hdtable->discardPending();
         // The document by the code it has now: a window opened for a new document has
         // its code from the first save on.
         openHeaderByCode();

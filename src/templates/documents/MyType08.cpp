@@ -219,7 +219,7 @@ void Ttype08::BT_DelClick()
 void Ttype08::stepDocument(int direction)
 {
     zx::DataSet* h = client_hdtable;
-    h->cancel();
+    h->discardEdit();
     QString code;
     if (stepList(direction, code)) {
         if (code.isEmpty())

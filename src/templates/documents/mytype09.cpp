@@ -276,7 +276,7 @@ void Ttype09::applyStatusFilter(const QRadioButton* button)
 
 void Ttype09::reread()
 {
-    client_hdtable->cancelUpdates();
+    client_hdtable->discardPending();
     client_hdtable->first();
     dbg1->refreshFooter();
     hdtable1AfterScroll();

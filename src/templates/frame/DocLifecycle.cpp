@@ -43,7 +43,7 @@ void applyLater(zx::DataSet* ds)
         throw Rejected(zx::rejectedReasons(*ds));
 }
 
-void mergeApplied(zx::DataSet* ds)
+void mergeAppliedIfOpen(zx::DataSet* ds)
 {
     if (ds && ds->isActive())
         ds->mergeApplied();
@@ -658,7 +658,7 @@ bool DocumentActions::checkAndSave(bool logModified)
     if (!ok)
         return false;
     for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
-        mergeApplied(ds);
+        mergeAppliedIfOpen(ds);
     // The rows as stored (another window's changes among them) under the header with the
     // sums the save stored, read together; the row the clerk was on stays current.
     if (t.savesSubDetail)
@@ -707,9 +707,9 @@ void DocumentActions::dropEdits()
 {
     for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
         if (ds && ds->isActive()) {
-            ds->cancel();
+            ds->discardEdit();
             ds->setFiltered(false);
-            ds->cancelUpdates();
+            ds->discardPending();
         }
 }
 
@@ -780,7 +780,7 @@ bool DocumentActions::confirm()
         QStringLiteral("确认失败：单据已保存，仍未确认"));
     if (!ok)
         return false;
-    mergeApplied(w.client_hdtable);
+    mergeAppliedIfOpen(w.client_hdtable);
     w.showStatus(DocStatus{QStringLiteral("已确认"), false});
     // The status line names the confirmer at once, in every kind of document.
     w.showCreatorLine();
@@ -823,8 +823,8 @@ bool DocumentActions::unconfirm()
             postIfEditing(h);
             for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable})
                 if (ds && ds->isActive()) {
-                    ds->cancel();
-                    ds->cancelUpdates();
+                    ds->discardEdit();
+                    ds->discardPending();
                 }
             w.carrySums();
             postIfEditing(h);
@@ -833,7 +833,7 @@ bool DocumentActions::unconfirm()
         w.showRowPosition();
         if (!headerChanged()) {
             TemplateFrame::ReadyOff off(w);
-            h->cancelUpdates();
+            h->discardPending();
             return true;
         }
         return save();
@@ -861,8 +861,8 @@ bool DocumentActions::unconfirm()
     // The window shows what is stored now.
     for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, h})
         if (ds && ds->isActive()) {
-            ds->cancel();
-            ds->cancelUpdates();
+            ds->discardEdit();
+            ds->discardPending();
         }
     h->edit();
     h->fieldByName(QStringLiteral("docstatus"))->setValue(0);
@@ -891,7 +891,7 @@ bool DocumentActions::cancelEdits()
     }
     for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
         if (ds && ds->isActive() && (ds == w.client_hdtable || t.savesDetail))
-            ds->cancel();
+            ds->discardEdit();
     w.followDetailRow();
     // The rows left after the edits went carry their sums again, sub-rows into their row
     // and rows into the header, as after a delete: no header over rows it does not add.
@@ -946,15 +946,15 @@ bool DocumentActions::deleteDocument()
                 // made since the last save go with the delete that was asked for.
                 for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, h})
                     if (ds && ds->isActive())
-                        ds->cancelUpdates();
+                        ds->discardPending();
                 h->gotoBookmark(head);
                 // Its header as stored too, not as this window last read it: another
                 // window's save or confirm shows whole, over the lines read below.
                 w.rereadHeaderRow();
             });
         if (ok) {
-            mergeApplied(w.client_dttable);
-            mergeApplied(h);
+            mergeAppliedIfOpen(w.client_dttable);
+            mergeAppliedIfOpen(h);
         }
     }
     // The header row shown now (the neighbour, none, or the document kept) with its own

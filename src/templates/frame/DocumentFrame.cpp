@@ -166,9 +166,9 @@ void DocumentFrame::buildDetailColumns()
 
 void DocumentFrame::leaveDocument()
 {
-    client_hdtable->cancel();
+    client_hdtable->discardEdit();
     // What the document left did not save would otherwise ride along with the next save.
-    client_hdtable->cancelUpdates();
+    client_hdtable->discardPending();
 }
 
 void DocumentFrame::client_hdtableAfterInsert()

@@ -278,7 +278,7 @@ void HeaderDetailFrame::client_dttableAfterInsert()
         } catch (...) {
             // A row without its id is not kept: the add is refused with the error.
             if (client_dttable->state() == zx::DataSetState::Insert)
-                client_dttable->cancel();
+                client_dttable->discardEdit();
             throw;
         }
         rowid->setAsString(id);

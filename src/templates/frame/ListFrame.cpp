@@ -891,7 +891,7 @@ void ListFrame::captionDoubleClick()
 void ListFrame::onCountChange(zx::DataSet& data, const std::function<void()>& update)
 {
     // The count changes without a scroll when a row is posted, cancelled or deleted.
-    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterCancel, zx::DataSetEvent::AfterDelete})
+    for (const auto e : {zx::DataSetEvent::AfterPost, zx::DataSetEvent::AfterDiscardEdit, zx::DataSetEvent::AfterDelete})
         data.on(e, [update](zx::DataSet&) { update(); });
 }
 
@@ -1139,7 +1139,7 @@ void ListFrame::requery(bool toFirst)
 {
     if (!client_hdtable)
         return;
-    client_hdtable->cancelUpdates();
+    client_hdtable->discardPending();
     client_hdtable->refresh();
     if (toFirst)
         client_hdtable->first();

@@ -184,7 +184,7 @@ TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : Li
     // Rows that go as a set (deleted, a new row cancelled, an edit cancelled) change the
     // sums without a change of the summed field: the sums are carried up again.
     if (hasDetailLines()) {
-        for (const auto e : {zx::DataSetEvent::AfterDelete, zx::DataSetEvent::AfterCancel}) {
+        for (const auto e : {zx::DataSetEvent::AfterDelete, zx::DataSetEvent::AfterDiscardEdit}) {
             client_dttable->on(e, [this](zx::DataSet&) {
                 if (Ready)
                     carryHeaderSums();
@@ -558,7 +558,7 @@ void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
             id = mainform->getrowid(table, field);
         }
     } catch (...) {
-        ds->cancel();
+        ds->discardEdit();
         throw;
     }
     ds->fieldByName(field)->setAsString(id);

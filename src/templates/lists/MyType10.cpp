@@ -148,7 +148,7 @@ void Ttype10::reloadDetail()
     const QString sql = detailQuery();
     const bool firstTime = !client_dttable->isActive();
     if (!firstTime)
-        client_dttable->cancelUpdates();
+        client_dttable->discardPending();
     zx::tpl::openWith(*client_dttable, conn(), sql);
     client_dttable->first();
     if (firstTime)
@@ -225,7 +225,7 @@ ListFrame::SaveRules Ttype10::saveRules() const
 void Ttype10::BT_cancelClick()
 {
     if (client_dttable && client_dttable->isActive())
-        client_dttable->cancel();
+        client_dttable->discardEdit();
 }
 
 void Ttype10::BT_findClick()

@@ -91,7 +91,7 @@ Ttype20::Ttype20() : HeaderDetailFrame(ParamPanel::Variant::Type20)
     });
     // The detail grid returns nothing on a double-click.
     disconnect(dbg1, &QAbstractItemView::doubleClicked, this, nullptr);
-    client_dttable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet&) {
+    client_dttable->on(zx::DataSetEvent::AfterDiscardEdit, [this](zx::DataSet&) {
         zx::tree::dropNodesWithoutRow(*TreeView1, *client_dttable, QStringLiteral("treecontrol"));
         dtTableAfterScroll();
     });
@@ -166,7 +166,7 @@ void Ttype20::Init()
             if (client_hdtable->findField(f))
                 sql += QStringLiteral(" and ") + zx::sql::identifier(f) + QLatin1Char('=')
                     + zx::sql::quoted(Panel3->headerText(f));
-        client_dttable->cancelUpdates();
+        client_dttable->discardPending();
         zx::tpl::openWith(*client_dttable, conn(), sql);
         initKeyFields();
         Ready = true;
@@ -307,7 +307,7 @@ void Ttype20::client_HDChange(zx::Field&)
 void Ttype20::reloadDetail()
 {
     const QString sql = detailQuery();
-    client_dttable->cancelUpdates();
+    client_dttable->discardPending();
     zx::tpl::openWith(*client_dttable, conn(), sql);
     client_dttable->first();
     initKeyFields();
@@ -553,7 +553,7 @@ void Ttype20::BT_cancelClick()
 {
     if (!client_dttable->isActive())
         return;
-    client_dttable->cancelUpdates();
+    client_dttable->discardPending();
     client_dttable->refresh();
     client_dttable->first();
     rebuildTree();

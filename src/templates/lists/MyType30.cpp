@@ -290,7 +290,7 @@ void Ttype30::BT_DelClick()
 void Ttype30::BT_cancelClick()
 {
     if (client_dttable->isActive())
-        client_dttable->cancel();
+        client_dttable->discardEdit();
 }
 
 // ---------------------------------------------------------------- query panel, lookups, return

@@ -48,7 +48,7 @@ void requireSegmentId(zx::DataSet& data, const QString& id)
     if (id.size() == TreeSegmentLength)
         return;
     if (data.state() == zx::DataSetState::Insert)
-        data.cancel();
+        data.discardEdit();
     throw zx::Error(QStringLiteral("新行号\"%1\"不是%2位,不能增加").arg(id).arg(TreeSegmentLength));
 }
 

@@ -93,7 +93,7 @@ Ttype02::Ttype02()
     buildTreeUi();
     m_rowsByPath = std::make_unique<zx::tree::RowsByPath>(*client_hdtable, kPath);
     client_hdtable->on(zx::DataSetEvent::AfterScroll, [this](zx::DataSet&) { HDTable(); });
-    client_hdtable->on(zx::DataSetEvent::AfterCancel, [this](zx::DataSet&) {
+    client_hdtable->on(zx::DataSetEvent::AfterDiscardEdit, [this](zx::DataSet&) {
         zx::tree::dropNodesWithoutRow(*TreeView1, *client_hdtable, kPath);
         HDTable();
     });
@@ -641,7 +641,7 @@ void Ttype02::BT_cancelClick()
 {
     if (!client_hdtable)
         return;
-    client_hdtable->cancel();
+    client_hdtable->discardEdit();
     FormShow(true);
 }
 

@@ -247,7 +247,7 @@ void Ttype03::BT_saveClick()
 void Ttype03::BT_cancelClick()
 {
     if (client_hdtable)
-        client_hdtable->cancel();
+        client_hdtable->discardEdit();
 }
 
 void Ttype03::dbg1KeyDown()

@@ -68,7 +68,7 @@ void Ttype01::BT_DelClick()
 void Ttype01::BT_cancelClick()
 {
     if (client_hdtable)
-        client_hdtable->cancelUpdates();
+        client_hdtable->discardPending();
 }
 
 void Ttype01::BT_saveClick()

@@ -171,7 +171,7 @@ void Ttype22::refreshOriginForm()
         auto* query = dynamic_cast<zx::DataSet*>(t.query.data());
         if (query && query != t.data)
             query->refresh();
-        t.data->cancelUpdates();
+        t.data->discardPending();
         t.data->refresh();
     }
 }

@@ -132,7 +132,7 @@ void Ttype06::conditionsClosed()
     // Refused conditions throw before the list closes: it keeps its rows then.
     mainform->queryclick(client_hdtable, Panelquery->client_querytable, BaseSQL);
     // Values typed into the grid are never saved; a new query drops them.
-    client_hdtable->cancelUpdates();
+    client_hdtable->discardPending();
     client_hdtable->first();
 }
 

@@ -1,6 +1,6 @@
 // The change log of a client dataset on its own: what it gives to write after a run of
 // edits, inserts and deletes (in the order they were made, by the keys the records were
-// read with), what a cancel gives back, and how it marks an apply's rows written or refused.
+// read with), what a discard gives back, and how it marks an apply's rows written or refused.
 #include "platform/data/ChangeLog.h"
 #include "platform/data/DataRow.h"
 #include "platform/data/RowStore.h"
@@ -116,7 +116,7 @@ struct Case {
     std::vector<Step> steps;
     const char* written;  // what an apply is given to write
     int count;
-    const char* restored; // the rows after a cancel
+    const char* restored; // the rows after a discard
 };
 
 const std::vector<Case> kCases = {
@@ -137,12 +137,12 @@ const std::vector<Case> kCases = {
      "a b c"},
     {"a delete takes the place of the row's edit in the order",
      {{Op::Edit, 1, "w"}, {Op::Edit, 2, "x"}, {Op::Delete, 1}}, "U b>x, D a", 2, "a b c"},
-    {"cancel restores order and values",
+    {"a discard puts back order and values",
      {{Op::Delete, 3}, {Op::Edit, 2, "x"}, {Op::Insert, 4, "d", 2}, {Op::Delete, 1}, {Op::Insert, 5, "e"}},
      "D c, U b>x, I >d, D a, I >e", 5, "a b c"},
 };
 
-TEST(ChangeLog, GivesTheChangesToWriteAndACancelGivesTheRowsBack)
+TEST(ChangeLog, GivesTheChangesToWriteAndADiscardGivesTheRowsBack)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST(ChangeLog, GivesTheChangesToWriteAndACancelGivesTheRowsBack)
             book.run(s);
         EXPECT_EQ(book.changes(), c.written);
         EXPECT_EQ(book.log.count(), c.count);
-        ChangeLog::Rows back = book.log.restore(std::move(book.rows));
+        ChangeLog::Rows back = book.log.discardAll(std::move(book.rows));
         EXPECT_EQ(Book::keys(back), c.restored);
         EXPECT_EQ(book.log.count(), 0);
         EXPECT_TRUE(book.log.deleted().empty());
@@ -189,7 +189,7 @@ TEST(ChangeLog, ALongLogWithManyChangesGoneKeepsTheRestInOrder)
     book.log.mergeWritten();
     EXPECT_EQ(book.changes(), "I >n50");
     EXPECT_EQ(book.log.count(), 1);
-    EXPECT_EQ(Book::keys(book.log.restore(std::move(book.rows))), "y c n90");
+    EXPECT_EQ(Book::keys(book.log.discardAll(std::move(book.rows))), "y c n90");
 }
 
 // An apply in which the database refuses the update of row 2 and writes the rest.
@@ -259,8 +259,8 @@ TEST_F(ChangeLogApply, MergingEverythingKeepsTheValuesAsTheyStand)
     EXPECT_EQ(book.log.count(), 0);
     EXPECT_TRUE(book.log.deleted().empty());
     EXPECT_EQ(Book::keys(book.rows), "w x d");
-    // A cancel now has nothing to undo.
-    EXPECT_EQ(Book::keys(book.log.restore(std::move(book.rows))), "w x d");
+    // A discard now has nothing to undo.
+    EXPECT_EQ(Book::keys(book.log.discardAll(std::move(book.rows))), "w x d");
 }
 
 TEST(ChangeLog, AHandlerSeesTheValueItsOwnAssignmentReplaced)

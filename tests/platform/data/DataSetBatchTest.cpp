@@ -56,7 +56,7 @@ struct Batch : ::testing::Test {
 
 } // namespace
 
-TEST_F(Batch, DeletingManyRowsIsOneChangeOfTheViewAndCancelPutsThemBack)
+TEST_F(Batch, DeletingManyRowsIsOneChangeOfTheViewAndADiscardPutsThemBack)
 {
     struct Case {
         const char* name;
@@ -73,7 +73,7 @@ TEST_F(Batch, DeletingManyRowsIsOneChangeOfTheViewAndCancelPutsThemBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ds.cancelUpdates();
+        ds.discardPending();
         ASSERT_EQ(codes(), "abcdefgh");
         ds.setRecNo(c.current + 1);
         ds.sum(QStringLiteral("amount"));  // kept from here on
@@ -99,7 +99,7 @@ TEST_F(Batch, DeletingManyRowsIsOneChangeOfTheViewAndCancelPutsThemBack)
         for (const char* code : c.doomed)
             EXPECT_FALSE(ds.bookmarkValid(bm(code)));
     }
-    ds.cancelUpdates();
+    ds.discardPending();
     EXPECT_EQ(codes(), "abcdefgh");
     EXPECT_EQ(ds.changeCount(), 0);
     expectSumsAsCounted("cancelled");
@@ -131,7 +131,7 @@ TEST_F(Batch, ADeleteOfManyRowsAppliesWithTheOtherChanges)
               QStringList({"a1", "c3", "d40", "f6", "g7", "h8"}));
 }
 
-TEST_F(Batch, InsertsAtOnePlaceOutlastTheRoomBetweenTwoRowsAndCancelRestoresTheOrder)
+TEST_F(Batch, InsertsAtOnePlaceOutlastTheRoomBetweenTwoRowsAndADiscardPutsBackTheOrder)
 {
     // More inserts at one place than halving the room between two orders allows, beside a
     // deleted row that must come back in its place.
@@ -158,7 +158,7 @@ TEST_F(Batch, InsertsAtOnePlaceOutlastTheRoomBetweenTwoRowsAndCancelRestoresTheO
     ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("y"));
     ds.post();
     EXPECT_TRUE(codes().endsWith(QStringLiteral("defghy")));
-    ds.cancelUpdates();
+    ds.discardPending();
     EXPECT_EQ(codes(), "abcdefgh");
     expectSumsAsCounted("cancelled");
 }
@@ -170,9 +170,9 @@ TEST_F(Batch, SumsKeptByTheChangeMatchTheRows)
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"edit", [&] { ds.setRecNo(2); ds.edit(); ds.fieldByName(QStringLiteral("amount"))->setAsString(QStringLiteral("0.15")); }},
         {"post", [&] { ds.post(); }},
-        {"edit cancelled", [&] { ds.edit(); ds.fieldByName(QStringLiteral("amount"))->setAsFloat(1e-7); ds.cancel(); }},
+        {"edit cancelled", [&] { ds.edit(); ds.fieldByName(QStringLiteral("amount"))->setAsFloat(1e-7); ds.discardEdit(); }},
         {"append", [&] { ds.append(); ds.fieldByName(QStringLiteral("amount"))->setAsFloat(2.5); ds.fieldByName(QStringLiteral("qty"))->setAsInteger(9); }},
-        {"new row cancelled", [&] { ds.cancel(); }},
+        {"new row cancelled", [&] { ds.discardEdit(); }},
         {"append posted", [&] { ds.append(); ds.fieldByName(QStringLiteral("amount"))->setAsFloat(0.01); ds.post(); }},
         {"delete", [&] { ds.setRecNo(5); ds.deleteRecord(); }},
         {"edit then delete", [&] { ds.edit(); ds.fieldByName(QStringLiteral("qty"))->setAsInteger(1000); ds.deleteRecord(); }},
@@ -181,7 +181,7 @@ TEST_F(Batch, SumsKeptByTheChangeMatchTheRows)
         {"edited out of the filter", [&] { ds.first(); ds.edit(); ds.fieldByName(QStringLiteral("qty"))->setAsInteger(0); ds.post(); }},
         {"unfiltered", [&] { ds.setFiltered(false); }},
         {"many deleted", [&] { ds.sum(QStringLiteral("amount")); ds.deleteRows({ds.bookmarkAt(0), ds.bookmarkAt(2)}); }},
-        {"cancelled", [&] { ds.cancelUpdates(); }},
+        {"cancelled", [&] { ds.discardPending(); }},
     };
     for (const auto& [name, step] : steps) {
         step();
@@ -245,6 +245,6 @@ TEST_F(Batch, ManyInsertsAtOnePlaceOfALongListKeepOrderBookmarksAndDeletedRows)
     ds.setIndexFieldNames(QStringLiteral("qty"));
     ds.setIndexFieldNames(QString());
     EXPECT_EQ(all(), expected);
-    ds.cancelUpdates();
+    ds.discardPending();
     EXPECT_EQ(all(), before) << "the deleted rows back in their places, the new ones gone";
 }

@@ -57,7 +57,7 @@ TEST_F(Model, ShowsFieldsRowsAndLabels)
     // Rows come and go with the dataset: append, cancel, filter, sort.
     ds.append();
     EXPECT_EQ(m.rowCount(), 4);
-    ds.cancel();
+    ds.discardEdit();
     EXPECT_EQ(m.rowCount(), 3);
     ds.setFilter(QStringLiteral("qty>1"));
     ds.setFiltered(true);
@@ -161,8 +161,8 @@ TEST(ModelRows, AViewFollowingTheCursorSurvivesEveryChangeOfRows)
         std::function<void()> step;
         int rows;
     } steps[] = {
-        {"append, cancel at the end", [&] { ds.last(); ds.append(); ds.cancel(); }, 4},
-        {"insert, cancel in the middle", [&] { ds.setRecNo(2); ds.insert(); ds.cancel(); }, 4},
+        {"append, cancel at the end", [&] { ds.last(); ds.append(); ds.discardEdit(); }, 4},
+        {"insert, cancel in the middle", [&] { ds.setRecNo(2); ds.insert(); ds.discardEdit(); }, 4},
         {"insert, cancel at the top", [&] { ds.first(); ds.insert(); ds.deleteRecord(); }, 4},
         {"append, post", [&] { ds.append(); qty()->setAsInteger(9); ds.post(); }, 5},
         {"delete the last row", [&] { ds.last(); ds.deleteRecord(); }, 4},
@@ -172,13 +172,13 @@ TEST(ModelRows, AViewFollowingTheCursorSurvivesEveryChangeOfRows)
         {"filter off", [&] { ds.setFiltered(false); }, 3},
         {"sort", [&] { ds.setSort(QStringLiteral("qty desc")); }, 3},
         {"an edited row moves to its place", [&] { ds.first(); ds.edit(); qty()->setAsInteger(-1); ds.post(); }, 3},
-        {"cancel every change", [&] { ds.append(); ds.cancelUpdates(); }, 4},
+        {"cancel every change", [&] { ds.append(); ds.discardPending(); }, 4},
         {"re-query", [&] { ds.refresh(); }, 4},
         {"disabled controls", [&] {
              ds.disableControls();
              ds.last();
              ds.append();
-             ds.cancel();
+             ds.discardEdit();
              ds.first();
              ds.deleteRecord();
              ds.enableControls();
@@ -207,7 +207,7 @@ TEST(ModelRows, MovingOrEditingWhileTheViewsHearOfAChangeIsRefused)
     auto tryToMove = [&] {
         EXPECT_TRUE(ds.changingView());
         for (const std::function<void()>& f : std::initializer_list<std::function<void()>>{
-                 [&] { ds.first(); }, [&] { ds.cancel(); }, [&] { ds.append(); }, [&] { ds.edit(); }}) {
+                 [&] { ds.first(); }, [&] { ds.discardEdit(); }, [&] { ds.append(); }, [&] { ds.edit(); }}) {
             try {
                 f();
             } catch (const DbError&) {
@@ -219,7 +219,7 @@ TEST(ModelRows, MovingOrEditingWhileTheViewsHearOfAChangeIsRefused)
     QObject::connect(&ds, &DataSet::rowRemoved, &ds, tryToMove);
     ds.last();
     ds.append();
-    ds.cancel();
+    ds.discardEdit();
     EXPECT_EQ(refused, 8);
     EXPECT_FALSE(ds.changingView());
     EXPECT_EQ(ds.rowCount(), 3);

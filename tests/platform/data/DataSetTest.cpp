@@ -252,7 +252,7 @@ TEST_F(Editing, NavigationAndRecordNumbers)
     EXPECT_EQ(ds.fieldByName(QStringLiteral("fieldid"))->asString(), QStringLiteral("price"));
 }
 
-TEST_F(Editing, AppendInsertPostCancelAndCounts)
+TEST_F(Editing, AppendInsertPostDiscardAndCounts)
 {
     ds.setRecNo(2);
     ds.insert();  // before row 2
@@ -270,20 +270,20 @@ TEST_F(Editing, AppendInsertPostCancelAndCounts)
     ds.append();
     EXPECT_EQ(ds.recNo(), 7);
     EXPECT_EQ(ds.recordCount(), 6);
-    ds.cancel();
+    ds.discardEdit();
     EXPECT_EQ(ds.state(), DataSetState::Browse);
     EXPECT_EQ(ds.rowCount(), 6);
     EXPECT_EQ(ds.recNo(), 6);  // back on the last row
     EXPECT_EQ(ds.changeCount(), 1);
 }
 
-TEST_F(Editing, EditCancelOldValueAndChangeLog)
+TEST_F(Editing, EditDiscardOldValueAndChangeLog)
 {
     Field* name = ds.fieldByName(QStringLiteral("fieldname"));
     ds.edit();
     name->setAsString(QStringLiteral("代码"));
     EXPECT_EQ(name->oldValue().toString(), QStringLiteral("编码"));
-    ds.cancel();
+    ds.discardEdit();
     EXPECT_EQ(name->asString(), QStringLiteral("编码"));
     EXPECT_EQ(ds.changeCount(), 0);
 
@@ -311,7 +311,7 @@ TEST_F(Editing, EditCancelOldValueAndChangeLog)
     EXPECT_EQ(ds.changeCount(), 3);
     EXPECT_TRUE(ds.hasPending());
 
-    ds.cancelUpdates();
+    ds.discardPending();
     EXPECT_EQ(ds.changeCount(), 0);
     EXPECT_EQ(column(QStringLiteral("fieldid")), QStringList({"code", "name", "qty", "NAME", "price"}));
     EXPECT_EQ(column(QStringLiteral("fieldname"))[0], QStringLiteral("编码"));
@@ -356,14 +356,14 @@ TEST_F(Editing, BookmarksStayWithTheirRows)
     EXPECT_FALSE(ds.gotoBookmark(bm));
 }
 
-TEST_F(Events, OrderOnOpenAppendCancelDeleteAndPost)
+TEST_F(Events, OrderOnOpenAppendDiscardDeleteAndPost)
 {
     QStringList log;
     const struct { DataSetEvent e; const char* name; } names[] = {
         {DataSetEvent::AfterOpen, "AfterOpen"},       {DataSetEvent::NewRecord, "NewRecord"},
         {DataSetEvent::AfterInsert, "AfterInsert"},   {DataSetEvent::AfterScroll, "AfterScroll"},
         {DataSetEvent::BeforePost, "BeforePost"},     {DataSetEvent::AfterPost, "AfterPost"},
-        {DataSetEvent::AfterCancel, "AfterCancel"},   {DataSetEvent::BeforeDelete, "BeforeDelete"},
+        {DataSetEvent::AfterDiscardEdit, "AfterDiscardEdit"},   {DataSetEvent::BeforeDelete, "BeforeDelete"},
         {DataSetEvent::AfterDelete, "AfterDelete"},   {DataSetEvent::AfterEdit, "AfterEdit"},
     };
     DataSet t;
@@ -376,7 +376,7 @@ TEST_F(Events, OrderOnOpenAppendCancelDeleteAndPost)
 
     const QList<std::pair<std::function<void()>, QStringList>> steps = {
         {[&] { t.append(); }, {"NewRecord", "AfterInsert", "AfterScroll"}},
-        {[&] { t.cancel(); }, {"AfterCancel", "AfterScroll"}},
+        {[&] { t.discardEdit(); }, {"AfterDiscardEdit", "AfterScroll"}},
         {[&] { t.edit(); }, {"AfterEdit"}},
         {[&] { t.next(); }, {"BeforePost", "AfterPost", "AfterScroll"}},
         {[&] { t.deleteRecord(); }, {"BeforeDelete", "AfterDelete", "AfterScroll"}},
@@ -509,9 +509,9 @@ TEST_F(Events, AChangeHandlerReadsTheValueItsAssignmentReplaced)
     ds.post();
     ds.edit();
     ds.fieldByName(QStringLiteral("fieldname"))->setAsString(QStringLiteral("x"));
-    ds.cancel();
+    ds.discardEdit();
     ds.append();
-    ds.cancel();
+    ds.discardEdit();
     ds.first();
     ds.edit();
     rowno->setAsInteger(9);
@@ -596,7 +596,7 @@ TEST_F(FilterSortLocate, KeyFilterFollowsEditsNewRowsDeletesAndUndo)
     EXPECT_EQ(shown(), "5");
 
     // Undoing every change brings the rows back under their old keys.
-    sub.cancelUpdates();
+    sub.discardPending();
     sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("A"));
     EXPECT_EQ(shown(), "1,3");
     sub.setFilterKey(QStringLiteral("parent"), QStringLiteral("B"));

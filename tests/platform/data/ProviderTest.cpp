@@ -314,7 +314,7 @@ TEST_F(Provider, RefreshKeepsTheCursorAndRefusesPendingChanges)
     ds.fieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("mine"));
     ds.post();
     EXPECT_THROW(ds.refresh(), DbError);
-    ds.cancelUpdates();
+    ds.discardPending();
     ds.refresh();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("note"))->asString(), QStringLiteral("fresh"));
 }

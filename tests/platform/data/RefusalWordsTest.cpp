@@ -104,7 +104,7 @@ TEST_F(RefusalWords, ConstraintRefusalsNameTheFieldByCaptionAndValue)
         ASSERT_EQ(noted.size(), 1);
         EXPECT_TRUE(noted.front().startsWith(QString::fromUtf8(c.sqlite))) << noted.front().toStdString();
         EXPECT_EQ(c.ds->changeCount(), 1) << "the refused change stays to be corrected";
-        c.ds->cancelUpdates();
+        c.ds->discardPending();
     }
     EXPECT_EQ(db.conn().scalar("select count(*) || price from clients").toString(), QStringLiteral("110.0"));
 }

@@ -67,7 +67,7 @@ TEST(RowsById, ARemovedRowIsGoneAndTheOthersStay)
     EXPECT_EQ(index.value(5), nullptr);
 }
 
-TEST(RowsById, RowsKeptAtTheTopStillFoundByBookmarkAfterACancel)
+TEST(RowsById, RowsKeptAtTheTopStillFoundByBookmarkAfterADiscard)
 {
     test::TestDb db;
     db.run(QStringLiteral("create table t (id integer primary key, code text);"
@@ -90,7 +90,7 @@ TEST(RowsById, RowsKeptAtTheTopStillFoundByBookmarkAfterACancel)
     ds.append();
     ds.fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("new"));
     ds.post();
-    ds.cancelUpdates();
+    ds.discardPending();
 
     QStringList codes;
     for (int row = 0; row < ds.rowCount(); ++row) {

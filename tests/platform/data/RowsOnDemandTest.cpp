@@ -454,7 +454,7 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
         got = ds.sumIfReady(QStringLiteral("amount"));
     }
     EXPECT_DOUBLE_EQ(got.value_or(-1), sqlSum() + 500);
-    ds.cancelUpdates();
+    ds.discardPending();
 
     // the same answer at once where another connection cannot see the rows: a table of
     // this connection only, or changes not yet committed

@@ -198,7 +198,7 @@ TEST_F(UndoneSave, TheRowsShowWhatIsStoredAndAnotherProgramsRowStaysItsOwn)
             ASSERT_TRUE(save(list));
             break;
         case Then::Cancel:
-            list.cancelUpdates();
+            list.discardPending();
             break;
         case Then::Nothing:
             break;

@@ -123,7 +123,7 @@ TEST_F(EditorFixture, TypingSurvivesOtherFieldsAndIsWrittenByAPostOrALeave)
     // A cancel drops what was typed; so does Escape.
     name.selectAll();
     typeText(&name, "丙");
-    ds->cancel();
+    ds->discardEdit();
     EXPECT_EQ(name.text(), "乙");
     EXPECT_FALSE(name.modified());
     typeText(&name, "丁");

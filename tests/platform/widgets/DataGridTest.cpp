@@ -453,7 +453,7 @@ TEST_F(GridFixture, ALoneSelectedRowFollowsTheCursorAndAChosenSetStays)
     ds->append();
     EXPECT_EQ(grid.selectedBookmarks(), QList<qint64>{ds->bookmark()});
     EXPECT_FALSE(grid.selectionModel()->isRowSelected(2, {}));
-    ds->cancel();
+    ds->discardEdit();
 
     click(0, 0);
     click(3, 0, Qt::ControlModifier);
@@ -688,7 +688,7 @@ TEST_F(GridFixture, OnlyABlankRowTheGridAppendedIsDroppedBeforeASave)
     grid.dropBlankRow();
     EXPECT_EQ(ds->rowCount(), 5);
     EXPECT_EQ(ds->fieldByName("name")->asString(), "新");
-    ds->cancel();
+    ds->discardEdit();
 
     // A row added otherwise (a 增加 button appends on the dataset) stays, also when left.
     ds->append();

@@ -115,14 +115,14 @@ TEST_F(GridEdit, DeleteClearsTheCellOrDeletesTheSelectedRowsAfterAsking)
     key(Qt::Key_Delete);
     EXPECT_EQ(ds.state(), zx::DataSetState::Edit);
     EXPECT_TRUE(at(0, "name").isEmpty());
-    ds.cancel();
+    ds.discardEdit();
 
     // Cut: the cell's text to the clipboard, the cell cleared.
     click(1, 0);
     key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(clipboard(), "F02");
     EXPECT_TRUE(at(1, "code").isEmpty());
-    ds.cancel();
+    ds.discardEdit();
 
     click(1, 0);
     click(2, 0, Qt::ControlModifier);

@@ -110,7 +110,7 @@ TEST_F(GridRows, APasteInTheMiddleOverwritesDownwardAndAppendsTheRest)
     EXPECT_EQ(grid.footerText(1), QStringLiteral("%1").arg(counted(), 0, 'f', 2));
 
     // Undone, the footer is the sum it was.
-    ds.cancelUpdates();
+    ds.discardPending();
     EXPECT_EQ(codes(), "F1 F2 F3 F4 F5 F6");
     EXPECT_DOUBLE_EQ(grid.footerValue(1), 26.25);
     EXPECT_EQ(messages.texts(), QStringList());

@@ -102,7 +102,7 @@ TEST_F(TypedValues, AGridCellRefusesWhatItsFieldCannotTakeNamingTheColumnTitle)
         EXPECT_THROW(ds.post(), zx::FieldError);
         EXPECT_EQ(value(c.field), QString::fromUtf8(c.kept));
         QTest::keyClick(ed, Qt::Key_Escape); // the editor closes
-        ds.cancel();
+        ds.discardEdit();
     }
     // A real date is written as the date editors write it.
     QLineEdit* ed = typeInCell(2, "2026-1-5");

@@ -868,7 +868,7 @@ values (7030, 'cltcode', '客户', 1, 1, 1, 'varchar'), (7030, 'totalmoney', '�
         EXPECT_EQ(p->client_querytable->rowCount(), c.inert ? 0 : 1);
         if (c.inert)
             continue;
-        p->client_querytable->cancel();
+        p->client_querytable->discardEdit();
         // Two rows of different types: the operator list follows the row only where it
         // is kept per row.
         zx::svc::fillConditionRows(*p->client_querytable, {{"cltcode", "客户", "varchar"}});

@@ -218,7 +218,7 @@ TEST_F(Postings, ANumberPastWhatItsFieldHoldsIsRefusedAtEntry)
             EXPECT_EQ(line("quantity"), quantity) << "the entry is refused whole";
             EXPECT_EQ(line("price"), price);
             EXPECT_EQ(line("totalmoney"), amount);
-            d->cancel();
+            d->discardEdit();
         }
         EXPECT_TRUE(std::isfinite(line("totalmoney")));
         EXPECT_EQ(header->asFloat(), d->sum(QStringLiteral("totalmoney")));

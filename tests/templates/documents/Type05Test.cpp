@@ -568,7 +568,7 @@ TEST_F(Type05, TheCounterFollowsLinesPostedCancelledAndDeleted)
     w->client_dttable->post();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("3 / 3"));
     w->BT_ADDClick();
-    w->client_dttable->cancel();
+    w->client_dttable->discardEdit();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 3").arg(w->client_dttable->recNo()));
     w->BT_DelClick();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 2").arg(w->client_dttable->recNo()));
@@ -628,7 +628,7 @@ TEST_F(Type05, ALineTakenAwayTakesItsAmountOutOfTheHeaderTotal)
     w = open05(QStringLiteral("D001"));
     ASSERT_EQ(head(w, QStringLiteral("qtytotal")), QStringLiteral("0"));
     w->BT_ADDClick();
-    w->client_dttable->cancel();
+    w->client_dttable->discardEdit();
     EXPECT_EQ(head(w, QStringLiteral("qtytotal")), QStringLiteral("4"));
 }
 

@@ -205,7 +205,7 @@ TEST_F(Type08, DefaultsOfNewRowsAtEachLevel)
         giveKeyboard(w->dbg2);
         w->BT_ADDClick();
         check(w->client_detailtable->fieldByName(QStringLiteral("note"))->asString(), c.sub);
-        w->client_detailtable->cancel();
+        w->client_detailtable->discardEdit();
         giveKeyboard(w->dbg1);
         w->BT_ADDClick();
         check(w->client_dttable->fieldByName(QStringLiteral("itemname"))->asString(), c.detail);

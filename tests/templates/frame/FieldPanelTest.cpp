@@ -227,7 +227,7 @@ TEST_F(Docs, LookupClearingAndKeyFiltersFollowEditable)
     ASSERT_EQ(pickers.size(), 1);
     EXPECT_TRUE(pickers.first()->returnVisible());
     pickers.first()->close();
-    w->client_hdtable->cancel();
+    w->client_hdtable->discardEdit();
 
     // Confirmed: nothing is cleared, the picker still opens, without return.
     w->Editable = 0;
@@ -282,7 +282,7 @@ TEST_F(Docs, LeavingAnEditorClearsOnlyWhenEditable)
     DocWindow* w = open(Kind::Type05, 7001, QStringLiteral("D001"));
     w->HDExit(QStringLiteral("cltcode"));
     EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("cltname"))->asString(), QString());
-    w->client_hdtable->cancel();
+    w->client_hdtable->discardEdit();
     w->Editable = 0;
     w->HDExit(QStringLiteral("cltcode"));
     EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("cltname"))->asString(), QStringLiteral("王建国"));
@@ -304,7 +304,7 @@ TEST_F(Docs, LeavingAnEditorClearsItsDependentsOnlyAfterTyping)
     EXPECT_EQ(w->client_hdtable->fieldByName(QStringLiteral("cltcode"))->asString(), QStringLiteral("K019"));
     EXPECT_EQ(name(), QString());
     // A confirmed document takes no typing, so nothing is left edited.
-    w->client_hdtable->cancel();
+    w->client_hdtable->discardEdit();
     w->Editable = 0;
     QTest::keyClicks(editor, QStringLiteral("9"));
     leave();

@@ -384,7 +384,7 @@ TEST_F(CatMd, AChangeRecomputesFromTheValueBeforeIt)
     EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 12.0);
     rows.edit();
     rows.fieldByName("memo")->setAsString("x");
-    rows.cancel();
+    rows.discardEdit();
     qty("6");
     EXPECT_DOUBLE_EQ(rows.fieldByName("amount")->asFloat(), 12.0);
 }

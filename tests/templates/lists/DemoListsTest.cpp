@@ -250,7 +250,7 @@ TEST_F(DemoLists, AMistypedValueOrATakenCodeIsRefusedInTheClerksWords)
             EXPECT_EQ(rows.changeCount(), 1);
         else
             EXPECT_EQ(rows.state(), DataSetState::Edit);
-        rows.cancelUpdates();
+        rows.discardPending();
         w->close();
     }
 }

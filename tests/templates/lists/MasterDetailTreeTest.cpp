@@ -426,7 +426,7 @@ TEST_F(MdTree, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     // A row added any other way has no path: it is not posted.
     rows.append();
     EXPECT_THROW(rows.post(), zx::FieldError);
-    rows.cancel();
+    rows.discardEdit();
 
     // Ctrl+Del on F, answered yes: F goes with its whole subtree, rows and nodes.
     w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000001"));
@@ -546,7 +546,7 @@ TEST_F(MdTree, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
         (beneath ? w->BT_addchild : w->BT_ADD)->click();
         ASSERT_EQ(w->client_dttable->state(), DataSetState::Insert);
         EXPECT_EQ(w->focusWidget(), code);
-        w->client_dttable->cancel();
+        w->client_dttable->discardEdit();
     }
     w->Action1Execute(ListFrame::ActionCardGrid);
     w->TreeView1->setCurrentItem(w->TreeView1->searchNode("000004"));

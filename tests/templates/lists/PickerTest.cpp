@@ -113,7 +113,7 @@ TEST_F(Lists, EnterKeyReturnsASingleMatchAtOnceWithoutShowing)
         {"nothing to return into", 0, "F02", true, false, false},
     };
     for (const Case& c : cases) {
-        caller->record->cancelUpdates();
+        caller->record->discardPending();
         shows.shows = 0;
         Ttype01* w = open(501, [&](Ttype01& p) {
             p.setReturnVisible(c.returnShown);

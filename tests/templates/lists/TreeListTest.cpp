@@ -309,7 +309,7 @@ TEST_F(TreeList, TheGridsOwnKeysAddAndDeleteAsTheTreeDoes)
     // A row added any other way has no path: it is not posted.
     rows.append();
     EXPECT_THROW(rows.post(), zx::FieldError);
-    rows.cancel();
+    rows.discardEdit();
 
     // Ctrl+Del on A, answered yes: A goes with its whole subtree, rows and nodes.
     select(*w, "100001");
@@ -372,7 +372,7 @@ TEST_F(TreeList, APickerReturnsASingleMatchOnlyForTypedText)
         {"no text", 0, "", false},
     };
     for (const Case& c : cases) {
-        caller->record->cancelUpdates();
+        caller->record->discardPending();
         shows.shows = 0;
         Ttype02* w = openTree([&](Ttype02& p) {
             p.setReturnVisible(true);
@@ -605,7 +605,7 @@ TEST_F(TreeList, AddingPutsTheKeyboardInTheNewRowsFirstEditableField)
         (beneath ? w->BT_addchild : w->BT_ADD)->click();
         ASSERT_EQ(w->client_hdtable->state(), DataSetState::Insert);
         EXPECT_EQ(w->focusWidget(), code);
-        w->client_hdtable->cancel();
+        w->client_hdtable->discardEdit();
     }
     w->Action1Execute(ListFrame::ActionCardGrid);
     w->TreeView1->setFocus();

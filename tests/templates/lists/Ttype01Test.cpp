@@ -413,7 +413,7 @@ TEST_F(Lists, RecordCounterFollowsTheCursor)
     w->BT_Del->click();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 4").arg(rows.recNo()));
     w->BT_ADD->click();
-    rows.cancel();
+    rows.discardEdit();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 / 4").arg(rows.recNo()));
 }
 
