@@ -200,6 +200,8 @@ int main(int argc, char** argv)
     std::printf("\nreports over 1,000,018 charge lines, in the window / their SQL read straight:\n");
     for (size_t i = 0; i < all.size(); ++i) {
         const std::string n = std::to_string(i);
+        if (rep.time("BM_Window_" + n + "/") == 0)
+            continue;  // left out by a filter
         std::printf("  %s: %.0f ms / %.0f ms = %.2f (target <= 1.5)\n", all[i].name.c_str(),
                     rep.time("BM_Window_" + n + "/"), rep.time("BM_Plain_" + n + "/"),
                     rep.ratio("BM_Window_" + n + "/", "BM_Plain_" + n + "/"));
