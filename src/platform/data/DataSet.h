@@ -91,8 +91,8 @@ public:
     // read, so no statement stays open between packets. A filter in force passes each packet
     // as it comes (packets are read until one shows a row). Sums and totalRecordCount() ask
     // SQL for the rows not read yet; under a filter they need every row (sumIfReady() waits
-    // for the rows read in the background). Edits, the change log and applyUpdates() need
-    // no more rows.
+    // for the rows read in the background, as it does over a view). Edits, the change log
+    // and applyUpdates() need no more rows.
     void setPacketRecords(int rows);
     int packetRecords() const;
     void setFetchInBackground(bool on);

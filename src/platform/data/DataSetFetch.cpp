@@ -97,6 +97,12 @@ std::optional<double> DataSet::sumIfReady(const QString& fieldName)
     }
     if (m_fetch->wroteAny() || m_fetch->sumsApartFailed())
         return sum(fieldName);
+    if (m_fetch->overView() && m_fetch->inBackground()) {
+        // A view's sums apart would compute every row not read yet a second time, beside
+        // the packets reading them now: they wait for the rows instead.
+        m_fetch->sumsWhenRead();
+        return std::nullopt;
+    }
     // Every numeric field at once, as sum() does; the rows read are summed now, as they stand.
     QStringList names;
     const std::vector<int> indexes = summedWith(i, &names);

@@ -58,6 +58,11 @@ bool RowFetcher::ordered() const
     return m_reader && m_reader->ordered();
 }
 
+bool RowFetcher::overView() const
+{
+    return m_reader && m_reader->pagedWithoutRowIds();
+}
+
 RowFetcher::Rows RowFetcher::next(int limit)
 {
     Rows rows = m_reader->next(limit);

@@ -58,6 +58,7 @@ public:
     void clear();
     bool more() const { return m_reader != nullptr; }  // the query holds rows not read yet
     bool ordered() const;  // the rows come in the order asked for (see RowReader)
+    bool overView() const;  // the rows not read yet come from a view (see RowReader)
     // True while readRest() is in its statement, its progress handler letting events through.
     bool reading() const { return m_reading; }
 

@@ -575,6 +575,11 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
 
 RowReader::~RowReader() = default;
 
+bool RowReader::pagedWithoutRowIds() const
+{
+    return m_paged && !d->rowid;
+}
+
 std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& going)
 {
     std::vector<std::unique_ptr<DataRow>> rows;

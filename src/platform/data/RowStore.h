@@ -102,6 +102,9 @@ public:
     std::vector<std::unique_ptr<DataRow>> next(int limit, const Going& going = {});
     bool atEnd() const { return m_atEnd; }
     bool paged() const { return m_paged; }
+    // True when the rows are read in packets of a view (or a table without row ids): SQL's
+    // sums of the rows not read yet compute each of those rows as reading them would.
+    bool pagedWithoutRowIds() const;
     // True when SQL gives the rows in the order asked for.
     bool ordered() const { return m_ordered; }
     // Sums of the fields over the rows not read yet, in one statement; false when the

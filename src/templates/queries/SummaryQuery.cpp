@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace zx::query {
 
@@ -57,16 +59,15 @@ QString aggregated(const QString& statisType, const QString& expression)
 
 // The aggregate of the rows of one cross value. The other rows count as 0 (so a per-value
 // average or minimum takes them in), except for the count, which counts only the value's rows.
-QString perValueItem(const QString& statisType, const QString& crossField, const QString& value, const QString& field,
-                     int n)
+QString perValueItem(const QString& statisType, const QString& aggregate, const QString& crossField,
+                     const QString& value, const QString& field)
 {
-    const QString aggregate = aggregateOf(statisType);
     const QString otherRows = aggregate == QLatin1String("count") ? QString() : QStringLiteral(" else 0");
-    return QLatin1Char(' ') + aggregate + QLatin1Char('(') +
+    return aggregate + QLatin1Char('(') +
            aggregated(statisType, QStringLiteral("case ") + crossField + QStringLiteral(" when ") +
                                       zx::sql::quoted(value) + QStringLiteral(" then ") + field + otherRows +
                                       QStringLiteral(" end")) +
-           QStringLiteral(" ) as ") + field + QString::number(n) + QLatin1Char(',');
+           QStringLiteral(" )");
 }
 
 // Checks shared by both statements of a run; returns the condition text. A definition
@@ -201,29 +202,45 @@ QString crossValuesQuery(const SummaryRun& run)
            conditions + QStringLiteral(" order by ") + cross;
 }
 
-SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues)
-{
-    const QString conditions = checkedConditions(run);
-    const bool crossTab = !run.crossField.isEmpty();
-    const QString cross = crossTab ? zx::sql::identifier(run.crossField) : QString();
+namespace {
 
-    SummaryStatement out;
-    QString select = QStringLiteral("select  ");
-    QString groupBy = QStringLiteral(" group by  ");
+// The select items of a run's columns, made by the caller: a column's total, and its item
+// for the cross value at `n` (each an expression, without its name).
+struct ItemMaker {
+    std::function<QString(const SummaryColumnDef& c, int column, const QString& aggregate)> total;
+    std::function<QString(const SummaryColumnDef& c, int column, const QString& aggregate, int n,
+                          const QString& value)>
+        perValue;
+};
+
+// The select list (without "select  "), whether a column groups, and the grid's columns.
+struct Built {
+    QString select;
+    QString groupBy;
     bool grouped = false;
-    for (const SummaryColumnDef& c : run.columns) {
+    QList<SummaryColumn> columns;
+};
+
+Built build(const SummaryRun& run, const QStringList& crossValues, const ItemMaker& make)
+{
+    const bool crossTab = !run.crossField.isEmpty();
+    Built out;
+    QString& select = out.select;
+    QString& groupBy = out.groupBy;
+    groupBy = QStringLiteral(" group by  ");
+    for (int i = 0; i < run.columns.size(); ++i) {
+        const SummaryColumnDef& c = run.columns[i];
         const QString f = zx::sql::identifier(c.fieldid);
         if (c.statisType == kGroup) {
             select += f + QLatin1Char(',');
             groupBy += f + QLatin1Char(',');
-            grouped = true;
-            out.columns << SummaryColumn{f, c.caption, c.width, c.sumfield};
+            out.grouped = true;
+            out.columns << SummaryColumn{f, c.caption, c.width, c.sumfield, {}};
             continue;
         }
         const QString aggregate = aggregateOf(c.statisType);
         if (!aggregate.isEmpty())
-            select += aggregate + QLatin1Char('(') + aggregated(c.statisType, f) + QStringLiteral(" ) as ") + f +
-                      QLatin1Char(',');
+            select += make.total(c, i, aggregate) + QStringLiteral(" as ") + f + QLatin1Char(',');
         // A sum of amounts carries the binary noise of its terms ("474824.22000000003"): the
         // field's format shows it as its cells show. A count is a whole number of rows.
         const QString format = aggregate == QLatin1String("count") ? QString() : c.displayFormat;
@@ -235,15 +252,224 @@ SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& cros
         for (int n = 0; n < crossValues.size(); ++n) {
             const QString& v = crossValues[n];
             if (!aggregate.isEmpty())
-                select += perValueItem(c.statisType, cross, v, f, n);
+                select += QLatin1Char(' ') + make.perValue(c, i, aggregate, n, v) + QStringLiteral(" as ") + f +
+                          QString::number(n) + QLatin1Char(',');
             out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + v, c.width,
                                          c.sumfield, format};
         }
     }
     select.chop(1);
     groupBy.chop(1);
-    out.sql = select + QStringLiteral(" from  ") + run.call + run.accessFilter + conditions +
-              (grouped ? groupBy : QString());
+    return out;
+}
+
+// What the one pass keeps of an aggregated column, by the letter of its name in the
+// pass (zx__s0): the sum, the count of values, the maximum, the minimum.
+QString partsOf(const QString& aggregate)
+{
+    if (aggregate == QLatin1String("sum"))
+        return QStringLiteral("s");
+    if (aggregate == QLatin1String("count"))
+        return QStringLiteral("k");
+    if (aggregate == QLatin1String("max"))
+        return QStringLiteral("x");
+    if (aggregate == QLatin1String("min"))
+        return QStringLiteral("m");
+    if (aggregate == QLatin1String("avg"))
+        return QStringLiteral("sk");
+    return {};
+}
+
+QString partName(QChar part, int column)
+{
+    return QStringLiteral("zx__") + part + QString::number(column);
+}
+
+// The one pass's columns, in its order.
+QStringList partColumns(const SummaryRun& run)
+{
+    QStringList names;
+    bool grouped = false;
+    for (const SummaryColumnDef& c : run.columns)
+        if (c.statisType == kGroup) {
+            names << zx::sql::identifier(c.fieldid);
+            grouped = true;
+        }
+    names << QStringLiteral("zx__cross") << QStringLiteral("zx__col");
+    if (grouped)
+        names << QStringLiteral("zx__grp");
+    names << QStringLiteral("zx__rows");
+    for (int i = 0; i < run.columns.size(); ++i)
+        for (QChar part : partsOf(aggregateOf(run.columns[i].statisType)))
+            names << partName(part, i);
+    return names;
+}
+
+// A value of the one pass as an SQL literal of its own type: a real stays a real.
+QString literal(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return QStringLiteral("NULL");
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("1e999") : QStringLiteral("-1e999");
+        QString text = QString::number(d, 'g', 17);
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+            text += QStringLiteral(".0");
+        return text;
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
+    default:
+        return zx::sql::quoted(v.toString());
+    }
+}
+
+} // namespace
+
+SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues)
+{
+    const QString conditions = checkedConditions(run);
+    const QString cross = run.crossField.isEmpty() ? QString() : zx::sql::identifier(run.crossField);
+    const ItemMaker make{
+        [](const SummaryColumnDef& c, int, const QString& aggregate) {
+            return aggregate + QLatin1Char('(') + aggregated(c.statisType, zx::sql::identifier(c.fieldid)) +
+                   QStringLiteral(" )");
+        },
+        [&cross](const SummaryColumnDef& c, int, const QString& aggregate, int, const QString& value) {
+            return perValueItem(c.statisType, aggregate, cross, value, zx::sql::identifier(c.fieldid));
+        }};
+    const Built b = build(run, crossValues, make);
+    SummaryStatement out;
+    out.columns = b.columns;
+    out.sql = QStringLiteral("select  ") + b.select + QStringLiteral(" from  ") + run.call + run.accessFilter +
+              conditions + (b.grouped ? b.groupBy : QString());
+    return out;
+}
+
+QString crossPartsQuery(const SummaryRun& run)
+{
+    const QString conditions = checkedConditions(run);
+    if (run.crossField.isEmpty())
+        return {};
+    const QString cross = zx::sql::identifier(run.crossField);
+    QStringList groups;
+    for (const SummaryColumnDef& c : run.columns) {
+        if (c.statisType == kDistinctCount)
+            return {};
+        if (c.statisType == kGroup)
+            groups << zx::sql::identifier(c.fieldid);
+    }
+    QString select = QStringLiteral("select ");
+    for (const QString& g : groups)
+        select += g + QLatin1Char(',');
+    select += cross + QStringLiteral(" as zx__cross,dense_rank() over (order by ") + cross +
+              QStringLiteral(") - 1 as zx__col,");
+    if (!groups.isEmpty())
+        select += QStringLiteral("dense_rank() over (order by ") + groups.join(QLatin1Char(',')) +
+                  QStringLiteral(") as zx__grp,");
+    select += QStringLiteral("count(*) as zx__rows");
+    for (int i = 0; i < run.columns.size(); ++i) {
+        const QString f = zx::sql::identifier(run.columns[i].fieldid);
+        for (QChar part : partsOf(aggregateOf(run.columns[i].statisType))) {
+            const QString of = part == QLatin1Char('s')   ? QStringLiteral("sum")
+                               : part == QLatin1Char('k') ? QStringLiteral("count")
+                               : part == QLatin1Char('x') ? QStringLiteral("max")
+                                                          : QStringLiteral("min");
+            select += QLatin1Char(',') + of + QLatin1Char('(') + f + QStringLiteral(") as ") + partName(part, i);
+        }
+    }
+    return select + QStringLiteral(" from ") + run.call + run.accessFilter + conditions + QStringLiteral(" group by ") +
+           (groups.isEmpty() ? QString() : groups.join(QLatin1Char(',')) + QLatin1Char(',')) + cross +
+           QStringLiteral(" order by zx__col");
+}
+
+QStringList crossValuesOfParts(const SummaryRun& run, const QList<QVariantList>& parts)
+{
+    int groups = 0;
+    for (const SummaryColumnDef& c : run.columns)
+        groups += c.statisType == kGroup ? 1 : 0;
+    // The rows come by their value's place: each place once, in order.
+    QStringList values;
+    for (const QVariantList& row : parts) {
+        const int place = row.value(groups + 1).toInt();
+        if (place >= values.size()) {
+            const QVariant& v = row.value(groups);
+            values << (v.isNull() ? QString() : v.toString());
+        }
+    }
+    return values;
+}
+
+SummaryStatement crossTabOfParts(const SummaryRun& run, const QList<QVariantList>& parts)
+{
+    checkedConditions(run);
+    const QStringList names = partColumns(run);
+    const auto part = [](QChar p, int column) { return partName(p, column); };
+    // A cell takes in the group's other values as 0, as the statement over every row does
+    // (perValueItem): the group's rows of other values count for the average.
+    const auto cell = [](int n, const QString& of, const QString& others) {
+        return QStringLiteral("case zx__col when ") + QString::number(n) + QStringLiteral(" then ") + of +
+               QStringLiteral(" else ") + others + QStringLiteral(" end");
+    };
+    const ItemMaker make{
+        [&part](const SummaryColumnDef&, int i, const QString& aggregate) -> QString {
+            if (aggregate == QLatin1String("count"))
+                return QStringLiteral("ifnull(sum(") + part('k', i) + QStringLiteral("),0)");
+            if (aggregate == QLatin1String("avg"))
+                return QStringLiteral("sum(") + part('s', i) + QStringLiteral(")*1.0/nullif(sum(") + part('k', i) +
+                       QStringLiteral("),0)");
+            return aggregate + QLatin1Char('(') + part(partsOf(aggregate).at(0), i) + QLatin1Char(')');
+        },
+        [&part, &cell](const SummaryColumnDef&, int i, const QString& aggregate, int n, const QString&) -> QString {
+            if (aggregate == QLatin1String("count"))
+                return QStringLiteral("ifnull(sum(") + cell(n, part('k', i), QStringLiteral("0")) +
+                       QStringLiteral("),0)");
+            if (aggregate == QLatin1String("avg"))
+                return QStringLiteral("sum(") + cell(n, part('s', i), QStringLiteral("0")) +
+                       QStringLiteral(")*1.0/nullif(sum(") + cell(n, part('k', i), QStringLiteral("zx__rows")) +
+                       QStringLiteral("),0)");
+            return aggregate + QLatin1Char('(') + cell(n, part(partsOf(aggregate).at(0), i), QStringLiteral("0")) +
+                   QLatin1Char(')');
+        }};
+    const Built b = build(run, crossValuesOfParts(run, parts), make);
+
+    QString rows;
+    if (parts.isEmpty()) {
+        // No row: a source of the same columns without one.
+        QStringList nulls;
+        for (int k = 0; k < names.size(); ++k)
+            nulls << QStringLiteral("NULL");
+        rows = QStringLiteral("select ") + nulls.join(QLatin1Char(',')) + QStringLiteral(" limit 0");
+    } else {
+        rows = QStringLiteral("values ");
+        for (const QVariantList& row : parts) {
+            rows += QLatin1Char('(');
+            for (int k = 0; k < names.size(); ++k) {
+                if (k > 0)
+                    rows += QLatin1Char(',');
+                rows += literal(row.value(k));
+            }
+            rows += QStringLiteral("),");
+        }
+        rows.chop(1);
+    }
+    SummaryStatement out;
+    out.columns = b.columns;
+    out.sql = QStringLiteral("with zx__p(") + names.join(QLatin1Char(',')) + QStringLiteral(") as (") + rows +
+              QStringLiteral(") select  ") + b.select + QStringLiteral(" from zx__p") +
+              (b.grouped ? QStringLiteral(" group by zx__grp") : QString());
     return out;
 }
 

@@ -3,9 +3,11 @@
 // table-valued function, and the result grid's columns that go with it. Pure text
 // building: the window sends the two statements and lays out the columns.
 //
-// A cross-tab run first reads the distinct values of the cross field (crossValuesQuery),
-// then builds the statement with them (summaryStatement): per aggregated output column a
-// total column and one conditional aggregate per value.
+// A cross-tab statement has per aggregated output column a total column and one
+// conditional aggregate per value of the cross field. The window makes it from one pass
+// over the function's rows (crossPartsQuery, crossTabOfParts); where that cannot be, it
+// reads the distinct values (crossValuesQuery) and builds the statement over every row
+// with them (summaryStatement).
 #include "shell/QueryCondition.h"
 
 #include <QHash>
@@ -110,5 +112,28 @@ QString crossValuesQuery(const SummaryRun& run);
 // are the distinct values in their order, a NULL read as "". A definition without a
 // "分组" column gives a totals-only statement without " group by". Throws as above.
 SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues = {});
+
+// A cross-tab run in one pass over the function's rows (crossValuesQuery and the statement
+// with its values each read them all, the second once per value and column): the rows
+// grouped by the "分组" columns and the cross field, each group with what its cells and
+// totals are made of; the cross values are the ones these rows have, and the cross tab is
+// made of these rows alone (crossTabOfParts).
+//
+// The statement, its rows ordered by the cross value: the "分组" columns, zx__cross (the
+// value), zx__col (its place among the values, from 0), zx__grp (the group's place, when
+// there are "分组" columns), zx__rows (rows of the group and value), then per aggregated
+// column its sum, count, maximum and minimum as its type needs them. Empty when the run
+// cannot be made so: a "去重计数" total counts the values across every cross value.
+// Throws as crossValuesQuery.
+QString crossPartsQuery(const SummaryRun& run);
+
+// The cross values of the rows of crossPartsQuery, each row as the query gives its columns,
+// as crossValuesQuery reads them: in order, each once, a NULL read as "".
+QStringList crossValuesOfParts(const SummaryRun& run, const QList<QVariantList>& parts);
+
+// The statement of the cross tab made of the rows of crossPartsQuery (their values written
+// into it): the same columns and figures as summaryStatement with the values of
+// crossValuesOfParts, reading none of the function's rows.
+SummaryStatement crossTabOfParts(const SummaryRun& run, const QList<QVariantList>& parts);
 
 } // namespace zx::query

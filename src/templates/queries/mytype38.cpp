@@ -21,6 +21,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolButton>
 
 #include <tuple>
@@ -260,15 +263,18 @@ void Ttype38::BT_openClick()
     try {
         const zx::query::SummaryRun run = currentRun();
         words = runWords(run);
-        QStringList crossValues;
         data_groupvalue->close();
-        if (!run.crossField.isEmpty()) {
-            const QString sql = zx::query::crossValuesQuery(run);
-            openWith(*data_groupvalue, conn(), sql);
-            for (data_groupvalue->first(); !data_groupvalue->eof(); data_groupvalue->next())
-                crossValues << data_groupvalue->field(0)->asString(); // a NULL reads as ''
+        statement = crossTabInOnePass(run);
+        if (statement.sql.isEmpty()) {
+            QStringList crossValues;
+            if (!run.crossField.isEmpty()) {
+                const QString sql = zx::query::crossValuesQuery(run);
+                openWith(*data_groupvalue, conn(), sql);
+                for (data_groupvalue->first(); !data_groupvalue->eof(); data_groupvalue->next())
+                    crossValues << data_groupvalue->field(0)->asString(); // a NULL reads as ''
+            }
+            statement = zx::query::summaryStatement(run, crossValues);
         }
-        statement = zx::query::summaryStatement(run, crossValues);
     } catch (const zx::FieldError& e) {
         // Refused before anything was sent: the argument, condition or definition is named.
         zx::showMessage(e.message(), this);
@@ -288,6 +294,34 @@ void Ttype38::BT_openClick()
     client_dttable->first();
     showResult(statement);
     m_printedConditions = words;
+}
+
+zx::query::SummaryStatement Ttype38::crossTabInOnePass(const zx::query::SummaryRun& run)
+{
+    const QString sql = zx::query::crossPartsQuery(run);
+    if (sql.isEmpty())
+        return {};
+    // The rows as SQL gives them, each value of its own type: written back into the cross
+    // tab's statement, a sum stays as exact as it was read.
+    QList<QVariantList> parts;
+    QSqlQuery q = conn().query(sql);
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        parts << row;
+    }
+    // A read stopped midway (取消) has not all the rows: nothing is shown of it.
+    if (const QSqlError e = q.lastError(); e.isValid())
+        throw zx::DbError::refused(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText(),
+                                   sql);
+    if (parts.size() <= kMostCrossParts)
+        return zx::query::crossTabOfParts(run, parts);
+    // Too many to write into a statement: the values of the pass, and the statement over
+    // every row.
+    return zx::query::summaryStatement(run, zx::query::crossValuesOfParts(run, parts));
 }
 
 void Ttype38::showResult(const zx::query::SummaryStatement& statement)

@@ -21,7 +21,8 @@ public:
     zx::DataSet* data_procpara = nullptr;     // the function's parameters, declaration order
     zx::DataSet* data_reportlist = nullptr;   // _sysStatis of the form, by StatisName
     zx::DataSet* data_reportdetail = nullptr; // _sysStatisdetail of the form, by Sequence
-    zx::DataSet* data_groupvalue = nullptr;   // distinct values of the cross field
+    zx::DataSet* data_groupvalue = nullptr;   // distinct values of the cross field, for a cross tab
+                                              // not made in one pass
 
     QString FunctionName;
     QString AccessFilter;
@@ -60,6 +61,11 @@ private:
     // The parameters' captions by lower-case field id.
     QHash<QString, QString> parameterCaptions() const;
     void showResult(const zx::query::SummaryStatement& statement);
+    // The statement of a cross-tab run from one pass over the function's rows; empty
+    // (sql) when the run cannot be made so or is no cross tab.
+    zx::query::SummaryStatement crossTabInOnePass(const zx::query::SummaryRun& run);
+    // The most rows of that pass written into the cross tab's statement.
+    static constexpr int kMostCrossParts = 100000;
     // The parameters and conditions of the run now made, in words.
     QString runWords(const zx::query::SummaryRun& run) const;
 

@@ -478,6 +478,33 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     EXPECT_DOUBLE_EQ(inTx.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
 }
 
+TEST_F(Packets, FooterSumsOverAViewReadInTheBackgroundWaitForItsRows)
+{
+    // A view's rows not read yet would be computed once more to be summed apart: with rows
+    // read between events the sums wait for them, and the views hear sumsReady then.
+    db.run(QStringLiteral("create view v_big as select * from t_big"));
+    DataSet v;
+    v.setConnection(&db.conn());
+    v.setCommandText(QStringLiteral("select * from v_big where 1=1"));
+    v.setIndexFieldNames(QStringLiteral("code"));
+    v.setPacketRecords(100);
+    v.open();
+    ASSERT_TRUE(v.canFetchMore());
+    QSignalSpy ready(&v, &DataSet::sumsReady);
+    // an edit holds the packets back a while: sums read apart would come meanwhile
+    v.edit();
+    v.setFetchInBackground(true);
+    EXPECT_FALSE(v.sumIfReady(QStringLiteral("amount")).has_value());
+    v.cancel();
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_FALSE(v.canFetchMore()) << "summed apart before the rows came";
+    EXPECT_DOUBLE_EQ(v.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
+    EXPECT_EQ(v.rowCount(), kRows);
+    DataSet whole;
+    open(whole, -1);
+    EXPECT_EQ(keys(v), keys(whole));
+}
+
 // ---- a filter in force while rows are still to be read ----
 
 TEST_F(Packets, AFilterPassesEachPacketAsItComes)

@@ -338,3 +338,95 @@ INSERT INTO _sysprocedureparam VALUES
     withoutFlag.append();
     EXPECT_THROW(summaryArguments(parameters, withoutFlag), FieldError);
 }
+
+// A cross tab made of one pass over the rows has the columns, values and figures of the
+// statement over every row: a month inside the range without rows has no column, an area
+// with no row in the range no line, an area without a month's rows 0 there, amounts that
+// are all empty stay empty; each kind of total, with "分组" columns and without, and a run
+// whose conditions leave no row.
+TEST(SummaryQuery, ACrossTabFromOnePassHasTheFiguresOfTheStatementOverEveryRow)
+{
+    test::TestDb db;
+    db.run(R"sql(
+CREATE TABLE fee (room TEXT, month TEXT, feedate TEXT, amount REAL, qty INTEGER, flag INTEGER);
+INSERT INTO fee VALUES ('A1','2024-01','2024-01-05',100.5,2,1), ('A1','2024-03','2024-03-05',50,NULL,1),
+                       ('A1','2024-03','2024-03-09',-20.25,4,1),
+                       ('B2','2024-01','2024-01-07',30.25,1,1), ('B2','2024-01','2024-01-08',NULL,3,1),
+                       ('C3','2023-12','2023-12-07',999,9,1), ('D4','2024-03','2024-03-02',NULL,NULL,1),
+                       ('E5','2024-04','2024-04-01',7,7,0);
+INSERT INTO _sysprocedure VALUES ('feesum', 'function',
+ 'select room as area, month, amount, qty from fee where feedate >= @begindate and flag = @flag');
+INSERT INTO _sysprocedureparam VALUES
+ ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
+ ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
+)sql");
+    reloadRoutines(db.conn());
+
+    const auto typedRows = [&db](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = db.conn().query(sql);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                cells << (v.isNull() ? QString("NULL") : QString(v.typeName()) + ":" + v.toString());
+            }
+            out << cells.join('|');
+        }
+        return out.join('\n').toStdString();
+    };
+    const auto column = [](const char* field, const char* type) {
+        return SummaryColumnDef{field, QString::fromUtf8(type), field, 60, false, {}};
+    };
+    struct Case {
+        const char* name;
+        QList<SummaryColumnDef> columns;
+        QList<ConditionRow> conditions;
+        QStringList values;
+    } cases[] = {
+        {"sums per area", {area(), amount()}, {}, {"2024-01", "2024-03"}},
+        {"every other kind of total",
+         {area(), column("amount", "最大"), column("qty", "最小"), column("amount", "平均"), column("qty", "个数"),
+          column("qty", "平均"), column("amount", "不知道")},
+         {},
+         {"2024-01", "2024-03"}},
+        {"no 分组 column", {amount(), column("qty", "平均"), column("qty", "个数")}, {}, {"2024-01", "2024-03"}},
+        {"no row", {area(), amount(), column("qty", "个数")}, {cond("与", false, "area", "匹配", "Z")}, {}},
+        {"no row and no 分组 column",
+         {amount(), column("qty", "个数"), column("amount", "平均")},
+         {cond("与", false, "area", "匹配", "Z")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SummaryRun run = exampleRun();
+        run.conditionFields << "qty";
+        run.columns = c.columns;
+        run.conditions = c.conditions;
+
+        QList<QVariantList> parts;
+        QSqlQuery q = db.conn().query(crossPartsQuery(run));
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            parts << row;
+        }
+        QStringList values;
+        QSqlQuery v = db.conn().query(crossValuesQuery(run));
+        while (v.next())
+            values << v.value(0).toString();
+        ASSERT_EQ(values, c.values);
+        EXPECT_EQ(crossValuesOfParts(run, parts), values);
+
+        const SummaryStatement overEveryRow = summaryStatement(run, values);
+        const SummaryStatement ofParts = crossTabOfParts(run, parts);
+        EXPECT_EQ(ofParts.columns, overEveryRow.columns);
+        EXPECT_FALSE(ofParts.sql.contains("feesum")) << ofParts.sql.toStdString();
+        EXPECT_EQ(typedRows(ofParts.sql), typedRows(overEveryRow.sql)) << ofParts.sql.toStdString();
+    }
+    // A distinct count across the months cannot be made of the months' rows.
+    SummaryRun distinct = exampleRun();
+    distinct.columns = {area(), amount("去重计数")};
+    EXPECT_TRUE(crossPartsQuery(distinct).isEmpty());
+}
