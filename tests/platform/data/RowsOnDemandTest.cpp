@@ -495,7 +495,7 @@ TEST_F(Packets, FooterSumsOverAViewReadInTheBackgroundWaitForItsRows)
     v.edit();
     v.setFetchInBackground(true);
     EXPECT_FALSE(v.sumIfReady(QStringLiteral("amount")).has_value());
-    v.cancel();
+    v.discardEdit();
     ASSERT_TRUE(ready.wait(10000));
     EXPECT_FALSE(v.canFetchMore()) << "summed apart before the rows came";
     EXPECT_DOUBLE_EQ(v.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
