@@ -37,7 +37,10 @@ public:
     using zx::Error::Error;
 };
 
-void applyLater(zx::DataSet* ds)
+// Writes the data set's pending changes now, in the command's transaction; they stay
+// pending in the data set until that transaction commits (mergeApplied), so that a
+// rollback leaves them to be saved again. A row the database refused throws.
+void writePending(zx::DataSet* ds)
 {
     if (ds && ds->isActive() && ds->applyUpdates(-1, zx::DataSet::Merge::Later) > 0)
         throw Rejected(zx::rejectedReasons(*ds));
@@ -536,7 +539,7 @@ void DocumentActions::saveproc()
     if (zx::Field* f = h->findField(QStringLiteral("formid")); f && f->asInteger() == 0)
         f->setValue(w.FormId);
     h->post();
-    applyLater(h);
+    writePending(h);
 
     zx::DataSet* d = w.client_dttable;
     zx::DataSet* s = t.savesSubDetail ? w.client_detailtable : nullptr;
@@ -562,8 +565,8 @@ void DocumentActions::saveproc()
     if (t.savesDetail) {
         stamp(d);
         stamp(s);
-        applyLater(s);
-        applyLater(d);
+        writePending(s);
+        writePending(d);
     }
     if (t.savesSubDetail)
         storeSumsOfStoredRows();
@@ -773,7 +776,7 @@ bool DocumentActions::confirm()
             if (zx::Field* f = h->findField(QStringLiteral("postdate")))
                 f->setValue(now());
             h->post();
-            applyLater(h);
+            writePending(h);
         },
         [&] { restore(saved); },
         // The save before it stays: the document is stored and still unconfirmed.
@@ -936,10 +939,10 @@ bool DocumentActions::deleteDocument()
                         d->first();
                         d->deleteRecord();
                     }
-                    applyLater(d);
+                    writePending(d);
                 }
                 h->deleteRecord();
-                applyLater(h);
+                writePending(h);
             },
             [&] {
                 // The document comes back as stored, on its own header row; the edits
