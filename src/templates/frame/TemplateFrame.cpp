@@ -735,18 +735,6 @@ void TemplateFrame::client_HDChange(zx::Field& field)
 
 namespace {
 
-// The footer sum of a column: what the grid's footer shows, or the same sum over the
-// rows the grid shows when it has no footer for the field.
-double footerSum(const zx::DataGrid* grid, zx::DataSet* rows, const QString& field)
-{
-    if (grid) {
-        const zx::GridColumn* c = grid->findColumn(field);
-        if (c && c->footerSum())
-            return grid->footerValue(field);
-    }
-    return rows->sum(field);
-}
-
 int entryIndex(const QStringList& list, const QString& name)
 {
     for (int i = 0; i < list.size(); ++i)
@@ -768,18 +756,12 @@ void TemplateFrame::calcOrRefuse(zx::Field& field, svc::Side side, const std::fu
     } catch (const zx::FieldError&) {
         // A result its field cannot take (a product or a sum past what the field keeps)
         // refuses the entry that led to it: the field takes back its value, and what it
-        // computes and carries. A row posted to carry its sum is posted as it was.
-        zx::DataSet& rows = *field.dataSet();
-        const bool posted = rows.state() == zx::DataSetState::Browse;
+        // computes and carries.
         {
             ReadyOff off(*this);
-            if (posted)
-                rows.edit();
             field.setValue(field.priorValue());
         }
         calc();
-        if (posted && rows.state() != zx::DataSetState::Browse)
-            rows.post();
         throw;
     }
 }
@@ -792,16 +774,14 @@ void TemplateFrame::client_DTChange(zx::Field& field)
     calcOrRefuse(field, svc::Side::Detail, [&] {
         if (!DetailSumText.contains(name, Qt::CaseInsensitive))
             return;
-        client_dttable->post();
         const int i = entryIndex(DetailSumFields, name);
-        // The lists pair up to the shorter one.
+        // The lists pair up to the shorter one. The line being edited counts with its
+        // new value: it stays in edit, for the clerk to go on with or to cancel.
         if (i >= 0 && i < MasterSumFields.size() && client_hdtable && client_hdtable->isActive()) {
-            const double total = footerSum(dbg1, client_dttable, name);
+            const double total = client_dttable->sum(name);
             client_hdtable->edit();
             client_hdtable->fieldByName(MasterSumFields.at(i))->setAsFloat(total);
         }
-        if (client_dttable && !client_dttable->isEmpty())
-            client_dttable->edit();
     });
 }
 
@@ -814,11 +794,10 @@ void TemplateFrame::client_detailChange(zx::Field& field)
         const int i = entryIndex(SUBDetailSumFields, name);
         if (i < 0 || i >= SUBMasterSumFields.size())
             return;
-        client_detailtable->post();
-        client_detailtable->edit();
         if (!client_dttable || client_dttable->isEmpty())
             return;
-        const double total = footerSum(dbg2, client_detailtable, name);
+        // The sub-line being edited counts with its new value and stays in edit.
+        const double total = client_detailtable->sum(name);
         client_dttable->edit();
         client_dttable->fieldByName(SUBMasterSumFields.at(i))->setAsFloat(total);
         client_dttable->post();
@@ -827,17 +806,18 @@ void TemplateFrame::client_detailChange(zx::Field& field)
 
 namespace {
 
-// Carries the footer sum of each of `fromFields` over `from` into the field at the same
-// position of `toFields` in the current record of `into` (the lists pair up to the
-// shorter one). A sum that stands is not written, so that the record is not put into
-// edit for nothing; `post` posts a record written.
-void carryPairs(const zx::DataGrid* grid, zx::DataSet* from, const QStringList& fromFields, zx::DataSet* into,
-                const QStringList& toFields, bool post)
+// Carries the sum of each of `fromFields` over the rows `from` shows (a three-table
+// document's sub-lines: those of the current line) into the field at the same position
+// of `toFields` in the current record of `into` (the lists pair up to the shorter one).
+// A sum that stands is not written, so that the record is not put into edit for nothing;
+// `post` posts a record written.
+void carryPairs(zx::DataSet* from, const QStringList& fromFields, zx::DataSet* into, const QStringList& toFields,
+                bool post)
 {
     if (!into || !into->isActive() || into->currentRow() < 0 || !from || !from->isActive())
         return;
     for (int i = 0; i < fromFields.size() && i < toFields.size(); ++i) {
-        const double total = footerSum(grid, from, fromFields.at(i));
+        const double total = from->sum(fromFields.at(i));
         zx::Field* f = into->fieldByName(toFields.at(i));
         if (!f->isNull() && qAbs(f->asFloat() - total) < 1e-9)
             continue;
@@ -852,12 +832,12 @@ void carryPairs(const zx::DataGrid* grid, zx::DataSet* from, const QStringList& 
 
 void TemplateFrame::carryHeaderSums()
 {
-    carryPairs(dbg1, client_dttable, DetailSumFields, client_hdtable, MasterSumFields, false);
+    carryPairs(client_dttable, DetailSumFields, client_hdtable, MasterSumFields, false);
 }
 
 void TemplateFrame::carrySubDetailSums()
 {
-    carryPairs(dbg2, client_detailtable, SUBDetailSumFields, client_dttable, SUBMasterSumFields, true);
+    carryPairs(client_detailtable, SUBDetailSumFields, client_dttable, SUBMasterSumFields, true);
 }
 
 void TemplateFrame::carrySums()

@@ -103,8 +103,9 @@ public:
     // "BT_DEL" as their object names).
     QHash<QString, bool> Rights;
     bool RightModify = true;
-    // Sum pairs of _sysmasterdetail: the footer sum of detail column i goes into header
-    // column i (and of sub-detail column i into detail column i); the shorter list counts.
+    // Sum pairs of _sysmasterdetail: the sum of detail column i over the lines goes into
+    // header column i (and of sub-detail column i over a line's sub-lines into that line's
+    // column i); the shorter list counts.
     QString DetailSumText;
     QStringList DetailSumFields;
     QStringList MasterSumFields;
