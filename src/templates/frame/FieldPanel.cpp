@@ -200,15 +200,8 @@ void FieldPanel::build()
     for (defs.first(); !defs.eof(); defs.next()) {
         const QString fieldId = textOf(defs, "fieldid");
         const bool calcu = intOf(defs, "calcuField") == 1;
-        if (intOf(defs, "headflag") != 0) {
-            // A detail field whose change other formula fields depend on.
-            if (calcu && t.document && host.client_dttable && host.hasDetailLines())
-                host.client_dttable->onFieldChange(fieldId, [this](zx::Field& f) {
-                    if (m_host)
-                        m_host->client_DTChange(f);
-                });
+        if (intOf(defs, "headflag") != 0)
             continue;
-        }
         if (intOf(defs, "visible") != 1)
             continue;
         defineRecordField(fieldId, intOf(defs, "ControlType"));
@@ -263,11 +256,6 @@ void FieldPanel::build()
             label->setBuddy(editor);
             f.editor = editor;
         }
-        if (calcu && t.document)
-            host.client_hdtable->onFieldChange(fieldId, [this](zx::Field& field) {
-                if (m_host)
-                    m_host->client_HDChange(field);
-            });
         m_maxRow = qMax(m_maxRow, f.rowNo);
         m_fields << f;
     }
@@ -276,20 +264,6 @@ void FieldPanel::build()
     if (!t.fillsWindow)
         setFixedHeight(panelHeight(m_maxRow));
     startRecord();
-    // The sub-detail formula fields of the three-table document.
-    if (host.hasSubDetail() && host.data_detailgfield && host.client_detailtable
-        && host.data_detailgfield->isActive()) {
-        zx::DataSet& sub = *host.data_detailgfield;
-        for (sub.first(); !sub.eof(); sub.next()) {
-            if (intOf(sub, "calcuField") != 1)
-                continue;
-            host.client_detailtable->onFieldChange(textOf(sub, "fieldid"), [this](zx::Field& field) {
-                if (m_host)
-                    m_host->client_detailChange(field);
-            });
-        }
-        sub.first();
-    }
     setTabOrderByPlace();
     m_built = true;
 }

@@ -92,9 +92,9 @@ public:
     TemplateKind kind() const { return m_kind; }
 
     // Walks the host's field definitions (data_gfield, in its query order) and builds the
-    // panel: labels and editors bound to the host's header record, the change handlers of
-    // the formula fields of the header, detail and sub-detail, and for the parameter
-    // forms the one-row parameter record. Run once, by Init.
+    // panel: labels and editors bound to the host's header record, and for the parameter
+    // forms the one-row parameter record. Run once, by Init. (The formula fields' change
+    // handlers are the window's own.)
     void build();
 
     const QVector<PanelField>& fields() const { return m_fields; }

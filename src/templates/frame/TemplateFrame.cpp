@@ -198,6 +198,13 @@ TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : Li
                 });
         }
     }
+    // A document's formula fields recompute, and carry their sums up, when they change:
+    // watched afresh whenever their definitions are read.
+    if (isDocument()) {
+        data_gfield->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { watchFormulaFields(); });
+        if (data_detailgfield)
+            data_detailgfield->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { watchSubLineFormulas(); });
+    }
     FooterColor = zx::fmt::bgrColor(0xC8D0D4);
     KeyInputColor = mainform ? mainform->KeyInputColor : zx::fmt::bgrColor(0xF0FFFF);
     ReadOnlyColor = mainform ? mainform->ReadOnlyColor : zx::fmt::bgrColor(0xE7E7E7);
@@ -564,6 +571,15 @@ void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
     ds->fieldByName(field)->setAsString(id);
 }
 
+doc::DocumentHost::SumPairs TemplateFrame::sumPairs() const
+{
+    return {.lineFields = DetailSumFields,
+            .headerFields = MasterSumFields,
+            .subLineFields = SUBDetailSumFields,
+            .lineFieldsOfSubLines = SUBMasterSumFields,
+            .subLineTable = DetailTableName};
+}
+
 void TemplateFrame::writeLog(doc::LogEvent event)
 {
     doc::LogRow row;
@@ -731,6 +747,55 @@ void TemplateFrame::client_HDChange(zx::Field& field)
     if (!Ready || !mainform)
         return;
     mainform->calctotal(caller(), field.fieldName(), svc::Side::Head);
+}
+
+namespace {
+
+// Forgets the handlers of `ids` on `ds` (a data set freed meanwhile has none left).
+void forgetHandlers(zx::DataSet* ds, QList<int>& ids)
+{
+    if (ds)
+        for (const int id : ids)
+            ds->removeHandler(id);
+    ids.clear();
+}
+
+} // namespace
+
+void TemplateFrame::watchFormulaFields()
+{
+    forgetHandlers(client_hdtable, m_headerFormulaHandlers);
+    forgetHandlers(client_dttable, m_lineFormulaHandlers);
+    zx::DataSet& defs = *data_gfield;
+    for (int r = 0; r < defs.rowCount(); ++r) {
+        if (defs.value(r, defs.fieldIndex(QStringLiteral("calcuField"))).toInt() != 1)
+            continue;
+        const QString fieldId = defs.value(r, defs.fieldIndex(QStringLiteral("fieldid"))).toString();
+        if (defs.value(r, defs.fieldIndex(QStringLiteral("headflag"))).toInt() != 0) {
+            if (hasDetailLines() && client_dttable)
+                m_lineFormulaHandlers << client_dttable->onFieldChange(fieldId, [this](zx::Field& f) {
+                    client_DTChange(f);
+                });
+        } else if (defs.value(r, defs.fieldIndex(QStringLiteral("visible"))).toInt() == 1) {
+            // Those the header panel shows.
+            m_headerFormulaHandlers << client_hdtable->onFieldChange(fieldId, [this](zx::Field& f) {
+                client_HDChange(f);
+            });
+        }
+    }
+}
+
+void TemplateFrame::watchSubLineFormulas()
+{
+    forgetHandlers(client_detailtable, m_subLineFormulaHandlers);
+    zx::DataSet& defs = *data_detailgfield;
+    if (!client_detailtable)
+        return;
+    for (int r = 0; r < defs.rowCount(); ++r)
+        if (defs.value(r, defs.fieldIndex(QStringLiteral("calcuField"))).toInt() == 1)
+            m_subLineFormulaHandlers << client_detailtable->onFieldChange(
+                defs.value(r, defs.fieldIndex(QStringLiteral("fieldid"))).toString(),
+                [this](zx::Field& f) { client_detailChange(f); });
 }
 
 namespace {
