@@ -214,9 +214,9 @@ TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : Li
     const bool fromForm = bool(setupForm);
     if (t.panel && fromForm) {
         Panel3 = formPart<FieldPanel>("Panel3");
-        Panel3->setHost(kind, this);
+        Panel3->setHost(kind, panelHost());
     } else if (t.panel) {
-        Panel3 = new FieldPanel(kind, this, this);
+        Panel3 = new FieldPanel(kind, panelHost(), this);
         layout->insertWidget(1, Panel3, t.detailGrid ? 0 : 1);
     }
     if (t.detailGrid)
@@ -694,6 +694,28 @@ void keepUnlocked(LockedKeys keeps, QChar& c)
 }
 
 } // namespace
+
+FieldPanel::Host TemplateFrame::panelHost()
+{
+    FieldPanel::Host h;
+    h.window = this;
+    h.record = client_hdtable;
+    h.fieldDefs = data_gfield;
+    h.tabAfter = dbg1;
+    h.footerColour = &FooterColor;
+    h.keyInputColour = &KeyInputColor;
+    h.readOnlyColour = &ReadOnlyColor;
+    h.windowReady = &Ready;
+    h.database = [this]() -> zx::Connection& { return conn(); };
+    h.lookUpCode = [this](const QString& fieldId, FieldPanel::LookupFrom from) {
+        lookup(from == FieldPanel::LookupFrom::Button ? Trigger::HeadButton : Trigger::HeadEnter, fieldId);
+    };
+    h.dropsKey = [this](int key) { return HDKeyDownFilter(key); };
+    h.filterTyped = [this](int tag, QChar& c) { HDKeyPress(tag, c); };
+    h.leftEdited = [this](const QString& fieldId) { HDExit(fieldId); };
+    h.fieldChanged = [this](const QString& fieldId) { parameterChanged(fieldId); };
+    return h;
+}
 
 void TemplateFrame::HDKeyPress(int tag, QChar& c) const
 {

@@ -8,6 +8,7 @@
 // the grids, and an Init that shows its error and frees the window when a step fails.
 #include "templates/frame/DocumentHost.h"
 #include "templates/frame/DocumentModel.h"
+#include "templates/frame/FieldPanel.h"
 #include "templates/frame/ListFrame.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/frame/TemplateKind.h"
@@ -19,7 +20,6 @@
 #include <functional>
 #include <optional>
 
-class FieldPanel;
 class QLabel;
 
 class TemplateFrame : public ListFrame, public doc::DocumentHost {
@@ -195,6 +195,9 @@ public:
     void issueRowId(zx::DataSet* ds, const QString& field);
 
     // --- Lookups and editor events -----------------------------------------------------
+    // What the header or parameter panel uses of this window: its header record and
+    // definitions, colours, connection and lines' grid, and its handlers below.
+    FieldPanel::Host panelHost();
     // The window's record for the shell's services: its structure, its sub-detail form's
     // definitions, whether values may be returned into it, and what its links hand on,
     // as its row of the table says.
