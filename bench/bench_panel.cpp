@@ -105,7 +105,7 @@ void BM_FieldPanel(benchmark::State& state)
     for (auto _ : state) {
         auto* parent = new QWidget;
         parent->resize(790, 600);
-        auto* panel = new FieldPanel(TemplateKind::Type05, host, parent);
+        auto* panel = new FieldPanel(TemplateKind::Type05, host->panelHost(), parent);
         panel->resize(790, 600);
         panel->build();
         parent->show();

@@ -12,7 +12,6 @@
 #include "shell/main.h"
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/Tcheckpost.h"
-#include "templates/frame/TemplateFrame.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -37,7 +36,10 @@ public:
     using zx::Error::Error;
 };
 
-void applyLater(zx::DataSet* ds)
+// Writes the data set's pending changes now, in the command's transaction; they stay
+// pending in the data set until that transaction commits (mergeApplied), so that a
+// rollback leaves them to be saved again. A row the database refused throws.
+void writePending(zx::DataSet* ds)
 {
     if (ds && ds->isActive() && ds->applyUpdates(-1, zx::DataSet::Merge::Later) > 0)
         throw Rejected(zx::rejectedReasons(*ds));
@@ -267,14 +269,14 @@ struct DocumentActions::Image {
     std::vector<LineCodes> lines;
 };
 
-DocumentActions::DocumentActions(TemplateFrame& window, zx::DataSet* checkRules)
+DocumentActions::DocumentActions(DocumentHost& window, zx::DataSet* checkRules)
     : w(window), m_checkRules(checkRules), t(lifecycleTraits(window.kind()))
 {
 }
 
 bool DocumentActions::hasHeader() const
 {
-    return w.client_hdtable && w.client_hdtable->isActive() && w.client_hdtable->currentRow() >= 0;
+    return w.header() && w.header()->isActive() && w.header()->currentRow() >= 0;
 }
 
 QString DocumentActions::now() const
@@ -286,14 +288,14 @@ QString DocumentActions::now() const
 DocumentActions::Image DocumentActions::capture() const
 {
     Image img;
-    img.docCode = w.DocCode;
-    zx::DataSet* h = w.client_hdtable;
+    img.docCode = w.docCode();
+    zx::DataSet* h = w.header();
     img.head = h->bookmark();
     for (int i = 0; i < h->fieldCount(); ++i)
         img.headValues << h->field(i)->value();
     if (!t.savesDetail)
         return img;
-    for (zx::DataSet* ds : {w.client_dttable, t.savesSubDetail ? w.client_detailtable : nullptr}) {
+    for (zx::DataSet* ds : {w.lines(), t.savesSubDetail ? w.subLines() : nullptr}) {
         if (!ds || !ds->isActive() || !ds->hasField(QStringLiteral("doccode")))
             continue;
         LineCodes codes{ds, {}};
@@ -309,9 +311,9 @@ DocumentActions::Image DocumentActions::capture() const
 
 void DocumentActions::restore(const Image& img)
 {
-    TemplateFrame::ReadyOff off(w);
-    w.DocCode = img.docCode;
-    zx::DataSet* h = w.client_hdtable;
+    DocumentHost::HandlersOff off(w);
+    w.setDocCode(img.docCode);
+    zx::DataSet* h = w.header();
     if (h->gotoBookmark(img.head)) {
         for (int i = 0; i < h->fieldCount() && i < img.headValues.size(); ++i) {
             zx::Field* f = h->field(i);
@@ -345,7 +347,7 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
                                const QString& failed)
 {
     try {
-        zx::Transaction tx(w.conn());
+        zx::Transaction tx(w.connection());
         work();
         tx.commit();
         return true;
@@ -353,15 +355,15 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
         recover(); // rolled back by now
         const auto* z = dynamic_cast<const zx::Error*>(&e);
         if (const auto* f = dynamic_cast<const Refused*>(&e)) {
-            zx::showMessage(f->message(), &w);
+            zx::showMessage(f->message(), w.messageParent());
         } else if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
-            zx::showUpdateFailure(r->reasons, &w, failed);
+            zx::showUpdateFailure(r->reasons, w.messageParent(), failed);
         } else if (const auto* db = dynamic_cast<const zx::DbError*>(&e); db && !failed.isEmpty()) {
-            zx::showError(db->renamed(failed).message(), &w);
+            zx::showError(db->renamed(failed).message(), w.messageParent());
         } else if (!failed.isEmpty()) {
-            zx::showError(failed + QLatin1Char('\n') + (z ? z->message() : QString::fromLocal8Bit(e.what())), &w);
+            zx::showError(failed + QLatin1Char('\n') + (z ? z->message() : QString::fromLocal8Bit(e.what())), w.messageParent());
         } else {
-            zx::showError(z ? z->message() : QString::fromLocal8Bit(e.what()), &w);
+            zx::showError(z ? z->message() : QString::fromLocal8Bit(e.what()), w.messageParent());
         }
         return false;
     }
@@ -372,21 +374,21 @@ std::optional<QString> DocumentActions::openPeriod(const QString& docdate, const
     QSqlQuery q = [&] {
         switch (t.period) {
         case LifecycleTraits::Period::Any:
-            return w.conn().query(QStringLiteral("select periodid from gperiod where date(?) >= date(begindate) and "
+            return w.connection().query(QStringLiteral("select periodid from gperiod where date(?) >= date(begindate) and "
                                                  "date(?) <= date(enddate) and state='打开'"),
                                   {docdate, docdate});
         case LifecycleTraits::Period::OfCompany:
-            return w.conn().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
+            return w.connection().query(QStringLiteral("select periodid from gperiod b where companyid=? and date(?) between "
                                                  "date(begindate) and date(enddate) and state='打开'"),
                                   {companyid, docdate});
         case LifecycleTraits::Period::OfDocType:
             break;
         }
         // The form's period type.
-        return w.conn().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
+        return w.connection().query(QStringLiteral("select b.periodid from gdoctype a inner join gperiod b on "
                                              "a.periodtype=b.periodtype where a.formid=? and date(?) between "
                                              "date(begindate) and date(enddate) and state in ('1','打开')"),
-                              {w.FormId, docdate});
+                              {w.formId(), docdate});
     }();
     if (!q.next())
         return std::nullopt;
@@ -395,19 +397,19 @@ std::optional<QString> DocumentActions::openPeriod(const QString& docdate, const
 
 bool DocumentActions::checksave()
 {
-    if (mainform->keyinputcheck(w.HeadData, w.data_gfield, 0))
+    if (mainform->keyinputcheck(w.header(), w.definitions(), 0))
         return false;
-    zx::DataSet* d = w.client_dttable;
+    zx::DataSet* d = w.lines();
     if (t.savesDetail && d && d->isActive()) {
         // One check covers the current row and every row the save writes.
-        if (mainform->keyinputcheck(d, w.data_gfield, 1))
+        if (mainform->keyinputcheck(d, w.definitions(), 1))
             return false;
-        if (t.savesSubDetail && w.client_detailtable && w.data_detailgfield && w.client_detailtable->isActive()) {
+        if (t.savesSubDetail && w.subLines() && w.subLineDefinitions() && w.subLines()->isActive()) {
             for (d->first(); !d->eof(); d->next()) {
                 // The sub-detail rows of this detail row, whatever row the grid shows.
                 w.followDetailRow();
-                for (w.client_detailtable->first(); !w.client_detailtable->eof(); w.client_detailtable->next())
-                    if (mainform->keyinputcheck(w.client_detailtable, w.data_detailgfield, 0))
+                for (w.subLines()->first(); !w.subLines()->eof(); w.subLines()->next())
+                    if (mainform->keyinputcheck(w.subLines(), w.subLineDefinitions(), 0))
                         return false;
             }
             d->first();
@@ -417,13 +419,13 @@ bool DocumentActions::checksave()
     const std::optional<QString> period =
         openPeriod(w.headText(QStringLiteral("docdate")), w.headText(QStringLiteral("companyid")));
     if (!period) {
-        zx::showMessage(PeriodNotOpen, &w);
+        zx::showMessage(PeriodNotOpen, w.messageParent());
         return false;
     }
-    if (w.client_hdtable->hasField(QStringLiteral("periodid"))) {
-        TemplateFrame::ReadyOff off(w);
-        w.client_hdtable->edit();
-        w.client_hdtable->fieldByName(QStringLiteral("periodid"))->setValue(*period);
+    if (w.header()->hasField(QStringLiteral("periodid"))) {
+        DocumentHost::HandlersOff off(w);
+        w.header()->edit();
+        w.header()->fieldByName(QStringLiteral("periodid"))->setValue(*period);
     }
     return true;
 }
@@ -439,8 +441,8 @@ void DocumentActions::checkStored()
 
 bool DocumentActions::storedAsRead()
 {
-    zx::DataSet* h = w.client_hdtable;
-    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    zx::DataSet* h = w.header();
+    const QString table = zx::sql::identifier(w.formText(QStringLiteral("hdtable")));
     QString sql = QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=? and coalesce(docstatus,0)=?");
     QVariantList binds{h->fieldByName(QStringLiteral("doccode"))->asString(),
                        doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue())};
@@ -453,30 +455,30 @@ bool DocumentActions::storedAsRead()
             binds << stamp.toLongLong();
         }
     }
-    return w.conn().scalar(sql, binds).isValid();
+    return w.connection().scalar(sql, binds).isValid();
 }
 
 bool DocumentActions::countsChanges() const
 {
-    return w.client_hdtable && w.client_hdtable->findField(QStringLiteral("CT"));
+    return w.header() && w.header()->findField(QStringLiteral("CT"));
 }
 
 void DocumentActions::showStoredDocument()
 {
     {
-        TemplateFrame::ReadyOff off(w);
+        DocumentHost::HandlersOff off(w);
         dropEdits();
         w.rereadHeaderRow();
     }
-    w.client_hdtableAfterScroll();
+    w.showCurrentDocument();
 }
 
 // The stored status must be one `allowed` takes, read where the command writes: a document that
 // another program confirmed, processed or un-confirmed meanwhile is refused with `why`.
 void DocumentActions::requireStoredStatus(const std::function<bool(int)>& allowed, const QString& why)
 {
-    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
-    QSqlQuery q = w.conn().query(QStringLiteral("select coalesce(docstatus,0) from ") + table
+    const QString table = zx::sql::identifier(w.formText(QStringLiteral("hdtable")));
+    QSqlQuery q = w.connection().query(QStringLiteral("select coalesce(docstatus,0) from ") + table
                                      + QStringLiteral(" where doccode=?"),
                                  {w.headText(QStringLiteral("doccode"))});
     if (!q.next())
@@ -490,9 +492,9 @@ void DocumentActions::requireStoredStatus(const std::function<bool(int)>& allowe
 // a save, a change of its status or a delete.
 void DocumentActions::requireOpenPeriod()
 {
-    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    const QString table = zx::sql::identifier(w.formText(QStringLiteral("hdtable")));
     const bool byCompany = t.period == LifecycleTraits::Period::OfCompany;
-    QSqlQuery q = w.conn().query(QStringLiteral("select docdate") + (byCompany ? QStringLiteral(", companyid") : QString())
+    QSqlQuery q = w.connection().query(QStringLiteral("select docdate") + (byCompany ? QStringLiteral(", companyid") : QString())
                                      + QStringLiteral(" from ") + table + QStringLiteral(" where doccode=?"),
                                  {w.headText(QStringLiteral("doccode"))});
     if (!q.next())
@@ -503,7 +505,7 @@ void DocumentActions::requireOpenPeriod()
 
 void DocumentActions::saveproc()
 {
-    zx::DataSet* h = w.client_hdtable;
+    zx::DataSet* h = w.header();
     const auto set = [h](const QString& name, const QVariant& v) {
         if (zx::Field* f = h->findField(name))
             f->setValue(v);
@@ -511,35 +513,35 @@ void DocumentActions::saveproc()
     const bool first = h->fieldByName(QStringLiteral("doccode"))->asString() == NewDocCode;
     h->edit();
     if (first) {
-        w.DocCode = mainform->newdoccode(w.FormId);
-        set(QStringLiteral("doccode"), w.DocCode);
+        w.setDocCode(mainform->newdoccode(w.formId()));
+        set(QStringLiteral("doccode"), w.docCode());
         w.writeLog(LogEvent::Created);
         h->edit();
         set(QStringLiteral("entername"), mainform->UserName);
         set(QStringLiteral("enterdate"), now());
         if (t.setsPreStatus)
-            set(QStringLiteral("docstatus"), doc::statusNumber(w.gformText(QStringLiteral("predocstatus"))));
+            set(QStringLiteral("docstatus"), doc::statusNumber(w.formText(QStringLiteral("predocstatus"))));
         else if (zx::Field* status = h->findField(QStringLiteral("docstatus")); status && status->isNull()
-                 && !hasColumnDefault(w.conn(), w.gformText(QStringLiteral("hdtable")), QStringLiteral("docstatus")))
+                 && !hasColumnDefault(w.connection(), w.formText(QStringLiteral("hdtable")), QStringLiteral("docstatus")))
             // Stored as it reads, so that the list's unconfirmed documents include it.
             status->setValue(0);
         if (countsChanges())
             set(QStringLiteral("CT"), 1);
     } else {
-        w.DocCode = h->fieldByName(QStringLiteral("doccode"))->asString();
+        w.setDocCode(h->fieldByName(QStringLiteral("doccode"))->asString());
     }
-    set(QStringLiteral("doccode"), w.DocCode);
+    set(QStringLiteral("doccode"), w.docCode());
     set(QStringLiteral("modifyname"), mainform->UserName);
     set(QStringLiteral("modifydate"), now());
     if (zx::Field* ct = h->findField(QStringLiteral("CT")))
         ct->setValue(ct->asInteger() + 1);
     if (zx::Field* f = h->findField(QStringLiteral("formid")); f && f->asInteger() == 0)
-        f->setValue(w.FormId);
+        f->setValue(w.formId());
     h->post();
-    applyLater(h);
+    writePending(h);
 
-    zx::DataSet* d = w.client_dttable;
-    zx::DataSet* s = t.savesSubDetail ? w.client_detailtable : nullptr;
+    zx::DataSet* d = w.lines();
+    zx::DataSet* s = t.savesSubDetail ? w.subLines() : nullptr;
     const auto stamp = [this](zx::DataSet* ds) {
         if (!ds || !ds->isActive() || !ds->hasField(QStringLiteral("doccode")))
             return;
@@ -548,12 +550,12 @@ void DocumentActions::saveproc()
         allRows(ds, [&] {
             std::vector<qint64> lacking;
             for (int r = 0; r < ds->rowCount(); ++r)
-                if (ds->text(r, col) != w.DocCode)
+                if (ds->text(r, col) != w.docCode())
                     lacking.push_back(ds->bookmarkAt(r));
             for (const qint64 bm : lacking)
                 if (ds->gotoBookmark(bm)) {
                     ds->edit();
-                    ds->fieldByName(QStringLiteral("doccode"))->setValue(w.DocCode);
+                    ds->fieldByName(QStringLiteral("doccode"))->setValue(w.docCode());
                     ds->post();
                 }
         });
@@ -562,13 +564,13 @@ void DocumentActions::saveproc()
     if (t.savesDetail) {
         stamp(d);
         stamp(s);
-        applyLater(s);
-        applyLater(d);
+        writePending(s);
+        writePending(d);
     }
     if (t.savesSubDetail)
         storeSumsOfStoredRows();
     if (t.afterSaveProc)
-        dealAfterDocSave(w.conn(), w.gformText(QStringLiteral("DealAfterDocSave")), *h);
+        dealAfterDocSave(w.connection(), w.formText(QStringLiteral("DealAfterDocSave")), *h);
 }
 
 // The sums of a three-table document as its stored rows give them, written in the save's
@@ -577,9 +579,9 @@ void DocumentActions::saveproc()
 // never saw.
 void DocumentActions::storeSumsOfStoredRows()
 {
-    zx::Connection& c = w.conn();
-    const QString header = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
-    const QString lines = zx::sql::identifier(w.gformText(QStringLiteral("dttable")));
+    zx::Connection& c = w.connection();
+    const QString header = zx::sql::identifier(w.formText(QStringLiteral("hdtable")));
+    const QString lines = zx::sql::identifier(w.formText(QStringLiteral("dttable")));
     const auto pairs = [](const QStringList& from, const QStringList& into) {
         std::vector<std::pair<QString, QString>> out;
         for (int i = 0; i < from.size() && i < into.size(); ++i)
@@ -587,14 +589,15 @@ void DocumentActions::storeSumsOfStoredRows()
                 out.push_back({zx::sql::identifier(from.at(i).trimmed()), zx::sql::identifier(into.at(i).trimmed())});
         return out;
     };
-    if (!w.DetailTableName.isEmpty()) {
-        const QString sub = zx::sql::identifier(w.DetailTableName);
-        for (const auto& [from, into] : pairs(w.SUBDetailSumFields, w.SUBMasterSumFields)) {
+    const DocumentHost::SumPairs form = w.sumPairs();
+    if (!form.subLineTable.isEmpty()) {
+        const QString sub = zx::sql::identifier(form.subLineTable);
+        for (const auto& [from, into] : pairs(form.subLineFields, form.lineFieldsOfSubLines)) {
             std::vector<std::pair<QString, double>> sums;
             QSqlQuery q = c.query(QStringLiteral("select d.rowid, (select total(s.") + from + QStringLiteral(") from ") + sub
                                       + QStringLiteral(" s where s.rowid = d.rowid) from ") + lines
                                       + QStringLiteral(" d where d.doccode=?"),
-                                  {w.DocCode});
+                                  {w.docCode()});
             while (q.next())
                 sums.push_back({q.value(0).toString(), zx::tpl::decimalSum(q.value(1).toDouble())});
             q.finish();
@@ -604,15 +607,15 @@ void DocumentActions::storeSumsOfStoredRows()
                        {total, rowid, total});
         }
     }
-    for (const auto& [from, into] : pairs(w.DetailSumFields, w.MasterSumFields)) {
+    for (const auto& [from, into] : pairs(form.lineFields, form.headerFields)) {
         const double total = zx::tpl::decimalSum(
             c.scalar(QStringLiteral("select total(") + from + QStringLiteral(") from ") + lines
                          + QStringLiteral(" where doccode=?"),
-                     {w.DocCode})
+                     {w.docCode()})
                 .toDouble());
         c.exec(QStringLiteral("update ") + header + QStringLiteral(" set ") + into + QStringLiteral("=? where doccode=? and ")
                    + into + QStringLiteral(" is not ?"),
-               {total, w.DocCode, total});
+               {total, w.docCode(), total});
     }
 }
 
@@ -623,13 +626,13 @@ bool DocumentActions::save()
 
 bool DocumentActions::checkAndSave(bool logModified)
 {
-    TemplateFrame::ReadyOff off(w);
-    postIfEditing(w.client_hdtable);
-    postIfEditing(w.client_dttable);
-    postIfEditing(w.client_detailtable);
+    DocumentHost::HandlersOff off(w);
+    postIfEditing(w.header());
+    postIfEditing(w.lines());
+    postIfEditing(w.subLines());
     // The header's sums are the sums of the lines it is stored with.
     w.carrySums();
-    postIfEditing(w.client_hdtable);
+    postIfEditing(w.header());
     const Image before = capture();
     if (!checksave()) {
         restore(before);
@@ -657,7 +660,7 @@ bool DocumentActions::checkAndSave(bool logModified)
     w.followDetailRow();
     if (!ok)
         return false;
-    for (zx::DataSet* ds : {w.client_hdtable, w.client_dttable, w.client_detailtable})
+    for (zx::DataSet* ds : {w.header(), w.lines(), w.subLines()})
         mergeAppliedIfOpen(ds);
     // The rows as stored (another window's changes among them) under the header with the
     // sums the save stored, read together; the row the clerk was on stays current.
@@ -675,9 +678,9 @@ bool DocumentActions::checkAndSave(bool logModified)
 
 void DocumentActions::rereadRows()
 {
-    TemplateFrame::ReadyOff off(w);
-    zx::DataSet* d = w.client_dttable;
-    zx::DataSet* s = w.client_detailtable;
+    DocumentHost::HandlersOff off(w);
+    zx::DataSet* d = w.lines();
+    zx::DataSet* s = w.subLines();
     const auto current = [](zx::DataSet* ds, const char* key) {
         const zx::Field* f = ds && ds->isActive() && ds->currentRow() >= 0 ? ds->findField(QString::fromLatin1(key)) : nullptr;
         return f ? f->asString() : QString();
@@ -694,7 +697,7 @@ void DocumentActions::rereadRows()
 
 bool DocumentActions::headerChanged() const
 {
-    zx::DataSet* h = w.client_hdtable;
+    zx::DataSet* h = w.header();
     for (int i = 0; i < h->fieldCount(); ++i) {
         const zx::Field* f = h->field(i);
         if (f->asString() != zx::Field::text(f->def(), f->oldValue()))
@@ -705,7 +708,7 @@ bool DocumentActions::headerChanged() const
 
 void DocumentActions::dropEdits()
 {
-    for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
+    for (zx::DataSet* ds : {w.subLines(), w.lines(), w.header()})
         if (ds && ds->isActive()) {
             ds->discardEdit();
             ds->setFiltered(false);
@@ -715,9 +718,9 @@ void DocumentActions::dropEdits()
 
 void DocumentActions::startNewDocument()
 {
-    TemplateFrame::ReadyOff off(w);
+    DocumentHost::HandlersOff off(w);
     dropEdits();
-    w.client_hdtable->append();
+    w.header()->append();
 }
 
 bool DocumentActions::confirm()
@@ -725,12 +728,12 @@ bool DocumentActions::confirm()
     if (!hasHeader())
         return false;
     // A document shown as confirmed (or processed) is not saved or posted again.
-    const int entered = doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
-    const int confirmed = doc::statusNumber(w.gformText(QStringLiteral("postdocstatus")));
+    const int entered = doc::statusNumber(w.formText(QStringLiteral("predocstatus")));
+    const int confirmed = doc::statusNumber(w.formText(QStringLiteral("postdocstatus")));
     const auto confirmable = [entered, confirmed](int s) { return s == entered || s < confirmed; };
     if (w.headText(QStringLiteral("doccode")) != NewDocCode
-        && !confirmable(doc::statusNumber(w.client_hdtable->fieldByName(QStringLiteral("docstatus"))->oldValue()))) {
-        zx::showMessage(NotConfirmable, &w);
+        && !confirmable(doc::statusNumber(w.header()->fieldByName(QStringLiteral("docstatus"))->oldValue()))) {
+        zx::showMessage(NotConfirmable, w.messageParent());
         return false;
     }
     // A confirm writes no "修改" row for its save.
@@ -738,23 +741,23 @@ bool DocumentActions::confirm()
         return false;
 
     if (m_checkRules && m_checkRules->isActive() && !m_checkRules->isEmpty()) {
-        Tcheckpost check(w.conn());
-        check.FormId = w.FormId;
+        Tcheckpost check(w.connection());
+        check.FormId = w.formId();
         check.DocCode = w.headText(QStringLiteral("doccode"));
         check.CheckRules = m_checkRules;
         try {
             check.Init();
         } catch (const zx::Error& e) {
-            zx::showError(e.message(), &w);
+            zx::showError(e.message(), w.messageParent());
             return false;
         }
         if (!check.approve())
             return false;
     }
-    if (!zx::askYesNo(QStringLiteral("是否确认单据"), QStringLiteral("确认提示"), &w))
+    if (!zx::askYesNo(QStringLiteral("是否确认单据"), QStringLiteral("确认提示"), w.messageParent()))
         return false;
 
-    TemplateFrame::ReadyOff off(w);
+    DocumentHost::HandlersOff off(w);
     const Image saved = capture();
     const bool ok = transact(
         [&] {
@@ -763,24 +766,24 @@ bool DocumentActions::confirm()
             checkStored();
             requireOpenPeriod();
             requireStoredStatus(confirmable, NotConfirmable);
-            runSteps(w.conn(), t.kind, w.gformText(QStringLiteral("transgroupcode")), w.headText(QStringLiteral("doccode")));
+            runSteps(w.connection(), t.kind, w.formText(QStringLiteral("transgroupcode")), w.headText(QStringLiteral("doccode")));
             w.writeLog(LogEvent::Confirmed);
-            zx::DataSet* h = w.client_hdtable;
+            zx::DataSet* h = w.header();
             h->edit();
-            h->fieldByName(QStringLiteral("docstatus"))->setValue(doc::statusNumber(w.gformText(QStringLiteral("postdocstatus"))));
+            h->fieldByName(QStringLiteral("docstatus"))->setValue(doc::statusNumber(w.formText(QStringLiteral("postdocstatus"))));
             if (zx::Field* f = h->findField(QStringLiteral("postname")))
                 f->setValue(mainform->UserName);
             if (zx::Field* f = h->findField(QStringLiteral("postdate")))
                 f->setValue(now());
             h->post();
-            applyLater(h);
+            writePending(h);
         },
         [&] { restore(saved); },
         // The save before it stays: the document is stored and still unconfirmed.
         QStringLiteral("确认失败：单据已保存，仍未确认"));
     if (!ok)
         return false;
-    mergeAppliedIfOpen(w.client_hdtable);
+    mergeAppliedIfOpen(w.header());
     w.showStatus(DocStatus{QStringLiteral("已确认"), false});
     // The status line names the confirmer at once, in every kind of document.
     w.showCreatorLine();
@@ -791,20 +794,20 @@ bool DocumentActions::unconfirm()
 {
     if (!hasHeader())
         return false;
-    zx::DataSet* h = w.client_hdtable;
+    zx::DataSet* h = w.header();
     if (w.headText(QStringLiteral("doccode")) == NewDocCode) {
         // Never saved: its edits go, nothing is written.
         startNewDocument();
-        w.client_hdtableAfterScroll();
+        w.showCurrentDocument();
         return true;
     }
-    const int entered = doc::statusNumber(w.gformText(QStringLiteral("predocstatus")));
-    const int confirmed = doc::statusNumber(w.gformText(QStringLiteral("postdocstatus")));
+    const int entered = doc::statusNumber(w.formText(QStringLiteral("predocstatus")));
+    const int confirmed = doc::statusNumber(w.formText(QStringLiteral("postdocstatus")));
     const int shown = doc::statusNumber(h->fieldByName(QStringLiteral("docstatus"))->oldValue());
     if (shown != entered && shown != confirmed) {
         // Processed further after its confirmation (or never delivered): locked, and not
         // for 取消 to open again.
-        zx::showMessage(NotCancellable, &w);
+        zx::showMessage(NotCancellable, w.messageParent());
         return false;
     }
     if (shown == entered) {
@@ -812,16 +815,16 @@ bool DocumentActions::unconfirm()
         // is said so and shown as stored.
         if (!storedAsRead()) {
             showStoredDocument();
-            zx::showMessage(ChangedByOthers, &w);
+            zx::showMessage(ChangedByOthers, w.messageParent());
             return false;
         }
         // The lines' unsaved edits go: 取消 throws a typo away and never stores a line.
         // The header's sums are its stored lines' again; what was changed in the header
         // itself is saved as "保存" saves it, with its checks, log row and CT.
         {
-            TemplateFrame::ReadyOff off(w);
+            DocumentHost::HandlersOff off(w);
             postIfEditing(h);
-            for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable})
+            for (zx::DataSet* ds : {w.subLines(), w.lines()})
                 if (ds && ds->isActive()) {
                     ds->discardEdit();
                     ds->discardPending();
@@ -832,14 +835,14 @@ bool DocumentActions::unconfirm()
         w.followDetailRow();
         w.showRowPosition();
         if (!headerChanged()) {
-            TemplateFrame::ReadyOff off(w);
+            DocumentHost::HandlersOff off(w);
             h->discardPending();
             return true;
         }
         return save();
     }
-    TemplateFrame::ReadyOff off(w);
-    const QString table = zx::sql::identifier(w.gformText(QStringLiteral("hdtable")));
+    DocumentHost::HandlersOff off(w);
+    const QString table = zx::sql::identifier(w.formText(QStringLiteral("hdtable")));
     QStringList sets{QStringLiteral("docstatus=0")};
     for (const char* column : {"postname", "postdate"})
         if (h->hasField(QString::fromLatin1(column)))
@@ -851,7 +854,7 @@ bool DocumentActions::unconfirm()
             checkStored();
             requireOpenPeriod();
             requireStoredStatus([confirmed](int s) { return s == confirmed; }, NotCancellable);
-            w.conn().exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(','))
+            w.connection().exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(','))
                               + QStringLiteral(" where doccode=?"),
                           {w.headText(QStringLiteral("doccode"))});
         },
@@ -859,7 +862,7 @@ bool DocumentActions::unconfirm()
     if (!ok)
         return false;
     // The window shows what is stored now.
-    for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, h})
+    for (zx::DataSet* ds : {w.subLines(), w.lines(), h})
         if (ds && ds->isActive()) {
             ds->discardEdit();
             ds->discardPending();
@@ -881,23 +884,23 @@ bool DocumentActions::cancelEdits()
 {
     if (!hasHeader())
         return false;
-    if (t.cancelAsks && !zx::askYesNo(QStringLiteral("是否取消单据"), QStringLiteral("取消提示"), &w))
+    if (t.cancelAsks && !zx::askYesNo(QStringLiteral("是否取消单据"), QStringLiteral("取消提示"), w.messageParent()))
         return false;
     // A saved document changed meanwhile: the window shows it as stored, and says so.
     if (w.headText(QStringLiteral("doccode")) != NewDocCode && !storedAsRead()) {
         showStoredDocument();
-        zx::showMessage(ChangedByOthers, &w);
+        zx::showMessage(ChangedByOthers, w.messageParent());
         return false;
     }
-    for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, w.client_hdtable})
-        if (ds && ds->isActive() && (ds == w.client_hdtable || t.savesDetail))
+    for (zx::DataSet* ds : {w.subLines(), w.lines(), w.header()})
+        if (ds && ds->isActive() && (ds == w.header() || t.savesDetail))
             ds->discardEdit();
     w.followDetailRow();
     // The rows left after the edits went carry their sums again, sub-rows into their row
     // and rows into the header, as after a delete: no header over rows it does not add.
-    if (t.savesSubDetail && w.client_dttable && w.client_dttable->isActive() && w.client_hdtable->currentRow() >= 0) {
+    if (t.savesSubDetail && w.lines() && w.lines()->isActive() && w.header()->currentRow() >= 0) {
         w.carrySums();
-        postIfEditing(w.client_dttable);
+        postIfEditing(w.lines());
     }
     return true;
 }
@@ -913,38 +916,38 @@ bool DocumentActions::deleteDocument()
         return false;
     if (w.headText(QStringLiteral("doccode")) == NewDocCode) {
         startNewDocument();
-        w.client_hdtableAfterScroll();
+        w.showCurrentDocument();
         return true;
     }
-    if (!zx::askYesNo(QStringLiteral("是否删除掉该单据,删除后不可恢复"), QStringLiteral("删除提示"), &w))
+    if (!zx::askYesNo(QStringLiteral("是否删除掉该单据,删除后不可恢复"), QStringLiteral("删除提示"), w.messageParent()))
         return false;
     bool ok = false;
     {
-        TemplateFrame::ReadyOff off(w);
-        zx::DataSet* h = w.client_hdtable;
+        DocumentHost::HandlersOff off(w);
+        zx::DataSet* h = w.header();
         postIfEditing(h);
-        postIfEditing(w.client_dttable);
+        postIfEditing(w.lines());
         const qint64 head = h->bookmark();
         ok = transact(
             [&] {
                 checkStored();
                 requireOpenPeriod();
-                zx::DataSet* d = w.client_dttable;
+                zx::DataSet* d = w.lines();
                 if (t.deletesDetail && d && d->isActive()) {
                     d->setFiltered(false);
                     while (!d->isEmpty()) {
                         d->first();
                         d->deleteRecord();
                     }
-                    applyLater(d);
+                    writePending(d);
                 }
                 h->deleteRecord();
-                applyLater(h);
+                writePending(h);
             },
             [&] {
                 // The document comes back as stored, on its own header row; the edits
                 // made since the last save go with the delete that was asked for.
-                for (zx::DataSet* ds : {w.client_detailtable, w.client_dttable, h})
+                for (zx::DataSet* ds : {w.subLines(), w.lines(), h})
                     if (ds && ds->isActive())
                         ds->discardPending();
                 h->gotoBookmark(head);
@@ -953,13 +956,13 @@ bool DocumentActions::deleteDocument()
                 w.rereadHeaderRow();
             });
         if (ok) {
-            mergeAppliedIfOpen(w.client_dttable);
+            mergeAppliedIfOpen(w.lines());
             mergeAppliedIfOpen(h);
         }
     }
     // The header row shown now (the neighbour, none, or the document kept) with its own
     // lines and status, read together.
-    w.client_hdtableAfterScroll();
+    w.showCurrentDocument();
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // them is one row of a table (LifecycleTraits). Every one of these is a transaction:
 // on failure it rolls back, shows why, and the window is as after the last transaction
 // that committed: unapplied edits stay, the code, stamps, CT and status as they were.
+#include "templates/frame/DocumentHost.h"
 #include "templates/frame/DocumentModel.h"
 
 #include "platform/data/DataSet.h"
@@ -15,8 +16,6 @@
 
 #include <functional>
 #include <optional>
-
-class TemplateFrame;
 
 namespace zx {
 class Connection;
@@ -68,7 +67,7 @@ void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataS
 // The commands on a document window.
 class DocumentActions {
 public:
-    DocumentActions(TemplateFrame& window, zx::DataSet* checkRules);
+    DocumentActions(DocumentHost& window, zx::DataSet* checkRules);
 
     // "保存": the checks, then the save in one transaction. True when saved.
     bool save();
@@ -129,7 +128,7 @@ private:
     void startNewDocument();
     QString now() const;
 
-    TemplateFrame& w;
+    DocumentHost& w;
     QPointer<zx::DataSet> m_checkRules;
     const LifecycleTraits& t;
 };

@@ -197,7 +197,7 @@ void DocumentFrame::dtTableAfterScroll()
     followDetailRow();
 }
 
-doc::DocumentActions DocumentFrame::actions()
+doc::DocumentActions DocumentFrame::documentActions()
 {
     // A form without range rules (the single-table document's) has them closed.
     return doc::DocumentActions(*this, data_check);
@@ -242,25 +242,25 @@ void DocumentFrame::BT_saveClick()
 {
     // A code typed into a line and not looked up yet is looked up before it is stored.
     if (lookUpTypedCode())
-        actions().save();
+        documentActions().save();
 }
 
 void DocumentFrame::BT_cancelClick()
 {
     forgetTypedCode();
-    actions().cancel();
+    documentActions().cancel();
 }
 
 void DocumentFrame::BT_postdataClick()
 {
     if (lookUpTypedCode())
-        actions().confirm();
+        documentActions().confirm();
 }
 
 void DocumentFrame::BT_deldocClick()
 {
     forgetTypedCode();
-    actions().deleteDocument();
+    documentActions().deleteDocument();
 }
 
 void DocumentFrame::BT_findClick()

@@ -83,7 +83,8 @@ protected:
     void initDocumentCaption();
     // Leaves the document shown: its edits that were not saved go (a new one with them).
     void leaveDocument();
-    doc::DocumentActions actions();
+    // The document commands on this window (not QWidget::actions, which it would hide).
+    doc::DocumentActions documentActions();
 
     zx::DataSet* data_check = nullptr; // the form's active range rules (types 5 and 8)
 

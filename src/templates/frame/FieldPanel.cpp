@@ -11,7 +11,6 @@
 #include "templates/frame/ControlCodes.h"
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/ParamPanel.h"
-#include "templates/frame/TemplateFrame.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -47,6 +46,13 @@ bool isTab(const QKeyEvent* e)
 {
     return (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
         && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// Runs a hook of the window in its command guard; nothing once the window is gone.
+void inWindow(const FieldPanel::Host& host, const std::function<void()>& command)
+{
+    if (host.window)
+        zx::guard(host.window, command);
 }
 
 constexpr int bgr(quint32 v)
@@ -117,28 +123,28 @@ QRect FieldPanel::editorRect(TemplateKind kind, int unit, int rowNo, int colNo, 
 
 // ---------------------------------------------------------------- build
 
-FieldPanel::FieldPanel(TemplateKind kind, TemplateFrame* host, QWidget* parent)
-    : QFrame(parent), m_kind(kind), m_host(host)
+FieldPanel::FieldPanel(TemplateKind kind, Host host, QWidget* parent)
+    : QFrame(parent), m_kind(kind), m_host(std::make_shared<const Host>(std::move(host)))
 {
     setObjectName(QStringLiteral("Panel3"));
     setFrameShape(QFrame::StyledPanel);
 }
 
-FieldPanel::FieldPanel(QWidget* parent) : FieldPanel(TemplateKind::Type05, nullptr, parent) {}
+FieldPanel::FieldPanel(QWidget* parent) : FieldPanel(TemplateKind::Type05, Host{}, parent) {}
 
-void FieldPanel::setHost(TemplateKind kind, TemplateFrame* host)
+void FieldPanel::setHost(TemplateKind kind, Host host)
 {
     m_kind = kind;
-    m_host = host;
+    m_host = std::make_shared<const Host>(std::move(host));
 }
 
 QColor FieldPanel::readOnlyColorFor(int controlType) const
 {
     const Traits& t = traits(m_kind);
     if (t.readOnlyColor == 0 || (controlType == ctCheck && t.checkReadOnlySession))
-        return m_host->ReadOnlyColor;
+        return *m_host->readOnlyColour;
     if (t.readOnlyColor == 1)
-        return m_host->FooterColor;
+        return *m_host->footerColour;
     return zx::fmt::bgrColor(quint32(t.readOnlyColor - 2));
 }
 
@@ -146,13 +152,13 @@ QColor FieldPanel::requiredColor() const
 {
     const Traits& t = traits(m_kind);
     if (t.requiredColor == 0)
-        return m_host->KeyInputColor;
+        return *m_host->keyInputColour;
     return zx::fmt::bgrColor(quint32(t.requiredColor - 2));
 }
 
 void FieldPanel::defineRecordField(const QString& fieldId, int controlType)
 {
-    zx::DataSet* record = m_host->client_hdtable;
+    zx::DataSet* record = m_host->record;
     switch (traits(m_kind).record) {
     case Record::Header:
         return;
@@ -170,7 +176,7 @@ void FieldPanel::defineRecordField(const QString& fieldId, int controlType)
 
 void FieldPanel::startRecord()
 {
-    zx::DataSet* record = m_host->client_hdtable;
+    zx::DataSet* record = m_host->record;
     const Record kind = traits(m_kind).record;
     if (kind == Record::Header || record->fieldDefs().empty())
         return;
@@ -185,30 +191,23 @@ void FieldPanel::startRecord()
 
 void FieldPanel::build()
 {
-    TemplateFrame& host = *m_host;
-    zx::DataSet& defs = *host.data_gfield;
+    const Host& host = *m_host;
+    zx::DataSet& defs = *host.fieldDefs;
     const Traits& t = traits(m_kind);
 
     m_unit = columnUnit(m_kind, width());
     m_maxRow = 0;
     m_fields.clear();
     if (t.record != Record::Header) {
-        host.client_hdtable->close();
-        host.client_hdtable->clearFieldDefs();
+        host.record->close();
+        host.record->clearFieldDefs();
     }
 
     for (defs.first(); !defs.eof(); defs.next()) {
         const QString fieldId = textOf(defs, "fieldid");
         const bool calcu = intOf(defs, "calcuField") == 1;
-        if (intOf(defs, "headflag") != 0) {
-            // A detail field whose change other formula fields depend on.
-            if (calcu && t.document && host.client_dttable && host.hasDetailLines())
-                host.client_dttable->onFieldChange(fieldId, [this](zx::Field& f) {
-                    if (m_host)
-                        m_host->client_DTChange(f);
-                });
+        if (intOf(defs, "headflag") != 0)
             continue;
-        }
         if (intOf(defs, "visible") != 1)
             continue;
         defineRecordField(fieldId, intOf(defs, "ControlType"));
@@ -255,7 +254,7 @@ void FieldPanel::build()
             // fixed width.
             de->setDisplayFormat(textOf(defs, "displayformat"));
             de->setFitsText(true);
-            de->setDataSource(host.client_hdtable, fieldId);
+            de->setDataSource(host.record, fieldId);
             if (t.document)
                 tag += f.controlType;
             de->setTag(tag);
@@ -263,11 +262,6 @@ void FieldPanel::build()
             label->setBuddy(editor);
             f.editor = editor;
         }
-        if (calcu && t.document)
-            host.client_hdtable->onFieldChange(fieldId, [this](zx::Field& field) {
-                if (m_host)
-                    m_host->client_HDChange(field);
-            });
         m_maxRow = qMax(m_maxRow, f.rowNo);
         m_fields << f;
     }
@@ -276,20 +270,6 @@ void FieldPanel::build()
     if (!t.fillsWindow)
         setFixedHeight(panelHeight(m_maxRow));
     startRecord();
-    // The sub-detail formula fields of the three-table document.
-    if (host.hasSubDetail() && host.data_detailgfield && host.client_detailtable
-        && host.data_detailgfield->isActive()) {
-        zx::DataSet& sub = *host.data_detailgfield;
-        for (sub.first(); !sub.eof(); sub.next()) {
-            if (intOf(sub, "calcuField") != 1)
-                continue;
-            host.client_detailtable->onFieldChange(textOf(sub, "fieldid"), [this](zx::Field& field) {
-                if (m_host)
-                    m_host->client_detailChange(field);
-            });
-        }
-        sub.first();
-    }
     setTabOrderByPlace();
     m_built = true;
 }
@@ -304,7 +284,7 @@ QWidget* FieldPanel::makeEditor(const PanelField& f)
         c->setObjectName(f.fieldId);
         return c;
     }
-    return zx::tpl::newPanelEditor(f.controlType, this, m_host->conn(), f.ft, f.fieldId);
+    return zx::tpl::newPanelEditor(f.controlType, this, m_host->database(), f.ft, f.fieldId);
 }
 
 void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
@@ -313,35 +293,38 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
     auto* de = dynamic_cast<zx::DataEditor*>(editor);
     const QString fieldId = f.fieldId;
     const bool lookupCode = f.controlType == ctLookup || f.controlType == ctTextPopup;
-    QPointer<TemplateFrame> host = m_host;
+    const std::shared_ptr<const Host> host = m_host;
+    auto lookUp = [host, fieldId](LookupFrom from) {
+        if (host->lookUpCode)
+            host->lookUpCode(fieldId, from);
+    };
 
     if (lookupCode) {
         auto* c = static_cast<zx::DbComboBox*>(editor);
-        connect(c, &zx::DbComboBox::buttonClicked, this, [host, fieldId] {
-            if (host)
-                zx::guard(host, [host, fieldId] { host->lookup(TemplateFrame::Trigger::HeadButton, fieldId); });
-        });
+        connect(c, &zx::DbComboBox::buttonClicked, this,
+                [host, lookUp] { inWindow(*host, [lookUp] { lookUp(LookupFrom::Button); }); });
         // A code typed in a document's header and left by Tab fills what it looks up, as
         // Enter does: a clerk tabs from field to field. First what leaving an edited editor
         // does (the old code's dependent fields cleared), then Enter's lookup; Tab then
         // moves on. A text popup (code 7) opens its dialog on Enter only.
         const bool tabLooksUp = t.document && f.controlType == ctLookup;
-        de->onKeyDown = [host, fieldId, de, tabLooksUp](QKeyEvent* e) {
-            if (!host)
+        de->onKeyDown = [host, fieldId, de, tabLooksUp, lookUp](QKeyEvent* e) {
+            if (!host->window)
                 return false;
-            if (host->HDKeyDownFilter(e->key()))
+            if (host->dropsKey && host->dropsKey(e->key()))
                 return true;
             if (isEnter(e)) {
-                zx::guard(host, [host, fieldId] { host->lookup(TemplateFrame::Trigger::HeadEnter, fieldId); });
+                inWindow(*host, [lookUp] { lookUp(LookupFrom::Enter); });
             } else if (tabLooksUp && isTab(e) && de->modified()) {
                 // A text the field refused has been said: the editor keeps it for correcting.
                 if (!de->commit())
                     return true;
                 const QPointer<QWidget> self = de->widget();
-                zx::guard(host, [host, fieldId] {
-                    host->HDExit(fieldId);
-                    if (host)
-                        host->lookup(TemplateFrame::Trigger::HeadEnter, fieldId);
+                inWindow(*host, [host, fieldId, lookUp] {
+                    if (host->leftEdited)
+                        host->leftEdited(fieldId);
+                    if (host->window)
+                        lookUp(LookupFrom::Enter);
                 });
                 // Where a returned lookup put the keyboard (the next field still empty),
                 // it stays, as after Enter.
@@ -352,8 +335,8 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
     }
     if (t.document && f.controlType != ctCheck) {
         de->onKeyPress = [host, de](QChar& c) {
-            if (host)
-                host->HDKeyPress(de->tag(), c);
+            if (host->window && host->filterTyped)
+                host->filterTyped(de->tag(), c);
         };
     }
     // Our filter runs before the editor's own, which writes the text on leaving and runs
@@ -363,14 +346,14 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
     if (t.exitClears && (f.controlType == ctEdit || lookupCode)) {
         de->onExit = [this, editor, host, fieldId] {
             const bool changed = m_leftModified.take(editor);
-            if (host && changed)
-                zx::guard(host, [host, fieldId] { host->HDExit(fieldId); });
+            if (changed && host->leftEdited)
+                inWindow(*host, [host, fieldId] { host->leftEdited(fieldId); });
         };
     }
     if (t.changeClears) {
-        m_host->client_hdtable->onFieldChange(fieldId, [host, fieldId](zx::Field&) {
-            if (host)
-                host->parameterChanged(fieldId);
+        m_host->record->onFieldChange(fieldId, [host, fieldId](zx::Field&) {
+            if (host->window && host->fieldChanged)
+                host->fieldChanged(fieldId);
         });
     }
 }
@@ -409,8 +392,8 @@ void FieldPanel::setTabOrderByPlace()
     const QVector<QWidget*> placed = editorsInReadingOrder();
     for (qsizetype i = 1; i < placed.size(); ++i)
         QWidget::setTabOrder(placed[i - 1], placed[i]);
-    if (!placed.isEmpty() && traits(m_kind).document && m_host && m_host->dbg1)
-        QWidget::setTabOrder(placed.last(), m_host->dbg1);
+    if (!placed.isEmpty() && traits(m_kind).document && m_host->window && m_host->tabAfter)
+        QWidget::setTabOrder(placed.last(), m_host->tabAfter);
 }
 
 bool FieldPanel::focusFirstEditable()
@@ -468,13 +451,13 @@ zx::DataEditor* FieldPanel::editorFor(const QString& fieldId) const
 void FieldPanel::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    if (!m_built || !m_host)
+    if (!m_built || !m_host->window)
         return;
     switch (traits(m_kind).relayout) {
     case Relayout::Never:
         return;
     case Relayout::WhenReady:
-        if (!m_host->Ready)
+        if (!m_host->windowReady || !*m_host->windowReady)
             return;
         break;
     case Relayout::Always:
@@ -495,9 +478,9 @@ void FieldPanel::Panel3Resize()
 {
     // The definitions go back to the window's own order for the walks that follow; the
     // panel itself places each field from what it kept of it.
-    if (m_host && m_host->data_gfield && m_host->data_gfield->isActive()) {
-        m_host->data_gfield->setFiltered(false);
-        m_host->data_gfield->setSort(QString());
+    if (zx::DataSet* defs = m_host->fieldDefs; m_host->window && defs && defs->isActive()) {
+        defs->setFiltered(false);
+        defs->setSort(QString());
     }
     m_unit = columnUnit(m_kind, width());
     for (const PanelField& f : m_fields) {

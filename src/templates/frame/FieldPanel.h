@@ -8,6 +8,10 @@
 // Each field keeps its definition, label and editor together, so laying the panel out
 // again never depends on the order the field definitions are in by then (a lookup's
 // return leaves them sorted by row and column).
+//
+// The panel knows no window class: the window hands it what it reads (its data sets,
+// colours, connection, grid) and what it asks of it (lookups, key filters, clearing) as
+// a Host.
 #include <QColor>
 #include <QFrame>
 #include <QHash>
@@ -18,10 +22,13 @@
 
 #include "templates/frame/TemplateKind.h"
 
+#include <functional>
+#include <memory>
+
 class QLabel;
-class TemplateFrame;
 
 namespace zx {
+class Connection;
 class DataEditor;
 class DataSet;
 } // namespace zx
@@ -85,16 +92,45 @@ public:
         QPointer<QWidget> editor; // null for control types without an editor
     };
 
-    FieldPanel(TemplateKind kind, TemplateFrame* host, QWidget* parent = nullptr);
+    // Where a header lookup was asked for: its editor's button, or Enter (or Tab) in it.
+    enum class LookupFrom { Button, Enter };
+
+    // What the panel uses of the window it sits in. The data and colours are the window's
+    // own, read when they are used; a hook left empty does nothing. The hooks run in the
+    // window's command guard, and none runs once the window is gone.
+    struct Host {
+        QPointer<QWidget> window;
+        QPointer<zx::DataSet> record;     // the header record the editors edit
+        QPointer<zx::DataSet> fieldDefs;  // the form's field definitions, in the window's query order
+        QPointer<QWidget> tabAfter;       // where Tab goes from a document's last editor (its lines' grid)
+        const QColor* footerColour = nullptr;
+        const QColor* keyInputColour = nullptr;
+        const QColor* readOnlyColour = nullptr;
+        const bool* windowReady = nullptr; // the window's handlers are on: a resize lays the panel out
+        std::function<zx::Connection&()> database; // the dictionaries' lists are read on it
+        // A lookup for the field's code.
+        std::function<void(const QString& fieldId, LookupFrom from)> lookUpCode;
+        // A key in a lookup editor before its lookup: true drops it.
+        std::function<bool(int key)> dropsKey;
+        // A character typed in a document's editor (tag: the editor's Tag); a null
+        // character drops it.
+        std::function<void(int tag, QChar& c)> filterTyped;
+        // An editor whose text the user changed was left.
+        std::function<void(const QString& fieldId)> leftEdited;
+        // A field of the parameter record changed.
+        std::function<void(const QString& fieldId)> fieldChanged;
+    };
+
+    FieldPanel(TemplateKind kind, Host host, QWidget* parent = nullptr);
     // A panel that a Designer form places; its window then gives it its template and host.
     explicit FieldPanel(QWidget* parent = nullptr);
-    void setHost(TemplateKind kind, TemplateFrame* host);
+    void setHost(TemplateKind kind, Host host);
     TemplateKind kind() const { return m_kind; }
 
     // Walks the host's field definitions (data_gfield, in its query order) and builds the
-    // panel: labels and editors bound to the host's header record, the change handlers of
-    // the formula fields of the header, detail and sub-detail, and for the parameter
-    // forms the one-row parameter record. Run once, by Init.
+    // panel: labels and editors bound to the host's header record, and for the parameter
+    // forms the one-row parameter record. Run once, by Init. (The formula fields' change
+    // handlers are the window's own.)
     void build();
 
     const QVector<PanelField>& fields() const { return m_fields; }
@@ -130,7 +166,8 @@ private:
     QColor requiredColor() const;
 
     TemplateKind m_kind;
-    QPointer<TemplateFrame> m_host;
+    // Shared with the editors' handlers, which reach the window through it, not the panel.
+    std::shared_ptr<const Host> m_host;
     QVector<PanelField> m_fields;
     int m_unit = 0;
     int m_maxRow = 0;

@@ -198,6 +198,13 @@ TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : Li
                 });
         }
     }
+    // A document's formula fields recompute, and carry their sums up, when they change:
+    // watched afresh whenever their definitions are read.
+    if (isDocument()) {
+        data_gfield->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { watchFormulaFields(); });
+        if (data_detailgfield)
+            data_detailgfield->on(zx::DataSetEvent::AfterOpen, [this](zx::DataSet&) { watchSubLineFormulas(); });
+    }
     FooterColor = zx::fmt::bgrColor(0xC8D0D4);
     KeyInputColor = mainform ? mainform->KeyInputColor : zx::fmt::bgrColor(0xF0FFFF);
     ReadOnlyColor = mainform ? mainform->ReadOnlyColor : zx::fmt::bgrColor(0xE7E7E7);
@@ -207,9 +214,9 @@ TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : Li
     const bool fromForm = bool(setupForm);
     if (t.panel && fromForm) {
         Panel3 = formPart<FieldPanel>("Panel3");
-        Panel3->setHost(kind, this);
+        Panel3->setHost(kind, panelHost());
     } else if (t.panel) {
-        Panel3 = new FieldPanel(kind, this, this);
+        Panel3 = new FieldPanel(kind, panelHost(), this);
         layout->insertWidget(1, Panel3, t.detailGrid ? 0 : 1);
     }
     if (t.detailGrid)
@@ -564,6 +571,15 @@ void TemplateFrame::issueRowId(zx::DataSet* ds, const QString& field)
     ds->fieldByName(field)->setAsString(id);
 }
 
+doc::DocumentHost::SumPairs TemplateFrame::sumPairs() const
+{
+    return {.lineFields = DetailSumFields,
+            .headerFields = MasterSumFields,
+            .subLineFields = SUBDetailSumFields,
+            .lineFieldsOfSubLines = SUBMasterSumFields,
+            .subLineTable = DetailTableName};
+}
+
 void TemplateFrame::writeLog(doc::LogEvent event)
 {
     doc::LogRow row;
@@ -679,6 +695,28 @@ void keepUnlocked(LockedKeys keeps, QChar& c)
 
 } // namespace
 
+FieldPanel::Host TemplateFrame::panelHost()
+{
+    FieldPanel::Host h;
+    h.window = this;
+    h.record = client_hdtable;
+    h.fieldDefs = data_gfield;
+    h.tabAfter = dbg1;
+    h.footerColour = &FooterColor;
+    h.keyInputColour = &KeyInputColor;
+    h.readOnlyColour = &ReadOnlyColor;
+    h.windowReady = &Ready;
+    h.database = [this]() -> zx::Connection& { return conn(); };
+    h.lookUpCode = [this](const QString& fieldId, FieldPanel::LookupFrom from) {
+        lookup(from == FieldPanel::LookupFrom::Button ? Trigger::HeadButton : Trigger::HeadEnter, fieldId);
+    };
+    h.dropsKey = [this](int key) { return HDKeyDownFilter(key); };
+    h.filterTyped = [this](int tag, QChar& c) { HDKeyPress(tag, c); };
+    h.leftEdited = [this](const QString& fieldId) { HDExit(fieldId); };
+    h.fieldChanged = [this](const QString& fieldId) { parameterChanged(fieldId); };
+    return h;
+}
+
 void TemplateFrame::HDKeyPress(int tag, QChar& c) const
 {
     const FieldPanel::Traits* p = panelTraits(*this);
@@ -735,17 +773,54 @@ void TemplateFrame::client_HDChange(zx::Field& field)
 
 namespace {
 
-// The footer sum of a column: what the grid's footer shows, or the same sum over the
-// rows the grid shows when it has no footer for the field.
-double footerSum(const zx::DataGrid* grid, zx::DataSet* rows, const QString& field)
+// Forgets the handlers of `ids` on `ds` (a data set freed meanwhile has none left).
+void forgetHandlers(zx::DataSet* ds, QList<int>& ids)
 {
-    if (grid) {
-        const zx::GridColumn* c = grid->findColumn(field);
-        if (c && c->footerSum())
-            return grid->footerValue(field);
-    }
-    return rows->sum(field);
+    if (ds)
+        for (const int id : ids)
+            ds->removeHandler(id);
+    ids.clear();
 }
+
+} // namespace
+
+void TemplateFrame::watchFormulaFields()
+{
+    forgetHandlers(client_hdtable, m_headerFormulaHandlers);
+    forgetHandlers(client_dttable, m_lineFormulaHandlers);
+    zx::DataSet& defs = *data_gfield;
+    for (int r = 0; r < defs.rowCount(); ++r) {
+        if (defs.value(r, defs.fieldIndex(QStringLiteral("calcuField"))).toInt() != 1)
+            continue;
+        const QString fieldId = defs.value(r, defs.fieldIndex(QStringLiteral("fieldid"))).toString();
+        if (defs.value(r, defs.fieldIndex(QStringLiteral("headflag"))).toInt() != 0) {
+            if (hasDetailLines() && client_dttable)
+                m_lineFormulaHandlers << client_dttable->onFieldChange(fieldId, [this](zx::Field& f) {
+                    client_DTChange(f);
+                });
+        } else if (defs.value(r, defs.fieldIndex(QStringLiteral("visible"))).toInt() == 1) {
+            // Those the header panel shows.
+            m_headerFormulaHandlers << client_hdtable->onFieldChange(fieldId, [this](zx::Field& f) {
+                client_HDChange(f);
+            });
+        }
+    }
+}
+
+void TemplateFrame::watchSubLineFormulas()
+{
+    forgetHandlers(client_detailtable, m_subLineFormulaHandlers);
+    zx::DataSet& defs = *data_detailgfield;
+    if (!client_detailtable)
+        return;
+    for (int r = 0; r < defs.rowCount(); ++r)
+        if (defs.value(r, defs.fieldIndex(QStringLiteral("calcuField"))).toInt() == 1)
+            m_subLineFormulaHandlers << client_detailtable->onFieldChange(
+                defs.value(r, defs.fieldIndex(QStringLiteral("fieldid"))).toString(),
+                [this](zx::Field& f) { client_detailChange(f); });
+}
+
+namespace {
 
 int entryIndex(const QStringList& list, const QString& name)
 {
@@ -768,18 +843,12 @@ void TemplateFrame::calcOrRefuse(zx::Field& field, svc::Side side, const std::fu
     } catch (const zx::FieldError&) {
         // A result its field cannot take (a product or a sum past what the field keeps)
         // refuses the entry that led to it: the field takes back its value, and what it
-        // computes and carries. A row posted to carry its sum is posted as it was.
-        zx::DataSet& rows = *field.dataSet();
-        const bool posted = rows.state() == zx::DataSetState::Browse;
+        // computes and carries.
         {
             ReadyOff off(*this);
-            if (posted)
-                rows.edit();
             field.setValue(field.priorValue());
         }
         calc();
-        if (posted && rows.state() != zx::DataSetState::Browse)
-            rows.post();
         throw;
     }
 }
@@ -792,16 +861,14 @@ void TemplateFrame::client_DTChange(zx::Field& field)
     calcOrRefuse(field, svc::Side::Detail, [&] {
         if (!DetailSumText.contains(name, Qt::CaseInsensitive))
             return;
-        client_dttable->post();
         const int i = entryIndex(DetailSumFields, name);
-        // The lists pair up to the shorter one.
+        // The lists pair up to the shorter one. The line being edited counts with its
+        // new value: it stays in edit, for the clerk to go on with or to cancel.
         if (i >= 0 && i < MasterSumFields.size() && client_hdtable && client_hdtable->isActive()) {
-            const double total = footerSum(dbg1, client_dttable, name);
+            const double total = client_dttable->sum(name);
             client_hdtable->edit();
             client_hdtable->fieldByName(MasterSumFields.at(i))->setAsFloat(total);
         }
-        if (client_dttable && !client_dttable->isEmpty())
-            client_dttable->edit();
     });
 }
 
@@ -814,11 +881,10 @@ void TemplateFrame::client_detailChange(zx::Field& field)
         const int i = entryIndex(SUBDetailSumFields, name);
         if (i < 0 || i >= SUBMasterSumFields.size())
             return;
-        client_detailtable->post();
-        client_detailtable->edit();
         if (!client_dttable || client_dttable->isEmpty())
             return;
-        const double total = footerSum(dbg2, client_detailtable, name);
+        // The sub-line being edited counts with its new value and stays in edit.
+        const double total = client_detailtable->sum(name);
         client_dttable->edit();
         client_dttable->fieldByName(SUBMasterSumFields.at(i))->setAsFloat(total);
         client_dttable->post();
@@ -827,17 +893,18 @@ void TemplateFrame::client_detailChange(zx::Field& field)
 
 namespace {
 
-// Carries the footer sum of each of `fromFields` over `from` into the field at the same
-// position of `toFields` in the current record of `into` (the lists pair up to the
-// shorter one). A sum that stands is not written, so that the record is not put into
-// edit for nothing; `post` posts a record written.
-void carryPairs(const zx::DataGrid* grid, zx::DataSet* from, const QStringList& fromFields, zx::DataSet* into,
-                const QStringList& toFields, bool post)
+// Carries the sum of each of `fromFields` over the rows `from` shows (a three-table
+// document's sub-lines: those of the current line) into the field at the same position
+// of `toFields` in the current record of `into` (the lists pair up to the shorter one).
+// A sum that stands is not written, so that the record is not put into edit for nothing;
+// `post` posts a record written.
+void carryPairs(zx::DataSet* from, const QStringList& fromFields, zx::DataSet* into, const QStringList& toFields,
+                bool post)
 {
     if (!into || !into->isActive() || into->currentRow() < 0 || !from || !from->isActive())
         return;
     for (int i = 0; i < fromFields.size() && i < toFields.size(); ++i) {
-        const double total = footerSum(grid, from, fromFields.at(i));
+        const double total = from->sum(fromFields.at(i));
         zx::Field* f = into->fieldByName(toFields.at(i));
         if (!f->isNull() && qAbs(f->asFloat() - total) < 1e-9)
             continue;
@@ -852,12 +919,12 @@ void carryPairs(const zx::DataGrid* grid, zx::DataSet* from, const QStringList& 
 
 void TemplateFrame::carryHeaderSums()
 {
-    carryPairs(dbg1, client_dttable, DetailSumFields, client_hdtable, MasterSumFields, false);
+    carryPairs(client_dttable, DetailSumFields, client_hdtable, MasterSumFields, false);
 }
 
 void TemplateFrame::carrySubDetailSums()
 {
-    carryPairs(dbg2, client_detailtable, SUBDetailSumFields, client_dttable, SUBMasterSumFields, true);
+    carryPairs(client_detailtable, SUBDetailSumFields, client_dttable, SUBMasterSumFields, true);
 }
 
 void TemplateFrame::carrySums()

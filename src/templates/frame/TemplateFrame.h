@@ -6,7 +6,9 @@
 // what the document templates build on: the header panel host, the status display of
 // the current document, the lookup, formula, sum and key-filter handlers of the panel and
 // the grids, and an Init that shows its error and frees the window when a step fails.
+#include "templates/frame/DocumentHost.h"
 #include "templates/frame/DocumentModel.h"
+#include "templates/frame/FieldPanel.h"
 #include "templates/frame/ListFrame.h"
 #include "templates/frame/QueryPanel.h"
 #include "templates/frame/TemplateKind.h"
@@ -18,10 +20,9 @@
 #include <functional>
 #include <optional>
 
-class FieldPanel;
 class QLabel;
 
-class TemplateFrame : public ListFrame {
+class TemplateFrame : public ListFrame, public doc::DocumentHost {
     Q_OBJECT
 public:
     // Which datasets the window frees first when it closes.
@@ -72,7 +73,7 @@ public:
     };
     static const Traits& traits(TemplateKind kind);
     const Traits& traits() const { return traits(m_kind); }
-    TemplateKind kind() const { return m_kind; }
+    TemplateKind kind() const override { return m_kind; }
     bool isDocument() const { return isDocumentKind(m_kind); }
     // A document with lines under its header (two- and three-table), and one with sub-lines
     // under each line (three-table).
@@ -103,8 +104,9 @@ public:
     // "BT_DEL" as their object names).
     QHash<QString, bool> Rights;
     bool RightModify = true;
-    // Sum pairs of _sysmasterdetail: the footer sum of detail column i goes into header
-    // column i (and of sub-detail column i into detail column i); the shorter list counts.
+    // Sum pairs of _sysmasterdetail: the sum of detail column i over the lines goes into
+    // header column i (and of sub-detail column i over a line's sub-lines into that line's
+    // column i); the shorter list counts.
     QString DetailSumText;
     QStringList DetailSumFields;
     QStringList MasterSumFields;
@@ -132,7 +134,7 @@ public:
     std::optional<doc::DocStatus> currentStatus() const;
     // The status part of the display: the text, Editable, the document's buttons from
     // the rights and the grids' operations.
-    void showStatus(const doc::DocStatus& status);
+    void showStatus(const doc::DocStatus& status) override;
     // Whether the document may be edited: the header editors and the grids follow, so a
     // locked document takes no change through any editor, drop-down, calendar or box.
     void setEditable(bool on);
@@ -143,19 +145,37 @@ public:
     // The report entries of the print menu: offered only while a document is shown.
     void showPrintEntries();
     // The creator line of the current header row.
-    void showCreatorLine();
+    void showCreatorLine() override;
     // Reloads the detail rows (and sub-detail rows) of the current header row; a new
     // document has none.
-    void reloadDetails();
+    void reloadDetails() override;
     // The sub-detail grid shows the rows of the current detail row (type 8).
-    void followDetailRow();
+    void followDetailRow() override;
     // The current header row's text of a column ("" without a row or column).
-    QString headText(const QString& column) const;
+    QString headText(const QString& column) const override;
     // The log row of the current document.
-    void writeLog(doc::LogEvent event);
+    void writeLog(doc::LogEvent event) override;
     // The current header row as stored, after a save whose procedure wrote into it: its
     // values are taken as stored, not as changes. Nothing when changes are pending.
-    void rereadHeaderRow();
+    void rereadHeaderRow() override;
+
+    // --- The rest of what the document commands use (doc::DocumentHost) -----------------
+    zx::Connection& connection() const override { return conn(); }
+    QWidget* messageParent() override { return this; }
+    zx::DataSet* header() const override { return client_hdtable; }
+    zx::DataSet* lines() const override { return client_dttable; }
+    zx::DataSet* subLines() const override { return client_detailtable; }
+    zx::DataSet* definitions() const override { return data_gfield; }
+    zx::DataSet* subLineDefinitions() const override { return data_detailgfield; }
+    int formId() const override { return FormId; }
+    QString formText(const QString& column) const override { return gformText(column); }
+    SumPairs sumPairs() const override;
+    QString docCode() const override { return DocCode; }
+    void setDocCode(const QString& code) override { DocCode = code; }
+    bool handlersOn() const override { return Ready; }
+    void setHandlersOn(bool on) override { Ready = on; }
+    // The current header row with its lines and status, read together.
+    void showCurrentDocument() override { client_hdtableAfterScroll(); }
 
     // --- What the document windows share -----------------------------------------------
     // The list the document belongs to, when it is still open.
@@ -175,6 +195,9 @@ public:
     void issueRowId(zx::DataSet* ds, const QString& field);
 
     // --- Lookups and editor events -----------------------------------------------------
+    // What the header or parameter panel uses of this window: its header record and
+    // definitions, colours, connection and lines' grid, and its handlers below.
+    FieldPanel::Host panelHost();
     // The window's record for the shell's services: its structure, its sub-detail form's
     // definitions, whether values may be returned into it, and what its links hand on,
     // as its row of the table says.
@@ -218,7 +241,7 @@ public:
     void carrySubDetailSums();
     // Every pair once more, sub-detail into every detail row first, before a save
     // writes: a stored header sum is the sum of its stored lines.
-    void carrySums();
+    void carrySums() override;
     // --- Frame handlers -----------------------------------------------------------------
     void FrosenClick() override;
     void GridshowchangeClick() override;
@@ -246,12 +269,12 @@ public:
     bool runInit(const std::function<void()>& steps);
     // The caption of the strip button; the document templates call it again for every
     // document they show.
-    void updateTaskCaption();
+    void updateTaskCaption() override;
     // "formid_formname code", a document window's caption.
     QString documentTitle(const QString& code) const;
     // The detail row counter ("3 / 5") of the two-table and three-table documents; a new
     // row not yet posted counts among the rows.
-    void showRowPosition();
+    void showRowPosition() override;
 
 protected:
     // What closing the condition panel does in this template; nothing by default.
@@ -270,6 +293,13 @@ protected:
 
 private:
     void buildDocumentParts(bool fromForm);
+    // The change handlers of the formula fields: of the lines and of the header fields
+    // the panel shows, from data_gfield; of the sub-lines, from data_detailgfield.
+    void watchFormulaFields();
+    void watchSubLineFormulas();
+    QList<int> m_headerFormulaHandlers;
+    QList<int> m_lineFormulaHandlers;
+    QList<int> m_subLineFormulaHandlers;
     void noteTypedCode(zx::DataGrid* grid, zx::GridColumn* column, Trigger trigger);
 
     struct TypedCode {

@@ -632,6 +632,27 @@ TEST_F(Type05, ALineTakenAwayTakesItsAmountOutOfTheHeaderTotal)
     EXPECT_EQ(head(w, QStringLiteral("qtytotal")), QStringLiteral("4"));
 }
 
+// A quantity typed into a line carries into the header's total while the line is still
+// being edited; cancelling the line's edit takes the quantity and the total back together.
+TEST_F(Type05, ALineBeingEditedCarriesItsAmountAndItsCancelTakesItBack)
+{
+    Ttype05* w = open05(QStringLiteral("D001"));
+    zx::DataSet* d = w->client_dttable;
+    d->first();
+    const QString quantity = d->fieldByName(QStringLiteral("quantity"))->asString();
+    ASSERT_EQ(head(w, QStringLiteral("totalmoney")), QStringLiteral("30"));
+    d->edit();
+    d->fieldByName(QStringLiteral("quantity"))->setValue(d->fieldByName(QStringLiteral("quantity"))->asFloat() + 1);
+    const double lines = d->sum(QStringLiteral("totalmoney"));
+    EXPECT_EQ(lines, 40);
+    EXPECT_EQ(head(w, QStringLiteral("totalmoney")).toDouble(), lines);
+    EXPECT_EQ(d->state(), zx::DataSetState::Edit);
+    d->discardEdit();
+    EXPECT_EQ(d->fieldByName(QStringLiteral("quantity"))->asString(), quantity);
+    EXPECT_EQ(head(w, QStringLiteral("totalmoney")), QStringLiteral("30"));
+    EXPECT_EQ(d->sum(QStringLiteral("totalmoney")), 30);
+}
+
 TEST_F(Type05, ALineWhoseKeyCannotBeIssuedIsCancelledAndTheSaveWritesOnlyKeyedLines)
 {
     Ttype05* w = newDocument();
