@@ -115,7 +115,7 @@ void HeaderDetailFrame::initSavedQueries()
     Panelquery->FormType = FormType;
     Panelquery->HeadFlag = 1; // conditions on the detail fields
     Panelquery->UserName = mainform ? mainform->UserName : QString();
-    Panelquery->start(conn());
+    Panelquery->openConditions(conn());
 }
 
 void HeaderDetailFrame::initKeyFields()

@@ -785,7 +785,7 @@ void ListFrame::initSavedQueries()
     Panelquery->FormType = FormType;
     Panelquery->HeadFlag = 0;
     Panelquery->UserName = mainform ? mainform->UserName : QString();
-    Panelquery->start(conn());
+    Panelquery->openConditions(conn());
 }
 
 bool ListFrame::initgrid()

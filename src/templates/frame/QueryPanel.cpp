@@ -153,7 +153,7 @@ void QueryPanel::setHost(const HostTraits& t)
     dbgleft->column(2)->setEditButton(!t.inert);
 }
 
-void QueryPanel::start(zx::Connection& conn)
+void QueryPanel::openConditions(zx::Connection& conn)
 {
     client_queryInit->close();
     client_queryInit->setConnection(&conn);

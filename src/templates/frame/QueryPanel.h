@@ -47,7 +47,7 @@ public:
     void setOperators(Operators rule);
     Operators operators() const { return m_operators; }
 
-    // Written by the window before start().
+    // Written by the window before openConditions().
     int FormId = 0;
     int FormType = 0;
     int HeadFlag = 0;   // the side of the form whose fields the field chooser offers
@@ -66,7 +66,7 @@ public:
     zx::DataSet* client_queryInit = nullptr;
 
     // The user's saved sets of the form, and no condition row yet.
-    void start(zx::Connection& conn);
+    void openConditions(zx::Connection& conn);
 
 public slots:
     void BT_queryaddClick();

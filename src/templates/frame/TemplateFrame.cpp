@@ -1123,7 +1123,7 @@ void TemplateFrame::initConditionPanel()
     Panelquery->FormId = FormId;
     Panelquery->FormType = dialogFormType();
     Panelquery->UserName = mainform ? mainform->UserName : QString();
-    Panelquery->start(conn());
+    Panelquery->openConditions(conn());
     Panelquery->setVisible(host->shownAtOpening);
     if (!Panelquery->isHidden())
         Panelquery->raise();
