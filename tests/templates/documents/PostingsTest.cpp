@@ -618,9 +618,10 @@ TEST_F(Postings, ARefundTakesBackNoMoreThanTheCustomerHolds)
         confirm(w);
         EXPECT_EQ(w->statusLable->text() == QStringLiteral("已确认"), c.confirmed)
             << messages.texts().join('|').toStdString();
-        if (!c.confirmed)
+        if (!c.confirmed) {
             EXPECT_TRUE(messages.texts().join('|').contains(QStringLiteral("退还的押金超过客户交存的该类押金")))
                 << messages.texts().join('|').toStdString();
+        }
         EXPECT_EQ(text(QStringLiteral("select printf('%.2f', total(amount)) from cltdeposit where cltcode='%1'").arg(c.customer)),
                   QString::fromUtf8(c.held));
         EXPECT_EQ(disagreements(), QStringList());
