@@ -24,6 +24,17 @@ namespace {
 const QString kCall = "feesum ('2024-01-01',1)";
 const QString kAccess = " where 1=1 ";
 
+// The table function the statements run over: feesum(@begindate, @flag) selecting `body`.
+void addFeeSum(test::TestDb& db, const QString& body)
+{
+    db.run(QStringLiteral("INSERT INTO _sysprocedure VALUES ('feesum', 'function', '%1');"
+                          "INSERT INTO _sysprocedureparam VALUES"
+                          " ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),"
+                          " ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');")
+               .arg(body));
+    reloadRoutines(db.conn());
+}
+
 SummaryColumnDef area()
 {
     return {"area", "分组", "区域", 80, false, {}};
@@ -288,13 +299,8 @@ CREATE TABLE fee (room TEXT, month TEXT, feedate TEXT, amount REAL, flag INTEGER
 INSERT INTO fee VALUES ('A1','2024-01','2024-01-05',100,1), ('A1','2024-02','2024-02-05',50,1),
                        ('O''Neil','2024-01','2024-01-07',30,1), ('B2','2023-12','2023-12-07',999,1),
                        ('B2','2024-02','2024-02-07',7,1), ('B2','2024-02','2024-02-09',3,0);
-INSERT INTO _sysprocedure VALUES ('feesum', 'function',
- 'select room as area, month, amount from fee where feedate >= @begindate and flag = @flag');
-INSERT INTO _sysprocedureparam VALUES
- ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
- ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
 )sql");
-    reloadRoutines(db.conn());
+    addFeeSum(db, "select room as area, month, amount from fee where feedate >= @begindate and flag = @flag");
     // The function's parameters as the window reads them, and its parameter record.
     DataSet parameters;
     parameters.setConnection(&db.conn());
@@ -354,13 +360,8 @@ INSERT INTO fee VALUES ('A1','2024-01','2024-01-05',100.5,2,1), ('A1','2024-03',
                        ('B2','2024-01','2024-01-07',30.25,1,1), ('B2','2024-01','2024-01-08',NULL,3,1),
                        ('C3','2023-12','2023-12-07',999,9,1), ('D4','2024-03','2024-03-02',NULL,NULL,1),
                        ('E5','2024-04','2024-04-01',7,7,0);
-INSERT INTO _sysprocedure VALUES ('feesum', 'function',
- 'select room as area, month, amount, qty from fee where feedate >= @begindate and flag = @flag');
-INSERT INTO _sysprocedureparam VALUES
- ('feesum', 1, '@begindate', 'datetime', NULL, NULL, NULL, 'IN'),
- ('feesum', 2, '@flag', 'int', NULL, 10, 0, 'IN');
 )sql");
-    reloadRoutines(db.conn());
+    addFeeSum(db, "select room as area, month, amount, qty from fee where feedate >= @begindate and flag = @flag");
 
     const auto typedRows = [&db](const QString& sql) {
         QStringList out;
