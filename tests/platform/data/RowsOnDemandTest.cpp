@@ -36,10 +36,11 @@ struct Packets : ::testing::Test {
                    .arg(kRows));
         open(ds, 100);
     }
-    void open(DataSet& d, int packet, const QString& sort = QStringLiteral("code"))
+    void open(DataSet& d, int packet, const QString& sort = QStringLiteral("code"),
+              const QString& from = QStringLiteral("t_big"))
     {
         d.setConnection(&db.conn());
-        d.setCommandText(QStringLiteral("select * from t_big where 1=1"));
+        d.setCommandText(QStringLiteral("select * from %1 where 1=1").arg(from));
         d.setIndexFieldNames(sort);
         d.setPacketRecords(packet);
         d.open();
@@ -460,11 +461,7 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     // this connection only, or changes not yet committed
     db.run(QStringLiteral("create temp table t_mine as select * from t_big"));
     DataSet mine;
-    mine.setConnection(&db.conn());
-    mine.setCommandText(QStringLiteral("select * from t_mine"));
-    mine.setIndexFieldNames(QStringLiteral("code"));
-    mine.setPacketRecords(100);
-    mine.open();
+    open(mine, 100, QStringLiteral("code"), QStringLiteral("t_mine"));
     QSignalSpy mineReady(&mine, &DataSet::sumsReady);
     if (!mine.sumIfReady(QStringLiteral("amount")).has_value()) {
         ASSERT_TRUE(mineReady.wait(10000));
@@ -484,11 +481,7 @@ TEST_F(Packets, FooterSumsOverAViewReadInTheBackgroundWaitForItsRows)
     // read between events the sums wait for them, and the views hear sumsReady then.
     db.run(QStringLiteral("create view v_big as select * from t_big"));
     DataSet v;
-    v.setConnection(&db.conn());
-    v.setCommandText(QStringLiteral("select * from v_big where 1=1"));
-    v.setIndexFieldNames(QStringLiteral("code"));
-    v.setPacketRecords(100);
-    v.open();
+    open(v, 100, QStringLiteral("code"), QStringLiteral("v_big"));
     ASSERT_TRUE(v.canFetchMore());
     QSignalSpy ready(&v, &DataSet::sumsReady);
     // an edit holds the packets back a while: sums read apart would come meanwhile
