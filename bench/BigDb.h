@@ -1,6 +1,8 @@
 #pragma once
 // The ten-year database the big-data benchmarks read (db/data2000_big.db beside the
 // benchmark), built as bench/make_bigdb.sh builds it.
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
 #include "platform/db/SchemaLoader.h"
 #include "support/TestDb.h"
 
@@ -33,6 +35,19 @@ inline void ensureBigDb()
     std::printf("building %s (about half a minute) ...\n", qPrintable(path));
     std::fflush(stdout);
     rebuildDatabase(path, scripts);
+}
+
+// The ten-year database, built when it must be, opened as the program's main connection;
+// null, with the reason printed, when it cannot be.
+inline Connection* openBigDb()
+{
+    try {
+        ensureBigDb();
+        return Connection::open(QStringLiteral("CN_main"), bigDbPath());
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return nullptr;
+    }
 }
 
 } // namespace zx::bench

@@ -23,8 +23,6 @@
 
 using namespace zx;
 
-using bench::bigDbPath;
-using bench::ensureBigDb;
 
 namespace {
 
@@ -117,13 +115,9 @@ int main(int argc, char** argv)
     zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     zx::perf::initializeInterleaved(argc, argv);
-    try {
-        ensureBigDb();
-        cn = Connection::open(QStringLiteral("CN_main"), bigDbPath());
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    cn = bench::openBigDb();
+    if (!cn)
         return 1;
-    }
     zx::perf::signInForBench(cn);
 
     zx::perf::RatioReporter r;

@@ -33,8 +33,6 @@
 
 using namespace zx;
 
-using bench::bigDbPath;
-using bench::ensureBigDb;
 
 namespace {
 
@@ -257,9 +255,10 @@ int main(int argc, char** argv)
     zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    cn = bench::openBigDb();
+    if (!cn)
+        return 1;
     try {
-        ensureBigDb();
-        cn = Connection::open(QStringLiteral("CN_main"), bigDbPath());
         ensureSmallTable();
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -176,13 +176,9 @@ int main(int argc, char** argv)
     zx::perf::offscreenUnlessChosen();
     QApplication app(argc, argv);
     zx::perf::initializeInterleaved(argc, argv);
-    try {
-        bench::ensureBigDb();
-        cn = Connection::open(QStringLiteral("CN_main"), bench::bigDbPath());
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    cn = bench::openBigDb();
+    if (!cn)
         return 1;
-    }
     zx::perf::signInForBench(cn);
 
     const std::vector<Report> all = reports();
