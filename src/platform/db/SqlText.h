@@ -9,6 +9,10 @@ namespace zx::sql {
 // 'text' with every single quote doubled: the value can never end the literal.
 QString quoted(const QString& value);
 
+// A value read from SQL written back as a literal of its own type: a real stays a real
+// (17 digits, NaN as NULL), an integer an integer, bytes a blob, anything else quoted().
+QString literal(const QVariant& value);
+
 // True when the text is a plain decimal number (optional sign, digits, one point),
 // with or without an exponent ("1E-6", as the float formatter writes small values).
 bool isNumber(const QString& text);

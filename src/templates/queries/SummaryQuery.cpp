@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace zx::query {
@@ -305,37 +304,6 @@ QStringList partColumns(const SummaryRun& run)
     return names;
 }
 
-// A value of the one pass as an SQL literal of its own type: a real stays a real.
-QString literal(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QStringLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            return QStringLiteral("NULL");
-        if (std::isinf(d))
-            return d > 0 ? QStringLiteral("1e999") : QStringLiteral("-1e999");
-        QString text = QString::number(d, 'g', 17);
-        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-            text += QStringLiteral(".0");
-        return text;
-    }
-    case QMetaType::QByteArray:
-        return QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
-    default:
-        return zx::sql::quoted(v.toString());
-    }
-}
-
 } // namespace
 
 SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues)
@@ -459,7 +427,7 @@ SummaryStatement crossTabOfParts(const SummaryRun& run, const QList<QVariantList
             for (int k = 0; k < names.size(); ++k) {
                 if (k > 0)
                     rows += QLatin1Char(',');
-                rows += literal(row.value(k));
+                rows += zx::sql::literal(row.value(k));
             }
             rows += QStringLiteral("),");
         }
