@@ -103,15 +103,6 @@ QString plainText(const QVariant& raw)
     throw FieldError(badValueMessage(text, QString::fromUtf8(what), field ? field->displayLabel() : def.name));
 }
 
-double roundToScale(double v, int scale)
-{
-    if (scale < 0 || !std::isfinite(v))
-        return v;
-    const double p = std::pow(10.0, scale);
-    const double r = std::round(v * p) / p;
-    return std::isfinite(r) ? r : v;
-}
-
 int sizeOf(const QString& upper)
 {
     static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
@@ -356,13 +347,14 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
         // and a field kept to some decimals only what a double keeps to the last of them.
         if (!std::isfinite(d)
             || (def.type == FieldType::Bcd && def.scale >= 0 && std::fabs(d) >= 9.2e18 / std::pow(10.0, def.scale))
-            || (field && field->decimals() > 0 && std::fabs(d) >= std::pow(10.0, 15 - field->decimals())))
+            || (field && field->decimals() >= 0 && std::fabs(d) >= std::pow(10.0, 15 - field->decimals())))
             badValue(def, field, isNumber(v) ? fmt::floatToStr(d) : plainText(v).trimmed(), "数值");
-        if (def.type == FieldType::Bcd)
-            d = roundToScale(d, def.scale);
         // What is kept is what the field shows: a price typed as 1.255 and shown as 1.26
-        // is 1.26 in every product, sum and print made of it.
-        if (field && field->decimals() > 0)
+        // is 1.26 in every product, sum and print made of it. A fixed-point column and a
+        // mask round alike, on the decimal digits, so neither keeps 1.25 where 1.26 shows.
+        if (def.type == FieldType::Bcd && def.scale >= 0)
+            d = fmt::roundDecimals(d, def.scale);
+        if (field && field->decimals() >= 0)
             d = fmt::roundDecimals(d, field->decimals());
         return QVariant(d);
     }
@@ -473,7 +465,7 @@ void Field::reset(const FieldDef& def, int index)
     m_key = def.name.toLower();
     m_index = index;
     m_format.clear();
-    m_decimals = 0;
+    m_decimals = -1;
     m_readOnly = false;
     m_visible = true;
     m_required = false;

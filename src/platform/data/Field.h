@@ -69,10 +69,10 @@ public:
     void setDisplayLabel(const QString& label);  // sets that caption
     const QString& displayFormat() const { return m_format; }
     void setDisplayFormat(const QString& mask) { m_format = mask; }
-    // The digits after the point that the field's amounts are shown and kept to (0: not
-    // fixed). A double keeps 15 significant digits, so a field kept to the fen takes no
-    // number of 10^13 or more: past that its last fen, and the fen of every sum it goes
-    // into, would be lost.
+    // The most digits after the point that the field's numbers are shown and kept to (-1:
+    // not fixed; 0: whole numbers). A double keeps 15 significant digits, so a field kept
+    // to the fen takes no number of 10^13 or more: past that its last fen, and the fen of
+    // every sum it goes into, would be lost.
     int decimals() const { return m_decimals; }
     void setDecimals(int digits) { m_decimals = digits; }
     bool readOnly() const { return m_readOnly; }
@@ -153,7 +153,7 @@ private:
     QString m_key;  // lower-case name, for handler lookup
     int m_index;
     QString m_format;
-    int m_decimals = 0;
+    int m_decimals = -1;
     bool m_readOnly = false;
     bool m_visible = true;
     bool m_required = false;

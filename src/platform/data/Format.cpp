@@ -385,6 +385,12 @@ int maskDecimals(const QString& mask)
     return most;
 }
 
+bool showsNumber(const QString& mask)
+{
+    const QList<QString> texts = splitSections(mask);
+    return std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) { return parseSection(t).hasDigits; });
+}
+
 QString formatDateTime(const QDateTime& dt, const QString& mask)
 {
     if (!dt.isValid())

@@ -32,6 +32,10 @@ double roundDecimals(double v, int decimals);
 // "#,##0.00" and "0.##", 0 for "0" or an empty mask.
 int maskDecimals(const QString& mask);
 
+// True when the mask shows a number: some section has a "0" or "#" placeholder ("0",
+// "#,##0.00"); false for an empty mask, a date mask or plain text.
+bool showsNumber(const QString& mask);
+
 // A date-time through a mask: yy/yyyy, m/mm (minutes right after an hour), d/dd,
 // h/hh, n/nn, s/ss, z/zzz, "/" as the date separator "-", ":" and quoted text.
 // Letters are read without regard to case. An empty mask gives "yyyy-mm-dd" and,

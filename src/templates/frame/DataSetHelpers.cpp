@@ -54,8 +54,9 @@ void keepShownDecimals(zx::DataSet& ds, const zx::DataSet& defs, int headFlag)
     for (int r = 0; r < defs.rowCount(); ++r) {
         if (flag >= 0 && defs.value(r, flag).toInt() != headFlag)
             continue;
-        if (const int d = zx::fmt::maskDecimals(defs.text(r, format)); d > 0)
-            decimals.insert(defs.text(r, id).trimmed().toLower(), d);
+        // A mask of whole numbers ("0", "#,##0") keeps whole numbers: 2.5 shown as 3 is 3.
+        if (const QString mask = defs.text(r, format); zx::fmt::showsNumber(mask))
+            decimals.insert(defs.text(r, id).trimmed().toLower(), zx::fmt::maskDecimals(mask));
     }
     if (decimals.isEmpty())
         return;

@@ -170,7 +170,9 @@ TEST_F(Fields, AFieldKeptToDecimalsTakesOnlyWhatADoubleKeepsToThem)
         QVariant value;
         bool taken;
     } cases[] = {
-        {0, 1e15, true},
+        {-1, 1e15, true},
+        {0, 1e15, false},
+        {0, 999999999999999.0, true},
         {2, QStringLiteral("9999999999999.99"), true},
         {2, -9999999999999.99, true},
         {2, 1e13, false},
@@ -219,7 +221,8 @@ TEST_F(Fields, AFieldKeptToDecimalsStoresTheNumberItShows)
         {2, QStringLiteral("-100.505"), -100.51},
         {2, 1.26 * 3, 3.78},
         {2, QStringLiteral("12.5"), 12.5},
-        {0, QStringLiteral("1.255"), 1.255},
+        {-1, QStringLiteral("1.255"), 1.255},
+        {0, QStringLiteral("2.5"), 3.0},
         {4, QStringLiteral("0.12345"), 0.1235},
     };
     for (const auto& c : cases) {
