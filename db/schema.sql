@@ -880,7 +880,8 @@ CREATE UNIQUE INDEX feecategory_code ON feecategory (building, catcode);
 CREATE UNIQUE INDEX feestandard_item ON feestandard (monthid, building, itemcode);
 
 -- Fee standards by fee category: per billing month, the customers charged under a
--- category with quantity, unit price and amount.
+-- category with quantity, unit price (to a hundredth of a fen, as tariffs are given) and
+-- amount.
 CREATE TABLE catfeestandard (
   rowid    TEXT NOT NULL PRIMARY KEY,
   monthid  TEXT COLLATE NOCASE,
@@ -888,7 +889,7 @@ CREATE TABLE catfeestandard (
   cltcode  TEXT COLLATE NOCASE,
   cltname  TEXT,
   quantity NUMERIC(12,2) DEFAULT 0,
-  price    NUMERIC(12,2) DEFAULT 0,
+  price    NUMERIC(12,4) DEFAULT 0,
   amount   NUMERIC(12,2) DEFAULT 0,
   memo     TEXT
 );

@@ -3,16 +3,16 @@
 -- It prints one line per disagreement and nothing when all agree: no ledger row of a
 -- document that is not there or not confirmed (docstatus 1 or more), every line of a
 -- confirmed document in its ledger with its amount, every customer's arrears the sum of
--- its confirmed charge documents, every header's total the sum of its lines, and every
--- amount of money stored, in any table of the demo, in whole fen.
+-- its confirmed charge documents, every header's total the sum of its lines, every
+-- amount of money stored, in any table of the demo, in whole fen, and every unit price in
+-- whole hundredths of a fen (a tariff such as 0.5283 元/度).
 WITH conf AS (SELECT doccode, cltcode, totalmoney FROM chargedoc_h WHERE ifnull(docstatus, 0) >= 1),
      owed AS (SELECT cltcode, round(sum(totalmoney), 2) AS amount FROM conf
               WHERE cltcode IS NOT NULL GROUP BY cltcode),
-     -- Every amount of money the demo stores, in whole fen: documents, postings, prices
-     -- and the fees and balances worked out of them.
+     -- Every amount of money the demo stores, in whole fen: documents, postings and the
+     -- fees and balances worked out of them.
      money (tbl, rowkey, col, amount) AS (
        SELECT 'chargedoc_h', doccode, 'totalmoney', totalmoney FROM chargedoc_h
-       UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'price', price FROM chargedoc_d
        UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'totalmoney', totalmoney FROM chargedoc_d
        UNION ALL SELECT 'receipt_h', doccode, 'totalmoney', totalmoney FROM receipt_h
        UNION ALL SELECT 'receipt_d', doccode || ' ' || rowid, 'totalmoney', totalmoney FROM receipt_d
@@ -20,19 +20,22 @@ WITH conf AS (SELECT doccode, cltcode, totalmoney FROM chargedoc_h WHERE ifnull(
        UNION ALL SELECT 'cltdeposit', doccode, 'amount', amount FROM cltdeposit
        UNION ALL SELECT 'feeledger', doccode || ' ' || rowid, 'amount', amount FROM feeledger
        UNION ALL SELECT 'cltarrears', cltcode, 'amount', amount FROM cltarrears
-       UNION ALL SELECT 'feeitem', itemcode, 'price', price FROM feeitem
-       UNION ALL SELECT 'customer', cltcode, 'price', price FROM customer
        UNION ALL SELECT 'customer', cltcode, 'monthfee', monthfee FROM customer
        UNION ALL SELECT 'customer', cltcode, 'yearfee', yearfee FROM customer
-       UNION ALL SELECT 'feestandard', rowid, 'price', price FROM feestandard
-       UNION ALL SELECT 'catfeestandard', rowid, 'price', price FROM catfeestandard
        UNION ALL SELECT 'catfeestandard', rowid, 'amount', amount FROM catfeestandard
-       UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'price', price FROM imatdoc_d
        UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'totalmoney', totalmoney FROM imatdoc_d
        UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'prebalance', prebalance FROM fsubbalance
        UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'debit', debit FROM fsubbalance
        UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'credit', credit FROM fsubbalance
-       UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'balance', balance FROM fsubbalance)
+       UNION ALL SELECT 'fsubbalance', periodid || ' ' || acctcode || ' ' || cvvalue, 'balance', balance FROM fsubbalance),
+     -- Every unit price, in whole hundredths of a fen.
+     prices (tbl, rowkey, col, price) AS (
+       SELECT 'chargedoc_d', doccode || ' ' || rowid, 'price', price FROM chargedoc_d
+       UNION ALL SELECT 'feeitem', itemcode, 'price', price FROM feeitem
+       UNION ALL SELECT 'customer', cltcode, 'price', price FROM customer
+       UNION ALL SELECT 'feestandard', rowid, 'price', price FROM feestandard
+       UNION ALL SELECT 'catfeestandard', rowid, 'price', price FROM catfeestandard
+       UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'price', price FROM imatdoc_d)
 SELECT 'feeledger ' || l.doccode || ' ' || l.rowid || ': document not confirmed or not there'
 FROM feeledger l WHERE l.doccode NOT IN (SELECT doccode FROM conf)
 UNION ALL
@@ -86,4 +89,8 @@ WHERE round(ifnull(h.totalmoney, 0), 2)
 UNION ALL
 SELECT tbl || ' ' || rowkey || ': ' || col || ' ' || amount || ' not in whole fen'
 FROM money
-WHERE amount IS NOT NULL AND abs(amount * 100 - round(amount * 100)) > 1e-6;
+WHERE amount IS NOT NULL AND abs(amount * 100 - round(amount * 100)) > 1e-6
+UNION ALL
+SELECT tbl || ' ' || rowkey || ': ' || col || ' ' || price || ' not in whole hundredths of a fen'
+FROM prices
+WHERE price IS NOT NULL AND abs(price * 10000 - round(price * 10000)) > 1e-4;

@@ -34,7 +34,7 @@ VALUES
    '1001', 0, 'itemcode;itemname;price', 'itemcode;itemname;price', 'actived=1'),
   (1005, 'itemname', '项目名称', 1, 5, 1, 1, 0, 0, 0, 0, 0, 1, 1, 100, NULL,   0, 1, 0, NULL, 1, 'varchar',
    NULL, 0, NULL, NULL, NULL),
-  (1005, 'price',    '单价',     1, 6, 1, 1, 0, 0, 0, 0, 0, 1, 1, 70,  '0.00', 0, 0, 0, NULL, 1, 'float',
+  (1005, 'price',    '单价',     1, 6, 1, 1, 0, 0, 0, 0, 0, 1, 1, 70,  '0.00##', 0, 0, 0, NULL, 1, 'float',
    NULL, 0, NULL, NULL, NULL),
   (1005, 'memo',     '备注',     1, 7, 1, 1, 0, 0, 0, 0, 0, 1, 1, 160, NULL,   0, 0, 0, NULL, 0, 'varchar',
    NULL, 0, NULL, NULL, NULL);

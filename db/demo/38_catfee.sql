@@ -37,7 +37,7 @@ VALUES
    'varchar', NULL, 0, NULL, NULL, NULL),
   (1008, 'quantity', '数量',     1, 6, 1, 1, 0, 0, 0, 0, 0, 1, 1, 60,  '0.00', 1, 0, NULL, 0, 0, NULL, 1,
    'numeric', NULL, 0, NULL, NULL, NULL),
-  (1008, 'price',    '单价',     1, 7, 1, 1, 0, 0, 0, 0, 0, 1, 1, 60,  '0.00', 0, 1, NULL, 0, 0, NULL, 1,
+  (1008, 'price',    '单价',     1, 7, 1, 1, 0, 0, 0, 0, 0, 1, 1, 60,  '0.00##', 0, 1, NULL, 0, 0, NULL, 1,
    'numeric', NULL, 0, NULL, NULL, NULL),
   (1008, 'amount',   '金额',     1, 8, 1, 1, 0, 0, 0, 0, 0, 1, 1, 70,  '0.00', 1, 1, 'round(&quantity&*&price&, 2)', 1, 0,
    NULL, 1, 'numeric', NULL, 0, NULL, NULL, NULL),

@@ -42,7 +42,7 @@ VALUES
    'itemcode;itemname;unit;price', 'itemname;unit;price', 0, NULL, 1, 3, 70, NULL, 0, NULL, 1, 'varchar'),
   (2001, 'itemname', '项目名称', 1, 22, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 100, NULL, 0, NULL, 1, 'varchar'),
   (2001, 'unit', '单位', 1, 23, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 1, 50, NULL, 0, NULL, 0, 'varchar'),
-  (2001, 'price', '单价', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 60, '0.00', 0, NULL, 0, 'money'),
+  (2001, 'price', '单价', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 60, '0.00##', 0, NULL, 0, 'money'),
   (2001, 'quantity', '数量', 1, 25, 1, 0, 0, 0, 0, 0, 0, 1, NULL, 0, NULL, NULL, NULL, 1, NULL, 1, 1, 60, '0.00', 0, NULL, 0, 'float'),
   (2001, 'totalmoney', '金额', 1, 26, 1, 0, 0, 0, 0, 0, 1, 0, NULL, 0, NULL, NULL, NULL, 1, 'round(&price&*&quantity&, 2)', 1, 1, 80, '0.00', 1, NULL, 1, 'money'),
   (2001, 'memo', '说明', 1, 27, 1, 0, 0, 0, 0, 0, 0, 0, NULL, 0, NULL, NULL, NULL, 0, NULL, 1, 7, 120, NULL, 0, NULL, 0, 'varchar'),

@@ -58,7 +58,7 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
   </band>
   <band type="detail" height="7" pipeline="DTtable">
     <field x="0" y="0.5" w="60" h="6" size="9" bold="0" italic="0" align="left vcenter" wrap="0" pipeline="DTtable" field="itemname"/>
-    <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="price"/>
+    <field x="60" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00##" wrap="0" pipeline="DTtable" field="price"/>
     <field x="90" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="quantity"/>
     <field x="120" y="0.5" w="30" h="6" size="9" bold="0" italic="0" align="right vcenter" format="#,##0.00" wrap="0" pipeline="DTtable" field="totalmoney"/>
   </band>

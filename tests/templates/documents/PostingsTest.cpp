@@ -457,8 +457,9 @@ TEST_F(Postings, CancelClearsTheConfirmerAndAWindowWithoutADocumentPrintsNothing
     EXPECT_EQ(reports(), QStringList{QStringLiteral("收费收据(off)")});
 }
 
-// A third decimal typed into a price or an amount is stored as the window shows it, in
-// every document kind: a line's 单价 × 数量 is its 金额, the lines add up to the total
+// A price or an amount typed with more decimals than it shows is stored as the window
+// shows it, in every document kind: a 单价 to four decimals (a tariff), an amount to the
+// fen; a line's 单价 × 数量 rounded to the fen is its 金额, the lines add up to the total
 // printed under them, and the deposit posted is the one on the receipt.
 TEST_F(Postings, ATypedThirdDecimalIsStoredAsTheWindowShowsIt)
 {
@@ -481,7 +482,7 @@ TEST_F(Postings, ATypedThirdDecimalIsStoredAsTheWindowShowsIt)
          [&] {
              DocumentFrame* w = open(5, 2001, QString());
              setField(w->client_hdtable, "cltcode", QStringLiteral("K0001"));
-             line(w, "F03", "price", "1.255");
+             line(w, "F03", "price", "0.52835");
              line(w, "F02", "price", "33.333");
              w->BT_saveClick();
              return w->headText(QStringLiteral("doccode"));
@@ -489,7 +490,7 @@ TEST_F(Postings, ATypedThirdDecimalIsStoredAsTheWindowShowsIt)
          "select group_concat(price || '×' || quantity || '=' || totalmoney, ' ') || ' 合计 ' "
          "|| (select totalmoney from chargedoc_h where doccode='%1') "
          "from (select * from chargedoc_d where doccode='%1' order by docitem)",
-         "1.26×3.0=3.78 33.33×3.0=99.99 合计 103.77"},
+         "0.5284×3.0=1.59 33.333×3.0=100.0 合计 101.59"},
         {"票据管理 金额",
          [&] {
              DocumentFrame* w = open(5, 2003, QString());
