@@ -803,11 +803,12 @@ void Designer::done(int result)
 
 bool Designer::save()
 {
-    // A template whose expression does not parse would fail at print time: refuse it here.
+    // A template whose expression does not parse, or names a function, pipeline or field
+    // the report lacks, would fail or print blank: refuse it here.
     for (Band* band : m_report.bands()) {
         for (const auto& item : band->items()) {
             try {
-                item->validate();
+                item->validate(m_pipelines);
             } catch (const ReportError& err) {
                 selectItem(item.get());
                 m_exprError->setText(err.message());
@@ -923,7 +924,7 @@ void Designer::showProperties()
 void Designer::showFault(const ReportItem& item)
 {
     try {
-        item.validate();
+        item.validate(m_pipelines);
         m_exprError->clear();
     } catch (const ReportError& e) {
         m_exprError->setText(e.message());

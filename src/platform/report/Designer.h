@@ -62,7 +62,8 @@ public:
     BandType currentBand() const { return m_currentBand; }
 
     // Stores nothing itself: emits saved() with the template stream. False, with the
-    // fault shown, when an expression does not parse.
+    // fault shown, when an expression does not parse or names a function, pipeline or
+    // field the report lacks.
     bool save();
     // True when the report differs from what was last saved (or opened).
     bool isModified() const;

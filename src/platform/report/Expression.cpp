@@ -2,6 +2,7 @@
 
 #include "platform/data/Format.h"
 #include "platform/report/FunctionRegistry.h"
+#include "platform/report/Pipeline.h"
 #include "platform/report/ReportError.h"
 
 #include <QDate>
@@ -276,18 +277,43 @@ bool isIntegral(const QVariant& v)
     }
 }
 
+// A blank operand: no value, or a text with nothing in it (an empty text column).
+bool isBlank(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
 // A value that joins as text under '+': anything but a number or a blank.
 bool isText(const QVariant& v)
 {
-    return !v.isNull() && !isNumeric(v);
+    return !isBlank(v) && !isNumeric(v);
 }
 
-QVariant arithmetic(QChar op, const QVariant& l, const QVariant& r)
+// The number an operand of a calculation stands for: a number, or a text that reads as
+// one ("12", " 2.5 "); invalid for a blank and for any other text, which is no number
+// and never counts as 0.
+QVariant numberOf(const QVariant& v)
 {
-    if (op == u'+' && (isText(l) || isText(r)))
-        return plainText(l) + plainText(r);
-    if (l.isNull() || r.isNull())
-        return {}; // a blank field in a calculation prints blank, whatever the operator
+    if (isNumeric(v))
+        return v;
+    if (v.typeId() != QMetaType::QString)
+        return {};
+    const QString t = v.toString().trimmed();
+    bool ok = false;
+    if (const qlonglong n = t.toLongLong(&ok); ok)
+        return n;
+    const double d = t.toDouble(&ok);
+    return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+}
+
+QVariant arithmetic(QChar op, const QVariant& left, const QVariant& right)
+{
+    if (op == u'+' && (isText(left) || isText(right)))
+        return plainText(left) + plainText(right);
+    // A blank or a text that is no number makes the result blank, whatever the operator.
+    const QVariant l = numberOf(left), r = numberOf(right);
+    if (!l.isValid() || !r.isValid())
+        return {};
     if (isIntegral(l) && isIntegral(r) && op != u'/') {
         const qlonglong a = l.toLongLong(), b = r.toLongLong();
         qlonglong n = 0;
@@ -320,6 +346,19 @@ void checkCalls(const Expression::Node& n)
         checkCalls(*a);
 }
 
+void checkNames(const Expression::Node& n, const PipelineSet& pipelines)
+{
+    if (n.kind == Expression::Node::Field) {
+        const Pipeline* p = pipelines.find(n.a);
+        if (!p)
+            throw ReportError(QStringLiteral("未知的数据管道: %1").arg(n.a));
+        if (!p->hasField(n.b))
+            throw ReportError(QStringLiteral("未知的字段: %1.%2").arg(n.a, n.b));
+    }
+    for (const auto& a : n.args)
+        checkNames(*a, pipelines);
+}
+
 QVariant eval(const Expression::Node& n, const EvalContext& ctx)
 {
     switch (n.kind) {
@@ -330,8 +369,8 @@ QVariant eval(const Expression::Node& n, const EvalContext& ctx)
     case Expression::Node::Variable:
         return ctx.variable(n.a);
     case Expression::Node::Negate: {
-        const QVariant v = eval(*n.args[0], ctx);
-        if (v.isNull())
+        const QVariant v = numberOf(eval(*n.args[0], ctx));
+        if (!v.isValid())
             return {};
         if (isIntegral(v) && v.toLongLong() != std::numeric_limits<qlonglong>::min())
             return -v.toLongLong();
@@ -381,6 +420,12 @@ void Expression::checkFunctions() const
 {
     if (m_root)
         checkCalls(*m_root);
+}
+
+void Expression::checkFields(const PipelineSet& pipelines) const
+{
+    if (m_root)
+        checkNames(*m_root, pipelines);
 }
 
 bool Expression::usesVariable(const QString& name) const

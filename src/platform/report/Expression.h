@@ -2,14 +2,18 @@
 // Expressions of expression items: literals ('text', 12.5), pipeline fields
 // (DTtable.qty), the page variables (Page, PageCount), calls of registered
 // functions (UPPER(hdtable.amount)), unary minus, + - * / and parentheses.
-// '+' adds two numbers and joins a text with anything as text; a blank operand of a
-// calculation (+ - * / between numbers) makes the result blank.
+// '+' adds two numbers and joins a text with anything as text. A blank (no value, or an
+// empty text) in a calculation makes the result blank, whatever the operator, and so does
+// a text that is no number under - * / and unary minus; a text that reads as a number
+// ("12") counts as that number there.
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 
 namespace zx::report {
+
+class PipelineSet;
 
 // What an expression reads while it is evaluated.
 class EvalContext {
@@ -35,6 +39,11 @@ public:
     // Throws ReportError "未知的函数: X" for the first call of a function the registry
     // lacks, so that an expression that cannot run is refused where it is written.
     void checkFunctions() const;
+
+    // Throws ReportError "未知的数据管道: X" for the first pipeline `pipelines` lacks, or
+    // "未知的字段: P.X" for the first field its pipeline lacks: such a name prints blank
+    // on every row, so it is refused where the expression is written.
+    void checkFields(const PipelineSet& pipelines) const;
 
     // True when the text names the variable (any case), e.g. PageCount.
     bool usesVariable(const QString& name) const;

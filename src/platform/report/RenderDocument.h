@@ -34,6 +34,9 @@ struct RenderText {
     ItemFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
+    // A number: never drawn with digits cut off. One wider than its rectangle is drawn
+    // smaller to fit, or as "###" where it would be too small to read.
+    bool figure = false;
 };
 
 struct RenderLine {

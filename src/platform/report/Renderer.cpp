@@ -5,6 +5,7 @@
 #include "platform/db/FileTrouble.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QGuiApplication>
@@ -29,16 +30,45 @@ struct Mapper {
     QRectF rect(const QRectF& r) const { return {pt(r.topLeft()), QSizeF(r.width() * sx, r.height() * sy)}; }
 };
 
+// A figure wider than `width` (device units) gets the painter's font made smaller until it
+// fits; below this share of its size it would not be read, and "###" across the width says
+// that the field is too narrow, as a spreadsheet's cell does, rather than a number with
+// digits missing.
+constexpr double SmallestFigureShare = 0.5;
+
+QString fittedFigure(QPainter& p, const QString& text, double width)
+{
+    QFont font = p.font();
+    const double size = font.pointSizeF();
+    for (int tries = 0; tries < 8; ++tries) {
+        const double advance = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+        if (advance <= width) {
+            p.setFont(font);
+            return text;
+        }
+        const double smaller = font.pointSizeF() * width / advance * 0.98;
+        if (smaller < size * SmallestFigureShare)
+            break;
+        font.setPointSizeF(smaller);
+    }
+    const double hash = QFontMetricsF(p.font(), p.device()).horizontalAdvance(u'#');
+    return QString(qMax(1, int(width / hash)), u'#');
+}
+
 void draw(QPainter& p, const Mapper& m, const RenderText& t)
 {
     if (t.text.isEmpty())
         return;
     p.setFont(t.font.toQFont()); // point sizes resolve against the device's own resolution
     p.setPen(Qt::black);
+    const QRectF rect = m.rect(t.rect);
     int flags = int(t.alignment);
-    if (t.wordWrap)
+    QString text = t.text;
+    if (t.figure)
+        text = fittedFigure(p, text, rect.width());
+    else if (t.wordWrap)
         flags |= Qt::TextWordWrap;
-    p.drawText(m.rect(t.rect), flags, t.text);
+    p.drawText(rect, flags, text);
 }
 
 void draw(QPainter& p, const Mapper& m, const RenderLine& l)

@@ -30,12 +30,14 @@ void ReportItem::readAttributes(const QXmlStreamAttributes&) {}
 
 void TextItem::render(const ItemContext& context, const QPointF& origin, RenderPage& page) const
 {
+    const QVariant v = value(context);
     RenderText t;
     t.rect = geometry.translated(origin);
-    t.text = zx::fmt::formatValue(value(context), displayFormat);
+    t.text = zx::fmt::formatValue(v, displayFormat);
     t.font = font;
     t.alignment = alignment;
     t.wordWrap = wordWrap;
+    t.figure = isNumeric(v);
     page.objects.emplace_back(std::move(t));
 }
 

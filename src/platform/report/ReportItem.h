@@ -81,8 +81,8 @@ public:
     virtual PropertyGroups propertyGroups() const { return {}; }
     virtual ItemProperties properties() const { return {}; }
     virtual void setProperties(const ItemProperties& properties) {}
-    // Throws ReportError when the item could not print as it stands.
-    virtual void validate() const {}
+    // Throws ReportError when the item could not print as it stands over `pipelines`.
+    virtual void validate(const PipelineSet& pipelines) const {}
     // True when what the item prints reads PageCount: the report is then laid out
     // once more to know it.
     virtual bool usesPageCount() const { return false; }

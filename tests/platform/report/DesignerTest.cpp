@@ -260,3 +260,47 @@ TEST(ReportDesigner, ClosingWithUnsavedChangesAsksWhetherToSave)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(saves, 1) << "no: the change is dropped";
 }
+
+// An expression naming a pipeline or a field the report lacks would print blank on every
+// row: it is named as it is typed and the template is not saved, also one opened so.
+TEST(ReportDesigner, AnExpressionNamingAnUnknownPipelineOrFieldIsRefused)
+{
+    const PipelineSet pipes = pipelines();
+    const struct {
+        const char* expression;
+        const char* fault; // empty: taken
+    } cases[] = {
+        {"hdtabel.amount * 2", "未知的数据管道: hdtabel"},
+        {"hdtable.nosuch2 + 1", "未知的字段: hdtable.nosuch2"},
+        {"UPPER(1 + DTtable.qtyy)", "未知的字段: DTtable.qtyy"},
+        {"'第' + Page + nosuch.x", "未知的数据管道: nosuch"},
+        {"HDTABLE.Amount * 2 + DTtable.qty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const QString fault = QString::fromUtf8(c.fault);
+        {
+            Designer d(Report(), pipes);
+            QSignalSpy saved(&d, &Designer::saved);
+            d.addItem(QStringLiteral("expression"), BandType::Summary);
+            auto* text = qobject_cast<QLineEdit*>(d.editor(QStringLiteral("text")));
+            text->setText(QString::fromUtf8(c.expression));
+            emit text->textEdited(text->text());
+            EXPECT_EQ(qobject_cast<QLabel*>(d.editor(QStringLiteral("exprError")))->text(), fault);
+            EXPECT_EQ(d.save(), fault.isEmpty());
+            EXPECT_EQ(saved.count(), fault.isEmpty() ? 1 : 0);
+        }
+        Report stored;
+        ReportItem* item = stored.ensureBand(BandType::Title, 10)
+                               .addItem(std::make_unique<ExpressionItem>(QString::fromUtf8(c.expression)));
+        stored.ensureBand(BandType::Summary, 10).addItem(std::make_unique<LabelItem>(QStringLiteral("合计")));
+        Designer d(Report::fromXml(stored.toXml()), pipes);
+        d.selectItem(nullptr);
+        EXPECT_EQ(d.save(), fault.isEmpty());
+        if (!fault.isEmpty()) {
+            ASSERT_NE(d.selectedItem(), nullptr);
+            EXPECT_EQ(d.selectedItem()->content(), item->content());
+            EXPECT_EQ(qobject_cast<QLabel*>(d.editor(QStringLiteral("exprError")))->text(), fault);
+        }
+    }
+}

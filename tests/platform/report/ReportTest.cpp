@@ -290,6 +290,55 @@ TEST(ReportOutput, DesignedTemplateSavedLoadedAndPrintedToPdf)
     EXPECT_EQ(pdfPages(path), 1);
 }
 
+// A printed number never loses digits: one wider than its field is printed smaller, whole,
+// beside the field before it; one far too wide for its field is marked "###" across it.
+TEST(ReportOutput, AFigureWiderThanItsFieldIsPrintedWholeOrMarked)
+{
+    PipelineSet pipes;
+    pipes.add(std::make_shared<MemoryPipeline>(
+        QStringLiteral("hdtable"), QStringList{QStringLiteral("area"), QStringLiteral("monthfee")},
+        QList<QVariantList>{{66.6, 99999999999.99}}));
+    const struct {
+        double width; // mm of the fee's field
+        const char* fee; // as printed; a run of '#' for "too wide"
+    } cases[] = {
+        {40, "99,999,999,999.99"},
+        {22, "99,999,999,999.99"},
+        {8, "###"},
+    };
+    Report r;
+    Band& detail = r.ensureBand(BandType::Detail, 6 * std::size(cases));
+    detail.pipeline = QStringLiteral("hdtable");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const double y = 6.0 * double(i);
+        auto* area = detail.addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("area")));
+        area->geometry = QRectF(40, y, 22, 6);
+        auto* fee = detail.addItem(std::make_unique<FieldItem>(QStringLiteral("hdtable"), QStringLiteral("monthfee")));
+        fee->geometry = QRectF(62, y, cases[i].width, 6);
+        for (ReportItem* item : {area, fee}) {
+            item->displayFormat = QStringLiteral("#,##0.00");
+            item->alignment = Qt::AlignRight | Qt::AlignVCenter;
+            item->font.size = 9;
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    printToPdf(r, pipes, path);
+    const QStringList lines = pdfText(path).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(lines[int(i)].toStdString());
+        const QString line = lines[int(i)].simplified();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("66.60"))) << "the field before it is untouched";
+        const QString fee = line.mid(5).trimmed();
+        if (cases[i].fee[0] == '#')
+            EXPECT_TRUE(!fee.isEmpty() && fee.count(u'#') == fee.size()) << "no digits, only the mark";
+        else
+            EXPECT_EQ(fee, QString::fromLatin1(cases[i].fee));
+    }
+}
+
 TEST(ReportOutput, PdfTextReadsBackAsTheCharactersPrinted)
 {
     // Characters whose glyphs some CJK fonts share with a radical (户 ⼾, 月 ⽉, 面 ⾯, 大 ⼤,
@@ -462,45 +511,72 @@ TEST(ReportPipelines, ClientDataSetPipelineReadsViewCursorAndLabels)
     EXPECT_EQ(prerender(r, pipes).pages[0].texts(), (QStringList{"", "0"}));
 }
 
-// Nesting deep enough to exhaust the stack is refused with a message naming the text; a
-// stored template with such an item fails its preview instead of ending the program.
-// A blank operand makes a calculation blank whatever the operator; a number comes out as
-// a number, printed through the item's mask; whole numbers past their range do not wrap.
-TEST(ReportExpression, ABlankOperandIsOneRuleAndANumberKeepsItsMask)
+// A blank operand (no value, or an empty text) makes a calculation blank whatever the
+// operator, and so does a text that is no number under - * / and minus, never read as 0; a
+// text that reads as a number counts as it there, and '+' joins texts. A number comes out
+// as a number, printed through the item's mask; whole numbers past their range do not wrap.
+TEST(ReportExpression, BlanksAndTextsFollowOneRuleForEveryOperator)
 {
     PipelineSet pipes;
     pipes.add(std::make_shared<MemoryPipeline>(
         QStringLiteral("hdtable"),
-        QStringList{QStringLiteral("amount"), QStringLiteral("latefee"), QStringLiteral("fee"), QStringLiteral("big")},
-        QList<QVariantList>{{120.5, QVariant(), 20, qlonglong(1) << 62}}));
+        QStringList{QStringLiteral("amount"), QStringLiteral("latefee"), QStringLiteral("fee"), QStringLiteral("big"),
+                    QStringLiteral("memo"), QStringLiteral("tenant"), QStringLiteral("code")},
+        QList<QVariantList>{
+            {120.5, QVariant(), 20, qlonglong(1) << 62, QString(""), QStringLiteral("租户"), QStringLiteral("12")}}));
     struct Case {
         const char* expression;
         const char* expected;
     } cases[] = {
+        // a blank: null or ''
         {"hdtable.amount + hdtable.latefee", ""},
         {"hdtable.amount - hdtable.latefee", ""},
         {"hdtable.amount * hdtable.latefee", ""},
         {"hdtable.amount / hdtable.latefee", ""},
         {"hdtable.latefee + hdtable.amount", ""},
+        {"-hdtable.latefee", ""},
+        {"5 + hdtable.memo", ""},
+        {"hdtable.memo + 5", ""},
+        {"5 - hdtable.memo", ""},
+        {"5 * hdtable.memo", ""},
+        {"5 / hdtable.memo", ""},
+        {"-hdtable.memo", ""},
+        {"hdtable.memo + hdtable.latefee", ""},
+        // a text that is no number
+        {"4 - '租户'", ""},
+        {"4 - hdtable.tenant", ""},
+        {"hdtable.tenant * 2", ""},
+        {"8 / hdtable.tenant", ""},
+        {"-hdtable.tenant", ""},
+        // a text that reads as a number
+        {"10 - '12'", "-2.00"},
+        {"10 * hdtable.code", "120.00"},
+        {"hdtable.code / 8", "1.50"},
+        {"-hdtable.code", "-12.00"},
+        // texts join under '+', a blank as nothing
+        {"'滞纳金:' + hdtable.latefee", "滞纳金:"},
+        {"'备注:' + hdtable.memo", "备注:"},
+        {"hdtable.tenant + hdtable.memo", "租户"},
+        {"5 + '12'", "512"},
+        // numbers
         {"hdtable.amount + hdtable.fee", "140.50"},
         {"hdtable.big + hdtable.big", "9,223,372,036,854,780,000.00"},
         {"0 - hdtable.big - hdtable.big - 1", "-9,223,372,036,854,780,000.00"},
         {"hdtable.big * 4", "18,446,744,073,709,600,000.00"},
     };
     Report r;
-    Band& title = r.ensureBand(BandType::Title, 100);
+    Band& title = r.ensureBand(BandType::Title, 200);
     for (const Case& c : cases)
         title.addItem(std::make_unique<ExpressionItem>(QString::fromUtf8(c.expression)))->displayFormat =
             QStringLiteral("#,##0.00");
-    // Text joins as before, a blank joined as nothing.
-    title.addItem(std::make_unique<ExpressionItem>(QStringLiteral("'滞纳金:' + hdtable.latefee")));
     const QStringList texts = prerender(r, pipes).pages[0].texts();
-    ASSERT_EQ(texts.size(), int(std::size(cases)) + 1);
+    ASSERT_EQ(texts.size(), int(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(texts[int(i)], QString::fromUtf8(cases[i].expected)) << cases[i].expression;
-    EXPECT_EQ(texts.last(), QStringLiteral("滞纳金:"));
 }
 
+// Nesting deep enough to exhaust the stack is refused with a message naming the text; a
+// stored template with such an item fails its preview instead of ending the program.
 TEST(ReportExpression, DeepNestingIsRefusedNamingTheText)
 {
     const QString deep[] = {

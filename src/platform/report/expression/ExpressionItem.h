@@ -27,7 +27,11 @@ public:
     }
     ItemProperties properties() const override { return {.text = expression}; }
     void setProperties(const ItemProperties& p) override { expression = p.text; }
-    void validate() const override { parsed().checkFunctions(); }
+    void validate(const PipelineSet& pipelines) const override
+    {
+        parsed().checkFunctions();
+        parsed().checkFields(pipelines);
+    }
     bool usesPageCount() const override;
 
     // The parsed expression; throws ReportError when the text does not parse.
