@@ -272,7 +272,7 @@ TEST(ReportDesigner, AnExpressionNamingAnUnknownPipelineOrFieldIsRefused)
     } cases[] = {
         {"hdtabel.amount * 2", "未知的数据管道: hdtabel"},
         {"hdtable.nosuch2 + 1", "未知的字段: hdtable.nosuch2"},
-        {"UPPER(1 + DTtable.qtyy)", "未知的字段: DTtable.qtyy"},
+        {"-(1 + DTtable.qtyy) * 2", "未知的字段: DTtable.qtyy"},
         {"'第' + Page + nosuch.x", "未知的数据管道: nosuch"},
         {"HDTABLE.Amount * 2 + DTtable.qty", ""},
     };
