@@ -201,7 +201,7 @@ TEST_F(Postings, ANumberPastWhatItsFieldHoldsIsRefusedAtEntry)
         {"quantity", QStringLiteral("9e305"), "数量"},
         {"quantity", QStringLiteral("1e12"), "金额"},  // 150 times it is 1.5e14
         {"price", QStringLiteral("1e14"), "单价"},
-        {"price", 9.9e12, "金额"},                     // twice it
+        {"price", 9.9e12, "单价"},                     // past what a price kept to 4 decimals holds
         {"quantity", QStringLiteral("66666666666.66"), nullptr}, // 9999999999999.00
     };
     for (const auto& c : cases) {
