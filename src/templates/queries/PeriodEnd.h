@@ -22,13 +22,18 @@ enum class PeriodOutcome {
     BadPeriod,  // not a "yyyy-mm" period id (close only); nothing written
     NextClosed, // close only: the next period is closed already; nothing written
     EarlierOpen, // close only: an earlier period is not closed (open or not started); nothing written
-    Unconfirmed  // close only: documents dated in the period are not confirmed; nothing written
+    Unconfirmed, // close only: documents dated in the period are not confirmed; nothing written
+    MonthMissing // the month before has no period row while an earlier month has one; nothing written
 };
 
 struct PeriodResult {
     PeriodOutcome outcome = PeriodOutcome::Done;
     QString message; // what to tell the user; empty for Done
 };
+
+// Months follow the calendar: a month is neither opened nor closed while the month before
+// it has no period row and an earlier month has one (the database refuses that state
+// change too); the refusal names the missing month.
 
 // "未启用" -> "打开", with a log row ("打开") in the name of the signed-in user.
 PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
@@ -46,8 +51,7 @@ PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const
 PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, const QString& periodId);
 
 // The operations as the operation window calls them: a refusal is shown (the state
-// warning with caption "注意", or a plain message for a bad period id or a closed next
-// period) once the transaction has ended. A database error is thrown as zx::DbError
+// warning with caption "注意", or a plain message for any other refusal) once the transaction has ended. A database error is thrown as zx::DbError
 // whose message says that the open or the close failed.
 PeriodResult sp_openperiod(zx::Connection& conn, const QString& signedInUser, const QString& periodId,
                            QWidget* parent = nullptr);
