@@ -42,8 +42,9 @@ PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const
 // is not closed (open, or not started yet), and while a document dated in the period is
 // not confirmed (status 0). First carries the period's stock balances into the next
 // period (each key, stock place, material and cv1..cv5, into the next period's row of the
-// same key, made where needed), then its account balances: each key closing at a
-// non-zero figure opens there at it (prestock / prebalance) plus the next period's own
+// same key, made where needed), then its account balances: each key closing at a figure
+// that is not zero at its decimals (two: the fen, and a quantity's two decimals) opens
+// there at that figure so rounded (prestock / prebalance) plus the next period's own
 // movements. A next-period row of a key that closes at zero or is not held here keeps its
 // opening (an initial balance entered there). Keys already in the next period are
 // updated, not added again. Then the state, then the log row ("结账"). A database error
