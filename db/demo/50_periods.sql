@@ -1,8 +1,9 @@
 -- Accounting periods: the operations 75 期间开启 (opens a "未启用" period) and 77 期间结账
--- (closes an "打开" one and carries its stock and account balances into the next
--- month), and the query-only list 1009 会计期间 over gperiod, whose link closes the
--- period of the current row and refreshes the list. The menu's placeholder 3005 期间结账
--- becomes the close.
+-- (closes an "打开" one and carries its stock and account balances that are not zero at
+-- their two decimals into the next month; months open and close in calendar order), and
+-- the query-only list 1009 会计期间 over gperiod, whose link closes the period of the
+-- current row and refreshes the list. The menu's placeholder 3005 期间结账 becomes the
+-- close.
 
 -- Two months after this one are not started yet, whatever the month of the build
 -- (next month is open for documents, see 40_documents.sql).

@@ -1,4 +1,5 @@
 // The schema's typing rules and the demo database built from it.
+#include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SchemaLoader.h"
 #include "support/TestDb.h"
@@ -121,6 +122,31 @@ TEST(DemoDatabase, BuildsCleanAndConsistent)
     }
     EXPECT_GE(named, 20);
     zx::Connection::close(QStringLiteral("demo_check"));
+}
+
+// A list of document lines (收费明细 over the charge lines) shows each figure with the
+// decimals the document shows it with: 89.50 in both, never 89.5 in one.
+TEST(DemoDatabase, AListOfDocumentLinesShowsTheirFiguresAsTheDocumentDoes)
+{
+    TestDb db(demoScripts(), QStringLiteral("demofigures"));
+    QSqlQuery q = db.conn().rawQuery(QStringLiteral(
+        "select l.formid, l.fieldid, ifnull(l.displayformat,''), d.formid, ifnull(d.displayformat,'') from gfield l"
+        " join gform lf on lf.formid=l.formid join gform df on df.dttable=lf.hdtable collate nocase and df.formid<>lf.formid"
+        " join gfield d on d.formid=df.formid and d.headflag=1 and d.fieldid=l.fieldid collate nocase"
+        " where l.headflag=0 and l.showongrid=1 and d.showongrid=1 and l.data_type in ('float','money','int','numeric')"));
+    int compared = 0;
+    while (q.next()) {
+        const QString list = q.value(2).toString();
+        const QString document = q.value(4).toString();
+        for (const double v : {89.5, 12.0, 112.3, 0.125}) {
+            // Grouping aside: a list may group the thousands a document line does not.
+            const QString listed = zx::fmt::formatNumber(v, list).remove(u',');
+            EXPECT_EQ(listed, zx::fmt::formatNumber(v, document).remove(u','))
+                << q.value(0).toInt() << "." << q.value(1).toString().toStdString() << " beside " << q.value(3).toInt();
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
 }
 
 TEST(SchemaRules, RowidIsAlwaysTheDeclaredTextColumn)

@@ -8,6 +8,7 @@
 #include "support/XlsReadBack.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -271,6 +272,7 @@ TEST_F(ExcelOut, AFailedLogAfterTheFileWasWrittenSaysTheFileWasSaved)
     };
     for (const Case& c : cases) {
         messages.clear();
+        QFile::remove(dir.filePath("out.xls")); // the case before wrote it
         if (*c.setUp)
             db.run(c.setUp);
         chosen = dir.filePath("out");
@@ -295,4 +297,154 @@ TEST_F(ExcelOut, QuotesInNamesAreLoggedAsTyped)
     EXPECT_TRUE(messages.shown().isEmpty());
     ASSERT_EQ(logRows().size(), 1);
     EXPECT_TRUE(logRows().first().startsWith("2001|老王's 收费|admin|O'Neil|导出xls|"));
+}
+
+// The name a file is written under is the one asked about: a name typed without its
+// extension, or the proposed "未命名" saved again, asks before an earlier file of that name
+// is replaced; No goes back to the dialog. A name typed whole was asked about there.
+TEST_F(ExcelOut, AnEarlierFileIsReplacedOnlyWhenTheClerkSaysSo)
+{
+    struct Case {
+        const char* name;
+        const char* first;   // typed for the first export
+        QStringList second;  // typed in the dialog for the second, in order ("" cancels)
+        QList<bool> answers; // to the question "replace?"
+        int questions;
+        bool replaced;
+    } cases[] = {
+        {"without its extension, Yes", "汇总", {"汇总"}, {true}, 1, true},
+        {"without its extension, No, then cancel", "汇总", {"汇总", ""}, {false}, 1, false},
+        {"without its extension, No, then another name", "汇总", {"汇总", "另存"}, {false}, 1, false},
+        {"the proposed name twice", "未命名", {"未命名"}, {true}, 1, true},
+        {"typed with its extension: the dialog asked", "汇总", {"汇总.xls"}, {}, 0, true},
+        {"another name", "汇总", {"其他"}, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QStringList typed{QString::fromUtf8(c.first)};
+        typed << c.second;
+        QStringList proposals;
+        Tmainform::setSaveFileDialog([&](QWidget*, const QString&, const QString& proposed) {
+            proposals << proposed;
+            const QString name = typed.takeFirst();
+            return name.isEmpty() ? name : folder.filePath(name);
+        });
+        messages.clear();
+
+        main->excleOUT(&grid, "3007", "收费汇总");
+        ds.first();
+        ds.edit();
+        ds.fieldByName("code")->setAsString("第二次");
+        ds.post();
+        for (bool yes : c.answers)
+            messages.answer(yes);
+        main->excleOUT(&grid, "2001", "收费登记");
+
+        EXPECT_TRUE(typed.isEmpty());
+        const QString first = folder.filePath(QString::fromUtf8(c.first) + ".xls");
+        const QStringList asked = messages.texts(MessageKind::Question);
+        ASSERT_EQ(asked.size(), c.questions) << asked.join('|').toStdString();
+        if (c.questions > 0) {
+            EXPECT_TRUE(asked.first().contains(QDir::toNativeSeparators(first))) << asked.first().toStdString();
+            EXPECT_EQ(proposals.size(), int(c.second.size()) + 1);
+            if (c.second.size() > 1) {
+                EXPECT_EQ(proposals.last(), QString::fromUtf8(c.first)) << "the dialog again, on the name typed";
+            }
+        }
+        EXPECT_EQ(messages.unanswered(), 0);
+        const QJsonArray rows = readSheet(first).value("rows").toArray();
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows.at(1).toArray().at(0), text(c.replaced ? "第二次" : "A-01"));
+
+        ds.first();
+        ds.edit();
+        ds.fieldByName("code")->setAsString("A-01");
+        ds.post();
+    }
+}
+
+// Cells carry what the grid shows: numbers in the format of the column's mask (money to
+// two decimals, optional decimals as shown, a sign and grouping), dates kept as text as
+// dates, and a text longer than a cell holds is cut, which the export says.
+TEST_F(ExcelOut, CellsCarryTheGridsFormatsAndALongTextIsCutWithANote)
+{
+    DataSet lines;
+    lines.addFieldDef("price", FieldType::Double);
+    lines.addFieldDef("amount", FieldType::Double);
+    lines.addFieldDef("qty", FieldType::Double);
+    lines.addFieldDef("count", FieldType::Integer);
+    lines.addFieldDef("docdate", FieldType::String);
+    lines.addFieldDef("memo", FieldType::String);
+    lines.createDataSet();
+    const QString longText = QString(40000, u'长') + "尾";
+    struct Line {
+        double price, amount, qty;
+        int count;
+        const char* date;
+        QString memo;
+    } data[] = {
+        {1.8, 243, 89.5, 3, "2026-12-05", "短"},
+        {0.5283, -1234567.5, 12, 0, "2026-12-31 18:30:00", longText},
+        {1.255, 0.001, 0.125, 12, "2026-13-01", longText.left(100)},
+    };
+    for (const Line& l : data) {
+        lines.append();
+        lines.fieldByName("price")->setAsFloat(l.price);
+        lines.fieldByName("amount")->setAsFloat(l.amount);
+        lines.fieldByName("qty")->setAsFloat(l.qty);
+        lines.fieldByName("count")->setAsInteger(l.count);
+        lines.fieldByName("docdate")->setAsString(l.date);
+        lines.fieldByName("memo")->setAsString(l.memo);
+        lines.post();
+    }
+    lines.fieldByName("amount")->setDisplayFormat("#,##0.00"); // the field's own, the column has none
+    DataGrid sheetGrid;
+    sheetGrid.setDataSet(&lines);
+    const std::pair<const char*, const char*> columns[] = {{"price", "0.00"}, {"amount", ""},   {"qty", "#,##0.##"},
+                                                           {"count", ""},     {"docdate", ""}, {"memo", ""}};
+    for (auto [field, mask] : columns)
+        sheetGrid.addColumn(field)->setDisplayFormat(mask);
+
+    chosen = dir.filePath("格式");
+    main->excleOUT(&sheetGrid, "3001", "收费明细");
+
+    const auto shown = [&](int row, const char* field) {
+        return sheetGrid.model()->index(row, sheetGrid.columnByField(field)->index()).data().toString();
+    };
+    ASSERT_EQ(shown(0, "price"), "1.80");
+    ASSERT_EQ(shown(1, "amount"), "-1,234,567.50");
+    ASSERT_EQ(shown(2, "amount"), "0.00");
+    ASSERT_EQ(shown(0, "qty"), "89.5");
+    ASSERT_EQ(shown(1, "qty"), "12");
+    ASSERT_EQ(shown(2, "qty"), "0.13");
+    const QJsonValue cut = text(longText.left(32767));
+    const QJsonArray want = {
+        QJsonArray{text("price"), text("amount"), text("qty"), text("count"), text("docdate"), text("memo")},
+        QJsonArray{QJsonArray{"number", 1.8, "0.00;0.00"}, QJsonArray{"number", 243, "0.00;0.00"},
+                   QJsonArray{"number", 89.5, "0.0;0.0"}, number(3), date("2026-12-05 00:00:00", "yyyy-mm-dd"),
+                   text("短")},
+        QJsonArray{QJsonArray{"number", 0.5283, "0.00;0.00"},
+                   QJsonArray{"number", -1234567.5, "\"-\"#,##0.00;\"-\"#,##0.00"}, QJsonArray{"number", 12, "0;0"},
+                   number(0), date("2026-12-31 18:30:00", "yyyy-mm-dd hh:mm:ss"), cut},
+        QJsonArray{QJsonArray{"number", 1.255, "0.00;0.00"}, QJsonArray{"number", 0.001, "0.00;0.00"},
+                   QJsonArray{"number", 0.125, "0.00;0.00"}, number(12), text("2026-13-01"), text(longText.left(100))},
+    };
+    const QJsonArray rows = readSheet(dir.filePath("格式.xls")).value("rows").toArray();
+    ASSERT_EQ(rows.size(), want.size());
+    for (qsizetype r = 0; r < want.size(); ++r) {
+        const QJsonArray got = rows.at(r).toArray();
+        for (qsizetype col = 0; col < want.at(r).toArray().size(); ++col)
+            EXPECT_EQ(got.at(col), want.at(r).toArray().at(col))
+                << "row " << r << " col " << col << ": "
+                << QJsonDocument(QJsonArray{got.at(col)}).toJson(QJsonDocument::Compact).left(200).toStdString();
+    }
+
+    // Saved and logged, with a word about the text that did not fit.
+    EXPECT_EQ(logRows().size(), 1);
+    const QStringList said = messages.texts(MessageKind::Plain);
+    ASSERT_EQ(said.size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(said.first().contains("1 个单元格")) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains("32767")) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains("第 3 行“memo”")) << said.first().toStdString();
 }

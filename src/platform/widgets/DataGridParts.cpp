@@ -541,10 +541,28 @@ QRect GridFooter::textRect(const QRect& cell)
 
 QString GridFooter::shownText(int column) const
 {
-    // A sum wider than its column is cut as the cells cut their texts, with a mark, never
-    // clipped at the side so that its first digits silently go missing.
+    // Until its column is widened, a sum wider than it is cut with a mark, never clipped
+    // at the side so that its first digits silently go missing.
     const QRect cell(0, 0, m_grid->horizontalHeader()->sectionSize(column), height());
     return fontMetrics().elidedText(m_grid->footerTextAtHand(column), m_grid->textElideMode(), textRect(cell).width());
+}
+
+int GridFooter::wholeWidth(int column) const
+{
+    const QString text = m_grid->footerTextAtHand(column);
+    if (text.isEmpty())
+        return 0;
+    const QRect cell(0, 0, 1000, height());
+    return fontMetrics().horizontalAdvance(text) + cell.width() - textRect(cell).width() + 1;
+}
+
+void GridFooter::widenCutColumns()
+{
+    m_widening = false;
+    QHeaderView* h = m_grid->horizontalHeader();
+    for (int i = 0; i < m_grid->columnCount(); ++i)
+        if (!h->isSectionHidden(i) && h->sectionSize(i) < wholeWidth(i))
+            h->resizeSection(i, wholeWidth(i));
 }
 
 void GridFooter::paintEvent(QPaintEvent*)
@@ -570,6 +588,11 @@ void GridFooter::paintEvent(QPaintEvent*)
         p.setPen(line);
         p.drawLine(cell.right(), 0, cell.right(), height());
         const QString text = shownText(i);
+        // A figure cut here widens its column, after this drawing: a footer shows its sum whole.
+        if (!m_widening && h->sectionSize(i) < wholeWidth(i)) {
+            m_widening = true;
+            QMetaObject::invokeMethod(this, &GridFooter::widenCutColumns, Qt::QueuedConnection);
+        }
         if (!text.isEmpty()) {
             p.setPen(palette().color(QPalette::WindowText));
             const GridColumn* c = m_grid->column(i);

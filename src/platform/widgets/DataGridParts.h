@@ -126,7 +126,8 @@ private:
 };
 
 // A row under the table: one cell per column, aligned with the columns and following
-// the horizontal scroll (frozen columns stay).
+// the horizontal scroll (frozen columns stay). A column is never narrower than its
+// footer's figure: one that would cut it is widened once it is drawn.
 class GridFooter : public QWidget {
     Q_OBJECT
 public:
@@ -139,7 +140,11 @@ protected:
 
 private:
     static QRect textRect(const QRect& cell);
+    // The column width that shows the footer's figure whole.
+    int wholeWidth(int column) const;
+    void widenCutColumns();
     DataGrid* m_grid;
+    bool m_widening = false; // a widening is queued
 };
 
 // The frozen columns, drawn over the left of the grid by a second view that shares

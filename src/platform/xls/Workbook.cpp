@@ -44,8 +44,10 @@ constexpr quint16 kXfGeneral = 15;
 constexpr quint16 kXfDate = 16;
 constexpr quint16 kXfDateTime = 17;
 constexpr quint16 kXfBold = 18;
+constexpr quint16 kXfFirstNumber = 19; // then one per number format of the workbook's own
 constexpr quint16 kFmtDate = 164; // first number format index free for the workbook's own
 constexpr quint16 kFmtDateTime = 165;
+constexpr quint16 kFmtFirstNumber = 166;
 constexpr quint16 kFontBold = 5;  // font index 4 does not exist, so the fifth FONT is 5
 
 // Appends little-endian fields and whole records to a buffer.
@@ -410,6 +412,18 @@ void Sheet::writeNumber(int row, int col, double value)
     putNumber(part, partRow, col, kXfGeneral, value);
 }
 
+void Sheet::writeNumber(int row, int col, double value, const QString& numberFormat)
+{
+    if (numberFormat.isEmpty() || !std::isfinite(value)) {
+        writeNumber(row, col, value);
+        return;
+    }
+    const quint16 xf = m_book.numberXf(numberFormat);
+    int partRow;
+    Part& part = cellAt(row, col, partRow);
+    putNumber(part, partRow, col, xf, value);
+}
+
 void Sheet::writeDate(int row, int col, const QDateTime& value, bool withTime)
 {
     if (value.isValid())
@@ -498,6 +512,20 @@ quint32 Workbook::sharedString(const QString& text)
     return index;
 }
 
+quint16 Workbook::numberXf(const QString& numberFormat)
+{
+    if (const auto it = m_numberXfs.constFind(numberFormat); it != m_numberXfs.constEnd())
+        return *it;
+    if (m_numberFormats.size() >= kMaxNumberFormats)
+        return kXfGeneral;
+    // A FORMAT record holds its code in one record.
+    const QString code = cutAt(numberFormat, 255);
+    const quint16 xf = quint16(kXfFirstNumber + m_numberFormats.size());
+    m_numberFormats << code;
+    m_numberXfs.insert(numberFormat, xf);
+    return xf;
+}
+
 QList<QByteArray> Workbook::buildStream() const
 {
     // Every BIFF8 sheet to write, with a unique valid name.
@@ -551,6 +579,8 @@ QList<QByteArray> Workbook::buildStream() const
     font(g, true);
     format(g, kFmtDate, QStringLiteral("yyyy-mm-dd"));
     format(g, kFmtDateTime, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    for (int i = 0; i < m_numberFormats.size(); ++i)
+        format(g, quint16(kFmtFirstNumber + i), m_numberFormats.at(i));
     xf(g, 0, 0, true, 0x00);
     for (int i = 1; i < 15; ++i)
         xf(g, i < 5 ? quint16((i + 1) / 2) : 0, 0, true, 0xF4);
@@ -558,6 +588,8 @@ QList<QByteArray> Workbook::buildStream() const
     xf(g, 0, kFmtDate, false, 0x04);            // kXfDate: own number format
     xf(g, 0, kFmtDateTime, false, 0x04);        // kXfDateTime
     xf(g, kFontBold, 0, false, 0x08);           // kXfBold: own font
+    for (int i = 0; i < m_numberFormats.size(); ++i)
+        xf(g, 0, quint16(kFmtFirstNumber + i), false, 0x04); // kXfFirstNumber on
     g.begin(kStyle);
     g.u16(0x8000); // built-in style on XF 0
     g.u8(0);       // "Normal"

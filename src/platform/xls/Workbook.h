@@ -38,6 +38,9 @@ public:
 
     void writeText(int row, int col, const QString& text);
     void writeNumber(int row, int col, double value);
+    // A number shown through a number format in the spreadsheet's notation ("#,##0.00",
+    // "0.0;\"-\"0.0"); an empty format is the General one.
+    void writeNumber(int row, int col, double value, const QString& numberFormat);
     // Shown as "yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" when withTime is set.
     // Dates a spreadsheet cannot show as dates (before 1900-03-01, after 9999)
     // are written as text in the same format.
@@ -93,15 +96,23 @@ public:
     // Writes the file, replacing it only once it is complete. Throws zx::Error.
     void save(const QString& path) const;
 
+    // The most number formats of its own a workbook holds; a number written in a format
+    // past them takes the General one.
+    static constexpr int kMaxNumberFormats = 2000;
+
 private:
     friend class Sheet;
     quint32 sharedString(const QString& text);
+    // The cell format (XF index) of a number format, made on first use.
+    quint16 numberXf(const QString& numberFormat);
     QList<QByteArray> buildStream() const;
 
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     QHash<QString, quint32> m_stringIndex;
     QStringList m_strings;  // shared strings in first-use order
     quint32 m_labelCount = 0; // text cells, counting repeats
+    QStringList m_numberFormats; // the workbook's own number formats, in first-use order
+    QHash<QString, quint16> m_numberXfs;
 };
 
 // Fills row `values` (cleared before each call) with the next record's cells,

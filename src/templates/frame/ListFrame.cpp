@@ -908,12 +908,17 @@ void ListFrame::rowCountChanged()
 
 void ListFrame::hdtable1AfterScroll()
 {
-    if (!Ready || !client_hdtable || client_hdtable->recordCount() < 1)
+    if (!Ready || !client_hdtable)
         return;
     // Rows made while the views are muted (a paste of many lines) move the record once per
     // row: the count is shown once, when the views hear of the move (currentChanged).
     if (client_hdtable->controlsDisabled())
         return;
+    // A query that finds nothing says so: the count of the rows listed before is gone.
+    if (client_hdtable->recordCount() < 1 && client_hdtable->state() != zx::DataSetState::Insert) {
+        Label1->setText(QStringLiteral("0 / 0"));
+        return;
+    }
     // "+": more rows follow (still being read)
     Label1->setText(counterText(*client_hdtable) + (client_hdtable->canFetchMore() ? QStringLiteral("+") : QString()));
 }

@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace zx::query {
 
 namespace {
@@ -51,8 +53,9 @@ void ensureScratchKey(zx::Connection& conn)
 }
 
 // A balance table the close carries into the next period: its key, its closing figure,
-// the opening that figure becomes, and the movements of the next period on top of it.
-// The scratch table holds what a close carried (the non-zero closing figures).
+// the opening that figure becomes, the movements of the next period on top of it, and
+// the decimals its figures are kept to. The scratch table holds what a close carried
+// (the closing figures that are not zero at those decimals).
 struct Carry {
     QLatin1StringView table;
     QLatin1StringView scratch;
@@ -61,22 +64,24 @@ struct Carry {
     QLatin1StringView opening;
     QLatin1StringView in;
     QLatin1StringView out;
+    int decimals;
 };
 
 // Stock: each key (stcode, matcode, cv1..cv5) carries into the row of the next period
 // with the same values, so the next period's opening stock, summed over any coarser key,
 // is the closing stock; then the accounts, the same way. Keys are compared column by
-// column: joined texts could collide ('AB'+'C' and 'A'+'BC').
+// column: joined texts could collide ('AB'+'C' and 'A'+'BC'). Quantities are counted to
+// two decimals (as every stock field shows them), money to the fen.
 const Carry kCarries[] = {
     {QLatin1StringView("imatstbalance"), QLatin1StringView("tempimatstbalance"),
      {QLatin1StringView("stcode"), QLatin1StringView("matcode"), QLatin1StringView("cv1"), QLatin1StringView("cv2"),
       QLatin1StringView("cv3"), QLatin1StringView("cv4"), QLatin1StringView("cv5")},
      QLatin1StringView("stock"), QLatin1StringView("prestock"), QLatin1StringView("indigit"),
-     QLatin1StringView("outdigit")},
+     QLatin1StringView("outdigit"), 2},
     {QLatin1StringView("fsubbalance"), QLatin1StringView("tempfsubbalance"),
      {QLatin1StringView("acctcode"), QLatin1StringView("cv"), QLatin1StringView("cvvalue")},
      QLatin1StringView("balance"), QLatin1StringView("prebalance"), QLatin1StringView("debit"),
-     QLatin1StringView("credit")},
+     QLatin1StringView("credit"), 2},
 };
 
 // "a.k1=b.k1 and a.k2=b.k2 ..." over the key.
@@ -97,26 +102,32 @@ QString keyList(const Carry& c, QStringView prefix = {})
     return names.join(QLatin1Char(','));
 }
 
-// Carries period `p` of one balance table into period `n`.
+// Carries period `p` of one balance table into period `n`. A figure is zero when it shows
+// as zero at its decimals: sums of whole fen such as 0.1+0.2-0.3 leave a binary residue
+// (5.6e-17) that is no balance, and carrying it would replace an opening entered in the
+// next period. What is carried is the figure at its decimals.
 void carry(zx::Connection& conn, const Carry& c, const QString& p, const QString& n)
 {
-    // A key with a non-zero closing figure gets its row in the next period.
-    conn.rawExec(QStringLiteral("insert into %1 (periodid,%2) select ?,%3 from %1 a where a.periodid=? and a.%4<>0 "
+    const QString closing = QStringLiteral("round(a.%1,%2)").arg(c.closing).arg(c.decimals);
+    // Half a unit of the last decimal: below it a figure rounds to zero.
+    const QString held = QStringLiteral("abs(a.%1)>=%2").arg(c.closing).arg(0.5 / std::pow(10.0, c.decimals));
+    // A key with a figure to carry gets its row in the next period.
+    conn.rawExec(QStringLiteral("insert into %1 (periodid,%2) select ?,%3 from %1 a where a.periodid=? and %4 "
                                 "and not exists (select 1 from %1 b where b.periodid=? and %5)")
-                     .arg(c.table, keyList(c), keyList(c, u"a"), c.closing, sameKey(c, u"b", u"a")),
+                     .arg(c.table, keyList(c), keyList(c, u"a"), held, sameKey(c, u"b", u"a")),
                  {n, p, n});
-    // The scratch copy holds what this close carries: the non-zero closing figures.
+    // The scratch copy holds what this close carries.
     conn.rawExec(QStringLiteral("delete from %1").arg(c.scratch));
-    conn.rawExec(QStringLiteral("insert into %1 (periodid,%2,%3) select ?,%2,%3 from %4 where periodid=? and %3<>0")
-                     .arg(c.scratch, keyList(c), c.closing, c.table),
+    conn.rawExec(QStringLiteral("insert into %1 (periodid,%2,%3) select ?,%4,%5 from %6 a where a.periodid=? and %7")
+                     .arg(c.scratch, keyList(c), c.closing, keyList(c, u"a"), closing, c.table, held),
                  {n, p});
-    // Each row of the next period whose key closes here at a non-zero figure opens at it.
+    // Each row of the next period whose key closes here at a figure to carry opens at it.
     // Every other row keeps its opening: a key this period does not hold, or holds at
     // zero, carries nothing, and what the next period holds for it is an opening entered
     // there by hand.
-    conn.rawExec(QStringLiteral("update %1 as b set %2=a.%3,%3=a.%3+b.%4-b.%5 from %1 a where b.periodid=? and "
-                                "a.periodid=? and a.%3<>0 and %6")
-                     .arg(c.table, c.opening, c.closing, c.in, c.out, sameKey(c, u"a", u"b")),
+    conn.rawExec(QStringLiteral("update %1 as b set %2=%3,%4=%3+b.%5-b.%6 from %1 a where b.periodid=? and "
+                                "a.periodid=? and %7 and %8")
+                     .arg(c.table, c.opening, closing, c.closing, c.in, c.out, held, sameKey(c, u"a", u"b")),
                  {n, p});
 }
 
@@ -138,6 +149,24 @@ Unclosed earlierUnclosedPeriod(zx::Connection& conn, const QString& periodId)
         u = {q.value(0).toString(), q.value(1).toString()};
     q.finish();
     return u;
+}
+
+// The month before `periodId` when it has no period row though an earlier month has one:
+// balances would be carried past it, and once its row is added it could never close.
+// "" when the month before is there, or `periodId` is the first month (or no yyyy-mm id).
+QString missingMonthBefore(zx::Connection& conn, const QString& periodId)
+{
+    QString before;
+    try {
+        before = zx::svc::preperiod(periodId);
+    } catch (const zx::FieldError&) { // not yyyy-mm, or the first month there is
+        return {};
+    }
+    const QVariant gap = conn.scalar(
+        QStringLiteral("select not exists (select 1 from gperiod where periodid=?) and exists (select 1 from gperiod "
+                       "where periodid<? and periodid glob '[0-9][0-9][0-9][0-9]-[01][0-9]')"),
+        {before, before});
+    return gap.toInt() ? before : QString();
 }
 
 // The tables documents are kept in: the header table of any form that is a real table
@@ -221,6 +250,9 @@ PeriodResult openPeriod(zx::Connection& conn, const QString& signedInUser, const
     zx::Transaction tx(conn); // the write lock before the check
     if (periodState(conn, periodId) != kNotStarted)
         return refused(PeriodOutcome::WrongState, QStringLiteral("该期间不处于未未启用状态！"));
+    if (const QString missing = missingMonthBefore(conn, periodId); !missing.isEmpty())
+        return refused(PeriodOutcome::MonthMissing,
+                       QStringLiteral("上一期间“%1”不在会计期间中，请先增加“%1”，没有开启“%2”").arg(missing, periodId));
     conn.rawExec(QStringLiteral("update gperiod set state=? where periodid=?"), {kOpen, periodId});
     logPeriod(conn, signedInUser, QStringLiteral("打开"), periodId);
     tx.commit();
@@ -245,6 +277,9 @@ PeriodResult closePeriod(zx::Connection& conn, const QString& signedInUser, cons
     if (anyInState(conn, next, kClosed))
         return refused(PeriodOutcome::NextClosed,
                        QStringLiteral("下一期间“%1”已结账，不能再结账“%2”").arg(next, periodId));
+    if (const QString missing = missingMonthBefore(conn, periodId); !missing.isEmpty())
+        return refused(PeriodOutcome::MonthMissing,
+                       QStringLiteral("上一期间“%1”不在会计期间中，请先增加并结账“%1”，没有结账“%2”").arg(missing, periodId));
     // Months close in order, every earlier month closed first whatever its state: a later
     // month closed first would leave the earlier one never closable (its next month
     // closed), its balances never carried. A month not started yet is opened first.

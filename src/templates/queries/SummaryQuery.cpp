@@ -56,14 +56,30 @@ QString aggregated(const QString& statisType, const QString& expression)
     return statisType == kDistinctCount ? QStringLiteral("distinct ") + expression : expression;
 }
 
+// A cross value that is empty, NULL or '', is one value, '': every statement of a run
+// reads it so, or a cell of one would hold rows that another leaves out, and the cells
+// would not add up to the total.
+QString crossValueOf(const QString& crossField)
+{
+    return QStringLiteral("ifnull(") + crossField + QStringLiteral(",'')");
+}
+
+// The title of a cross value's column: the empty value is named, not left blank.
+QString crossTitle(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("（空）") : value;
+}
+
 // The aggregate of the rows of one cross value. The other rows count as 0 (so a per-value
 // average or minimum takes them in), except for the count, which counts only the value's rows.
 QString perValueItem(const QString& statisType, const QString& aggregate, const QString& crossField,
                      const QString& value, const QString& field)
 {
     const QString otherRows = aggregate == QLatin1String("count") ? QString() : QStringLiteral(" else 0");
+    // Only the empty value needs the NULLs read as '': no other value matches a NULL.
+    const QString compared = value.isEmpty() ? crossValueOf(crossField) : crossField;
     return aggregate + QLatin1Char('(') +
-           aggregated(statisType, QStringLiteral("case ") + crossField + QStringLiteral(" when ") +
+           aggregated(statisType, QStringLiteral("case ") + compared + QStringLiteral(" when ") +
                                       zx::sql::quoted(value) + QStringLiteral(" then ") + field + otherRows +
                                       QStringLiteral(" end")) +
            QStringLiteral(" )");
@@ -196,7 +212,7 @@ QString inlineCall(const QString& body, const QList<SummaryArgument>& args)
 QString crossValuesQuery(const SummaryRun& run)
 {
     const QString conditions = checkedConditions(run);
-    const QString cross = zx::sql::identifier(run.crossField);
+    const QString cross = crossValueOf(zx::sql::identifier(run.crossField));
     return QStringLiteral("select distinct ") + cross + QStringLiteral(" from ") + run.call + run.accessFilter +
            conditions + QStringLiteral(" order by ") + cross;
 }
@@ -253,8 +269,8 @@ Built build(const SummaryRun& run, const QStringList& crossValues, const ItemMak
             if (!aggregate.isEmpty())
                 select += QLatin1Char(' ') + make.perValue(c, i, aggregate, n, v) + QStringLiteral(" as ") + f +
                           QString::number(n) + QLatin1Char(',');
-            out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + v, c.width,
-                                         c.sumfield, format};
+            out.columns << SummaryColumn{f + QString::number(n), c.caption + QLatin1Char('|') + crossTitle(v),
+                                         c.width, c.sumfield, format};
         }
     }
     select.chop(1);
@@ -331,7 +347,7 @@ QString crossPartsQuery(const SummaryRun& run)
     const QString conditions = checkedConditions(run);
     if (run.crossField.isEmpty())
         return {};
-    const QString cross = zx::sql::identifier(run.crossField);
+    const QString cross = crossValueOf(zx::sql::identifier(run.crossField));
     QStringList groups;
     for (const SummaryColumnDef& c : run.columns) {
         if (c.statisType == kDistinctCount)

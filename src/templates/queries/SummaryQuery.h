@@ -101,15 +101,18 @@ struct SummaryStatement {
     QList<SummaryColumn> columns;
 };
 
-// "select distinct " + cross field + " from " + call + access filter + conditions +
-// " order by " + cross field. Throws QueryRefused, naming the definition, for one
+// Every statement of a cross-tab run reads an empty cross value, NULL or '', as one
+// value '', whose columns are titled "（空）".
+//
+// "select distinct ifnull(" + cross field + ",'') from " + call + access filter +
+// conditions + " order by " the same. Throws QueryRefused, naming the definition, for one
 // without output columns or whose every column has a type not known, and the
 // condition builder's FieldError for a refused condition, so that a run that cannot
 // build its statement sends nothing.
 QString crossValuesQuery(const SummaryRun& run);
 
 // The statement and its columns. For a cross-tab run (cross field not empty) the values
-// are the distinct values in their order, a NULL read as "". A definition without a
+// are the distinct values in their order (the empty one as ""). A definition without a
 // "分组" column gives a totals-only statement without " group by". Throws as above.
 SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& crossValues = {});
 
@@ -128,7 +131,7 @@ SummaryStatement summaryStatement(const SummaryRun& run, const QStringList& cros
 QString crossPartsQuery(const SummaryRun& run);
 
 // The cross values of the rows of crossPartsQuery, each row as the query gives its columns,
-// as crossValuesQuery reads them: in order, each once, a NULL read as "".
+// as crossValuesQuery reads them: in order, each once, the empty one as "".
 QStringList crossValuesOfParts(const SummaryRun& run, const QList<QVariantList>& parts);
 
 // The statement of the cross tab made of the rows of crossPartsQuery (their values written

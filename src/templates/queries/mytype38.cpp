@@ -271,7 +271,7 @@ void Ttype38::BT_openClick()
                 const QString sql = zx::query::crossValuesQuery(run);
                 openWith(*data_groupvalue, conn(), sql);
                 for (data_groupvalue->first(); !data_groupvalue->eof(); data_groupvalue->next())
-                    crossValues << data_groupvalue->field(0)->asString(); // a NULL reads as ''
+                    crossValues << data_groupvalue->field(0)->asString();
             }
             statement = zx::query::summaryStatement(run, crossValues);
         }

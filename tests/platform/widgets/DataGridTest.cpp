@@ -330,12 +330,38 @@ TEST_F(GridFixture, FooterSumsFollowEditsAndAreReadable)
     EXPECT_TRUE(footer->isVisible());
     EXPECT_EQ(footer->geometry().top(), grid.viewport()->geometry().bottom() + 1);
 
-    // A sum wider than its column shows it is cut, rather than losing its first digits.
+    // A sum wider than its column shows it is cut, rather than losing its first digits,
+    // and the column widens to show it whole once drawn.
     EXPECT_EQ(footer->shownText(2), grid.footerText(2));
-    grid.setColumnWidth(2, footer->fontMetrics().horizontalAdvance(grid.footerText(2)) / 2);
+    const int whole = footer->fontMetrics().horizontalAdvance(grid.footerText(2));
+    grid.setColumnWidth(2, whole / 2);
     const QString cut = footer->shownText(2);
     EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
     EXPECT_TRUE(grid.footerText(2).startsWith(cut.chopped(1))) << cut.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footer->shownText(2) == grid.footerText(2); }))
+        << footer->shownText(2).toStdString();
+    EXPECT_GT(grid.columnWidth(2), whole);
+    EXPECT_EQ(grid.column(2)->width(), grid.columnWidth(2)) << "the column keeps the width it shows";
+}
+
+// A footer shows its whole figure at the default widths, however large the sum grows:
+// the column of the sum widens, the others keep their widths.
+TEST_F(GridFixture, AFooterSumWiderThanItsColumnWidensIt)
+{
+    grid.column(2)->setFooterSum(true, "#,##0.00");
+    auto* footer = grid.findChild<zx::GridFooter*>();
+    ASSERT_NE(footer, nullptr);
+    const int nameWidth = grid.columnWidth(1);
+    const int amountWidth = grid.columnWidth(2);
+    ds->first();
+    ds->edit();
+    ds->fieldByName("amount")->setAsFloat(8411710975000.5);
+    ds->post();
+    ASSERT_GT(footer->fontMetrics().horizontalAdvance(grid.footerText(2)), amountWidth) << "cut at the start";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footer->shownText(2) == grid.footerText(2); }))
+        << footer->shownText(2).toStdString() << " of " << grid.footerText(2).toStdString();
+    EXPECT_GT(grid.columnWidth(2), amountWidth);
+    EXPECT_EQ(grid.columnWidth(1), nameWidth);
 }
 
 TEST_F(GridFixture, EnterMovesLikeTabWhenAsked)

@@ -4,7 +4,8 @@
 Output: {"log": xlrd's warnings and notes and the faults of stream_problems(), "sheets": [{"name", "rows": [[cell, ...], ...],
 "widths": {col: width in 1/256 characters}, "bold": [[row, col], ...]}]}
 A cell is null when empty, else [kind, value] with kind "text", "number" or
-"date" (value "yyyy-mm-dd hh:mm:ss", then the cell's number format).
+"date" (value "yyyy-mm-dd hh:mm:ss", then the cell's number format); a number in a
+format other than General has its format third.
 """
 import io
 import json
@@ -50,7 +51,8 @@ def cells_json(book, sheet, r):
         elif kind == xlrd.XL_CELL_TEXT:
             row.append(["text", value])
         elif kind == xlrd.XL_CELL_NUMBER:
-            row.append(["number", value])
+            fmt = book.format_map[book.xf_list[xf].format_key].format_str
+            row.append(["number", value] if fmt == "General" else ["number", value, fmt])
         elif kind == xlrd.XL_CELL_DATE:
             y, mo, d, h, mi, s = xlrd.xldate_as_tuple(value, book.datemode)
             fmt = book.format_map[book.xf_list[xf].format_key].format_str

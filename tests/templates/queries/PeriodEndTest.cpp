@@ -688,7 +688,8 @@ TEST(PeriodClose, CarriesNonZeroKeysAndKeepsEveryOtherOpeningOfTheNextMonth)
 
 namespace {
 
-// Months 2027-01 .. 2027-04 and their states as one letter each: U 未启用, O 打开, C 已结账.
+// Months 2027-01 .. 2027-04 and their states as one letter each: U 未启用, O 打开, C 已结账,
+// '-' no row.
 const QStringList kMonths{"2027-01", "2027-02", "2027-03", "2027-04"};
 
 void setStates(Connection& c, const QString& states)
@@ -696,8 +697,9 @@ void setStates(Connection& c, const QString& states)
     c.rawExec("delete from gperiod");
     for (int i = 0; i < kMonths.size(); ++i) {
         const QChar s = states[i];
-        c.rawExec("insert into gperiod (periodid, state, companyid, periodtype) values (?, ?, '01', '1')",
-                  {kMonths[i], s == 'U' ? "未启用" : s == 'O' ? "打开" : "已结账"});
+        if (s != '-')
+            c.rawExec("insert into gperiod (periodid, state, companyid, periodtype) values (?, ?, '01', '1')",
+                      {kMonths[i], s == 'U' ? "未启用" : s == 'O' ? "打开" : "已结账"});
     }
 }
 
@@ -706,7 +708,7 @@ QString statesOf(Connection& c)
     QString states;
     for (const QString& m : kMonths) {
         const QString s = stateOf(c, m);
-        states += s == "未启用" ? 'U' : s == "打开" ? 'O' : 'C';
+        states += s.isEmpty() ? '-' : s == "未启用" ? 'U' : s == "打开" ? 'O' : 'C';
     }
     return states;
 }
@@ -778,5 +780,118 @@ TEST(PeriodClose, NoOrderOfOpensAndClosesLeavesAMonthThatCannotBeClosed)
             }
         }
         EXPECT_EQ(statesOf(db.conn()), "CCCC");
+    }
+}
+
+// Months follow the calendar: with the month before missing (and an earlier one there),
+// neither the operation nor a state written by hand opens or closes a month; the month
+// before not started stops a close only. The refusal names the missing month.
+TEST(PeriodClose, AMonthWithoutTheMonthBeforeIsNeitherOpenedNorClosed)
+{
+    struct Case {
+        const char* states; // before, 2027-01 .. 2027-04
+        bool close;         // else open
+        const char* month;
+        PeriodOutcome outcome;
+        const char* refusal; // "" when it goes through
+    } cases[] = {
+        {"CCUU", false, "2027-03", PeriodOutcome::Done, ""},
+        {"CUUU", false, "2027-03", PeriodOutcome::Done, ""},
+        {"C-UU", false, "2027-03", PeriodOutcome::MonthMissing,
+         "上一期间“2027-02”不在会计期间中，请先增加“2027-02”，没有开启“2027-03”"},
+        {"C-CU", false, "2027-04", PeriodOutcome::Done, ""},
+        {"--U-", false, "2027-03", PeriodOutcome::Done, ""}, // the first month there is
+        {"CCOU", true, "2027-03", PeriodOutcome::Done, ""},
+        {"C-OU", true, "2027-03", PeriodOutcome::MonthMissing,
+         "上一期间“2027-02”不在会计期间中，请先增加并结账“2027-02”，没有结账“2027-03”"},
+        {"C--O", true, "2027-04", PeriodOutcome::MonthMissing,
+         "上一期间“2027-03”不在会计期间中，请先增加并结账“2027-03”，没有结账“2027-04”"},
+        {"CUOU", true, "2027-03", PeriodOutcome::EarlierOpen,
+         "之前的期间“2027-02”还没有开启和结账，请按月份顺序先开启并结账“2027-02”，没有结账“2027-03”"},
+        {"--O-", true, "2027-03", PeriodOutcome::Done, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.states) + (c.close ? " close " : " open ") + c.month);
+        test::TestDb db;
+        setStates(db.conn(), c.states);
+        const PeriodResult r = c.close ? closePeriod(db.conn(), "u", c.month) : openPeriod(db.conn(), "u", c.month);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.message, c.refusal);
+        if (c.outcome != PeriodOutcome::Done) {
+            EXPECT_EQ(statesOf(db.conn()), c.states);
+            EXPECT_TRUE(dump(db.conn(), "log_gperiod").isEmpty());
+        }
+
+        // The same state written by another program or by hand meets the same rule.
+        setStates(db.conn(), c.states);
+        const QString error = dbErrorOf([&] {
+            db.conn().rawExec("update gperiod set state=? where periodid=?", {c.close ? "已结账" : "打开", c.month});
+        });
+        EXPECT_EQ(error.contains("上一个月不在会计期间中"), c.outcome == PeriodOutcome::MonthMissing)
+            << error.toStdString();
+    }
+}
+
+// Once the missing month is added, every month closes in order, its balance carried on.
+TEST(PeriodClose, AMissingMonthAddedLaterClosesAndCarriesInOrder)
+{
+    test::TestDb db;
+    setStates(db.conn(), "C-UU");
+    db.run("insert into fsubbalance (periodid,acctcode,balance) values ('2027-01','1001',7);");
+    ASSERT_EQ(openPeriod(db.conn(), "u", "2027-03").outcome, PeriodOutcome::MonthMissing);
+
+    db.run("insert into gperiod (periodid, state, companyid, periodtype) values ('2027-02', '未启用', '01', '1');"
+           "insert into fsubbalance (periodid,acctcode,prebalance,debit,balance) values ('2027-02','1001',7,3,10);");
+    for (const char* m : {"2027-02", "2027-03"}) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(openPeriod(db.conn(), "u", m).outcome, PeriodOutcome::Done);
+        EXPECT_EQ(closePeriod(db.conn(), "u", m).outcome, PeriodOutcome::Done);
+    }
+    EXPECT_EQ(statesOf(db.conn()), "CCCU");
+    EXPECT_EQ(accountsOf(db.conn(), "2027-04"), QStringList{"1001|||10|10"});
+}
+
+// A closing figure is zero when it shows as zero at its decimals (the fen, and two
+// decimals of a quantity): a binary residue of whole-fen sums carries nothing and the
+// opening entered next month stays; a figure that is not zero is carried at its decimals.
+TEST(PeriodClose, AFigureZeroAtItsDecimalsIsNotCarried)
+{
+    struct Case {
+        const char* closing; // SQL for December's figure
+        const char* carried; // January's "opening|figure" when carried; "" when not
+    } cases[] = {
+        {"0", ""},
+        {"0.1+0.2-0.3", ""},       // 5.6e-17
+        {"405-404.9-0.1", ""},     // 2.3e-14
+        {"0.3-0.2-0.1", ""},       // -2.8e-17
+        {"0.004", ""},             // below half a fen
+        {"0.01", "0.01|0.01"},
+        {"0.1+0.2-0.29", "0.01|0.01"}, // one fen and a residue
+        {"-0.01", "-0.01|-0.01"},
+        {"-(405.1-404.9-0.1)", "-0.1|-0.1"},
+    };
+    for (const Case& c : cases) {
+        for (const bool entered : {false, true}) {
+            SCOPED_TRACE(std::string(c.closing) + (entered ? ", an opening entered" : ""));
+            test::TestDb db;
+            db.run(kPeriods);
+            db.run(QString("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2006-12','S1','M1',%1);"
+                           "insert into fsubbalance (periodid,acctcode,balance) values ('2006-12','1001',%1);")
+                       .arg(c.closing));
+            if (entered)
+                db.run("insert into imatstbalance (periodid,stcode,matcode,prestock,stock)"
+                       " values ('2007-01','S1','M1',33.33,33.33);"
+                       "insert into fsubbalance (periodid,acctcode,prebalance,balance) values ('2007-01','1001',33.33,33.33);");
+
+            ASSERT_EQ(closePeriod(db.conn(), "u", "2006-12").outcome, PeriodOutcome::Done);
+
+            const QString january = QString(c.carried).isEmpty() ? (entered ? "33.33|33.33" : "") : c.carried;
+            const QStringList stock = january.isEmpty() ? QStringList() : QStringList{"S1|M1||||||" + january};
+            const QStringList accounts = january.isEmpty() ? QStringList() : QStringList{"1001|||" + january};
+            EXPECT_EQ(stockOf(db.conn(), "2007-01"), stock);
+            EXPECT_EQ(accountsOf(db.conn(), "2007-01"), accounts);
+            EXPECT_EQ(dump(db.conn(), "tempfsubbalance"),
+                      QString(c.carried).isEmpty() ? QStringList() : QStringList{"2007-01|1001|||" + january.section('|', 0, 0)});
+        }
     }
 }

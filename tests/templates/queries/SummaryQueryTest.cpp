@@ -77,7 +77,8 @@ TEST(SummaryQuery, TheCrossTabExampleCharacterForCharacter)
     EXPECT_EQ(summaryCall("feesum", {{"begindate", "datetime", QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
                                      {"flag", "int", "1"}}),
               kCall);
-    EXPECT_EQ(crossValuesQuery(run), "select distinct month from feesum ('2024-01-01',1) where 1=1  order by month");
+    EXPECT_EQ(crossValuesQuery(run),
+              "select distinct ifnull(month,'') from feesum ('2024-01-01',1) where 1=1  order by ifnull(month,'')");
 
     const SummaryStatement s = summaryStatement(run, {"2024-01", "2024-02"});
     EXPECT_EQ(s.sql, "select  area,sum(amount ) as amount, sum(case month when '2024-01' then amount else 0 end ) "
@@ -143,14 +144,14 @@ TEST(SummaryQuery, StatementCases)
          {"01"},
          "select  area from  feesum ('2024-01-01',1) where 1=1  group by  area",
          {"area=区域", "amount=金额|汇总", "amount0=金额|01"}},
-        {"a NULL value compares with '' and a quote stays inside its literal",
+        {"the empty value takes the NULLs in and is named; a quote stays inside its literal",
          "area",
          {amount()},
          {},
          {QString(), "O'Neil"},
-         "select  sum(amount ) as amount, sum(case area when '' then amount else 0 end ) as amount0,"
+         "select  sum(amount ) as amount, sum(case ifnull(area,'') when '' then amount else 0 end ) as amount0,"
          " sum(case area when 'O''Neil' then amount else 0 end ) as amount1 from  feesum ('2024-01-01',1) where 1=1 ",
-         {"amount=金额|汇总", "amount0=金额|", "amount1=金额|O'Neil"}},
+         {"amount=金额|汇总", "amount0=金额|（空）", "amount1=金额|O'Neil"}},
         {"minimum and average count other values' rows as 0; the count counts only the value's rows",
          "month",
          {area(), amount("最小"), {"qty", "平均", "均量", 60, false, {}}, {"room", "个数", "户数", 50, true, {}}},
@@ -430,4 +431,76 @@ INSERT INTO fee VALUES ('A1','2024-01','2024-01-05',100.5,2,1), ('A1','2024-03',
     SummaryRun distinct = exampleRun();
     distinct.columns = {area(), amount("去重计数")};
     EXPECT_TRUE(crossPartsQuery(distinct).isEmpty());
+}
+
+// A cross value empty as NULL and as '' is one value in every way a cross tab is made: the
+// one pass, the statement over every row with the values read by SQL (a distinct count)
+// or taken from the pass (too many parts to write out). Each gives the same columns and
+// figures, the empty value's column is named, and the cells add up to the total.
+TEST(SummaryQuery, AnEmptyCrossValueIsOneValueInEveryWayACrossTabIsMade)
+{
+    test::TestDb db;
+    db.run(R"sql(
+CREATE TABLE fee (room TEXT, month TEXT, doc TEXT, amount REAL, flag INTEGER);
+INSERT INTO fee VALUES ('1栋',NULL,'D1',150,1), ('1栋','','D2',200.1,1), ('1栋','2026-12','D3',163,1),
+                       ('1栋','2026-12','D3',10,1), ('2栋','','D4',5,1), ('2栋',NULL,'D5',1,1);
+)sql");
+    addFeeSum(db, "select room as area, month, doc as doccode, amount from fee where flag = @flag");
+
+    const auto rowsOf = [&db](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = db.conn().query(sql);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    const auto titlesOf = [](const SummaryStatement& s) {
+        QStringList titles;
+        for (const SummaryColumn& c : s.columns)
+            titles << c.title;
+        return titles;
+    };
+    const SummaryColumnDef documents{"doccode", "去重计数", "笔数", 60, true, {}};
+    for (const bool distinctCount : {false, true}) {
+        SCOPED_TRACE(distinctCount ? "with a distinct count" : "sums alone");
+        SummaryRun run = exampleRun();
+        run.conditionFields << "doccode";
+        run.columns = {area(), amount()};
+        if (distinctCount)
+            run.columns << documents;
+
+        QStringList values;
+        for (const QString& v : rowsOf(crossValuesQuery(run)))
+            values << v;
+        ASSERT_EQ(values, (QStringList{"", "2026-12"}));
+        QList<SummaryStatement> ways{summaryStatement(run, values)};
+        if (const QString parts = crossPartsQuery(run); !parts.isEmpty()) {
+            QList<QVariantList> rows;
+            QSqlQuery q = db.conn().query(parts);
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i);
+                rows << row;
+            }
+            EXPECT_EQ(crossValuesOfParts(run, rows), values);
+            ways << crossTabOfParts(run, rows) << summaryStatement(run, crossValuesOfParts(run, rows));
+        }
+        ASSERT_EQ(ways.size(), distinctCount ? 1 : 3);
+
+        QStringList titles{"区域", "金额|汇总", "金额|（空）", "金额|2026-12"};
+        QStringList figures{"1栋|523.1|350.1|173", "2栋|6|6|0"};
+        if (distinctCount) {
+            titles << "笔数|汇总" << "笔数|（空）" << "笔数|2026-12";
+            figures = QStringList{"1栋|523.1|350.1|173|3|2|1", "2栋|6|6|0|2|2|0"};
+        }
+        for (const SummaryStatement& s : ways) {
+            EXPECT_EQ(titlesOf(s), titles);
+            EXPECT_EQ(rowsOf(s.sql), figures) << s.sql.toStdString();
+        }
+    }
 }

@@ -231,6 +231,22 @@ TEST_F(Type06, AddConditionAddsARowThatNarrowsTheList)
     EXPECT_EQ(w->Label1->text(), "1 / 1");
 }
 
+// A query that finds nothing counts nothing: the counter of the rows listed before goes.
+TEST_F(Type06, AQueryThatFindsNothingCountsNothing)
+{
+    Ttype06* w = open();
+    ASSERT_TRUE(w);
+    QCoreApplication::processEvents();
+    w->client_hdtable->last();
+    ASSERT_EQ(w->Label1->text(), "5 / 5");
+    query(*w, [&] { addCondition(*w, "与", "客户名称", "匹配", "没有这个人"); });
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.texts().join('\n').toStdString();
+    ASSERT_EQ(w->client_hdtable->rowCount(), 0);
+    EXPECT_EQ(w->Label1->text(), "0 / 0");
+    query(*w, [] {}); // every row again
+    EXPECT_EQ(w->Label1->text(), "1 / 5");
+}
+
 TEST_F(Type06, DeleteConditionRemovesTheCurrentRow)
 {
     Ttype06* w = open();
