@@ -7,6 +7,7 @@
 #include "platform/report/Renderer.h"
 #include "platform/widgets/LockWaitBox.h"
 #include "platform/widgets/LongWorkBox.h"
+#include "platform/widgets/SecondClick.h"
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     zx::installLockWaitBox();
     // So does any statement running more than a second, with 取消 where it can stop.
     zx::installLongWorkBox();
+    // A double-click's second click acts on no button but the one its first click pressed.
+    zx::guardSecondClicks();
     // Form types and report functions are known before any window opens or report runs.
     zx::registerProgramForms();
     registerReportFunctions();

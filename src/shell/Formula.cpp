@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <sqlite3.h>
 
@@ -136,19 +137,24 @@ zx::DataSet& requireTarget(zx::DataSet* target)
 // Set by the divisor function when it refuses a zero, so that the query's failure can be
 // told apart from others; read and cleared around each formula's query.
 thread_local bool t_divisionByZero = false;
+// With it: the divisor was a text that is no number at all (a text field), not a zero.
+thread_local std::optional<QString> t_divisorNotANumber;
 
 // zx_divisor(x): x as a real number; null stays null; zero (or a text that reads as zero,
 // as SQLite's '/' reads it) is an error.
 void divisorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     sqlite3_value* v = argv[0];
-    if (sqlite3_value_numeric_type(v) == SQLITE_NULL) {
+    const int type = sqlite3_value_numeric_type(v);
+    if (type == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
     const double d = sqlite3_value_double(v);
     if (d == 0) {
         t_divisionByZero = true;
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            t_divisorNotANumber = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)));
         sqlite3_result_error(ctx, "division by zero", -1);
         return;
     }
@@ -402,11 +408,15 @@ template <typename Query>
 void dividing(const QString& formula, Query query)
 {
     t_divisionByZero = false;
+    t_divisorNotANumber.reset();
     try {
         query();
     } catch (const zx::DbError& e) {
         if (!std::exchange(t_divisionByZero, false))
             throw;
+        // A text field as the divisor is a formula set up wrong, not a zero typed.
+        if (const std::optional<QString> text = std::exchange(t_divisorNotANumber, std::nullopt))
+            throw DivisionByZero(QStringLiteral("%1：公式 %2 的除数“%3”不是数值").arg(formulaErrorMessage(), formula, *text));
         throw DivisionByZero(QStringLiteral("公式 %1 的除数为零").arg(formula));
     }
 }

@@ -24,12 +24,22 @@ Tdata07::Tdata07(QWidget* parent) : QDialog(parent), ui(new Ui::Tdata07)
     DBEditEh1->installEventFilter(this);
 }
 
+namespace {
+
+bool isCtrlEnter(const QKeyEvent* key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    return enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
 bool Tdata07::eventFilter(QObject* watched, QEvent* event)
 {
+    // The box takes Enter for a new line: ctrl+Enter is taken from it first.
     if (watched == DBEditEh1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        if (isCtrlEnter(key)) {
             key->accept();
             if (event->type() == QEvent::KeyPress)
                 Button1->click();
@@ -37,6 +47,17 @@ bool Tdata07::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Tdata07::keyPressEvent(QKeyEvent* event)
+{
+    // From the buttons, or wherever else Tab has put the focus: the buttons pass the key on.
+    if (isCtrlEnter(event)) {
+        event->accept();
+        Button1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 Tdata07::~Tdata07()

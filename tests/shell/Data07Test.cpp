@@ -80,6 +80,36 @@ TEST_F(TextEntry, TabMovesOnAndCtrlEnterConfirms)
     EXPECT_TRUE(w.isNull()) << "confirmed, the window closes";
 }
 
+// ctrl+Enter confirms wherever Tab has put the focus, the buttons too (取消 as well: the
+// key means the window's confirmation, not the button under the focus).
+TEST_F(TextEntry, CtrlEnterConfirmsWhereverTheFocusIs)
+{
+    const struct {
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"box", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {"确认", Qt::Key_Return, Qt::ControlModifier},
+        {"确认", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {"取消", Qt::Key_Return, Qt::ControlModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        QPointer<Tdata07> w = open(1);
+        w->DBEditEh1->setPlainText(QString::fromUtf8(c.focus));
+        QWidget* target = QString::fromUtf8(c.focus) == "确认" ? static_cast<QWidget*>(w->Button1)
+                          : QString::fromUtf8(c.focus) == "取消" ? static_cast<QWidget*>(w->Button2)
+                                                                  : w->DBEditEh1;
+        zx::test::giveKeyboard(target);
+        zx::test::press(target, c.key, c.modifiers);
+        EXPECT_EQ(data.fieldByName("memo")->asString(), QString::fromUtf8(c.focus));
+        flush();
+        EXPECT_TRUE(w.isNull()) << "confirmed, the window closes";
+        delete w.data();
+    }
+}
+
 TEST_F(TextEntry, AReadOnlyCallerSeesTheTextButNothingChanges)
 {
     QPointer<Tdata07> w = open(0);

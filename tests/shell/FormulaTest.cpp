@@ -255,6 +255,36 @@ TEST_F(FormulaTest, DivisionByZeroRefusesTheChangeNamingTheFormula)
     }
 }
 
+// A divisor that is a text, no number at all, is a formula set up wrong, named as such;
+// a zero, typed or in a text, is a division by zero.
+TEST_F(FormulaTest, ADivisorThatIsNoNumberIsAFormulaSetUpWrong)
+{
+    formula("share", "&q1&/&memo&");
+    detail = record({{"q1", FieldType::Double}, {"memo", FieldType::String}, {"share", FieldType::Double}}, 1);
+    detail->fieldByName("memo")->setAsString("4");
+    detail->fieldByName("q1")->setAsString("10");
+    ASSERT_DOUBLE_EQ(detail->fieldByName("share")->asFloat(), 2.5);
+    const struct {
+        const char* memo;
+        const char* message;
+    } cases[] = {
+        {"说明", "公式设置错误：公式 &q1&/&memo& 的除数“说明”不是数值"},
+        {"0", "公式 &q1&/&memo& 的除数为零"},
+        {" 0.0 ", "公式 &q1&/&memo& 的除数为零"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memo);
+        try {
+            detail->fieldByName("memo")->setAsString(QString::fromUtf8(c.memo));
+            ADD_FAILURE() << "computed";
+        } catch (const FieldError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(detail->fieldByName("memo")->asString(), "4");
+        EXPECT_DOUBLE_EQ(detail->fieldByName("share")->asFloat(), 2.5);
+    }
+}
+
 // An operand not typed yet divides by nothing: the formula waits for it, refusing nothing
 // and keeping what was typed, whichever field comes first. A zero that was typed is refused.
 // An operand emptied later empties the result: a kept old value would be saved as if true.

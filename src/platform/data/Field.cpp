@@ -121,7 +121,11 @@ int scaleOf(const QString& upper)
 
 QString badValueMessage(const QString& text, const QString& what, const QString& caption)
 {
-    return QStringLiteral("'%1' 不是有效的%2 (%3)").arg(text, what, caption);
+    QString message = QStringLiteral("'%1' 不是有效的%2 (%3)").arg(text, what, caption);
+    // A date is typed in one form only: the clerk reads which.
+    if (what == QStringLiteral("日期"))
+        message += QStringLiteral("，日期格式为 yyyy-mm-dd");
+    return message;
 }
 
 QString checkedDateText(const QString& typed, const QString& caption)

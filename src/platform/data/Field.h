@@ -37,7 +37,8 @@ struct FieldDef {
 };
 
 // The message of a value a field cannot take, naming the field by its caption:
-// "'2O.5' 不是有效的数值 (月单价)". `what` is the kind of value ("数值", "日期" …).
+// "'2O.5' 不是有效的数值 (月单价)". `what` is the kind of value ("数值", "日期" …); a
+// date's message names the form dates are typed in ("，日期格式为 yyyy-mm-dd").
 QString badValueMessage(const QString& text, const QString& what, const QString& caption);
 
 // A typed date ("2026-1-5", "2026-01-05") as stored, "yyyy-mm-dd"; "" for a blank text.

@@ -445,8 +445,13 @@ std::unique_ptr<QTemporaryDir> privateCopy(const QFileInfo& fi, const QStringLis
 Connection* Connection::open(const QString& name, const QString& path)
 {
     const QFileInfo fi(path);
-    if (!fi.exists() || !fi.isFile())
+    if (!fi.exists())
         throw DbError(QStringLiteral("数据库文件不存在: %1").arg(path));
+    // Something else stands at the database's name: the clerk is told what.
+    if (fi.isDir())
+        throw DbError(QStringLiteral("数据库文件的位置上是一个文件夹，不是数据库文件: %1").arg(path));
+    if (!fi.isFile())
+        throw DbError(QStringLiteral("数据库文件的位置上不是普通文件(设备、管道或套接字): %1").arg(path));
     // Closing any descriptor of a file drops every lock this process holds on it, those of
     // SQLite too: a file the program has open already (the sign-in's connection beside the
     // main window's) is not read again, or another program would take the file for unused,

@@ -3,7 +3,7 @@
 // force (put up by the window layer: a box saying what runs) is asked, again and again
 // while the statement runs, whether to go on; a statement that only reads may be stopped
 // there (it ends with SQLite's interrupt, nothing written). A write is never stopped
-// midway: its box offers no 取消.
+// midway: its box shows no 取消.
 #include <QElapsedTimer>
 
 struct sqlite3;
@@ -37,7 +37,7 @@ void watchLongStatements(sqlite3* handle);
 
 // Work of the program's own that may run as long (a sort of a million rows in memory): the
 // same watcher is told after the same threshold, and told when it ended. It cannot stop
-// midway, so its box offers no 取消. step() is called often; it looks at the clock only
+// midway, so its box shows no 取消. step() is called often; it looks at the clock only
 // now and then.
 class LongWork {
 public:

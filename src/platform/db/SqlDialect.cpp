@@ -3,6 +3,7 @@
 #include "platform/db/Errors.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <limits>
@@ -26,7 +27,7 @@ enum class Kind : unsigned char {
     String,   // '…'
     NString,  // N'…'
     QuotedId, // "…", […], `…`
-    Date,     // #…# holding only digits, separators and blanks
+    Date,     // #…# holding only digits, separators, blanks and letters
     Punct,    // any other single character
 };
 
@@ -60,10 +61,13 @@ inline bool isBlank(QChar c)
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
 }
 
+// What a Jet date literal may hold: digits, separators, blanks, and the letters of month
+// names and of AM/PM.
 inline bool isDateChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return isDigit(c) || u == '-' || u == '/' || u == ':' || u == '.' || u == ' ' || u == '\t';
+    return isDigit(c) || u == '-' || u == '/' || u == ':' || u == '.' || u == ',' || u == ' ' || u == '\t'
+           || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
 // Case-insensitive compare with an all-lower-case ASCII keyword.
@@ -165,7 +169,8 @@ std::vector<Token> tokenize(QStringView s)
                 ++j;
             k = Kind::Param;
         } else if (u == '#') {
-            // A date literal holds only digits, separators and blanks; anything else is a plain '#'.
+            // A date literal holds only digits, separators, blanks and letters (a month's
+            // name, AM/PM); anything else is a plain '#'.
             qsizetype e = j;
             while (e < n && e - i <= 40 && isDateChar(s[e]))
                 ++e;
@@ -190,52 +195,122 @@ bool allDigits(QStringView v)
     return true;
 }
 
-// #yyyy-m-d[ h:m[:s]]#, or Jet's own order #m/d/yyyy[ …]#, -> 'yyyy-mm-dd[ hh:mm:ss]', the
-// form dates are stored in; a time of midnight is dropped so that the literal equals a
-// stored plain date, as in Jet. Empty when the literal is no date: a text compared with
-// dates would match the wrong rows without a word.
+// The month of an English month name or its first three letters ("Jan", "january", "Sept").
+int monthOfName(QStringView w)
+{
+    static const char* const names[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
+    if (w.size() < 3)
+        return 0;
+    for (int m = 0; m < 12; ++m) {
+        const QLatin1StringView name(names[m]);
+        if (w.size() <= name.size() && name.startsWith(w, Qt::CaseInsensitive))
+            return m + 1;
+    }
+    return 0;
+}
+
+// A year as Jet reads it: four digits as written; one or two digits 00-29 in 2000-2029,
+// 30-99 in 1930-1999. 0 when it is no year.
+int jetYear(QStringView digits)
+{
+    if (digits.size() == 4)
+        return digits.toInt();
+    if (digits.size() > 2)
+        return 0;
+    const int y = digits.toInt();
+    return y < 30 ? 2000 + y : 1900 + y;
+}
+
+// The time of a literal: h:m[:s] with an optional AM/PM, or h AM/PM. Invalid when it is none.
+QTime jetTime(QStringView t)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?\\s*([AaPp][Mm])?$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (!m.hasMatch() || (!m.hasCaptured(2) && !m.hasCaptured(4)))
+        return {};
+    int h = m.capturedView(1).toInt();
+    if (m.hasCaptured(4)) {
+        if (h < 1 || h > 12)
+            return {};
+        const bool pm = m.capturedView(4).front().toLower() == QLatin1Char('p');
+        h = h % 12 + (pm ? 12 : 0);
+    }
+    return QTime(h, m.hasCaptured(2) ? m.capturedView(2).toInt() : 0,
+                 m.hasCaptured(3) ? m.capturedView(3).toInt() : 0);
+}
+
+// The date of a literal's date part: yyyy-m-d (with '-', '/' or '.'), Jet's month first
+// m/d/y with a year of four, two or one digits, or a month's name with a day and a year in
+// Jet's orders ("5 Jan 2024", "Jan 5, 2024", "5-Jan-24", "2024-Jan-05"). Invalid when it is
+// none of these, and for a day out of its month: no second guess at the order.
+QDate jetDate(QStringView d)
+{
+    static const QRegularExpression piece(QStringLiteral("\\d+|[A-Za-z]+"));
+    static const QRegularExpression separators(QStringLiteral("^[-/., \\t]*$"));
+    QList<QStringView> parts;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = piece.globalMatch(d); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!separators.match(d.mid(at, m.capturedStart() - at)).hasMatch())
+            return {};
+        parts << m.capturedView();
+        at = m.capturedEnd();
+    }
+    if (parts.size() != 3 || !separators.match(d.mid(at)).hasMatch())
+        return {};
+    int named = -1;
+    for (int i = 0; i < 3; ++i)
+        if (!allDigits(parts[i])) {
+            if (named >= 0 || monthOfName(parts[i]) == 0)
+                return {};
+            named = i;
+        }
+    const auto day = [](QStringView p) { return p.size() <= 2 ? p.toInt() : 0; };
+    if (named < 0) {
+        if (parts[0].size() == 4)
+            return parts[1].size() <= 2 && parts[2].size() <= 2 ? QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt())
+                                                                : QDate();
+        const int year = jetYear(parts[2]);
+        return year && parts[0].size() <= 2 ? QDate(year, parts[0].toInt(), day(parts[1])) : QDate();
+    }
+    const int month = monthOfName(parts[named]);
+    QList<QStringView> numbers = parts;
+    numbers.removeAt(named);
+    // The year is the part of four digits, else the last one.
+    if (numbers[0].size() == 4)
+        return QDate(numbers[0].toInt(), month, day(numbers[1]));
+    const int year = jetYear(numbers[1]);
+    return year ? QDate(year, month, day(numbers[0])) : QDate();
+}
+
+// A Jet date literal #…# as SQLite compares it: 'yyyy-mm-dd[ hh:mm:ss]', the form dates
+// are stored in; a time of midnight is dropped so that the literal equals a stored plain
+// date, as in Jet, and a time alone is on Jet's day zero, 1899-12-30. Empty when the
+// literal is no date: a text compared with dates would match the wrong rows without a word.
 std::optional<QString> dateLiteral(QStringView tok)
 {
     const QStringView in = tok.mid(1, tok.size() - 2).trimmed();
     if (in.isEmpty())
         return QStringLiteral("NULL");
-    qsizetype sp = 0;
-    while (sp < in.size() && !isBlank(in[sp]))
-        ++sp;
-    const QStringView datePart = in.left(sp);
-    const QStringView timePart = in.mid(sp).trimmed();
-
-    const QChar sep = datePart.contains(QLatin1Char('/')) ? QLatin1Char('/')
-                      : datePart.contains(QLatin1Char('-')) ? QLatin1Char('-')
-                                                           : QLatin1Char('.');
-    const auto d = datePart.split(sep);
-    if (d.size() != 3)
-        return std::nullopt;
-    for (const QStringView& p : d)
-        if (!allDigits(p))
+    // The time is the last blank-separated stretch holding ':' or AM/PM.
+    static const QRegularExpression timeAtEnd(QStringLiteral(
+        "(?:^|\\s)(\\d{1,2}(?::\\d{1,2}){1,2}(?:\\s*[AaPp][Mm])?|\\d{1,2}\\s*[AaPp][Mm])$"));
+    const QRegularExpressionMatch tm = timeAtEnd.match(in);
+    const QStringView datePart = tm.hasMatch() ? in.left(tm.capturedStart(1)).trimmed() : in;
+    QTime time(0, 0);
+    if (tm.hasMatch()) {
+        time = jetTime(tm.capturedView(1));
+        if (!time.isValid())
             return std::nullopt;
-    const bool yearFirst = d[0].size() == 4 && d[1].size() <= 2 && d[2].size() <= 2;
-    const bool yearLast = d[2].size() == 4 && d[0].size() <= 2 && d[1].size() <= 2;
-    if (!yearFirst && !yearLast)
-        return std::nullopt;
-    const QDate date = yearFirst ? QDate(d[0].toInt(), d[1].toInt(), d[2].toInt())
-                                 : QDate(d[2].toInt(), d[0].toInt(), d[1].toInt());
+    }
+    const QDate date = datePart.isEmpty() && tm.hasMatch() ? QDate(1899, 12, 30) : jetDate(datePart);
     if (!date.isValid())
         return std::nullopt;
     QString out = QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!timePart.isEmpty()) {
-        const auto t = timePart.split(QLatin1Char(':'));
-        if (t.size() != 2 && t.size() != 3)
-            return std::nullopt;
-        for (const QStringView& p : t)
-            if (!allDigits(p) || p.size() > 2)
-                return std::nullopt;
-        const QTime time(t[0].toInt(), t[1].toInt(), t.size() == 3 ? t[2].toInt() : 0);
-        if (!time.isValid())
-            return std::nullopt;
-        if (time != QTime(0, 0))
-            out += QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss"));
-    }
+    if (time != QTime(0, 0))
+        out += QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss"));
     out += QLatin1Char('\'');
     return out;
 }

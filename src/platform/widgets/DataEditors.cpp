@@ -692,6 +692,15 @@ bool focusEditor(const QWidget* root, const QString& fieldName)
     return true;
 }
 
+void dropTypedTexts(const QWidget* root)
+{
+    if (!root)
+        return;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* e = dynamic_cast<DataEditor*>(w); e && e->modified())
+            e->reload();
+}
+
 bool focusFirstEditor(const QWidget* root)
 {
     if (!root)

@@ -242,6 +242,10 @@ bool focusEditor(const QWidget* root, const QString& fieldName);
 // Gives the focus to the first editor below `root`, in the order they were made, that
 // shows and takes typing, with its text selected; false when there is none.
 bool focusFirstEditor(const QWidget* root);
+// Every editor below `root` shows its field's value again, dropping what was typed and not
+// written yet: a command that throws the edits away (取消, closing the window) does not
+// check them first, nor refuse them.
+void dropTypedTexts(const QWidget* root);
 
 // A panel that holds editors (placed by its owner) and finds them by field name.
 class EditorPanel : public QWidget {

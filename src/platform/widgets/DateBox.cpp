@@ -9,11 +9,20 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 
 namespace zx {
 
 namespace {
+
+// A date in full, real or not ("2026-02-30" refused a moment ago): typed over as a whole.
+bool holdsWholeDate(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,4}-\\d{1,2}-\\d{1,2}\\s*$"));
+    return shape.match(text).hasMatch();
+}
 
 class WholeDateOnEntry : public QObject {
 public:
@@ -25,12 +34,18 @@ protected:
         if (watched != m_box)
             return false;
         switch (event->type()) {
-        case QEvent::FocusIn:
-            // The click that gives the focus places the cursor first: the date is selected after it.
-            m_clicked = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // Every click, not only the one that gives the focus: a second click, or one
+            // after a refusal took the focus away and gave it back, would otherwise leave
+            // the caret inside the date and push what is typed into it.
+            m_clicked = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            m_double = event->type() == QEvent::MouseButtonDblClick;
             break;
         case QEvent::MouseButtonRelease:
-            if (m_clicked && !m_box->hasSelectedText())
+            // The click placed the caret first: the date is selected after it. A stretch the
+            // clerk dragged over stays his choice; a double-click's part of a date does not.
+            if (m_clicked && (m_double || !m_box->hasSelectedText()) && holdsWholeDate(m_box->text()))
                 m_box->selectAll();
             m_clicked = false;
             break;
@@ -38,7 +53,7 @@ protected:
             const auto* key = static_cast<QKeyEvent*>(event);
             const QString typed = key->text();
             if (!m_box->isReadOnly() && !m_box->hasSelectedText() && m_box->cursorPosition() == 0 &&
-                typed.size() == 1 && typed.at(0).isDigit() && fmt::parseDate(m_box->text().trimmed()).isValid())
+                typed.size() == 1 && typed.at(0).isDigit() && holdsWholeDate(m_box->text()))
                 m_box->selectAll();
             break;
         }
@@ -51,6 +66,7 @@ protected:
 private:
     QLineEdit* m_box;
     bool m_clicked = false;
+    bool m_double = false;
 };
 
 } // namespace

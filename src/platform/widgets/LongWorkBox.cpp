@@ -55,9 +55,10 @@ bool LongWorkBox::going(int, bool cancellable)
                                            : QStringLiteral("正在处理“%1”的数据，请稍候……").arg(what),
                             [this] { cancel(); });
     }
-    // A write cannot stop midway: its box says only that it runs.
+    // A write, or a sort in memory, cannot stop midway: its box says only that it runs,
+    // with no 取消 that would do nothing.
     if (QPushButton* button = m_box->findChild<QPushButton*>(QStringLiteral("cancel")))
-        button->setEnabled(cancellable);
+        button->setVisible(cancellable);
     serve();
     return !(m_cancelled && cancellable);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The box a statement shows when it runs more than about a second: what runs (the window
-// it runs for), and 取消 where it may stop. While it shows, the windows are painted and the
+// it runs for), and 取消 only where it may stop. While it shows, the windows are painted and the
 // box answers, but no other timer fires: none runs SQL on the connection inside the statement.
 #include "platform/db/LongStatement.h"
 

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QStyleHints>
 
+#include <cmath>
+
 namespace zx {
 
 namespace {
@@ -20,27 +22,58 @@ protected:
     {
         if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
             return false;
+        const auto* e = static_cast<QMouseEvent*>(event);
+        // One press reaches the window first, then the widget under it, then its parents
+        // while none takes it, perhaps again as a double-click event: it is told by its
+        // time and place.
+        if (!m_current.sameAs(*e)) {
+            m_first = m_current;
+            m_current = Press{e->timestamp(), e->globalPosition(), e->button()};
+            m_second = !m_firstWasSecond && m_first.startsDoubleClick(*e);
+            m_firstWasSecond = m_second;  // a third press starts afresh, as the system counts
+        }
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button)
             return false;
-        const auto* e = static_cast<QMouseEvent*>(event);
         const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
-        const bool soon = m_pressed && e->timestamp() >= m_time
-                          && e->timestamp() - m_time <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-        if (soon && (m_last != button || m_at != at))
-            return true; // the first click's button is gone or moved: this one was not aimed at
-        m_pressed = true;
-        m_last = button;
-        m_at = at;
-        m_time = e->timestamp();
-        return false;
+        if (!m_current.seenOnButton) {
+            m_current.seenOnButton = true;
+            m_current.button = button;
+            m_current.at = at;
+        }
+        // The first half's button is gone, moved, or another: this one was not aimed at.
+        return m_second && (m_first.button != button || m_first.at != at);
     }
 
 private:
-    bool m_pressed = false;
-    QPointer<QAbstractButton> m_last; // null once its window has closed
-    QRect m_at;
-    ulong m_time = 0;
+    struct Press {
+        ulong time = 0;
+        QPointF global;
+        Qt::MouseButton mouseButton = Qt::NoButton;
+        QPointer<QAbstractButton> button;  // the button it pressed; null when none, or closed since
+        QRect at;                          // where that button stood then
+        bool seenOnButton = false;
+
+        bool sameAs(const QMouseEvent& e) const
+        {
+            return mouseButton != Qt::NoButton && e.timestamp() == time && e.globalPosition() == global
+                   && e.button() == mouseButton;
+        }
+        bool startsDoubleClick(const QMouseEvent& e) const
+        {
+            const auto* hints = QGuiApplication::styleHints();
+            const qreal distance = hints->mouseDoubleClickDistance();
+            return mouseButton != Qt::NoButton && e.button() == mouseButton && e.timestamp() >= time
+                   && e.timestamp() - time < ulong(hints->mouseDoubleClickInterval())
+                   && std::abs(e.globalPosition().x() - global.x()) <= distance
+                   && std::abs(e.globalPosition().y() - global.y()) <= distance;
+        }
+    };
+
+    Press m_first;    // the press before the current one
+    Press m_current;  // the press being delivered
+    bool m_second = false;          // the current press is the second half of a double-click
+    bool m_firstWasSecond = false;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
@@ -248,6 +249,8 @@ void DocumentFrame::BT_saveClick()
 void DocumentFrame::BT_cancelClick()
 {
     forgetTypedCode();
+    // A date half typed in the header is thrown away with the other edits, unchecked.
+    zx::dropTypedTexts(Panel3);
     documentActions().cancel();
 }
 

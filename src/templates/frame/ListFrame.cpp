@@ -11,7 +11,6 @@
 #include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Messages.h"
-#include "platform/widgets/SecondClick.h"
 #include "platform/widgets/Shortcut.h"
 #include "platform/widgets/TaskButton.h"
 #include "shell/Counters.h"
@@ -68,8 +67,6 @@ ListFrame::ListFrame(const FormSetup& setupForm)
     data_tablekey = newDataSet(this, "data_tablekey");
     AQ_init = newDataSet(this, "AQ_init");
     buildUi(setupForm);
-    // A double-click's second click acts on no button but the first click's.
-    zx::guardSecondClicks();
     // Long lists open at once: the first rows paint, the rest follow between events.
     client_hdtable->setPacketRecords(256);
     client_hdtable->setFetchInBackground(true);

@@ -8,6 +8,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/StoredProc.h"
 #include "platform/widgets/CommandGuard.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/TaskButton.h"
@@ -1218,8 +1219,12 @@ bool TemplateFrame::runInit(const std::function<void()>& steps)
 void TemplateFrame::closeEvent(QCloseEvent* event)
 {
     const int freed = traits().freed;
-    if (Panel3)
+    if (Panel3) {
+        // Unsaved edits go without a word when the window closes, a text the field would
+        // refuse with them: the focus leaving its box must not check it first.
+        zx::dropTypedTexts(Panel3);
         Panel3->setEnabled(false);
+    }
     if ((freed & FreeThird) && client_detailtable) {
         if (dbg2)
             dbg2->setDataSet(nullptr);

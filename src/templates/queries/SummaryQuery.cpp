@@ -163,29 +163,34 @@ QString reversedRange(const QList<SummaryArgument>& args, const QHash<QString, Q
 
 namespace {
 
-QString argumentLiteral(const SummaryArgument& a)
+QString argumentLiteral(const SummaryArgument& a, const QHash<QString, QString>& captions)
 {
     const QString text = argumentText(a.value);
     if (isQuotedType(a.dataType))
         return zx::sql::quoted(text);
     // Placed bare, a value can only be a number: SQLite would read 2024-01-01 as 2022.
-    if (!zx::sql::isNumber(text))
-        throw QueryRefused(QStringLiteral("参数 %1 须为数字，现在是“%2”").arg(a.name, text));
+    if (!zx::sql::isNumber(text)) {
+        // Named as the clerk reads its box, not by the function's parameter.
+        const QString caption = captions.value(a.name.toLower(), a.name);
+        throw QueryRefused(text.trimmed().isEmpty() ? QStringLiteral("%1 须为数字，现在是空的").arg(caption)
+                                                    : QStringLiteral("%1 须为数字，现在是“%2”").arg(caption, text));
+    }
     return text;
 }
 
 } // namespace
 
-QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args)
+QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args,
+                    const QHash<QString, QString>& captions)
 {
     QStringList texts;
     for (const SummaryArgument& a : args)
-        texts << argumentLiteral(a);
+        texts << argumentLiteral(a, captions);
     return zx::sql::identifier(functionName) + QStringLiteral(" (") + texts.join(QLatin1Char(',')) +
            QLatin1Char(')');
 }
 
-QString inlineCall(const QString& body, const QList<SummaryArgument>& args)
+QString inlineCall(const QString& body, const QList<SummaryArgument>& args, const QHash<QString, QString>& captions)
 {
     QString text = body.trimmed();
     while (text.endsWith(QLatin1Char(';')))
@@ -195,7 +200,7 @@ QString inlineCall(const QString& body, const QList<SummaryArgument>& args)
     if (text.contains(QLatin1Char(';')) || !select.match(text).hasMatch())
         return {};
     for (const SummaryArgument& a : args) {
-        QString literal = argumentLiteral(a);
+        QString literal = argumentLiteral(a, captions);
         if (isDateType(a.dataType) && argumentText(a.value).trimmed().isEmpty())
             literal = QStringLiteral("NULL");
         const QRegularExpression param(QStringLiteral("[@:$]") + QRegularExpression::escape(a.name) +

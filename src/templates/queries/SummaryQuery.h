@@ -49,8 +49,10 @@ QString reversedRange(const QList<SummaryArgument>& args, const QHash<QString, Q
 // FunctionName + " (" + the arguments joined by "," + ")". Exactly "varchar", "char",
 // "nvarchar" and "datetime" go between quotes; every other type goes in bare, so its text
 // must be a number: anything else, an empty text too, throws QueryRefused naming the
-// parameter, and nothing is to be sent.
-QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args);
+// parameter by its caption in `captions` (as reversedRange names them), and nothing is to
+// be sent.
+QString summaryCall(const QString& functionName, const QList<SummaryArgument>& args,
+                    const QHash<QString, QString>& captions = {});
 
 // The function's rows as a sub-select, "(body)": its body (one SELECT) with each parameter
 // replaced by its argument as summaryCall writes it (an empty date as NULL, as the function
@@ -58,7 +60,8 @@ QString summaryCall(const QString& functionName, const QList<SummaryArgument>& a
 // through the function every value of every row is handed over once per use (the cross
 // tab uses each row's month once per column). Empty when the body is not one statement or
 // names a parameter without an argument: the caller keeps the call. Throws as summaryCall.
-QString inlineCall(const QString& body, const QList<SummaryArgument>& args);
+QString inlineCall(const QString& body, const QList<SummaryArgument>& args,
+                   const QHash<QString, QString>& captions = {});
 
 // An output column of a summary definition (_sysStatisdetail) and the footer flag of its
 // result field (gfield, headflag 1).

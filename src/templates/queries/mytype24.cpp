@@ -207,14 +207,26 @@ bool Ttype24::BT_openClick()
     QSaveFile out(path);
     out.setDirectWriteFallback(true);
     const QByteArray contents = client_hdtable->fieldByName(QStringLiteral("filevalue"))->value().toByteArray();
-    const bool written = out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size() && out.commit();
+    // The flush is checked here: the last buffered bytes failing to go (a full disk) is not
+    // a failure commit() would see, and an empty file would take the file's place.
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size() && out.flush()
+                         && out.commit();
     if (!written) {
+        // Written in place (a folder where no file may be made beside it): what the
+        // failed write left is no version of the file.
+        if (QFileInfo(path).size() != contents.size() || QFileInfo(path).isSymLink())
+            QFile::remove(path);
         zx::showMessage(QStringLiteral("请关闭已经打开的文件以获得新的版本"), this);
         return false;
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!openHook() || !openHook()(path)) {
-        zx::showMessage(QStringLiteral("无法打开文件 %1").arg(path), this);
+        // The usual cause on a desktop without a browser or a program for the kind of file.
+        const QString suffix = QFileInfo(name).suffix();
+        const QString kind = suffix.isEmpty() ? QStringLiteral("这种文件") : QStringLiteral(" .%1 文件").arg(suffix);
+        zx::showMessage(QStringLiteral("没有设置打开%1的程序。文件已保存在 %2，请手动打开")
+                            .arg(kind, QDir::toNativeSeparators(path)),
+                        this);
         return false;
     }
     return true;

@@ -142,16 +142,17 @@ zx::query::SummaryRun Ttype38::currentRun()
 {
     zx::query::SummaryRun run;
     const QList<zx::query::SummaryArgument> args = zx::query::summaryArguments(*data_procpara, *client_hdtable);
-    if (const QString reversed = zx::query::reversedRange(args, parameterCaptions()); !reversed.isEmpty())
+    const QHash<QString, QString> captions = parameterCaptions();
+    if (const QString reversed = zx::query::reversedRange(args, captions); !reversed.isEmpty())
         throw zx::query::QueryRefused(reversed);
-    run.call = zx::query::summaryCall(FunctionName, args);
+    run.call = zx::query::summaryCall(FunctionName, args, captions);
     // The function's body within the statement: on ten years of rows the function's own
     // hand-over of every value doubles the time, and the cross tab's many times over.
     const QString inlined = zx::query::inlineCall(
         conn().scalar(QStringLiteral("select body from _sysprocedure where name = ? and kind = 'function'"),
                       {FunctionName})
             .toString(),
-        args);
+        args, captions);
     if (!inlined.isEmpty())
         run.call = inlined;
     run.accessFilter = AccessFilter;

@@ -23,20 +23,36 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zx;
 
-TEST(Connection, MissingFileIsAnErrorNamingThePath)
+// No database at its name: the message says what is there instead, and where.
+TEST(Connection, NoDatabaseFileSaysWhatIsThere)
 {
-    const QString path = QStringLiteral("/nonexistent/dir/data2000.db");
-    try {
-        Connection::open(QStringLiteral("missing"), path);
-        FAIL() << "opened a missing file";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(path));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("data2000.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.db")).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/dir/data2000.db"), "数据库文件不存在"},
+        {dir.filePath("data2000.db"), "数据库文件的位置上是一个文件夹，不是数据库文件"},
+        {dir.filePath("pipe.db"), "数据库文件的位置上不是普通文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        try {
+            Connection::open(QStringLiteral("missing"), c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.path));
+        }
+        EXPECT_EQ(Connection::byName(QStringLiteral("missing")), nullptr);
     }
-    EXPECT_EQ(Connection::byName(QStringLiteral("missing")), nullptr);
 }
 
 TEST(Connection, RollbackUndoesOwnTransactionAndJoinsCallers)

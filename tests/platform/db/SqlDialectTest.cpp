@@ -38,16 +38,33 @@ TEST(SqlDialect, DateLiterals)
         // Jet's own order, month first.
         {"d >= #1/5/2024# and d < #12/31/2024 8:30#", "d >= '2024-01-05' and d < '2024-12-31 08:30:00'"},
         {"d = #1-5-2024#", "d = '2024-01-05'"},
+        // Jet's two-digit years: 00-29 in this century, 30-99 in the last.
+        {"d = #1/5/24#", "d = '2024-01-05'"},
+        {"d = #12/31/99#", "d = '1999-12-31'"},
+        {"d = #1/5/29# or d = #1/5/30#", "d = '2029-01-05' or d = '1930-01-05'"},
+        // AM/PM, with or without minutes; 12 AM is midnight.
+        {"d < #1/5/2024 10:00 PM#", "d < '2024-01-05 22:00:00'"},
+        {"d < #2024-01-05 10:30:15am#", "d < '2024-01-05 10:30:15'"},
+        {"d < #1/5/2024 12 PM# and d > #1/5/2024 12:00 AM#", "d < '2024-01-05 12:00:00' and d > '2024-01-05'"},
+        // Month names, in Jet's orders.
+        {"d = #5 Jan 2024#", "d = '2024-01-05'"},
+        {"d = #Jan 5, 2024#", "d = '2024-01-05'"},
+        {"d = #5-jan-24#", "d = '2024-01-05'"},
+        {"d = #September 30 2024 8:05 pm#", "d = '2024-09-30 20:05:00'"},
+        {"d = #2024-Feb-29#", "d = '2024-02-29'"},
+        // A time alone is on Jet's day zero.
+        {"t = #10:00 PM#", "t = '1899-12-30 22:00:00'"},
     });
-    // A literal that is no date is refused, naming the statement, not compared as text.
-    for (const char* in : {"select * from t where d >= #13/5/2024#", "select * from t where d = #2024-02-30#",
-                           "select * from t where d = #5/2024#", "select * from t where d = #1/5/24#",
-                           "select * from t where d = #2024-05-01 25:00#"}) {
+    // A literal that is no date is refused, naming itself and the statement, not compared
+    // as text nor left for SQLite to call a syntax error.
+    for (const char* literal : {"#13/5/2024#", "#2024-02-30#", "#5/2024#", "#2024-05-01 25:00#", "#abc#",
+                                "#5 Jax 2024#", "#Jan Feb 2024#", "#1/5/2024 13:00 PM#", "#1/5/123#", "#30 Feb 2024#"}) {
+        const QString in = QStringLiteral("select * from t where d = %1").arg(QString::fromUtf8(literal));
         try {
-            sql::translate(QString::fromUtf8(in));
-            ADD_FAILURE() << in << " translated";
+            sql::translate(in);
+            ADD_FAILURE() << literal << " translated";
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(in))) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("%1 不是日期: %2").arg(QString::fromUtf8(literal), in));
         }
     }
 }

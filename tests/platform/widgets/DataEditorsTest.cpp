@@ -261,18 +261,42 @@ TEST_F(EditorFixture, DateEditorWritesYearMonthDayToTextAndDateFields)
     EXPECT_EQ(value("bdate"), "2025-01-31");
 }
 
-// A date box holding a date, entered by a click in its middle or typed into from its start:
-// the date typed takes the place of the one it holds, as in the grid's date cells, instead
-// of its digits going in among the old ones ("2026-1214-15").
+// A date box holding a date, however the clerk comes into it (a click in its middle, a
+// second click there, a click after a refusal, a double-click, Tab, Home): the date typed
+// takes the place of the one it holds, as in the grid's date cells, instead of its digits
+// going in among the old ones ("2026-12026-12-141-05").
 TEST_F(EditorFixture, ADateTypedIntoADateBoxReplacesTheDateItHolds)
 {
+    const auto clickMiddle = [](QLineEdit* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 3, box->height() / 2));
+    };
     struct Way {
         const char* name;
         std::function<void(QLineEdit*)> enter;
     };
     const Way ways[] = {
-        {"a click in its middle",
-         [](QLineEdit* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 3, box->height() / 2)); }},
+        {"a click in its middle", clickMiddle},
+        {"a second click",
+         [&](QLineEdit* box) {
+             clickMiddle(box);
+             clickMiddle(box);
+         }},
+        {"a click after a refusal",
+         [&](QLineEdit* box) {
+             clickMiddle(box);
+             typeText(box, "2026-02-30");
+             QTest::keyClick(box, Qt::Key_Return);
+             clickMiddle(box);
+         }},
+        {"a double-click",
+         [](QLineEdit* box) {
+             // As the mouse gives it: press, release, double-click, release.
+             const QPoint at(box->width() / 3, box->height() / 2);
+             QTest::mouseClick(box, Qt::LeftButton, {}, at);
+             QTest::mouseDClick(box, Qt::LeftButton, {}, at);
+             QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+         }},
+        {"Tab", [](QLineEdit* box) { QTest::keyClick(box->window()->focusWidget(), Qt::Key_Tab); }},
         {"Home", [](QLineEdit* box) {
              box->setFocus(Qt::OtherFocusReason);
              QTest::keyClick(box, Qt::Key_Home);
@@ -280,6 +304,7 @@ TEST_F(EditorFixture, ADateTypedIntoADateBoxReplacesTheDateItHolds)
     };
     for (const Way& way : ways) {
         for (const bool panel : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (panel ? " panel editor" : " filter box"));
             ds->first();
             QWidget window;
             auto* other = new QLineEdit(&window);
@@ -298,9 +323,9 @@ TEST_F(EditorFixture, ADateTypedIntoADateBoxReplacesTheDateItHolds)
             zx::test::activate(&window);
             other->setFocus(Qt::OtherFocusReason);
             way.enter(box);
-            ASSERT_TRUE(box->hasFocus()) << way.name;
+            ASSERT_TRUE(box->hasFocus());
             typeText(box, "2026-12-14");
-            EXPECT_EQ(box->text(), "2026-12-14") << way.name << (panel ? " panel editor" : " filter box");
+            EXPECT_EQ(box->text(), "2026-12-14");
         }
     }
 }

@@ -85,7 +85,9 @@ const Kind kKinds[] = {
      }},
 };
 
-const char* const kImpossible[] = {"2026-02-30", "2026-04-31", "2026-13-45", "2025-02-29", "2026-00-10", "2026-06-00"};
+const char* const kImpossible[] = {"2026-02-30", "2026-04-31", "2026-13-45", "2025-02-29", "2026-00-10", "2026-06-00",
+                                   // a date typed into the middle of another
+                                   "2026-12026-11-071-05"};
 
 TEST(ImpossibleDates, AreRefusedAndKeptAsTypedByEveryKindOfDateEditor)
 {
@@ -102,7 +104,7 @@ TEST(ImpossibleDates, AreRefusedAndKeptAsTypedByEveryKindOfDateEditor)
             const QString shown = k.type(ds, QString::fromLatin1(typed));
             EXPECT_EQ(shown, QString::fromLatin1(typed));
             EXPECT_EQ(messages.texts().join('|').toStdString(),
-                      QStringLiteral("'%1' 不是有效的日期 (%2)").arg(typed, QString::fromUtf8(kCaption)).toStdString());
+                      QStringLiteral("'%1' 不是有效的日期 (%2)，日期格式为 yyyy-mm-dd").arg(typed, QString::fromUtf8(kCaption)).toStdString());
             ds.checkBrowseMode();
             EXPECT_EQ(ds.fieldByName("docdate")->asString().left(10), "2026-02-01");
         }

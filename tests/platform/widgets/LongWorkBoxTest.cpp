@@ -110,7 +110,7 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
 
     // The clerk presses 取消 once the box shows (a queued call runs while the box serves).
     QString shown;
-    bool cancelEnabled = false;
+    bool cancelShown = false;
     bool done = false;
     std::function<void()> pressCancel = [&] {
         if (done)
@@ -118,7 +118,7 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
         if (QDialog* b = box.box()) {
             shown = b->findChild<QLabel*>(QStringLiteral("text"))->text();
             auto* cancel = b->findChild<QPushButton*>(QStringLiteral("cancel"));
-            cancelEnabled = cancel->isEnabled();
+            cancelShown = cancel->isVisible();
             cancel->click();
             return;
         }
@@ -134,13 +134,13 @@ TEST(LongWorkBox, SaysWhatRunsAndItsCancelStopsARead)
     done = true;
     EXPECT_EQ(code, SQLITE_INTERRUPT);
     EXPECT_EQ(shown, QStringLiteral("正在处理“3007_收费汇总”的数据，请稍候……"));
-    EXPECT_TRUE(cancelEnabled);
+    EXPECT_TRUE(cancelShown);
     ASSERT_TRUE(QTest::qWaitFor([&box] { return box.box() == nullptr; })) << "gone with the work";
 
-    // A write's box has no 取消 to press: it runs whole.
+    // A write's box, or a sort's, shows no 取消 that would do nothing: it runs whole.
     EXPECT_TRUE(box.going(1500, false));
     ASSERT_NE(box.box(), nullptr);
-    EXPECT_FALSE(box.box()->findChild<QPushButton*>(QStringLiteral("cancel"))->isEnabled());
+    EXPECT_FALSE(box.box()->findChild<QPushButton*>(QStringLiteral("cancel"))->isVisible());
     box.finished();
     EXPECT_TRUE(QTest::qWaitFor([&box] { return box.box() == nullptr; }));
 }

@@ -84,8 +84,8 @@ TEST_F(TypedValues, AGridCellRefusesWhatItsFieldCannotTakeNamingTheColumnTitle)
         const char* kept;
     } cases[] = {
         {1, "2O.5", "'2O.5' 不是有效的数值 (月单价)", "price", "2.5"},
-        {2, "2026-13-45", "'2026-13-45' 不是有效的日期 (入住日期)", "checkindate", "2024-03-01"},
-        {2, "2026-02-30", "'2026-02-30' 不是有效的日期 (入住日期)", "checkindate", "2024-03-01"},
+        {2, "2026-13-45", "'2026-13-45' 不是有效的日期 (入住日期)，日期格式为 yyyy-mm-dd", "checkindate", "2024-03-01"},
+        {2, "2026-02-30", "'2026-02-30' 不是有效的日期 (入住日期)，日期格式为 yyyy-mm-dd", "checkindate", "2024-03-01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -122,7 +122,7 @@ TEST_F(TypedValues, TheHeaderDateEditorSaysTheSameNamingItsLabel)
     editor->selectAll();
     typeText(editor, "2026-13-45");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(messages.texts(zx::MessageKind::Error), QStringList{"'2026-13-45' 不是有效的日期 (入住日期)"});
+    EXPECT_EQ(messages.texts(zx::MessageKind::Error), QStringList{"'2026-13-45' 不是有效的日期 (入住日期)，日期格式为 yyyy-mm-dd"});
     EXPECT_EQ(value("checkindate"), "2024-03-01");
     // Whatever shows the field, the dataset names it by that caption.
     EXPECT_EQ(ds.fieldByName("checkindate")->displayLabel(), "入住日期");
@@ -141,7 +141,7 @@ TEST_F(TypedValues, AStoredTextReadAsANumberOrADateNamesTheCaption)
     } cases[] = {
         {"asFloat", [code] { code->asFloat(); }, "'K0001' 不是有效的数值 (客户编码)"},
         {"asInteger", [code] { code->asInteger(); }, "'K0001' 不是有效的整数 (客户编码)"},
-        {"asDateTime", [code] { code->asDateTime(); }, "'K0001' 不是有效的日期 (客户编码)"},
+        {"asDateTime", [code] { code->asDateTime(); }, "'K0001' 不是有效的日期 (客户编码)，日期格式为 yyyy-mm-dd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

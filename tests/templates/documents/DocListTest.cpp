@@ -405,7 +405,7 @@ TEST_F(DocList, AnImpossibleWindowDateIsRefusedNotChanged)
         search(w);
         EXPECT_EQ(from->property("text").toString(), QString::fromLatin1(typed));
         EXPECT_EQ(messages.texts().join('|').toStdString(),
-                  QStringLiteral("'%1' 不是有效的日期 (凭证日期 从)").arg(typed).toStdString());
+                  QStringLiteral("'%1' 不是有效的日期 (凭证日期 从)，日期格式为 yyyy-mm-dd").arg(typed).toStdString());
         EXPECT_EQ(w->client_hdtable->commandText(), before);
     }
 }

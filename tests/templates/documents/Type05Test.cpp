@@ -9,6 +9,7 @@
 #include "templates/frame/Tcheckpost.h"
 
 #include "platform/report/Renderer.h"
+#include "platform/widgets/DataEditors.h"
 #include "platform/widgets/TaskButton.h"
 #include "platform/report/Report.h"
 #include "platform/report/field/FieldItem.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -353,6 +355,46 @@ TEST_F(Type05, TheToolbarButtonsKeepTheirPlacesWhenTheStatusShowsOrHidesSome)
         ASSERT_EQ(w->statusLable->text(), QString::fromUtf8(s.status)) << messages.texts().join('|').toStdString();
         EXPECT_EQ(w->BT_cancel->geometry(), at);
         EXPECT_EQ(w->childAt(pointer), w->BT_cancel);
+    }
+}
+
+// A date typed wrong in the header and left there blocks neither 取消 nor 退出: 取消 throws
+// it away with the other edits (the line added too), unchecked; 退出 closes the window as
+// with any other unsaved edit. Nothing is stored.
+TEST_F(Type05, AMalformedHeaderDateIsDroppedByCancelAndByExit)
+{
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "退出" : "取消");
+        messages.clear();
+        QPointer<Ttype05> w = open05(QStringLiteral("D001"));
+        w->show();
+        activate(w);
+        w->BT_ADDClick();
+        w->client_dttable->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("水费"));
+        w->client_dttable->post();
+        ASSERT_EQ(w->client_dttable->recordCount(), 3);
+        auto* date = qobject_cast<QLineEdit*>(zx::findEditor(w->Panel3, QStringLiteral("docdate"))->widget());
+        ASSERT_NE(date, nullptr);
+        giveKeyboard(date);
+        date->selectAll();
+        type(date, QStringLiteral("2026-13-45"));
+        ASSERT_EQ(date->text(), QStringLiteral("2026-13-45"));
+        (exit ? w->BT_exit : w->BT_cancel)->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        if (exit) {
+            EXPECT_TRUE(!w || w->isClosed());
+        } else {
+            EXPECT_EQ(date->text(), QStringLiteral("2026-12-01"));
+            EXPECT_EQ(w->client_dttable->recordCount(), 2);
+            EXPECT_FALSE(w->client_hdtable->hasPending());
+        }
+        EXPECT_EQ(db.stored("select docdate || '|' || cast(totalmoney as integer) from tdoc_h where doccode='D001'"),
+                  QStringList{QStringLiteral("2026-12-01|30")});
+        EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
+        if (w)
+            w->close();
+        flushDeletes();
     }
 }
 

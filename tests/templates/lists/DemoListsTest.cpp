@@ -220,7 +220,7 @@ TEST_F(DemoLists, AMistypedValueOrATakenCodeIsRefusedInTheClerksWords)
         const char* stored; // the field's stored value afterwards
     } cases[] = {
         {1002, "K0002", "cltcode", "K0001", "更新失败\n客户编码“K0001”已存在", "K0002"},
-        {1002, "K0002", "checkindate", "2026-13-45", "'2026-13-45' 不是有效的日期 (入住日期)", nullptr},
+        {1002, "K0002", "checkindate", "2026-13-45", "'2026-13-45' 不是有效的日期 (入住日期)，日期格式为 yyyy-mm-dd", nullptr},
         {1001, "F01", "price", "2O.5", "'2O.5' 不是有效的数值 (月单价)", nullptr},
         // A fee item that is none: saved, it would leave the customer without a fee.
         {1002, "K0004", "itemcode", "78", "收费项目“78”不存在", "F01"},

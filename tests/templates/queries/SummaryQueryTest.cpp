@@ -237,7 +237,7 @@ TEST(SummaryQuery, TheCallQuotesFourTypesAndTakesEveryOtherOnlyAsANumber)
                 summaryCall("fn", args);
                 ADD_FAILURE() << "sent";
             } catch (const QueryRefused& e) {
-                EXPECT_TRUE(e.message().startsWith("参数 p 须为数字")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith("p 须为数字")) << e.message().toStdString();
             }
         }
     }

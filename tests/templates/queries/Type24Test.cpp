@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace zx;
 
 namespace {
@@ -235,13 +238,18 @@ TEST_F(Type24, AWriteOrOpenThatFailsSaysSoAndOpensNothing)
     }
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // The viewer refuses: a plain message instead of silence.
+    // The viewer refuses: a plain message instead of silence, saying why and where the
+    // file is, to be opened by hand.
     messages.clear();
     openResult = false;
     EXPECT_FALSE(w->BT_openClick());
     EXPECT_EQ(opened.size(), 1);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().kind, MessageKind::Plain);
+    EXPECT_EQ(messages.shown().first().text,
+              QStringLiteral("没有设置打开 .pdf 文件的程序。文件已保存在 %1，请手动打开")
+                  .arg(QDir::toNativeSeparators(QDir(folder()).filePath("a.pdf"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath("a.pdf")));
 
     // An empty name opens nothing and says nothing.
     db.run("update sysfile set filename=''");
@@ -251,6 +259,30 @@ TEST_F(Type24, AWriteOrOpenThatFailsSaysSoAndOpensNothing)
     EXPECT_FALSE(empty->BT_openClick());
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// Written onto a full disk, the file would be left empty and then opened: the failure is
+// said, no file (nor part of one) is left, and nothing is opened. Run apart, as a program
+// whose files may not grow.
+TEST_F(Type24, AFileWrittenOntoAFullDiskIsRefusedLeavesNothingAndOpensNothing)
+{
+    if (qEnvironmentVariableIsSet("ZX_STORED_FILE_FULL_DISK")) {
+        db.run("insert into sysfile (formid, filename, filevalue) values (3006, '使用说明.html', "
+               "cast('<html><body>使用说明</body></html>' as blob))");
+        QPointer<Ttype24> w = open(3006);
+        ASSERT_TRUE(w);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        EXPECT_FALSE(w->BT_openClick());
+        EXPECT_EQ(messages.texts(), QStringList{"请关闭已经打开的文件以获得新的版本"});
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        w->close();
+        return;
+    }
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart("ZX_STORED_FILE_FULL_DISK", QStringLiteral("1"), &output)) << output.toStdString();
 }
 
 TEST_F(Type24, LinkModeOneOpensTheFileWithoutAWindow)

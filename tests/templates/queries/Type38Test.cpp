@@ -347,9 +347,9 @@ insert into _sysStatisdetail (formid, StatisID, Sequence, fieldid, StatisType, F
         const char* value;
         const char* message;        // part of the plain message
     } cases[] = {
-        {"not a number", "1 or 1=1", "按区域汇总", nullptr, nullptr, nullptr, "flag"},
-        {"empty number", "", "按区域汇总", nullptr, nullptr, nullptr, "flag"},
-        {"date text bare", "2024-01-01", "按区域汇总", nullptr, nullptr, nullptr, "flag"},
+        {"not a number", "1 or 1=1", "按区域汇总", nullptr, nullptr, nullptr, "已确认(1/0) 须为数字，现在是“1 or 1=1”"},
+        {"empty number", "", "按区域汇总", nullptr, nullptr, nullptr, "已确认(1/0) 须为数字，现在是空的"},
+        {"date text bare", "2024-01-01", "按区域汇总", nullptr, nullptr, nullptr, "已确认(1/0) 须为数字"},
         {"unknown field", "1", "按区域汇总", "nosuch", "匹配", "x", ""},
         {"unknown operator", "1", "按区域汇总", "area", "like", "x", ""},
         {"no value", "1", "按区域汇总", "area", "=", "", ""},
