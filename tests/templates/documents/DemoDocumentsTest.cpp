@@ -497,6 +497,45 @@ TEST_F(DemoDocs, ACodeTypedIntoALineIsLookedUpHoweverTheCellIsLeft)
     }
 }
 
+// A line formula whose query fails says the formula is set up wrong, once; the quantity
+// typed stands and its cell is left, so that a number typed there next replaces it.
+TEST_F(DemoDocs, AFormulaSetUpWrongLeavesTheCellWithTheValueTyped)
+{
+    db.conn().exec(QStringLiteral("update gfield set formula='round(&price&*&quantity&, 2) + nosuch' "
+                                  "where formid=2001 and headflag=1 and fieldid='totalmoney'"));
+    Ttype05* w = newCharge();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    zx::DataSet* d = w->client_dttable;
+    const auto key = [w](int k) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w->dbg1, Qt::Key(k));
+        QCoreApplication::processEvents();
+    };
+    const auto type = [&](const QString& text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w->focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    w->dbg1->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    ASSERT_EQ(d->rowCount(), 1);
+    type(QStringLiteral("F04"));
+    key(Qt::Key_Return);
+    messages.clear();
+    for (const char* typed : {"3", "5"}) {
+        w->dbg1->setSelectedField(QStringLiteral("quantity"));
+        type(QString::fromLatin1(typed));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("公式设置错误")}) << typed;
+        QStringList open;
+        for (const QLineEdit* e : w->dbg1->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                open << e->text();
+        EXPECT_EQ(open, QStringList()) << typed << ": no cell editor stays open";
+        EXPECT_EQ(d->fieldByName(QStringLiteral("quantity"))->asString(), QString::fromLatin1(typed));
+        messages.clear();
+    }
+}
+
 // A keyboard alone: from the grid's line to what follows it and back to the header. Tab
 // past the last cell posts the line and leaves; a blank line added by Down and left with
 // ctrl+Tab is dropped; shift+Tab in the first cell goes back to the last header editor.
