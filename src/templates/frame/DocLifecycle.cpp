@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <vector>
 
 namespace doc {
@@ -344,7 +346,7 @@ void DocumentActions::restore(const Image& img)
 }
 
 bool DocumentActions::transact(const std::function<void()>& work, const std::function<void()>& recover,
-                               const QString& failed)
+                               const QString& failed, const QString& stopped)
 {
     try {
         zx::Transaction tx(w.connection());
@@ -358,6 +360,8 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
             zx::showMessage(f->message(), w.messageParent());
         } else if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
             zx::showUpdateFailure(r->reasons, w.messageParent(), failed);
+        } else if (const auto* full = dynamic_cast<const zx::DbError*>(&e); full && full->code() == SQLITE_FULL) {
+            zx::showError(QStringLiteral("磁盘已满，") + (failed.isEmpty() ? stopped : failed), w.messageParent());
         } else if (const auto* db = dynamic_cast<const zx::DbError*>(&e); db && !failed.isEmpty()) {
             zx::showError(db->renamed(failed).message(), w.messageParent());
         } else if (!failed.isEmpty()) {
@@ -902,7 +906,7 @@ bool DocumentActions::unconfirm()
                               + QStringLiteral(" where doccode=?"),
                           {w.headText(QStringLiteral("doccode"))});
         },
-        [this] { showStoredDocument(); });
+        [this] { showStoredDocument(); }, {}, QStringLiteral("取消确认失败"));
     if (!ok)
         return false;
     // The window shows what is stored now.
@@ -991,7 +995,7 @@ bool DocumentActions::deleteDocument()
                 dropEdits();
                 h->gotoBookmark(head);
                 showStoredDocument();
-            });
+            }, {}, QStringLiteral("删除失败"));
         if (ok) {
             mergeAppliedIfOpen(w.lines());
             mergeAppliedIfOpen(h);

@@ -103,9 +103,11 @@ private:
     // Whether a value of the current header row differs from the one read.
     bool headerChanged() const;
     // Runs `work` in one transaction; on failure rolls back, runs `recover` and shows
-    // why: a database error under `failed` when the command says what failed itself.
+    // why: a database error under `failed` when the command says what failed itself; a
+    // full disk as "磁盘已满，" and what it stopped (`failed`, else `stopped`), whichever
+    // of the command's statements met it.
     bool transact(const std::function<void()>& work, const std::function<void()>& recover,
-                  const QString& failed = {});
+                  const QString& failed = {}, const QString& stopped = QStringLiteral("保存失败"));
     // The checks, then the save as one transaction.
     bool checkAndSave(bool logModified);
     void saveproc();
