@@ -55,19 +55,26 @@ QString drawCounter(zx::Connection& conn, const QString& nodename)
     return QString::number(drawCounters(conn, nodename, 1));
 }
 
-} // namespace
-
-QString nextCounter(zx::Connection& conn, const QString& nodename)
+// A number is drawn for a new line or record ("增加"), before anything is saved: on a full
+// disk, met by the draw itself or by the commit that keeps it, the user is told the disk
+// is full and that nothing was saved, not that a save failed.
+template <typename Draw>
+auto drawing(Draw draw) -> decltype(draw())
 {
     try {
-        return drawCounter(conn, nodename);
+        return draw();
     } catch (const zx::DbError& e) {
-        // A number is drawn for a new line or record, before anything is saved: the user is
-        // told the disk is full and that nothing was saved, not that a save failed.
         if (e.code() == SQLITE_FULL)
             throw zx::DbError(QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存"), e.statement(), e.code(), e.reason());
         throw;
     }
+}
+
+} // namespace
+
+QString nextCounter(zx::Connection& conn, const QString& nodename)
+{
+    return drawing([&] { return drawCounter(conn, nodename); });
 }
 
 QString getrowid(zx::Connection& conn)
@@ -78,29 +85,31 @@ QString getrowid(zx::Connection& conn)
 QString unusedId(zx::Connection& conn, const QString& table, const QString& column,
                  const std::function<QString()>& issue)
 {
-    zx::Transaction tx(conn);
-    QString id = issue();
-    if (!table.trimmed().isEmpty()) {
-        QSqlQuery cols = conn.rawQuery(
-            QStringLiteral("select name from pragma_table_info(?) where name=? collate nocase"), {table.trimmed(), column});
-        const bool has = cols.next();
-        const QString name = has ? cols.value(0).toString() : QString();
-        cols.finish();
-        if (has) {
-            const QString taken = QStringLiteral("select 1 from ") + zx::sql::identifier(table.trimmed())
-                + QStringLiteral(" where ") + zx::sql::identifier(name) + QStringLiteral("=? limit 1");
-            for (;;) {
-                QSqlQuery t = conn.rawQuery(taken, {id});
-                const bool stored = t.next();
-                t.finish();
-                if (!stored)
-                    break;
-                id = issue();
+    return drawing([&] {
+        zx::Transaction tx(conn);
+        QString id = issue();
+        if (!table.trimmed().isEmpty()) {
+            QSqlQuery cols = conn.rawQuery(
+                QStringLiteral("select name from pragma_table_info(?) where name=? collate nocase"), {table.trimmed(), column});
+            const bool has = cols.next();
+            const QString name = has ? cols.value(0).toString() : QString();
+            cols.finish();
+            if (has) {
+                const QString taken = QStringLiteral("select 1 from ") + zx::sql::identifier(table.trimmed())
+                    + QStringLiteral(" where ") + zx::sql::identifier(name) + QStringLiteral("=? limit 1");
+                for (;;) {
+                    QSqlQuery t = conn.rawQuery(taken, {id});
+                    const bool stored = t.next();
+                    t.finish();
+                    if (!stored)
+                        break;
+                    id = issue();
+                }
             }
         }
-    }
-    tx.commit();
-    return id;
+        tx.commit();
+        return id;
+    });
 }
 
 QString getrowid(zx::Connection& conn, const QString& table, const QString& column)
@@ -118,8 +127,10 @@ QString rowidFromProc(zx::Connection& conn, const QString& table, const QString&
     return unusedId(conn, table, column, [&] { return rowidFromProc(conn); });
 }
 
-RowIdBlock::RowIdBlock(zx::Connection& conn, const QString& table, const QString& column, int count)
-    : m_key(blockKey(conn, table, column))
+namespace {
+
+// The ids of a block, drawn and checked in one transaction.
+QStringList drawBlock(zx::Connection& conn, const QString& table, const QString& column, int count)
 {
     QStringList ids;
     zx::Transaction tx(conn);
@@ -135,14 +146,7 @@ RowIdBlock::RowIdBlock(zx::Connection& conn, const QString& table, const QString
     constexpr int kProbe = 500;  // ids looked up per statement
     while (ids.size() < count) {
         const int want = int(count - ids.size());
-        qint64 last = 0;
-        try {
-            last = drawCounters(conn, QStringLiteral("rowid"), want);
-        } catch (const zx::DbError& e) {
-            if (e.code() == SQLITE_FULL)  // as nextCounter() says it
-                throw zx::DbError(QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存"), e.statement(), e.code(), e.reason());
-            throw;
-        }
+        const qint64 last = drawCounters(conn, QStringLiteral("rowid"), want);
         QStringList drawn;
         for (qint64 v = last - want + 1; v <= last; ++v)
             drawn << QString::number(v);
@@ -169,7 +173,15 @@ RowIdBlock::RowIdBlock(zx::Connection& conn, const QString& table, const QString
                 ids << id;
     }
     tx.commit();
-    idBlocks()[m_key] += ids;
+    return ids;
+}
+
+} // namespace
+
+RowIdBlock::RowIdBlock(zx::Connection& conn, const QString& table, const QString& column, int count)
+    : m_key(blockKey(conn, table, column))
+{
+    idBlocks()[m_key] += drawing([&] { return drawBlock(conn, table, column, count); });
 }
 
 RowIdBlock::~RowIdBlock()
@@ -200,9 +212,11 @@ QString newdoccode(zx::Connection& conn, int formId)
 
 QString rowidFromProc(zx::Connection& conn)
 {
-    zx::StoredProc proc(conn, QStringLiteral("GetXXXX;1"));
-    proc.execProc();
-    return proc.param(QStringLiteral("@XXXX")).toString();
+    return drawing([&] {
+        zx::StoredProc proc(conn, QStringLiteral("GetXXXX;1"));
+        proc.execProc();
+        return proc.param(QStringLiteral("@XXXX")).toString();
+    });
 }
 
 void buildrowid(zx::Connection& conn, zx::DataSet& data)

@@ -445,6 +445,27 @@ Computed computing(const QString& formula, const QString& tokens, const RecordSo
     return Computed::Plain;
 }
 
+// A failure of the database itself (busy, full, unreadable), which says so in its own
+// words; any other failure of a formula's query is a formula set up wrong.
+bool isDatabaseTrouble(const zx::DbError& e)
+{
+    switch (e.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_READONLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString realDivision(const QString& sql)
@@ -499,6 +520,14 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
                     if (showMessage)
                         showMessage(formulaErrorMessage());
                     return;
+                } catch (const zx::DbError& e) {
+                    // As a token naming no field: the entry stands, this change computes
+                    // nothing more, and the cell is left as typed rather than refused.
+                    if (isDatabaseTrouble(e))
+                        throw;
+                    if (showMessage)
+                        showMessage(formulaErrorMessage());
+                    return;
                 }
                 const bool emptied = computed == Computed::BlankOperand;
                 for (int j = 0; j < names.size(); ++j) {
@@ -536,6 +565,12 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
                 q.finish();
             });
         } catch (const FieldTokenError&) {
+            if (showMessage)
+                showMessage(formulaErrorMessage());
+            return;
+        } catch (const zx::DbError& e) {
+            if (isDatabaseTrouble(e))
+                throw;
             if (showMessage)
                 showMessage(formulaErrorMessage());
             return;

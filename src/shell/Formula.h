@@ -24,9 +24,9 @@ using ShowMessage = std::function<void(const QString&)>;
 // FieldName: the field that changed, on `side` of the caller: that record receives the
 // results, from the side's field definitions; a formula's tokens name fields of any of
 // the caller's records. Without those definitions nothing is computed.
-// A token naming no field shows "公式设置错误" and ends this call; a formula the
-// database refuses, a division by zero (naming the formula), or a target field the record
-// lacks, throws.
+// A token naming no field, or a formula whose query fails, shows "公式设置错误" and ends
+// this call; a database failing by itself (busy, full, unreadable), a division by zero
+// (naming the formula), or a target field the record lacks, throws.
 void calctotal(zx::Connection& conn, const Caller& caller, const QString& FieldName, Side side,
                const ShowMessage& showMessage);
 

@@ -58,25 +58,35 @@ const char* const kFullDisk = "ZX_COUNTER_FULL_DISK";
 
 } // namespace
 
-// A number drawn on a full disk (as for a new line of a document): the user reads that the
-// disk is full and that nothing was saved, and the counter stays as it was.
+// A number drawn on a full disk (as 增加 draws one for a new line or record, in every way
+// a window draws it): the user reads that the disk is full and that nothing was saved,
+// whether the draw or the commit that keeps it met the disk, and the counter stays as it was.
 TEST_F(CountersTest, ADrawOnAFullDiskSaysTheDiskIsFullAndNothingWasSaved)
 {
     if (qEnvironmentVariableIsSet(kFullDisk)) {
         Connection* c = Connection::open(QStringLiteral("full"), qEnvironmentVariable(kFullDisk));
         ASSERT_TRUE(test::diskFullFromHere());
-        for (const char* node : {"rowid", "treeid"}) {
+        const std::pair<const char*, std::function<void()>> draws[] = {
+            {"rowid", [c] { nextCounter(*c, QStringLiteral("rowid")); }},
+            {"treeid", [c] { nextCounter(*c, QStringLiteral("treeid")); }},
+            {"a line's row id", [c] { getrowid(*c, QStringLiteral("lines")); }},
+            {"a line's row id from GetXXXX", [c] { rowidFromProc(*c, QStringLiteral("lines"), QStringLiteral("rowid")); }},
+            {"GetXXXX", [c] { rowidFromProc(*c); }},
+            {"the row ids of a paste", [c] { RowIdBlock(*c, QStringLiteral("lines"), QStringLiteral("rowid"), 3); }},
+        };
+        for (const auto& [what, draw] : draws) {
             try {
-                nextCounter(*c, QString::fromLatin1(node));
-                ADD_FAILURE() << node << " drawn on a full disk";
+                draw();
+                ADD_FAILURE() << what << " drawn on a full disk";
             } catch (const DbError& e) {
-                EXPECT_EQ(e.message(), QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存")) << node;
+                EXPECT_EQ(e.message(), QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存")) << what;
             }
             EXPECT_FALSE(c->inTransaction());
         }
         Connection::close(QStringLiteral("full"));
         return;
     }
+    db.run("create table lines (rowid text)");
     QByteArray output;
     EXPECT_TRUE(test::runTestApart(kFullDisk, db.path(), &output)) << output.toStdString();
     EXPECT_EQ(stored("rowid"), 41);

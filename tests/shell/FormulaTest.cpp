@@ -180,22 +180,32 @@ TEST_F(FormulaTest, CycleStopsWithAMessage)
     EXPECT_DOUBLE_EQ(detail->fieldByName("a")->asFloat(), 12);
 }
 
-TEST_F(FormulaTest, UnknownTokenShowsMessageAndStopsThatChange)
+// A formula set up wrong, whether a token names no field or its query fails: "公式设置错误",
+// the change computes nothing more, and the value typed stands (no refusal that would
+// keep the cell in edit with the text typed, for the next key to add to).
+TEST_F(FormulaTest, AFormulaSetUpWrongShowsTheMessageAndStopsThatChange)
 {
-    formula("b", "&a&+&missing&");
-    formula("c", "&a&*2");
-    detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}, {"c", FieldType::Double}}, 1);
-    detail->fieldByName("a")->setAsString("5");
-    EXPECT_EQ(messages, QStringList({"公式设置错误"}));
-    EXPECT_TRUE(detail->fieldByName("c")->isNull());
+    for (const char* wrong : {"&a&+&missing&", "&a&+", "&a&+nosuch", "nosuchfn(&a&)", "nosuchtable where x=&a&|b",
+                              "gunit where rate > &a& and|b"}) {
+        SCOPED_TRACE(wrong);
+        while (!defs.isEmpty()) {
+            defs.first();
+            defs.deleteRecord();
+        }
+        messages.clear();
+        formula("b", wrong);
+        formula("c", "&a&*2");
+        detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}, {"c", FieldType::Double}}, 1);
+        EXPECT_NO_THROW(detail->fieldByName("a")->setAsString("5"));
+        EXPECT_EQ(messages, QStringList({"公式设置错误"}));
+        EXPECT_DOUBLE_EQ(detail->fieldByName("a")->asFloat(), 5);
+        EXPECT_TRUE(detail->fieldByName("c")->isNull());
+    }
 }
 
-TEST_F(FormulaTest, DatabaseErrorsAndMissingTargetsThrow)
+TEST_F(FormulaTest, AMissingTargetThrows)
 {
-    formula("b", "&a&+");
     detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}}, 1);
-    EXPECT_THROW(detail->fieldByName("a")->setAsString("5"), DbError);
-
     DataSet other;
     other.addFieldDef("fieldid", FieldType::String);
     other.addFieldDef("calcuField", FieldType::Integer);

@@ -71,7 +71,9 @@ QString failureSentence(int code, const QString& statement)
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("数据库正忙，请稍后重试");
     case SQLITE_READONLY: return QStringLiteral("数据库文件是只读的，不能保存修改");
-    case SQLITE_FULL: return QStringLiteral("磁盘已满，保存失败");
+    case SQLITE_FULL:
+        // What the full disk stopped: a save, a delete, a read (a sort's temporary file).
+        return QStringLiteral("磁盘已满，") + failureSentence(0, statement);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return damagedFileSentence();
     case SQLITE_IOERR:

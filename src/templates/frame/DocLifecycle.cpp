@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <vector>
 
 namespace doc {
@@ -344,7 +346,7 @@ void DocumentActions::restore(const Image& img)
 }
 
 bool DocumentActions::transact(const std::function<void()>& work, const std::function<void()>& recover,
-                               const QString& failed)
+                               const QString& failed, const QString& stopped)
 {
     try {
         zx::Transaction tx(w.connection());
@@ -358,6 +360,8 @@ bool DocumentActions::transact(const std::function<void()>& work, const std::fun
             zx::showMessage(f->message(), w.messageParent());
         } else if (const auto* r = dynamic_cast<const Rejected*>(&e)) {
             zx::showUpdateFailure(r->reasons, w.messageParent(), failed);
+        } else if (const auto* full = dynamic_cast<const zx::DbError*>(&e); full && full->code() == SQLITE_FULL) {
+            zx::showError(QStringLiteral("磁盘已满，") + (failed.isEmpty() ? stopped : failed), w.messageParent());
         } else if (const auto* db = dynamic_cast<const zx::DbError*>(&e); db && !failed.isEmpty()) {
             zx::showError(db->renamed(failed).message(), w.messageParent());
         } else if (!failed.isEmpty()) {
@@ -435,11 +439,14 @@ bool DocumentActions::checksave()
 // confirmed, un-confirmed, saved or deleted meanwhile is refused.
 void DocumentActions::checkStored()
 {
-    if (!storedAsRead())
-        throw Refused(ChangedByOthers);
+    switch (stored()) {
+    case Stored::AsRead: return;
+    case Stored::Changed: throw Refused(ChangedByOthers);
+    case Stored::Gone: throw Refused(DeletedByOthers);
+    }
 }
 
-bool DocumentActions::storedAsRead()
+DocumentActions::Stored DocumentActions::stored()
 {
     zx::DataSet* h = w.header();
     const QString table = zx::sql::identifier(w.formText(QStringLiteral("hdtable")));
@@ -455,7 +462,23 @@ bool DocumentActions::storedAsRead()
             binds << stamp.toLongLong();
         }
     }
-    return w.connection().scalar(sql, binds).isValid();
+    if (w.connection().scalar(sql, binds).isValid())
+        return Stored::AsRead;
+    const bool kept = w.connection()
+                          .scalar(QStringLiteral("select 1 from ") + table + QStringLiteral(" where doccode=?"),
+                                  {binds.at(0)})
+                          .isValid();
+    return kept ? Stored::Changed : Stored::Gone;
+}
+
+bool DocumentActions::stillAsRead()
+{
+    const Stored now = stored();
+    if (now == Stored::AsRead)
+        return true;
+    showStoredDocument();
+    zx::showMessage(now == Stored::Gone ? DeletedByOthers : ChangedByOthers, w.messageParent());
+    return false;
 }
 
 bool DocumentActions::countsChanges() const
@@ -468,9 +491,32 @@ void DocumentActions::showStoredDocument()
     {
         DocumentHost::HandlersOff off(w);
         dropEdits();
-        w.rereadHeaderRow();
+        if (hasHeader() && w.headText(QStringLiteral("doccode")) != NewDocCode && stored() == Stored::Gone) {
+            // Deleted elsewhere: the row leaves the window, written nowhere, so that
+            // nothing of it is shown, saved or printed again.
+            zx::DataSet* h = w.header();
+            h->deleteRecord();
+            h->mergeChangeLog();
+        } else {
+            w.rereadHeaderRow();
+        }
     }
+    // Shown also while the command's handlers are off: header, lines, sub-lines,
+    // status, buttons, caption and creator line as a fresh open shows them.
     w.showCurrentDocument();
+}
+
+// What a refused save or confirm leaves depends on why it was refused. Refused because
+// another program changed or deleted the document meanwhile, the edits were made on what
+// is no longer stored: the window shows the document as stored, whatever the refusal
+// itself said (the change counter, a status, a rule the database holds). Refused for
+// anything else (a range check on a typed value, a closed month, a full disk), the clerk
+// keeps the edits, to mend them or to save them again.
+void DocumentActions::afterRefusedSave(const Image& before)
+{
+    restore(before);
+    if (stored() != Stored::AsRead)
+        showStoredDocument();
 }
 
 // The stored status must be one `allowed` takes, read where the command writes: a document that
@@ -482,7 +528,7 @@ void DocumentActions::requireStoredStatus(const std::function<bool(int)>& allowe
                                      + QStringLiteral(" where doccode=?"),
                                  {w.headText(QStringLiteral("doccode"))});
     if (!q.next())
-        throw Refused(ChangedByOthers);
+        throw Refused(DeletedByOthers);
     if (!allowed(doc::statusNumber(q.value(0))))
         throw Refused(why);
 }
@@ -498,7 +544,7 @@ void DocumentActions::requireOpenPeriod()
                                      + QStringLiteral(" from ") + table + QStringLiteral(" where doccode=?"),
                                  {w.headText(QStringLiteral("doccode"))});
     if (!q.next())
-        throw Refused(ChangedByOthers);
+        throw Refused(DeletedByOthers);
     if (!openPeriod(q.value(0).toString(), byCompany ? q.value(1).toString() : QString()))
         throw Refused(PeriodNotOpen);
 }
@@ -656,7 +702,12 @@ bool DocumentActions::checkAndSave(bool logModified)
                 w.writeLog(LogEvent::Modified);
             saveproc();
         },
-        [&] { restore(before); });
+        [&] {
+            if (first)
+                restore(before);
+            else
+                afterRefusedSave(before);
+        });
     w.followDetailRow();
     if (!ok)
         return false;
@@ -778,7 +829,7 @@ bool DocumentActions::confirm()
             h->post();
             writePending(h);
         },
-        [&] { restore(saved); },
+        [&] { afterRefusedSave(saved); },
         // The save before it stays: the document is stored and still unconfirmed.
         QStringLiteral("确认失败：单据已保存，仍未确认"));
     if (!ok)
@@ -813,11 +864,8 @@ bool DocumentActions::unconfirm()
     if (shown == entered) {
         // Not confirmed: there is no status to take back. A document changed meanwhile
         // is said so and shown as stored.
-        if (!storedAsRead()) {
-            showStoredDocument();
-            zx::showMessage(ChangedByOthers, w.messageParent());
+        if (!stillAsRead())
             return false;
-        }
         // The lines' unsaved edits go: 取消 throws a typo away and never stores a line.
         // The header's sums are its stored lines' again; what was changed in the header
         // itself is saved as "保存" saves it, with its checks, log row and CT.
@@ -858,7 +906,7 @@ bool DocumentActions::unconfirm()
                               + QStringLiteral(" where doccode=?"),
                           {w.headText(QStringLiteral("doccode"))});
         },
-        [this] { showStoredDocument(); });
+        [this] { showStoredDocument(); }, {}, QStringLiteral("取消确认失败"));
     if (!ok)
         return false;
     // The window shows what is stored now.
@@ -887,11 +935,8 @@ bool DocumentActions::cancelEdits()
     if (t.cancelAsks && !zx::askYesNo(QStringLiteral("是否取消单据"), QStringLiteral("取消提示"), w.messageParent()))
         return false;
     // A saved document changed meanwhile: the window shows it as stored, and says so.
-    if (w.headText(QStringLiteral("doccode")) != NewDocCode && !storedAsRead()) {
-        showStoredDocument();
-        zx::showMessage(ChangedByOthers, w.messageParent());
+    if (w.headText(QStringLiteral("doccode")) != NewDocCode && !stillAsRead())
         return false;
-    }
     for (zx::DataSet* ds : {w.subLines(), w.lines(), w.header()})
         if (ds && ds->isActive() && (ds == w.header() || t.savesDetail))
             ds->discardEdit();
@@ -947,22 +992,19 @@ bool DocumentActions::deleteDocument()
             [&] {
                 // The document comes back as stored, on its own header row; the edits
                 // made since the last save go with the delete that was asked for.
-                for (zx::DataSet* ds : {w.subLines(), w.lines(), h})
-                    if (ds && ds->isActive())
-                        ds->discardPending();
+                dropEdits();
                 h->gotoBookmark(head);
-                // Its header as stored too, not as this window last read it: another
-                // window's save or confirm shows whole, over the lines read below.
-                w.rereadHeaderRow();
-            });
+                showStoredDocument();
+            }, {}, QStringLiteral("删除失败"));
         if (ok) {
             mergeAppliedIfOpen(w.lines());
             mergeAppliedIfOpen(h);
         }
     }
-    // The header row shown now (the neighbour, none, or the document kept) with its own
-    // lines and status, read together.
-    w.showCurrentDocument();
+    // The header row shown now (the neighbour, or none) with its own lines and status,
+    // read together.
+    if (ok)
+        w.showCurrentDocument();
     return ok;
 }
 

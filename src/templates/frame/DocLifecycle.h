@@ -26,6 +26,8 @@ namespace doc {
 
 // The message of a document that another window confirmed, deleted or saved meanwhile.
 inline const QString ChangedByOthers = QStringLiteral("当前单据已经被其他用户修改，请刷新后重新录入");
+// The message of a document that another window deleted meanwhile.
+inline const QString DeletedByOthers = QStringLiteral("当前单据已经被其他用户删除");
 // The message of a document whose accounting period is not open.
 inline const QString PeriodNotOpen = QStringLiteral("当前期间未打开");
 // The message of 取消 on a document that is not (only) confirmed: processed further, or
@@ -86,7 +88,7 @@ public:
     // "取消" as the kind's traits say: cancelEdits, or unconfirm on the two-table document.
     bool cancel();
     // "删单". Whether it succeeds or fails, the window then shows its current header row
-    // with that document's own lines and status, read together.
+    // with that document's own lines and status, read together (as stored, when refused).
     bool deleteDocument();
 
     // The required fields and the open period; the first failure's message. Sets the
@@ -101,24 +103,35 @@ private:
     // Whether a value of the current header row differs from the one read.
     bool headerChanged() const;
     // Runs `work` in one transaction; on failure rolls back, runs `recover` and shows
-    // why: a database error under `failed` when the command says what failed itself.
+    // why: a database error under `failed` when the command says what failed itself; a
+    // full disk as "磁盘已满，" and what it stopped (`failed`, else `stopped`), whichever
+    // of the command's statements met it.
     bool transact(const std::function<void()>& work, const std::function<void()>& recover,
-                  const QString& failed = {});
+                  const QString& failed = {}, const QString& stopped = QStringLiteral("保存失败"));
     // The checks, then the save as one transaction.
     bool checkAndSave(bool logModified);
     void saveproc();
     // The open period holding the date (of the company for a three-table document, of
     // the form's period type for a single-table one).
     std::optional<QString> openPeriod(const QString& docdate, const QString& companyid) const;
+    // Refuses a document that is no longer stored as this window read it.
     void checkStored();
-    // Whether the stored document is still as this window read it (checkStored's test).
-    bool storedAsRead();
+    // What the database holds of the document as this window read it: the same, changed
+    // (its status or change counter), or nothing.
+    enum class Stored { AsRead, Changed, Gone };
+    Stored stored();
+    // Whether the document is still stored as read; if not, the window shows it as stored
+    // and says why.
+    bool stillAsRead();
     // Where the header has a change counter (CT): every kind's header table that has one
     // is guarded by it, so that no window saves over another's save.
     bool countsChanges() const;
-    // After a command refused for a document changed meanwhile: the window drops its
-    // edits and shows the document as stored, header, lines and status read together.
+    // After a refused command: the window drops its edits and shows the document as stored,
+    // whole, as a fresh open would (header, lines, sub-lines, status, buttons, creator
+    // line); one no longer stored leaves the window as its own "删单" would.
     void showStoredDocument();
+    // After a refused save or confirm: see the definition.
+    void afterRefusedSave(const Image& before);
     void requireOpenPeriod();
     void storeSumsOfStoredRows();
     void rereadRows();

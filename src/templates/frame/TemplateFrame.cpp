@@ -345,7 +345,13 @@ std::optional<doc::DocStatus> TemplateFrame::currentStatus() const
 
 void TemplateFrame::client_hdtableAfterScroll()
 {
-    if (!Ready || !client_hdtable || !isDocument())
+    if (Ready)
+        showCurrentDocument();
+}
+
+void TemplateFrame::showCurrentDocument()
+{
+    if (!client_hdtable || !isDocument())
         return;
     showPrintEntries();
     const std::optional<doc::DocStatus> status = currentStatus();
@@ -354,6 +360,9 @@ void TemplateFrame::client_hdtableAfterScroll()
     reloadDetails();
     updateTaskCaption();
     showCreatorLine();
+    // Asked for by a command whose handlers are off, the lines' own scroll display
+    // (the counter) does not run.
+    showRowPosition();
 }
 
 void TemplateFrame::showStatus(const doc::DocStatus& status)

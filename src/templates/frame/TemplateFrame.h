@@ -174,8 +174,9 @@ public:
     void setDocCode(const QString& code) override { DocCode = code; }
     bool handlersOn() const override { return Ready; }
     void setHandlersOn(bool on) override { Ready = on; }
-    // The current header row with its lines and status, read together.
-    void showCurrentDocument() override { client_hdtableAfterScroll(); }
+    // The current header row with its lines and status, read together: also while the
+    // handlers are off, since a command that asks for it needs the window whole.
+    void showCurrentDocument() override;
 
     // --- What the document windows share -----------------------------------------------
     // The list the document belongs to, when it is still open.

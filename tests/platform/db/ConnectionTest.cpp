@@ -86,6 +86,21 @@ TEST(FileTrouble, AFullDiskIsNamedSo)
     EXPECT_EQ(fileWriteReason(qt_error_string(EACCES)), qt_error_string(EACCES));
 }
 
+// A statement stopped by a full disk says so, and what it stopped: not a save where
+// nothing was being saved.
+TEST(FileTrouble, AFullDiskSaysWhatItStopped)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"insert into t values (1)", "磁盘已满，保存失败"},
+        {"commit", "磁盘已满，保存失败"},
+        {"delete from t", "磁盘已满，删除失败"},
+        {"select * from t order by a", "磁盘已满，读取数据失败"},
+        {"create index i on t (a)", "磁盘已满，修改数据库结构失败"},
+    };
+    for (const auto& [statement, said] : cases)
+        EXPECT_EQ(failureSentence(SQLITE_FULL, QString::fromLatin1(statement)), QString::fromUtf8(said)) << statement;
+}
+
 // Transactions nest as savepoints: a part rolled back is undone alone while the rest goes
 // on. Who wrote in a part hears when it is rolled back (the innermost first), and, once
 // its part was kept, how the whole ends.

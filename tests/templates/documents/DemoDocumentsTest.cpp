@@ -436,6 +436,73 @@ TEST_F(DemoDocs, ASaveOnAFullDiskLeavesNoLineAndSavesOnceThereIsRoom)
     EXPECT_EQ(c.scalar(QStringLiteral("select totalmoney from chargedoc_h where doccode=?"), {code}).toDouble(),
               2.0 * kLines);
 }
+// A command stopped by a full disk says so and names what it stopped, not a save where
+// none was asked for (增加 draws a row id, 取消 un-confirms, 删单 deletes); nothing is
+// written, and the window stays on its document.
+TEST_F(DemoDocs, ACommandStoppedByAFullDiskSaysWhatItStopped)
+{
+    const char* const kFullDisk = "ZX_DOCUMENT_FULL_DISK";
+    if (qEnvironmentVariableIsSet(kFullDisk)) {
+        const auto openCharge = [](const char* code) {
+            return qobject_cast<Ttype05*>(zx::openForm(
+                5,
+                [code](zx::FormTemplate& f) {
+                    f.FormId = 2001;
+                    f.DocCode = QString::fromLatin1(code);
+                },
+                false));
+        };
+        Ttype05* unconfirmed = openCharge("SF00000002");
+        Ttype05* confirmed = openCharge("SF00000001");
+        ASSERT_TRUE(unconfirmed && confirmed);
+        const auto stored = [this] {
+            return db.stored(QStringLiteral("select (select group_concat(doccode || docstatus || CT || totalmoney) from "
+                                            "chargedoc_h) || (select count(*) || total(quantity) from chargedoc_d) || "
+                                            "(select nodeid from _sysParameters where nodename='rowid')"));
+        };
+        const QStringList before = stored();
+        ASSERT_TRUE(test::diskFullFromHere());
+        const struct {
+            const char* command;
+            std::function<void()> run;
+            const char* said;
+        } commands[] = {
+            {"增加", [&] { QMetaObject::invokeMethod(unconfirmed->BT_ADD, "click"); },
+             "磁盘已满，没能生成新编号，什么也没有保存"},
+            {"保存",
+             [&] {
+                 zx::DataSet* d = unconfirmed->client_dttable;
+                 d->first();
+                 d->edit();
+                 d->fieldByName(QStringLiteral("quantity"))->setValue(3);
+                 d->post();
+                 unconfirmed->BT_saveClick();
+             },
+             "磁盘已满，保存失败"},
+            {"取消", [&] { confirmed->BT_cancelClick(); }, "磁盘已满，取消确认失败"},
+            {"删单",
+             [&] {
+                 messages.answer(true);
+                 unconfirmed->BT_deldocClick();
+             },
+             "磁盘已满，删除失败"},
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.command);
+            messages.clear();
+            c.run();
+            EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), QString::fromUtf8(c.said))
+                << messages.texts().join('|').toStdString();
+            EXPECT_EQ(stored(), before) << "written on a full disk";
+        }
+        EXPECT_EQ(unconfirmed->headText(QStringLiteral("doccode")), QStringLiteral("SF00000002"));
+        EXPECT_EQ(confirmed->statusLable->text(), QStringLiteral("已确认"));
+        return;
+    }
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(kFullDisk, QStringLiteral("1"), &output)) << output.toStdString();
+}
+
 // Down in the empty detail grid adds a line whose first cell that takes input is current:
 // the fee item code typed at once goes into it.
 TEST_F(DemoDocs, ALineAddedWithDownTakesWhatIsTypedAtOnce)
@@ -494,6 +561,45 @@ TEST_F(DemoDocs, ACodeTypedIntoALineIsLookedUpHoweverTheCellIsLeft)
                       QStringList{QStringLiteral("F05|垃圾清运费|10.0")})
                 << messages.texts().join('|').toStdString();
         }
+    }
+}
+
+// A line formula whose query fails says the formula is set up wrong, once; the quantity
+// typed stands and its cell is left, so that a number typed there next replaces it.
+TEST_F(DemoDocs, AFormulaSetUpWrongLeavesTheCellWithTheValueTyped)
+{
+    db.conn().exec(QStringLiteral("update gfield set formula='round(&price&*&quantity&, 2) + nosuch' "
+                                  "where formid=2001 and headflag=1 and fieldid='totalmoney'"));
+    Ttype05* w = newCharge();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    zx::DataSet* d = w->client_dttable;
+    const auto key = [w](int k) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w->dbg1, Qt::Key(k));
+        QCoreApplication::processEvents();
+    };
+    const auto type = [&](const QString& text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w->focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    w->dbg1->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    ASSERT_EQ(d->rowCount(), 1);
+    type(QStringLiteral("F04"));
+    key(Qt::Key_Return);
+    messages.clear();
+    for (const char* typed : {"3", "5"}) {
+        w->dbg1->setSelectedField(QStringLiteral("quantity"));
+        type(QString::fromLatin1(typed));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("公式设置错误")}) << typed;
+        QStringList open;
+        for (const QLineEdit* e : w->dbg1->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                open << e->text();
+        EXPECT_EQ(open, QStringList()) << typed << ": no cell editor stays open";
+        EXPECT_EQ(d->fieldByName(QStringLiteral("quantity"))->asString(), QString::fromLatin1(typed));
+        messages.clear();
     }
 }
 

@@ -305,8 +305,8 @@ TEST_F(Postings, ProcessedDocumentsStayAndConfirmedOnesAreNotConfirmedAgain)
 
 // Two windows on one meter document. B stores a new reading; A, which read the document
 // before, is refused the save of a change of its header (it would store a header over
-// rows it never saw); its 取消 shows header, rooms and meters as stored, and from there
-// its saves store the header with the sums of the rows stored.
+// rows it never saw) and shows header, rooms and meters as stored; from there its saves
+// store the header with the sums of the rows stored.
 TEST_F(Postings, AStaleThreeTableWindowStoresNoHeaderOverRowsItNeverSaw)
 {
     auto* a = qobject_cast<Ttype08*>(open(8, 2005, QStringLiteral("CB00000001")));
@@ -324,9 +324,7 @@ TEST_F(Postings, AStaleThreeTableWindowStoresNoHeaderOverRowsItNeverSaw)
     EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
     EXPECT_EQ(text(QString::fromLatin1(sums)), QStringLiteral("214.0|214.0|214.0"));
     EXPECT_EQ(text(QStringLiteral("select building from meterdoc_h where doccode='CB00000001'")), QStringLiteral("1栋"));
-    messages.clear();
-    a->BT_cancelClick();
-    EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
+    EXPECT_EQ(a->headText(QStringLiteral("building")), QStringLiteral("1栋"));
     messages.clear();
     for (int save = 0; save < 2; ++save) {
         setField(a->client_hdtable, "building", QStringLiteral("1栋") + QString(save + 1, QLatin1Char('A')));

@@ -264,9 +264,9 @@ TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
     b->BT_saveClick();
     EXPECT_EQ(messages.texts(), QStringList{doc::ChangedByOthers});
     EXPECT_EQ(db.stored("select note, CT from tdoc_h where doccode='D001'"), QStringList{QStringLiteral("甲|4")});
-    // The refused window keeps its edit and the stamp it had.
-    EXPECT_EQ(head(b, QStringLiteral("note")), QStringLiteral("乙"));
-    EXPECT_EQ(head(b, QStringLiteral("CT")), QStringLiteral("3"));
+    // The refused window shows the document as stored: the other window's edit and stamp.
+    EXPECT_EQ(head(b, QStringLiteral("note")), QStringLiteral("甲"));
+    EXPECT_EQ(head(b, QStringLiteral("CT")), QStringLiteral("4"));
 
     // Confirmed in one window: the other's confirm posts nothing a second time.
     messages.clear();
@@ -279,11 +279,10 @@ TEST_F(Type05, TwoWindowsOnOneDocumentTheSecondSaveAndConfirmAreRefused)
     EXPECT_EQ(db.stored("select count(*) from tledger where doccode='D001'"), QStringList{QStringLiteral("2")});
     EXPECT_EQ(db.stored("select count(*) from log_tdoc_h where doccode='D001' and event='确认'"),
               QStringList{QStringLiteral("1")});
-    // Nor may it delete what the other confirmed.
-    messages.answer(true);
-    c->BT_deldocClick();
-    EXPECT_EQ(messages.texts().last(), doc::ChangedByOthers);
-    EXPECT_EQ(db.stored("select count(*) from tdoc_d where doccode='D001'"), QStringList{QStringLiteral("2")});
+    // It shows the document confirmed, with nothing left to save, confirm or delete.
+    EXPECT_EQ(c->statusLable->text(), QStringLiteral("已确认"));
+    for (QToolButton* button : {c->BT_save, c->BT_postdata, c->BT_deldoc})
+        EXPECT_TRUE(button->isHidden()) << button->objectName().toStdString();
 }
 
 // 取消 on an unconfirmed document throws a line's typo away: no line edit is stored, and

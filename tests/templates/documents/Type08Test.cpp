@@ -629,8 +629,9 @@ TEST_F(Type08, AWindowThatReadTheDocumentBeforeAnotherConfirmedItCannotSaveIntoI
     EXPECT_EQ(db.stored("select qty from tdoc_s where detailrowid='s1'"), QStringList{QStringLiteral("0")});
     EXPECT_EQ(db.stored("select docstatus, totalmoney from tdoc_h where doccode='T001'"), QStringList{QStringLiteral("1|99")});
     EXPECT_EQ(db.stored("select event from log_tdoc_h where doccode='T001'"), QStringList{QStringLiteral("确认")});
-    // The refused window keeps its edit for the user to see.
-    EXPECT_DOUBLE_EQ(b->client_detailtable->fieldByName(QStringLiteral("qty"))->asFloat(), 999);
+    // The refused window shows the document as stored: confirmed, its reading as it was.
+    EXPECT_EQ(b->statusLable->text(), QStringLiteral("已确认"));
+    EXPECT_DOUBLE_EQ(b->client_detailtable->fieldByName(QStringLiteral("qty"))->asFloat(), 0);
 }
 
 // A confirmed document: neither grid takes an edit and a lookup on it clears nothing
