@@ -267,8 +267,8 @@ public:
     // user when the others no longer hold the values the record was read with. Kept across
     // opens; names that are no field are passed over.
     void setWrittenTogether(const QList<QStringList>& groups) { m_together = groups; }
-    // The fields that name a record in a refusal (its code, as the user knows it) where its
-    // key fields and the table's unique key have no caption. Kept across opens.
+    // The fields that name a record in a refusal (its code, as the user knows it), before
+    // its key fields and the table's unique key. Kept across opens.
     void setNameFields(const QStringList& names) { m_nameFields = names; }
 
     enum class Merge { Now, Later };

@@ -614,10 +614,10 @@ QString TableWriter::refusal(const Statement& st, int code, const QString& error
 
 QString TableWriter::rowWords(const Cells& cells) const
 {
-    // The key fields the user knows by a caption; a key the user never sees (a row id)
-    // gives way to the table's own unique key, then to the fields the window names its
-    // records by, and only then to the first captioned field, which other records may
-    // share.
+    // The fields the window names its records by (their code); else the key fields the
+    // user knows by a caption; a key the user never sees (a row id) gives way to the
+    // table's own unique key, and only then to the first captioned field, which other
+    // records may share.
     const auto captioned = [this](int i) {
         const QString label = m_labels.value(i);
         return !label.isEmpty() && label != m_fields[size_t(i)].name;
@@ -626,17 +626,17 @@ QString TableWriter::rowWords(const Cells& cells) const
         return !fields.empty() && std::all_of(fields.begin(), fields.end(), captioned);
     };
     std::vector<int> shown;
-    for (int k : m_keys)
-        if (captioned(k))
-            shown.push_back(k);
+    for (int i : m_names)
+        if (i >= 0 && i < int(m_fields.size()) && captioned(i))
+            shown.push_back(i);
+    if (shown.empty()) {
+        for (int k : m_keys)
+            if (captioned(k))
+                shown.push_back(k);
+    }
     for (const std::vector<int>& key : m_uniqueKeys)
         if (shown.empty() && allCaptioned(key))
             shown = key;
-    if (shown.empty()) {
-        for (int i : m_names)
-            if (i >= 0 && i < int(m_fields.size()) && captioned(i))
-                shown.push_back(i);
-    }
     if (shown.empty()) {
         for (int i = 0; i < int(m_fields.size()) && shown.empty(); ++i)
             if (writes(i) && captioned(i))

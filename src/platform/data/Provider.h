@@ -116,8 +116,8 @@ public:
     // refused as changed by another user, so that a stored row never mixes its own result
     // with another program's operands.
     void setWrittenTogether(std::vector<std::vector<int>> groups) { m_together = std::move(groups); }
-    // The fields that name a record to the user (its code) where neither its key fields nor
-    // the table's unique key have captions.
+    // The fields that name a record to the user in a refusal (its code), before its key
+    // fields and the table's unique key.
     void setNameFields(std::vector<int> fields) { m_names = std::move(fields); }
 
     // Values are bound in the order of `fields`, then (update and delete) the values the
@@ -154,9 +154,9 @@ public:
 
 private:
     Statement& statement(char kind, const std::vector<int>& fields, const std::vector<int>& checked = {});
-    // The row as the user knows it: captions and values of its key fields, else of the
-    // first unique key of the table whose fields all have captions, else of the name
-    // fields, else of the first captioned field.
+    // The row as the user knows it: captions and values of its name fields, else of its
+    // key fields, else of the first unique key of the table whose fields all have
+    // captions, else of the first captioned field.
     QString rowWords(const Cells& cells) const;
     // Whether the record with the values of `original` in the first unique key is in the
     // table. Without a unique key: false where the key fields were chosen (they found

@@ -328,6 +328,46 @@ TEST_F(Writing, ADeleteThatFindsNoRowIsDoneOnlyWhenTheRowIsGone)
     }
 }
 
+// An update that finds no row names it as the user knows it: by the fields the window
+// names rows by (its code), else by its key fields where they have captions, else by the
+// first unique key of the table whose fields all have captions, and only then by the
+// first captioned field, which every row of a list may share.
+TEST_F(Writing, ARowNotFoundIsNamedByItsCode)
+{
+    db.run(QStringLiteral("create table std (id text primary key, month text, building text, item text, price real);"
+                          "create unique index std_item on std (month, building, item);"
+                          "create table loose (month text, item text, price real);"));
+    const struct {
+        const char* name;
+        const char* table;
+        QStringList captions;  // of id/month, building, item, price (loose: month, item, price)
+        QStringList keys;
+        std::vector<int> names;
+        const char* words;
+    } cases[] = {
+        {"the window's code field", "std", {"", "月份", "楼栋", "项目", "单价"}, {"id"}, {3}, "项目 F02"},
+        {"a key field with a caption", "std", {"行号", "月份", "楼栋", "项目", "单价"}, {"id"}, {}, "行号 r2"},
+        {"the table's unique key", "std", {"", "月份", "楼栋", "项目", "单价"}, {"id"}, {}, "月份 2026-03, 楼栋 A, 项目 F02"},
+        {"the first captioned field", "loose", {"", "项目", "单价"}, {"month"}, {}, "项目 F02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool loose = QString::fromLatin1(c.table) == QLatin1String("loose");
+        const std::vector<FieldDef> fields =
+            loose ? fieldsOf({"month", "item", "price"}) : fieldsOf({"id", "month", "building", "item", "price"});
+        TableWriter w(db.conn(), QString::fromLatin1(c.table), fields, c.keys, c.captions);
+        w.setNameFields(c.names);
+        CellPool pool;
+        const QVariantList read = loose ? QVariantList{"2026-03", "F02", 2.0} : QVariantList{"r2", "2026-03", "A", "F02", 2.0};
+        QVariantList changed = read;
+        changed.last() = 9.0;
+        const TableWriter::Outcome done = w.write(TableWriter::Kind::Update, cellsOf(pool, changed), cellsOf(pool, read), {});
+        w.finish();
+        EXPECT_EQ(done.refusal, QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)")
+                                    .arg(QString::fromLatin1(c.table), QString::fromUtf8(c.words)));
+    }
+}
+
 // A new row comes back as the table stored it: the defaults of the columns the insert
 // left out, and a value in the type its column keeps; what equals the values written
 // does not come back. A table without row ids gives nothing back.

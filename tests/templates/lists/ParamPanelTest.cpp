@@ -276,13 +276,15 @@ TEST_F(Param, DetailRowsAreAddedSavedAndReadAgain)
 }
 
 // A save refused for one row (another program deleted it) writes the others; the message
-// says so and names the refused row by the table's key, not by a column every row shares,
-// and the cursor goes to that row from the one last edited.
+// says so and names the refused row by its code (the field that must be typed for it),
+// not by a column every row shares, and the cursor goes to that row from the one last
+// edited.
 TEST_F(Param, ARefusedRowIsNamedAndShownAndTheOthersSaved)
 {
     db.run("insert into feestandard (rowid, monthid, building, itemcode, price) values "
            "('000011', '2026-03', 'A座', 'F01', 1), ('000012', '2026-03', 'A座', 'F02', 2),"
-           " ('000013', '2026-03', 'A座', 'F03', 3)");
+           " ('000013', '2026-03', 'A座', 'F03', 3);"
+           "update gfield set keyinput = 1 where formid = 601 and headflag = 1 and fieldid = 'itemcode';");
     Ttype10* w = open(601);
     setHead(w, "monthid", "2026-03");
     setHead(w, "building", "A座");
@@ -298,7 +300,7 @@ TEST_F(Param, ARefusedRowIsNamedAndShownAndTheOthersSaved)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(messages.texts().first(),
               QStringLiteral("已保存 2 行；以下 1 行没有保存，修改仍在表格中:\n"
-                             "记录已被其他用户修改或删除 (表 feestandard, 月份 2026-03, 楼栋 A座, 项目 F02)"));
+                             "记录已被其他用户修改或删除 (表 feestandard, 项目 F02)"));
     EXPECT_EQ(rows.fieldByName("itemcode")->asString(), "F02");
     EXPECT_EQ(w->dbg1->currentIndex().row(), rows.currentRow());
     EXPECT_EQ(db.stored("select itemcode||':'||price from feestandard where monthid = '2026-03' order by itemcode"),
