@@ -262,6 +262,14 @@ public:
     // when there is one, else every field (compared null-safe).
     void setKeyFields(const QStringList& names);
     const QStringList& keyFields() const { return m_keyFields; }
+    // Groups of fields stored together, by name (a formula's result and the fields it is
+    // computed from): an update that writes one of a group is refused as changed by another
+    // user when the others no longer hold the values the record was read with. Kept across
+    // opens; names that are no field are passed over.
+    void setWrittenTogether(const QList<QStringList>& groups) { m_together = groups; }
+    // The fields that name a record in a refusal (its code, as the user knows it), before
+    // its key fields and the table's unique key. Kept across opens.
+    void setNameFields(const QStringList& names) { m_nameFields = names; }
 
     enum class Merge { Now, Later };
     // Writes the pending changes in the order they were made, in one transaction (a savepoint
@@ -393,6 +401,8 @@ private:
     QVariantMap m_namedParams;
     QString m_tableName;
     QStringList m_keyFields;
+    QList<QStringList> m_together;
+    QStringList m_nameFields;
 
     // structure
     std::vector<FieldDef> m_defs;

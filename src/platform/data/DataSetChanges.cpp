@@ -94,13 +94,14 @@ void DataSet::setKeyFields(const QStringList& names)
 
 struct DataSet::WrittenHere {
     RowFetcher::Written record;  // as it stood before the apply
-    struct IssuedKey {
+    // A value the database gave a row: an integer key it issued, a value as stored.
+    struct Given {
         qint64 row;  // by bookmark: the row may be gone by then
         int field;
         QVariant was;
-        qint64 key;
+        QVariant now;
     };
-    std::vector<IssuedKey> keys;
+    std::vector<Given> given;
 };
 
 int DataSet::applyUpdates(int maxErrors, Merge merge)
@@ -119,6 +120,18 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     for (const Field* f : m_fields)
         labels << f->displayLabel();
     provider::TableWriter writer(c, table, m_defs, m_keyFields, labels);
+    const auto indexesOf = [this](const QStringList& names) {
+        std::vector<int> out;
+        for (const QString& n : names)
+            if (const int i = fieldIndex(n.trimmed()); i >= 0)
+                out.push_back(i);
+        return out;
+    };
+    std::vector<std::vector<int>> together;
+    for (const QStringList& group : m_together)
+        together.push_back(indexesOf(group));
+    writer.setWrittenTogether(std::move(together));
+    writer.setNameFields(indexesOf(m_nameFields));
 
     // Its own transaction, or a savepoint inside the caller's: too many refusals undo its
     // work alone.
@@ -126,6 +139,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
     using Kind = provider::TableWriter::Kind;
     std::vector<std::pair<DataRow*, qint64>> newKeys;  // integer keys the database issued
     std::vector<const Cells*> gone, stored;             // values the table holds no more, and now
+    WrittenHere here;
     int errors = 0;
     try {
         for (const ChangeLog::Change& ch : changes) {
@@ -145,6 +159,20 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
             }
             if (done.newKey)
                 newKeys.emplace_back(r, *done.newKey);
+            // The row holds what the table stored (a default, a value in the column's type),
+            // so that it is found by those values and shows them.
+            for (const auto& [field, value] : done.stored) {
+                const Cell now = m_pool->make(value);
+                const Cell was = std::exchange(r->cur[size_t(field)], now);
+                here.given.push_back({r->id, field, was.toVariant(), value});
+                if (const int v = viewPosOf(r); v >= 0)
+                    sumsReplace(field, was, now);
+            }
+            if (!done.stored.empty()) {
+                ++m_rowsStamp;
+                if (const int v = viewPosOf(r); v >= 0)
+                    notifyRowChanged(v);
+            }
             gone.push_back(&ChangeLog::original(r));
             if (!ch.deleted)
                 stored.push_back(&r->cur);
@@ -155,14 +183,14 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         // The rows show the keys the database issued, and rows written beyond the rows read
         // are not taken again from a later packet, as long as the transaction holds; when it
         // is rolled back, what was written is not the table's, and the rows say so again.
-        WrittenHere here{m_fetch->written(), {}};
+        here.record = m_fetch->written();
         if (!newKeys.empty())
             ++m_rowsStamp;
         const int k = writer.integerKeyField();
         for (auto& [row, key] : newKeys) {
             const Cell was = row->cur[size_t(k)];
             row->cur[size_t(k)] = m_pool->integer(key);
-            here.keys.push_back({row->id, k, was.toVariant(), key});
+            here.given.push_back({row->id, k, was.toVariant(), QVariant(qlonglong(key))});
             const int v = viewPosOf(row);
             if (v >= 0) {
                 sumsReplace(k, was, row->cur[size_t(k)]);
@@ -190,12 +218,14 @@ void DataSet::rolledBack(WrittenHere& here)
 {
     m_log.rolledBack(true);
     m_fetch->putBack(std::move(here.record));
-    for (const WrittenHere::IssuedKey& issued : here.keys) {
+    // Newest first: a field given twice comes back to the value the client had.
+    for (auto it = here.given.rbegin(); it != here.given.rend(); ++it) {
+        const WrittenHere::Given& issued = *it;
         DataRow* r = m_byId.value(issued.row);
         if (!r || size_t(issued.field) >= r->cur.size())
             continue;
         Cell& cell = r->cur[size_t(issued.field)];
-        if (cell.kind() != Cell::Int || cell.integer() != issued.key)
+        if (!Field::same(cell.toVariant(), issued.now))
             continue; // given another value since
         const Cell now = m_pool->make(issued.was);
         const Cell was = std::exchange(cell, now);

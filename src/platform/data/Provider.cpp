@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -170,9 +171,14 @@ bool Statement::step()
     throw error;
 }
 
-int Statement::run(QString* error, int* code)
+int Statement::run(QString* error, int* code, QVariantList* firstRow)
 {
+    if (firstRow)
+        firstRow->clear();
     int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW && firstRow)
+        for (int i = 0; i < columnCount(); ++i)
+            firstRow->append(column(i));
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(m_stmt);
     int result = -1;
@@ -241,7 +247,8 @@ std::vector<TableColumn> tableColumns(Connection& c, const QString& table)
         TableColumn col;
         col.name = st.column(1).toString();
         col.type = st.column(2).toString();
-        col.primaryKey = st.column(5).toLongLong() > 0;
+        col.keyOrder = int(st.column(5).toLongLong());
+        col.primaryKey = col.keyOrder > 0;
         cols.push_back(col);
     }
     return cols;
@@ -485,6 +492,62 @@ TableWriter::TableWriter(Connection& c, const QString& table, const std::vector<
     for (int k : m_keys)
         m_where += (m_where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + m_columns[size_t(k)] +
                    QStringLiteral(" is ?");
+
+    // How a new record is read back: by the row id SQLite gave it, under a name no column
+    // takes; a table without row ids (or a view) is not read back.
+    for (const QString& name : {QStringLiteral("_rowid_"), QStringLiteral("oid"), QStringLiteral("rowid")}) {
+        if (std::any_of(columns.begin(), columns.end(),
+                        [&](const TableColumn& col) { return col.name.compare(name, Qt::CaseInsensitive) == 0; }))
+            continue;
+        try {
+            Statement probe(c, QStringLiteral("select %1 from %2 limit 0").arg(name, m_tableSql));
+            QStringList returned;
+            for (int i = 0; i < count; ++i)
+                if (writes(i))
+                    returned << m_columns[size_t(i)];
+            m_readBack = QStringLiteral("select ") + returned.join(QLatin1Char(',')) + QStringLiteral(" from ") +
+                         m_tableSql + QStringLiteral(" where ") + name + QStringLiteral(" = ?");
+        } catch (const DbError&) {
+        }
+        break;
+    }
+
+    // A key that picks one record whatever else it holds: the primary key, else the first
+    // unique index over whole columns, when the fields hold all of its columns.
+    const auto fieldsOf = [&](const QStringList& names) {
+        std::vector<int> out;
+        for (const QString& n : names) {
+            const int i = fieldIndexIn(fields, n);
+            if (n.isEmpty() || i < 0 || !writes(i))
+                return std::vector<int>();
+            out.push_back(i);
+        }
+        return out;
+    };
+    std::map<int, QString> primary;
+    for (const auto& col : columns)
+        if (col.primaryKey)
+            primary[col.keyOrder] = col.name;
+    QStringList primaryNames;
+    for (const auto& [order, name] : primary)
+        primaryNames << name;
+    if (std::vector<int> key = fieldsOf(primaryNames); !key.empty())
+        m_uniqueKeys.push_back(std::move(key));
+    Statement indexes(c, QStringLiteral("select name from pragma_index_list(?) where \"unique\" and not partial"
+                                        " and origin <> 'pk' order by seq desc"));
+    indexes.bind(1, table);
+    QStringList names;
+    while (indexes.step())
+        names << indexes.column(0).toString();
+    for (const QString& index : names) {
+        Statement parts(c, QStringLiteral("select coalesce(name, '') from pragma_index_info(?) order by seqno"));
+        parts.bind(1, index);
+        QStringList cols;
+        while (parts.step())
+            cols << parts.column(0).toString();
+        if (std::vector<int> key = fieldsOf(cols); !key.empty())
+            m_uniqueKeys.push_back(std::move(key));
+    }
 }
 
 TableWriter::~TableWriter() = default;
@@ -494,9 +557,9 @@ Statement& TableWriter::insert(const std::vector<int>& fields)
     return statement('I', fields);
 }
 
-Statement& TableWriter::update(const std::vector<int>& fields)
+Statement& TableWriter::update(const std::vector<int>& fields, const std::vector<int>& checked)
 {
-    return statement('U', fields);
+    return statement('U', fields, checked);
 }
 
 Statement& TableWriter::remove()
@@ -504,11 +567,17 @@ Statement& TableWriter::remove()
     return statement('D', {});
 }
 
-Statement& TableWriter::statement(char kind, const std::vector<int>& fields)
+Statement& TableWriter::statement(char kind, const std::vector<int>& fields, const std::vector<int>& checked)
 {
     m_shape.assign(1, kind);
     for (int i : fields)
         m_shape.append(reinterpret_cast<const char*>(&i), sizeof i);
+    if (!checked.empty()) {
+        const int mark = -1;
+        m_shape.append(reinterpret_cast<const char*>(&mark), sizeof mark);
+        for (int i : checked)
+            m_shape.append(reinterpret_cast<const char*>(&i), sizeof i);
+    }
     auto it = m_statements.find(m_shape);
     if (it != m_statements.end())
         return *it->second;
@@ -530,6 +599,8 @@ Statement& TableWriter::statement(char kind, const std::vector<int>& fields)
         for (int i : fields)
             sets << m_columns[size_t(i)] + QStringLiteral("=?");
         sql = QStringLiteral("update ") + m_tableSql + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) + m_where;
+        for (int i : checked)
+            sql += QStringLiteral(" and ") + m_columns[size_t(i)] + QStringLiteral(" is ?");
     }
     return *m_statements.emplace(m_shape, std::make_unique<Statement>(m_c, sql)).first->second;
 }
@@ -543,16 +614,29 @@ QString TableWriter::refusal(const Statement& st, int code, const QString& error
 
 QString TableWriter::rowWords(const Cells& cells) const
 {
-    // The key fields the user knows by a caption; a key the user never sees (a row id)
-    // gives way to the first field that has one.
+    // The fields the window names its records by (their code); else the key fields the
+    // user knows by a caption; a key the user never sees (a row id) gives way to the
+    // table's own unique key, and only then to the first captioned field, which other
+    // records may share.
     const auto captioned = [this](int i) {
         const QString label = m_labels.value(i);
         return !label.isEmpty() && label != m_fields[size_t(i)].name;
     };
+    const auto allCaptioned = [&](const std::vector<int>& fields) {
+        return !fields.empty() && std::all_of(fields.begin(), fields.end(), captioned);
+    };
     std::vector<int> shown;
-    for (int k : m_keys)
-        if (captioned(k))
-            shown.push_back(k);
+    for (int i : m_names)
+        if (i >= 0 && i < int(m_fields.size()) && captioned(i))
+            shown.push_back(i);
+    if (shown.empty()) {
+        for (int k : m_keys)
+            if (captioned(k))
+                shown.push_back(k);
+    }
+    for (const std::vector<int>& key : m_uniqueKeys)
+        if (shown.empty() && allCaptioned(key))
+            shown = key;
     if (shown.empty()) {
         for (int i = 0; i < int(m_fields.size()) && shown.empty(); ++i)
             if (writes(i) && captioned(i))
@@ -569,11 +653,38 @@ QString TableWriter::rowWords(const Cells& cells) const
     return words.join(QStringLiteral(", "));
 }
 
+bool TableWriter::stillThere(const Cells& original)
+{
+    if (m_uniqueKeys.empty()) {
+        // Key fields chosen for the table pick its record; every field picks nothing that
+        // could tell a record gone from one held with other values.
+        int columns = 0;
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            columns += writes(i) ? 1 : 0;
+        return int(m_keys.size()) == columns;
+    }
+    const std::vector<int>& unique = m_uniqueKeys.front();
+    QString where;
+    for (int k : unique) {
+        if (original[size_t(k)].isNull())
+            return true;
+        where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + m_columns[size_t(k)] +
+                 QStringLiteral(" is ?");
+    }
+    Statement probe(m_c, QStringLiteral("select 1 from ") + m_tableSql + where + QStringLiteral(" limit 1"));
+    int b = 1;
+    for (int k : unique)
+        probe.bind(b++, original[size_t(k)].toVariant());
+    return probe.step();
+}
+
 TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Cells& original,
                                        const std::vector<bool>& assigned)
 {
     std::vector<int>& cols = m_written;
+    std::vector<int>& checked = m_checked;
     cols.clear();
+    checked.clear();
     const int count = int(m_fields.size());
     Statement* st = nullptr;
     int b = 1;
@@ -590,34 +701,67 @@ TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Ce
                 cols.push_back(i);
         if (cols.empty())
             return {};
-        st = &update(cols);
+        const auto written = [&](int i) { return std::find(cols.begin(), cols.end(), i) != cols.end(); };
+        for (const std::vector<int>& group : m_together) {
+            if (std::none_of(group.begin(), group.end(), written))
+                continue;
+            for (int i : group)
+                if (writes(i) && !written(i) && std::find(checked.begin(), checked.end(), i) == checked.end())
+                    checked.push_back(i);
+        }
+        std::sort(checked.begin(), checked.end());
+        st = &update(cols, checked);
     }
     for (int i : cols)
         st->bind(b++, values[size_t(i)].toVariant());
     if (kind != Kind::Insert)
         for (int k : m_keys)
             st->bind(b++, original[size_t(k)].toVariant());
+    for (int i : checked)
+        st->bind(b++, original[size_t(i)].toVariant());
     QString error;
     int code = 0;
     const int n = st->run(&error, &code);
     if (n < 0 && m_c.transactionEnded())
         throw m_c.endedError();
     // A row someone else deleted meanwhile: deleting it too has nothing left to do, and is
-    // done; any other change of it is refused, naming the row so that the user can find it
-    // and drop the change.
-    if (n == 0 && kind == Kind::Delete)
+    // done. A row still there under the table's unique key (or where nothing can tell) was
+    // changed since it was read, or is held with values other than the stored ones: it is
+    // not deleted, and the delete is refused as any other change of a row not found,
+    // naming the row so that the user can find it and read it again.
+    if (n == 0 && kind == Kind::Delete && !stillThere(original))
         return {};
     if (n == 0)
-        return {QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)").arg(m_table, rowWords(original)), {}};
+        return {QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)").arg(m_table, rowWords(original)), {}, {}};
     if (n < 0) {
         noteDiagnostic(diagnosticText(error, st->text()));
         const bool deleted = kind == Kind::Delete;
-        return {refusal(*st, code, error, deleted ? original : values, deleted), {}};
+        return {refusal(*st, code, error, deleted ? original : values, deleted), {}, {}};
     }
     Outcome out;
     if (kind == Kind::Insert && m_integerKey >= 0 && values[size_t(m_integerKey)].isNull() &&
         !assigned[size_t(m_integerKey)])
         out.newKey = qint64(sqlite3_last_insert_rowid(m_c.handle()));
+    if (kind != Kind::Insert || m_readBack.isEmpty())
+        return out;
+    // The new record as stored: the defaults of the columns the client left out, and each
+    // value as the column's type keeps it.
+    auto& readBack = m_statements["R"];
+    if (!readBack)
+        readBack = std::make_unique<Statement>(m_c, m_readBack);
+    readBack->bind(1, qlonglong(sqlite3_last_insert_rowid(m_c.handle())));
+    QVariantList stored;
+    const int found = readBack->run(nullptr, nullptr, &stored);
+    if (found < 0 && m_c.transactionEnded())
+        throw m_c.endedError();
+    int column = 0;
+    for (int i = 0; i < count && column < stored.size(); ++i) {
+        if (!writes(i))
+            continue;
+        const QVariant& v = stored.at(column++);
+        if (!Field::same(values[size_t(i)].toVariant(), v) && !(out.newKey && i == m_integerKey))
+            out.stored.emplace_back(i, v);
+    }
     return out;
 }
 

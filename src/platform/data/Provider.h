@@ -46,10 +46,10 @@ public:
     void bindAll(const QVariantList& positional, const QVariantMap& named);
     // One step: true when a row is ready. Errors throw DbError.
     bool step();
-    // Runs a statement that returns no rows and gives the rows changed, or -1 with
-    // the database's message in *error and its (extended) result code in *code. Resets
-    // the statement for the next use.
-    int run(QString* error, int* code = nullptr);
+    // Runs a statement to its end and gives the rows changed, or -1 with the database's
+    // message in *error and its (extended) result code in *code. The first row it returns
+    // goes to *firstRow. Resets the statement for the next use.
+    int run(QString* error, int* code = nullptr, QVariantList* firstRow = nullptr);
     const QString& text() const { return m_sql; }
     QVariant column(int i) const;
     int columnCount() const;
@@ -68,6 +68,7 @@ struct TableColumn {
     QString name;
     QString type;
     bool primaryKey = false;
+    int keyOrder = 0;  // its place in the primary key, from 1; 0: none
 };
 // The table's (or view's) columns; none when it does not exist. The name is checked first.
 std::vector<TableColumn> tableColumns(Connection& c, const QString& table);
@@ -104,11 +105,25 @@ public:
     bool writes(int field) const { return !m_columns[size_t(field)].isEmpty(); }
     const std::vector<int>& keys() const { return m_keys; }
     int integerKeyField() const { return m_integerKey; }  // -1: none
+    // The keys that pick one record of the table whatever the other fields hold, as fields:
+    // its primary key, then its unique indexes over whole columns, oldest first, each where
+    // the fields hold all of its columns.
+    const std::vector<std::vector<int>>& uniqueKeys() const { return m_uniqueKeys; }
+
+    // Groups of fields stored together, such as a formula's result and the fields it is
+    // computed from: an update that writes a field of a group writes only where the other
+    // fields of the group still hold the values the record was read with; else it is
+    // refused as changed by another user, so that a stored row never mixes its own result
+    // with another program's operands.
+    void setWrittenTogether(std::vector<std::vector<int>> groups) { m_together = std::move(groups); }
+    // The fields that name a record to the user in a refusal (its code), before its key
+    // fields and the table's unique key.
+    void setNameFields(std::vector<int> fields) { m_names = std::move(fields); }
 
     // Values are bound in the order of `fields`, then (update and delete) the values the
-    // key fields had.
+    // key fields had, then (update) the values the fields of `checked` had.
     Statement& insert(const std::vector<int>& fields);
-    Statement& update(const std::vector<int>& fields);
+    Statement& update(const std::vector<int>& fields, const std::vector<int>& checked = {});
     Statement& remove();
     // Finalizes the statements, before the transaction they ran in ends.
     void finish() { m_statements.clear(); }
@@ -121,21 +136,33 @@ public:
     // values as they stand; `original`: the values it was read with, whose key fields pick
     // the record (update, delete); `assigned` (insert): the fields the client wrote, which
     // the insert writes. An update writes the fields whose values differ from `original`,
-    // and nothing when none does. A delete of a record no longer there is done; an update
-    // of one is refused, naming the record. Throws the connection's error when SQLite ended the
-    // transaction (nothing more may be written in it).
+    // and nothing when none does. An update that finds no record is refused, naming the
+    // record; so is a delete that finds none while the record is still there by the table's
+    // unique key, or where every field is a key and nothing can tell (a delete of a record
+    // gone is done). Throws
+    // the connection's error when SQLite ended the transaction (nothing more may be written
+    // in it).
     enum class Kind { Insert, Update, Delete };
     struct Outcome {
         QString refusal;               // why the record was not written, in the user's words; empty: written
         std::optional<qint64> newKey;  // the integer key the database gave a new record that had none
+        // Inserted: the fields whose stored values differ from `values` (a column's default,
+        // a value stored in the column's type), with the values stored.
+        std::vector<std::pair<int, QVariant>> stored;
     };
     Outcome write(Kind kind, const Cells& values, const Cells& original, const std::vector<bool>& assigned);
 
 private:
-    Statement& statement(char kind, const std::vector<int>& fields);
-    // The row as the user knows it: captions and values of its key fields, or of the first
-    // captioned field when the key has no caption.
+    Statement& statement(char kind, const std::vector<int>& fields, const std::vector<int>& checked = {});
+    // The row as the user knows it: captions and values of its name fields, else of its
+    // key fields, else of the first unique key of the table whose fields all have
+    // captions, else of the first captioned field.
     QString rowWords(const Cells& cells) const;
+    // Whether the record with the values of `original` in the first unique key is in the
+    // table. Without a unique key: false where the key fields were chosen (they found
+    // nothing), true where every field is a key field and nothing can tell; true too where
+    // a value of the unique key is null.
+    bool stillThere(const Cells& original);
 
     Connection& m_c;
     std::vector<FieldDef> m_fields;
@@ -145,10 +172,15 @@ private:
     std::vector<QString> m_columns;  // by field: its quoted column, "" when it is none
     std::vector<int> m_keys;
     int m_integerKey = -1;
-    QString m_where;  // " where <key> is ? and ..."
+    std::vector<std::vector<int>> m_uniqueKeys;
+    std::vector<std::vector<int>> m_together;
+    std::vector<int> m_names;
+    QString m_where;      // " where <key> is ? and ..."
+    QString m_readBack;   // the columns of the fields of a record by its row id; "": none
     std::map<std::string, std::unique_ptr<Statement>> m_statements;  // by shape
     std::string m_shape;
     std::vector<int> m_written;  // the fields of the change being written
+    std::vector<int> m_checked;  // the fields an update finds unchanged, besides its key
 };
 
 } // namespace provider

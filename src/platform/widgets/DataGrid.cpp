@@ -780,7 +780,7 @@ bool DataGrid::moveToNextCell(bool forward)
     const int col = cur.isValid() ? cur.column() : -1;
     auto visibleFrom = [this](int start, int step) {
         for (int i = start; i >= 0 && i < columnCount(); i += step) {
-            if (column(i)->visible())
+            if (tabStop(i))
                 return i;
         }
         return -1;
@@ -827,7 +827,26 @@ bool DataGrid::atLastCell() const
     if (row < 0 || row + 1 < m_model->rowCount())
         return false;
     for (int i = cur.isValid() ? cur.column() + 1 : 0; i < columnCount(); ++i)
-        if (column(i)->visible())
+        if (tabStop(i))
+            return false;
+    return true;
+}
+
+bool DataGrid::tabStop(int col) const
+{
+    // Keys typed on a read-only cell go nowhere, and the next value would land a column
+    // off: Tab passes over such columns while any column takes typing.
+    const auto typed = [this](int i) {
+        const GridColumn* c = column(i);
+        const Field* f = c->field();
+        return c->visible() && !c->readOnly() && f && !f->readOnly();
+    };
+    if (!column(col)->visible())
+        return false;
+    if (typed(col))
+        return true;
+    for (int i = 0; i < columnCount(); ++i)
+        if (typed(i))
             return false;
     return true;
 }

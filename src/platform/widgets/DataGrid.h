@@ -238,6 +238,9 @@ private:
     bool moveToNextCell(bool forward);  // false: no cell to go to
     void tabKey(bool forward);
     bool atLastCell() const;
+    // Whether Tab and Enter stop on the column: a visible one that takes typing, or, in a
+    // grid where no visible column does, any visible one.
+    bool tabStop(int col) const;
     // Leaves the row as a move would and gives the focus to the next (previous) control;
     // false when the row was refused and the grid keeps the focus.
     bool leaveGrid(bool forward);

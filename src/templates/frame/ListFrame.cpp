@@ -1091,7 +1091,44 @@ bool ListFrame::saveRows()
     rows->checkBrowseMode();
     if (!saveAllowed())
         return false;
+    describeRows(*rows, rules.side);
     return applyInTransaction(*rows, rules.whole);
+}
+
+void ListFrame::describeRows(zx::DataSet& rows, int side)
+{
+    const QString ofSide = QStringLiteral("headflag=%1").arg(side);
+    // A formula's result is stored with the fields it is computed from (&name&): a save
+    // that writes one of them finds the others as they were read, so that a row never
+    // keeps its result beside operands another program has changed since.
+    static const QRegularExpression token(QStringLiteral("&([^&]+)&"));
+    QList<QStringList> together;
+    for (const QStringList& d : zx::svc::definitionRows(*data_gfield, {QStringLiteral("fieldid"), QStringLiteral("formula")},
+                                                        ofSide + QStringLiteral(" and (calcuField=1)"))) {
+        const QString& formula = d.at(1);
+        if (formula.trimmed().isEmpty())
+            continue;
+        const qsizetype bar = formula.indexOf(QLatin1Char('|'));
+        QStringList group = bar >= 0 ? mainform->StrSplit(formula.mid(bar + 1), QStringLiteral(";")) : QStringList{d.at(0)};
+        for (auto it = token.globalMatch(bar >= 0 ? formula.left(bar) : formula); it.hasNext();)
+            group << it.next().captured(1);
+        together << group;
+    }
+    rows.setWrittenTogether(together);
+    // A row is named to the user by the fields that must be typed for it (its code).
+    QStringList names;
+    for (const QStringList& d :
+         zx::svc::definitionRows(*data_gfield, {QStringLiteral("fieldid")}, ofSide + QStringLiteral(" and (keyinput=1)")))
+        names << d.at(0);
+    rows.setNameFields(names);
+}
+
+void ListFrame::showRefusedRow(zx::DataSet& data)
+{
+    // The first refused row that is still in the list (a refused delete's row is not).
+    for (const zx::ApplyError& e : data.lastErrors())
+        if (data.gotoBookmark(e.bookmark))
+            return;
 }
 
 bool ListFrame::refreshAfterSave()
@@ -1109,9 +1146,12 @@ bool ListFrame::applyInTransaction(zx::DataSet& data, bool whole)
     QStringList reasons;
     bool failed = false;
     bool committed = false;
+    const int pending = data.changeCount();
+    int refused = 0;
     try {
         zx::Transaction tx(conn());
-        if (data.applyUpdates(-1, zx::DataSet::Merge::Later) > 0) {
+        refused = data.applyUpdates(-1, zx::DataSet::Merge::Later);
+        if (refused > 0) {
             failed = true;
             reasons = zx::rejectedReasons(data);
         }
@@ -1131,7 +1171,14 @@ bool ListFrame::applyInTransaction(zx::DataSet& data, bool whole)
     if (committed)
         data.mergeApplied();
     if (failed) {
-        zx::showUpdateFailure(reasons, this);
+        // The clerk is shown the row the refusal names, and told whether the others went in.
+        showRefusedRow(data);
+        const int saved = committed ? pending - refused : 0;
+        zx::showUpdateFailure(reasons, this,
+                              saved > 0 ? QStringLiteral("已保存 %1 行；以下 %2 行没有保存，修改仍在表格中:")
+                                              .arg(saved)
+                                              .arg(refused)
+                                        : QString());
         return false;
     }
     return true;

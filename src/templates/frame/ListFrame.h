@@ -325,6 +325,11 @@ protected:
     // A refusal at any step stores nothing and leaves every change pending, to be put right
     // and saved again. True when nothing is left to store.
     bool saveRows();
+    // What the save of `rows` is told from the definitions of `side`: the formula fields
+    // stored with their operands, and the fields that name a row (its required fields).
+    void describeRows(zx::DataSet& rows, int side);
+    // After a refused save: the first refused row still in the list becomes current.
+    static void showRefusedRow(zx::DataSet& data);
     // The text in the grid's open cell and in every editor of the window bound to `rows`
     // (a record card's) written into the current row, without posting it; false when a
     // field refused a text (the error is shown).
@@ -348,7 +353,8 @@ protected:
     // rejected (or the transaction fails) it rolls back, shows "更新失败" with the
     // reasons and keeps every change pending; true when everything was saved. Not
     // `whole`: the records the database took are committed, the rejected ones reported
-    // and kept pending.
+    // and kept pending, and the message says how many rows were saved. Either way the
+    // first rejected row still in the list becomes current.
     bool applyInTransaction(zx::DataSet& data, bool whole = true);
     // Every code the rows to be saved hold in a lookup field names a row of its list;
     // else the message naming the field, and false: nothing is saved.

@@ -129,7 +129,9 @@ void Ttype03::initKeyFields()
         ListFrame::initKeyFields();
         return;
     }
-    // After a re-query: the table's key fields, else "autoid", else every field.
+    // After a re-query: the table's key fields, else "autoid", else what Init keys on (the
+    // row id, else every field). Every field would find no row whose values the list holds
+    // otherwise than stored, and a saved row could then be neither edited nor deleted.
     QStringList keys;
     if (data_tablekey->isActive() && data_tablekey->rowCount() == 1)
         for (const QString& k : data_tablekey->fieldByName(QStringLiteral("keyfields"))->asString().split(QLatin1Char(';')))
@@ -137,7 +139,10 @@ void Ttype03::initKeyFields()
                 keys << k.trimmed();
     if (keys.isEmpty() && client_hdtable->findField(QStringLiteral("autoid")))
         keys << client_hdtable->findField(QStringLiteral("autoid"))->fieldName();
-    client_hdtable->setKeyFields(keys.isEmpty() ? client_hdtable->fieldNames() : keys);
+    if (keys.isEmpty())
+        ListFrame::initKeyFields();
+    else
+        client_hdtable->setKeyFields(keys);
 }
 
 void Ttype03::initShow()

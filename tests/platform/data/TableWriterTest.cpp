@@ -272,6 +272,192 @@ TEST_F(Writing, ARefusedRowIsNamedByItsFieldsCaptionsAndValues)
               QStringList{QStringLiteral("K1/张三/10.0")});
 }
 
+// Cells of these values, from a pool that outlives them.
+Cells cellsOf(CellPool& pool, const QVariantList& values)
+{
+    Cells out;
+    for (const QVariant& v : values)
+        out.push_back(pool.make(v));
+    return out;
+}
+
+// A delete whose key values find no row is done only where the row is gone: by the
+// table's unique key (its primary key, else a unique index), or by key fields chosen for
+// a table without one. A row still there, held with other values than the stored ones,
+// is refused, and so is any row where every field is a key and nothing can tell.
+TEST_F(Writing, ADeleteThatFindsNoRowIsDoneOnlyWhenTheRowIsGone)
+{
+    db.run(QStringLiteral("create table keyed (id text primary key, code text, phone text);"
+                          "create table uniq (code text unique, phone text);"
+                          "create table loose (code text, phone text);"));
+    const QStringList every;  // every field picks the record
+    const struct {
+        const char* name;
+        const char* table;
+        QStringList fields;
+        QStringList keys;
+        QVariantList held;  // the values the client holds for the row
+        bool refused;
+        const char* left;   // the table's rows afterwards
+    } cases[] = {
+        {"primary key: still there", "keyed", {"id", "code", "phone"}, every, {"r1", "K1", "139"}, true, "r1/K1/-"},
+        {"primary key: gone", "keyed", {"id", "code", "phone"}, every, {"r9", "K9", "139"}, false, "r1/K1/-"},
+        {"primary key: found", "keyed", {"id", "code", "phone"}, every, {"r1", "K1", null}, false, ""},
+        {"unique index: still there", "uniq", {"code", "phone"}, every, {"K1", "139"}, true, "K1/-"},
+        {"unique index: gone", "uniq", {"code", "phone"}, every, {"K9", "139"}, false, "K1/-"},
+        {"every field, no unique key", "loose", {"code", "phone"}, every, {"K9", "139"}, true, "K1/-"},
+        {"a chosen key, no unique key: gone", "loose", {"code", "phone"}, {"code"}, {"K9", "139"}, false, "K1/-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        db.run(QStringLiteral("delete from keyed; delete from uniq; delete from loose;"
+                              "insert into keyed values ('r1', 'K1', null);"
+                              "insert into uniq values ('K1', null); insert into loose values ('K1', null);"));
+        const std::vector<FieldDef> fields = fieldsOf(c.fields);
+        TableWriter w(db.conn(), table, fields, c.keys.isEmpty() ? c.fields : c.keys);
+        CellPool pool;
+        const Cells held = cellsOf(pool, c.held);
+        const TableWriter::Outcome done = w.write(TableWriter::Kind::Delete, held, held, {});
+        w.finish();
+        EXPECT_EQ(!done.refusal.isEmpty(), c.refused) << done.refusal.toStdString();
+        const QString row = table == QLatin1String("keyed") ? QStringLiteral("id || '/' || code") : QStringLiteral("code");
+        EXPECT_EQ(db.stored(QStringLiteral("select coalesce(group_concat(%1 || '/' || coalesce(phone, '-')), '') from %2")
+                                .arg(row, table)),
+                  QStringList{QString::fromLatin1(c.left)});
+    }
+}
+
+// An update that finds no row names it as the user knows it: by the fields the window
+// names rows by (its code), else by its key fields where they have captions, else by the
+// first unique key of the table whose fields all have captions, and only then by the
+// first captioned field, which every row of a list may share.
+TEST_F(Writing, ARowNotFoundIsNamedByItsCode)
+{
+    db.run(QStringLiteral("create table std (id text primary key, month text, building text, item text, price real);"
+                          "create unique index std_item on std (month, building, item);"
+                          "create table loose (month text, item text, price real);"));
+    const struct {
+        const char* name;
+        const char* table;
+        QStringList captions;  // of id/month, building, item, price (loose: month, item, price)
+        QStringList keys;
+        std::vector<int> names;
+        const char* words;
+    } cases[] = {
+        {"the window's code field", "std", {"", "月份", "楼栋", "项目", "单价"}, {"id"}, {3}, "项目 F02"},
+        {"a key field with a caption", "std", {"行号", "月份", "楼栋", "项目", "单价"}, {"id"}, {}, "行号 r2"},
+        {"the table's unique key", "std", {"", "月份", "楼栋", "项目", "单价"}, {"id"}, {}, "月份 2026-03, 楼栋 A, 项目 F02"},
+        {"the first captioned field", "loose", {"", "项目", "单价"}, {"month"}, {}, "项目 F02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool loose = QString::fromLatin1(c.table) == QLatin1String("loose");
+        const std::vector<FieldDef> fields =
+            loose ? fieldsOf({"month", "item", "price"}) : fieldsOf({"id", "month", "building", "item", "price"});
+        TableWriter w(db.conn(), QString::fromLatin1(c.table), fields, c.keys, c.captions);
+        w.setNameFields(c.names);
+        CellPool pool;
+        const QVariantList read = loose ? QVariantList{"2026-03", "F02", 2.0} : QVariantList{"r2", "2026-03", "A", "F02", 2.0};
+        QVariantList changed = read;
+        changed.last() = 9.0;
+        const TableWriter::Outcome done = w.write(TableWriter::Kind::Update, cellsOf(pool, changed), cellsOf(pool, read), {});
+        w.finish();
+        EXPECT_EQ(done.refusal, QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)")
+                                    .arg(QString::fromLatin1(c.table), QString::fromUtf8(c.words)));
+    }
+}
+
+// A new row comes back as the table stored it: the defaults of the columns the insert
+// left out, and a value in the type its column keeps; what equals the values written
+// does not come back. A table without row ids gives nothing back.
+TEST_F(Writing, ANewRowComesBackAsStored)
+{
+    db.run(QStringLiteral("create table kept (id text primary key, name text, area real default 0,"
+                          " qty numeric(12,2) default 1, n integer, note text default '无');"
+                          "create table bare (id text primary key, area real default 0) without rowid;"));
+    const std::vector<FieldDef> fields = fieldsOf({"id", "name", "area", "qty", "n", "note", "extra"});
+    const struct {
+        const char* name;
+        const char* table;
+        QVariantList values;
+        std::vector<bool> assigned;
+        QStringList stored;  // field=value of each value given back
+    } cases[] = {
+        {"the defaults of the columns left out", "kept", {"r2", "乙", null, null, null, null, "x"},
+         {true, true, false, false, false, false, false}, {"area=0", "qty=1", "note=无"}},
+        {"every value written", "kept", {"r3", "丙", 1.5, 2.5, 4, "有", "x"},
+         {true, true, true, true, true, true, false}, {}},
+        {"a text in an integer column", "kept", {"r4", "丁", 0.0, 1, "7", "无", "x"},
+         {true, true, true, true, true, true, false}, {"n=7"}},
+        {"a table without row ids", "bare", {"r5", null, null, null, null, null, null},
+         {true, false, false, false, false, false, false}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool bare = QString::fromLatin1(c.table) == QLatin1String("bare");
+        const std::vector<FieldDef> used = bare ? fieldsOf({"id", "name", "area"}) : fields;
+        TableWriter w(db.conn(), QString::fromLatin1(c.table), used, {QStringLiteral("id")});
+        CellPool pool;
+        const Cells values = cellsOf(pool, bare ? c.values.mid(0, 3) : c.values);
+        std::vector<bool> assigned = c.assigned;
+        assigned.resize(used.size());
+        const TableWriter::Outcome done = w.write(TableWriter::Kind::Insert, values, values, assigned);
+        w.finish();
+        ASSERT_TRUE(done.refusal.isEmpty()) << done.refusal.toStdString();
+        QStringList stored;
+        for (const auto& [field, value] : done.stored) {
+            stored << used[size_t(field)].name + QLatin1Char('=') + value.toString();
+            if (used[size_t(field)].name != QLatin1String("note"))
+                EXPECT_NE(value.typeId(), QMetaType::QString) << "a number stays a number";
+        }
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+// A formula's result and its operands are stored together: an update that writes one of
+// them writes only while the others hold what the row was read with, so that a row never
+// keeps a result beside an operand another program has changed since.
+TEST_F(Writing, AnUpdateOfAFormulaFieldFindsItsOperandsAsRead)
+{
+    db.run(QStringLiteral("create table std (id text primary key, qty real, price real, amount real, memo text);"));
+    const std::vector<FieldDef> fields = fieldsOf({"id", "qty", "price", "amount", "memo"});
+    enum { Id, Qty, Price, Amount, Memo };
+    const QVariantList read{"r1", 112.3, 1.8, 202.14, null};
+    const struct {
+        const char* name;
+        const char* other;     // what the other program did to the row meanwhile
+        QVariantList values;   // what this program writes over `read`
+        bool refused;
+        const char* stored;    // qty|price|amount|memo afterwards
+    } cases[] = {
+        {"the price and its amount changed", "update std set price = 3, amount = 336.9",
+         {"r1", 100.0, 1.8, 180.0, null}, true, "112.3|3.0|336.9|-"},
+        {"the price alone changed", "update std set price = 3", {"r1", 100.0, 1.8, 180.0, null}, true,
+         "112.3|3.0|202.14|-"},
+        {"the amount alone written, the quantity changed", "update std set qty = 5, amount = 9",
+         {"r1", 112.3, 1.8, 300.0, null}, true, "5.0|1.8|9.0|-"},
+        {"another field changed", "update std set memo = 'b'", {"r1", 100.0, 1.8, 180.0, null}, false,
+         "100.0|1.8|180.0|b"},
+        {"no field of the formula written", "update std set price = 3, amount = 336.9",
+         {"r1", 112.3, 1.8, 202.14, "a"}, false, "112.3|3.0|336.9|a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.run(QStringLiteral("delete from std; insert into std values ('r1', 112.3, 1.8, 202.14, null);"));
+        db.run(QString::fromLatin1(c.other));
+        TableWriter w(db.conn(), QStringLiteral("std"), fields, {QStringLiteral("id")});
+        w.setWrittenTogether({{Amount, Qty, Price}});
+        CellPool pool;
+        const TableWriter::Outcome done =
+            w.write(TableWriter::Kind::Update, cellsOf(pool, c.values), cellsOf(pool, read), {});
+        w.finish();
+        EXPECT_EQ(!done.refusal.isEmpty(), c.refused) << done.refusal.toStdString();
+        EXPECT_EQ(db.stored(QStringLiteral("select qty || '|' || price || '|' || amount || '|' || coalesce(memo, '-') from std")),
+                  QStringList{QString::fromLatin1(c.stored)});
+    }
+}
+
 // While the query's rows are read on demand, the dataset writes a row it read with its key
 // moved past the place read so far, and a new row there too. Told the writer's key fields
 // and the rows, the reading brings neither again; untold, both would come.

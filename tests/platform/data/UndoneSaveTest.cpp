@@ -258,3 +258,39 @@ TEST_F(UndoneSave, TheDatasetsThatWroteHearTheCommitAndTheRollback)
     EXPECT_EQ(idOf(undone, QStringLiteral("undone")).toString().toStdString(),
               c->scalar(QStringLiteral("select id from files where name='undone'")).toString().toStdString());
 }
+
+// A row just saved holds what the table stored (a column's default), so that it is found
+// by those values again, even where every field picks it; a save undone after its apply
+// wrote leaves the row as it was before, still to be saved.
+TEST_F(UndoneSave, ASavedRowHoldsWhatTheTableStoredUntilTheSaveIsUndone)
+{
+    db.run(QStringLiteral("create table kept (id text primary key, name text, area real default 0);"));
+    DataSet d;
+    d.setConnection(c);
+    d.setCommandText(QStringLiteral("select * from kept"));
+    d.open();
+    d.setKeyFields(d.fieldNames());
+    d.append();
+    d.fieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("r1"));
+    d.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("甲"));
+    d.post();
+    Field* area = d.fieldByName(QStringLiteral("area"));
+    {
+        Transaction tx(*c);
+        ASSERT_EQ(d.applyUpdates(-1, DataSet::Merge::Later), 0);
+        EXPECT_EQ(area->value(), QVariant(0.0));
+        tx.rollback();
+    }
+    EXPECT_TRUE(area->isNull());
+    EXPECT_EQ(d.rowStatus(), RowStatus::Inserted);
+
+    ASSERT_TRUE(save(d));
+    EXPECT_EQ(area->value(), QVariant(0.0));
+    d.edit();
+    d.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("乙"));
+    d.post();
+    ASSERT_TRUE(save(d)) << d.lastErrors().front().message.toStdString();
+    d.deleteRecord();
+    ASSERT_TRUE(save(d)) << d.lastErrors().front().message.toStdString();
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from kept")).toInt(), 0);
+}

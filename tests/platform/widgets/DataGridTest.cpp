@@ -4,6 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Errors.h"
 #include "platform/widgets/Messages.h"
+#include "support/Keyboard.h"
 #include "support/Picture.h"
 #include "support/TestDb.h"
 
@@ -383,6 +384,60 @@ TEST_F(GridFixture, EnterMovesLikeTabWhenAsked)
     QTest::keyClick(&grid, Qt::Key_Return);
     EXPECT_EQ(grid.currentIndex(), cell(1, 0));
     EXPECT_EQ(ds->currentRow(), 1);
+}
+
+// Tab (and Enter as Tab) passes over the columns that take no typing, a read-only column
+// or a read-only field, so that what the clerk types next lands in the column meant; in a
+// grid where no column takes typing it still steps through the columns.
+TEST(GridTab, PassesOverColumnsThatTakeNoTyping)
+{
+    zx::ScriptedMessages messages;
+    DataSet ds;
+    for (const char* f : {"code", "name", "house", "area", "total", "phone"})
+        ds.addFieldDef(f, QLatin1String(f) == QLatin1String("area") ? FieldType::Double : FieldType::String, 20);
+    ds.createDataSet();
+    ds.append();
+    ds.fieldByName("house")->setAsString("0101");
+    ds.post();
+    ds.fieldByName("total")->setReadOnly(true);
+    DataGrid grid;
+    grid.resize(640, 200);
+    grid.setDataSet(&ds);
+    for (const char* f : {"code", "name", "house", "area", "total", "phone"})
+        grid.addColumn(f);
+    grid.column(2)->setReadOnly(true);
+    grid.show();
+    zx::test::giveKeyboard(&grid);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    for (const char* text : {"K9", "Li", "12.5", "139"}) {
+        zx::test::type(&grid, QString::fromUtf8(text));
+        zx::test::press(&grid, Qt::Key_Tab);
+    }
+    const auto at = [&](const char* f) { return ds.text(0, ds.fieldIndex(f)); };
+    EXPECT_EQ(at("name"), "Li");
+    EXPECT_EQ(at("house"), "0101");
+    EXPECT_EQ(at("area"), "12.5");
+    EXPECT_EQ(at("phone"), "139");
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, 0)) << "past the last cell: the first of a new row";
+
+    // Back from 电话 to 面积, then to 名称; Enter as Tab the same way.
+    ds.discardEdit();
+    grid.setCurrentIndex(grid.model()->index(0, 5));
+    zx::test::press(&grid, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(grid.currentIndex().column(), 3);
+    zx::test::press(&grid, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+    grid.setEnterAsTab(true);
+    zx::test::press(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.currentIndex().column(), 3);
+
+    // Nothing takes typing: Tab moves from column to column.
+    for (int i = 0; i < grid.columnCount(); ++i)
+        grid.column(i)->setReadOnly(true);
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    zx::test::press(&grid, Qt::Key_Tab);
+    EXPECT_EQ(grid.currentIndex().column(), 2);
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 TEST_F(GridFixture, AllowedOperationsGovernInsertAppendDeleteAndEditing)

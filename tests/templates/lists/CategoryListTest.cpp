@@ -188,6 +188,56 @@ TEST_F(CategoryList, SaveRejectedByTheDatabaseKeepsTheChangesAndSaysSo)
     EXPECT_EQ(w->client_hdtable->rowCount(), 4);
 }
 
+// A customer added here and saved is held as the table stored it (面积 the column's 0,
+// not empty) and is found by its key: it can be edited and deleted at once, also after
+// another program changed another column of it, and a delete never leaves it stored.
+TEST_F(CategoryList, ARowJustSavedIsHeldAsStoredAndCanBeEditedOrDeleted)
+{
+    const struct {
+        const char* name;
+        const char* other;  // what another program does to the row after the save
+        bool deleted;
+        QStringList stored;  // its name afterwards
+    } cases[] = {
+        {"edited", "", false, {"改"}},
+        {"deleted", "", true, {}},
+        {"edited after another program changed its phone", "update customer set phone='139' where cltcode='N1'",
+         false, {"改"}},
+        {"deleted after another program changed its phone", "update customer set phone='139' where cltcode='N1'",
+         true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.run(QStringLiteral("delete from customer where cltcode='N1'"));
+        messages.clear();
+        Ttype03* w = openCategory();
+        apply(*w, "100001100002");
+        DataSet& rows = *w->client_hdtable;
+        w->BT_ADD->click();
+        rows.fieldByName("cltcode")->setAsString("N1");
+        rows.fieldByName("cltname")->setAsString("新户");
+        w->BT_save->click();
+        ASSERT_EQ(db.stored("select cltname from customer where cltcode='N1'"), QStringList({"新户"}));
+        EXPECT_FALSE(rows.fieldByName("area")->isNull());
+        EXPECT_EQ(rows.fieldByName("area")->asFloat(), 0.0);
+
+        if (*c.other)
+            db.run(QString::fromUtf8(c.other));
+        ASSERT_TRUE(rows.locate("cltcode", "N1"));
+        if (c.deleted) {
+            w->BT_Del->click();
+        } else {
+            rows.edit();
+            rows.fieldByName("cltname")->setAsString("改");
+        }
+        w->BT_save->click();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(db.stored("select cltname from customer where cltcode='N1'"), c.stored);
+        EXPECT_FALSE(rows.hasPending());
+        delete w;
+    }
+}
+
 TEST_F(CategoryList, PickerShowsItsRowsAtOnceAndReturnsTheOnlyRowOnEnter)
 {
     Ttype03* w = openCategory([this](Ttype03& p) {

@@ -512,6 +512,36 @@ TEST_F(CatMd, DeleteSaveAndRejectedSave)
     EXPECT_TRUE(rows.hasPending());
 }
 
+// One row of a formula in two windows: B changes the price and saves; A, which read the
+// row before, changes the quantity: A's save is refused as changed by another user, and
+// the stored row keeps B's quantity, price and amount, which agree.
+TEST_F(CatMd, AFormulaRowChangedInTwoWindowsIsStoredAsOneOfThem)
+{
+    Ttype30* a = openOn("A");
+    doubleClickTree(*a);
+    Ttype30* b = openOn("A");
+    doubleClickTree(*b);
+    DataSet& rowsA = *a->client_dttable;
+    DataSet& rowsB = *b->client_dttable;
+    rowsA.last();
+    rowsB.last();
+    ASSERT_EQ(rowsA.fieldByName("rowid")->asString(), "000102"); // qty 1, price 3
+
+    rowsB.edit();
+    rowsB.fieldByName("price")->setAsString("5");
+    b->BT_save->click();
+    ASSERT_EQ(db.stored("select qty||'|'||price||'|'||amount from std where rowid = '000102'"), QStringList({"1|5|5"}));
+
+    rowsA.edit();
+    rowsA.fieldByName("qty")->setAsString("4");
+    ASSERT_DOUBLE_EQ(rowsA.fieldByName("amount")->asFloat(), 12.0);
+    a->BT_save->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("记录已被其他用户修改或删除")) << messages.texts().first().toStdString();
+    EXPECT_EQ(db.stored("select qty||'|'||price||'|'||amount from std where rowid = '000102'"), QStringList({"1|5|5"}));
+    EXPECT_TRUE(rowsA.hasPending());
+}
+
 TEST_F(CatMd, QueryPanelLoadsByItsConditionsAndTheMonth)
 {
     Ttype30* w = openOn("A");

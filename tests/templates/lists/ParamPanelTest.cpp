@@ -261,7 +261,7 @@ TEST_F(Param, DetailRowsAreAddedSavedAndReadAgain)
     rows.fieldByName("itemcode")->setAsString("F03");
     w->BT_save->click();
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith("更新失败\n")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith("已保存 2 行；以下 1 行没有保存")) << messages.texts().first().toStdString();
     EXPECT_EQ(rows.changeCount(), 1);
     EXPECT_EQ(db.stored("select itemcode from feestandard where monthid='2026-03' order by itemcode"),
               QStringList({"F01", "F02"}));
@@ -273,6 +273,39 @@ TEST_F(Param, DetailRowsAreAddedSavedAndReadAgain)
     setHead(again, "building", "A座");
     EXPECT_EQ(column(*again->client_dttable, "itemcode"), QStringList({"F01", "F02"}));
     EXPECT_EQ(again->Label1->text(), "1 / 2");
+}
+
+// A save refused for one row (another program deleted it) writes the others; the message
+// says so and names the refused row by its code (the field that must be typed for it),
+// not by a column every row shares, and the cursor goes to that row from the one last
+// edited.
+TEST_F(Param, ARefusedRowIsNamedAndShownAndTheOthersSaved)
+{
+    db.run("insert into feestandard (rowid, monthid, building, itemcode, price) values "
+           "('000011', '2026-03', 'A座', 'F01', 1), ('000012', '2026-03', 'A座', 'F02', 2),"
+           " ('000013', '2026-03', 'A座', 'F03', 3);"
+           "update gfield set keyinput = 1 where formid = 601 and headflag = 1 and fieldid = 'itemcode';");
+    Ttype10* w = open(601);
+    setHead(w, "monthid", "2026-03");
+    setHead(w, "building", "A座");
+    DataSet& rows = *w->client_dttable;
+    for (const char* code : {"F01", "F02", "F03"}) {
+        ASSERT_TRUE(rows.locate("itemcode", QString::fromLatin1(code)));
+        rows.edit();
+        rows.fieldByName("price")->setAsString("9");
+        rows.post();
+    }
+    db.run("delete from feestandard where rowid = '000012'"); // another program
+    w->BT_save->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().first(),
+              QStringLiteral("已保存 2 行；以下 1 行没有保存，修改仍在表格中:\n"
+                             "记录已被其他用户修改或删除 (表 feestandard, 项目 F02)"));
+    EXPECT_EQ(rows.fieldByName("itemcode")->asString(), "F02");
+    EXPECT_EQ(w->dbg1->currentIndex().row(), rows.currentRow());
+    EXPECT_EQ(db.stored("select itemcode||':'||price from feestandard where monthid = '2026-03' order by itemcode"),
+              QStringList({"F01:9.0", "F03:9.0"}));
+    EXPECT_EQ(rows.changeCount(), 1);
 }
 
 // A changed price in a summed column is posted at once (the footer takes it and the row

@@ -164,10 +164,12 @@ TEST_F(Lists, EnterInALookupCellFillsTheRowFromTheOnlyMatch)
     customers->dbg1->setFocus();
     QTest::keyClick(customers->dbg1, Qt::Key_Return);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    EXPECT_EQ(rows.fieldByName("itemname")->asString(), "水费");
-    EXPECT_DOUBLE_EQ(rows.fieldByName("price")->asFloat(), 3.5);
+    // Enter then goes on as Tab, past the read-only columns the lookup filled.
+    const auto at = [&rows](const char* field) { return rows.value(0, rows.fieldIndex(field)); };
+    EXPECT_EQ(at("itemname").toString(), "水费");
+    EXPECT_DOUBLE_EQ(at("price").toDouble(), 3.5);
     // The returned price runs the formula: 100 m² at 3.5.
-    EXPECT_DOUBLE_EQ(rows.fieldByName("monthfee")->asFloat(), 350.0);
+    EXPECT_DOUBLE_EQ(at("monthfee").toDouble(), 350.0);
     // No picker window stayed behind.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* p = qobject_cast<Ttype01*>(top); p && p != customers) {

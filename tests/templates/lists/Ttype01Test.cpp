@@ -115,6 +115,47 @@ TEST_F(Lists, RejectedSaveSaysWhyAndKeepsEveryChange)
               QStringList({"自来水费", "重复"}));
 }
 
+// A refused save puts the cursor on the row the refusal names, whatever refused it (a
+// trigger of the database, another program that deleted the row), not on the row last
+// edited; the row is named by its code.
+TEST_F(Lists, ARefusedSaveGoesToTheRowItNames)
+{
+    db.run("create trigger feeitem_price before update of price on feeitem when new.price < 0"
+           " begin select raise(abort, '单价不能为负数'); end;");
+    const struct {
+        const char* name;
+        const char* other;  // another program, before the save
+        const char* field;
+        const char* value;
+        const char* said;
+    } cases[] = {
+        {"a trigger", "", "price", "-1", "更新失败\n单价不能为负数"},
+        {"another program deleted it", "delete from feeitem where itemcode = 'F02'", "itemname", "改",
+         "更新失败\n记录已被其他用户修改或删除 (表 feeitem, 项目编码 F02)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        Ttype01* w = open(501);
+        DataSet& rows = *w->client_hdtable;
+        ASSERT_TRUE(rows.locate("itemcode", "F02"));
+        rows.edit();
+        setText(rows, c.field, QString::fromUtf8(c.value));
+        rows.post();
+        ASSERT_TRUE(rows.locate("itemcode", "F10"));
+        rows.edit();
+        setText(rows, "itemname", QStringLiteral("改名"));
+        rows.post();
+        if (*c.other)
+            db.run(QString::fromUtf8(c.other));
+        w->BT_save->click();
+        EXPECT_EQ(messages.texts(MessageKind::Plain), QStringList{QString::fromUtf8(c.said)});
+        EXPECT_EQ(rows.fieldByName("itemcode")->asString(), "F02");
+        EXPECT_EQ(rows.changeCount(), 2);
+        delete w;
+    }
+}
+
 TEST_F(Lists, SaveStopsAtAnEmptyRequiredField)
 {
     Ttype01* w = open(501);
