@@ -533,10 +533,14 @@ void ListFrame::initDefinitions()
 {
     openWith(*data_gform, conn(), QStringLiteral("select * from gform where formid=%1").arg(FormId));
     openWith(*data_gfield, conn(), fieldQuery());
-    // What the header and detail rows' definitions show, their fields hold.
+    // What the header and detail rows' definitions show, their fields hold; their codes
+    // and numbers are kept as they read.
     zx::tpl::keepShownDecimals(*client_hdtable, *data_gfield, 0);
-    if (DetailData)
+    zx::tpl::keepCodesPlain(*client_hdtable, *data_gfield, 0, conn(), gformText(QStringLiteral("hdtable")));
+    if (DetailData) {
         zx::tpl::keepShownDecimals(*DetailData, *data_gfield, 1);
+        zx::tpl::keepCodesPlain(*DetailData, *data_gfield, 1, conn(), gformText(QStringLiteral("dttable")));
+    }
 }
 
 QString ListFrame::printMenuQuery() const
