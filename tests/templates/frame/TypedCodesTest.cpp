@@ -56,18 +56,16 @@ protected:
         const char* putBack = "";
     };
 
-    ListFrame* list(int type, int formId, const std::function<void(ListFrame*)>& ready = {})
+    // A list as its menu entry opens it.
+    static ListFrame* list(int type, int formId)
     {
-        auto* w = qobject_cast<ListFrame*>(zx::openForm(
+        return qobject_cast<ListFrame*>(zx::openForm(
             type,
             [&](zx::FormTemplate& f) {
                 f.FormId = formId;
                 f.FormType = type;
             },
             false));
-        if (w && ready)
-            ready(w);
-        return w;
     }
     // The cell editor of `field` in the grid's current row, open for typing.
     // A click elsewhere goes to the cell of `elsewhereField` in row `elsewhereRow`.
