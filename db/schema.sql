@@ -1111,3 +1111,57 @@ WHEN new.amount < 0
                                AND doccode <> new.doccode), 2) < 0 BEGIN
   SELECT RAISE(ABORT, '退还的押金超过客户交存的该类押金');
 END;
+
+-- ---------------------------------------------------------------------------
+-- Codes and numbers that identify a row are kept as they read: no blank before or after
+-- them and no full-width letters, digits or signs (an input method's ｋ０００１ is K0001),
+-- so that a unique code is unique as the clerk reads it. The windows store them so; a
+-- padded or full-width one from anywhere else is refused.
+CREATE TRIGGER feeitem_itemcode_plain BEFORE INSERT ON feeitem
+WHEN new.itemcode <> trim(new.itemcode, ' ' || char(9, 10, 13)) OR new.itemcode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '项目编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER feeitem_itemcode_plain_changed BEFORE UPDATE OF itemcode ON feeitem
+WHEN new.itemcode <> trim(new.itemcode, ' ' || char(9, 10, 13)) OR new.itemcode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '项目编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER customer_cltcode_plain BEFORE INSERT ON customer
+WHEN new.cltcode <> trim(new.cltcode, ' ' || char(9, 10, 13)) OR new.cltcode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '客户编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER customer_cltcode_plain_changed BEFORE UPDATE OF cltcode ON customer
+WHEN new.cltcode <> trim(new.cltcode, ' ' || char(9, 10, 13)) OR new.cltcode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '客户编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER feemonth_monthid_plain BEFORE INSERT ON feemonth
+WHEN new.monthid <> trim(new.monthid, ' ' || char(9, 10, 13)) OR new.monthid GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '月份前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER feemonth_monthid_plain_changed BEFORE UPDATE OF monthid ON feemonth
+WHEN new.monthid <> trim(new.monthid, ' ' || char(9, 10, 13)) OR new.monthid GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '月份前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER house_housecode_plain BEFORE INSERT ON house
+WHEN new.housecode <> trim(new.housecode, ' ' || char(9, 10, 13)) OR new.housecode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '房间编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER house_housecode_plain_changed BEFORE UPDATE OF housecode ON house
+WHEN new.housecode <> trim(new.housecode, ' ' || char(9, 10, 13)) OR new.housecode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '房间编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER feecategory_catcode_plain BEFORE INSERT ON feecategory
+WHEN new.catcode <> trim(new.catcode, ' ' || char(9, 10, 13)) OR new.catcode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '类别编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER feecategory_catcode_plain_changed BEFORE UPDATE OF catcode ON feecategory
+WHEN new.catcode <> trim(new.catcode, ' ' || char(9, 10, 13)) OR new.catcode GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '类别编码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER receipt_h_receiptno_plain BEFORE INSERT ON receipt_h
+WHEN new.receiptno <> trim(new.receiptno, ' ' || char(9, 10, 13)) OR new.receiptno GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '票据号码前后不能有空格，也不能有全角字符');
+END;
+CREATE TRIGGER receipt_h_receiptno_plain_changed BEFORE UPDATE OF receiptno ON receipt_h
+WHEN new.receiptno <> trim(new.receiptno, ' ' || char(9, 10, 13)) OR new.receiptno GLOB '*[！-～　]*' BEGIN
+  SELECT RAISE(ABORT, '票据号码前后不能有空格，也不能有全角字符');
+END;

@@ -159,6 +159,12 @@ public:
     static SaveFileDialog setSaveFileDialog(SaveFileDialog dialog);
     // ==== end of Excel export =========================================================
 
+signals:
+    // A lookup was asked for `fieldId` of the current record of `target` (its button, its
+    // Enter, or a code typed into it and left): a window that waits to look up a typed
+    // code there knows it is done.
+    void lookupAsked(zx::DataSet* target, const QString& fieldId);
+
 public slots:
     void BT_startClick();
     void LB_menuDblClick();

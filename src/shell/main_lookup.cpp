@@ -142,6 +142,8 @@ void Tmainform::ButtonClick(const svc::Caller& Caller, const QString& FieldId, s
         zx::showMessage(QStringLiteral("窗体调用时候，查找不到字段"));
         return;
     }
+    if (target)
+        emit lookupAsked(target, FieldId);
     const auto text = [FieldDefs](const char* column) {
         return FieldDefs->fieldByName(QLatin1String(column))->asString();
     };

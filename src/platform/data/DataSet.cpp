@@ -1168,6 +1168,7 @@ DataSet* DataSet::snapshot(QObject* parent)
         to->m_readOnly = from->m_readOnly;
         to->m_visible = from->m_visible;
         to->m_required = from->m_required;
+        to->m_code = from->m_code;
     }
     std::vector<std::unique_ptr<DataRow>> rows;
     rows.reserve(m_view.size());

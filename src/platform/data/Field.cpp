@@ -302,6 +302,8 @@ QVariant Field::storable(const FieldDef& def, const QVariant& v, const Field* fi
     switch (def.type) {
     case FieldType::String: {
         QString s = plainText(v);
+        if (field && field->isCode())
+            s = fmt::plainCode(s);
         if (def.size > 0) {
             if (def.sizeInGbkBytes)
                 s = fmt::gbkTruncate(s, def.size);
@@ -473,6 +475,7 @@ void Field::reset(const FieldDef& def, int index)
     m_readOnly = false;
     m_visible = true;
     m_required = false;
+    m_code = false;
 }
 
 void Field::setDisplayLabel(const QString& label)

@@ -83,6 +83,9 @@ public:
     // A required field must hold a value when the record is posted.
     bool required() const { return m_required; }
     void setRequired(bool on) { m_required = on; }
+    // A code or number: a text assigned to it is kept as fmt::plainCode() gives it.
+    bool isCode() const { return m_code; }
+    void setCode(bool on) { m_code = on; }
 
     // Reading the current record.
     bool isNull() const;
@@ -158,6 +161,7 @@ private:
     bool m_readOnly = false;
     bool m_visible = true;
     bool m_required = false;
+    bool m_code = false;
 };
 
 } // namespace zx

@@ -532,6 +532,19 @@ int gbkLength(const QString& text)
     return n;
 }
 
+QString plainCode(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFF01 + 0x21));
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return out.trimmed();
+}
+
 QString gbkTruncate(const QString& text, int maxBytes)
 {
     int n = 0;

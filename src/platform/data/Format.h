@@ -60,6 +60,11 @@ int gbkLength(const QString& text);
 // The longest head of the text that fits maxBytes GBK bytes, never splitting a character.
 QString gbkTruncate(const QString& text, int maxBytes);
 
+// A code or number as it is kept: full-width letters, digits and signs as an input method
+// types them (ｋ０００１) in their half-width form, the ideographic blank a plain one, and
+// no blanks before or after it. Two codes that read alike are then one code.
+QString plainCode(const QString& text);
+
 // A colour written $BBGGRR; the high byte is ignored.
 QColor bgrColor(quint32 bbggrr);
 

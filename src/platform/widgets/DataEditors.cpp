@@ -388,6 +388,8 @@ void DataEditor::writeNow()
         }
     }
     load();  // as the field now holds it
+    if (onTyped)
+        onTyped();
 }
 
 bool DataEditor::commit()

@@ -72,6 +72,9 @@ public:
     // onKeyDown and onKeyPress (KeyHooks) run before the editor's own handling of a key.
     // When the focus leaves the editor, after its value was written.
     std::function<void()> onExit;
+    // When a text the user typed or pasted has gone into the field (the editor was left,
+    // Enter or its button pressed, or the record posted), after the field's own handlers.
+    std::function<void()> onTyped;
 
 protected:
     explicit DataEditor(QWidget* self);

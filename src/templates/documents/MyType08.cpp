@@ -139,6 +139,7 @@ void Ttype08::initSubDetailForm()
     data_detailgfield->setCommandText(zx::fieldsSql({.formid = DetailFormId, .computedColumns = true}));
     data_detailgfield->open();
     zx::tpl::keepShownDecimals(*client_detailtable, *data_detailgfield, 0);
+    zx::tpl::keepCodesPlain(*client_detailtable, *data_detailgfield, 0, conn(), DetailTableName);
 }
 
 // ---------------------------------------------------------------- rows

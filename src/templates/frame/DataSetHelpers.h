@@ -27,6 +27,18 @@ void openWith(zx::DataSet& ds, zx::Connection& conn, const QString& sql, const Q
 // the fen then refuses an amount a double cannot keep to the fen.
 void keepShownDecimals(zx::DataSet& ds, const zx::DataSet& defs, int headFlag);
 
+// Marks the text fields of `ds` that hold codes and numbers (Field::setCode), now and after
+// every open of `ds`, so that what is typed, pasted or returned into them is kept without
+// blanks around it and in half-width characters. A field counts as one when
+//  - its definition among `defs` (gfield, with `headFlag`) looks it up (control type or
+//    grid control type 3),
+//  - it is a key of `table`: named in _systablekey, or a column of its primary key or of a
+//    unique index, or
+//  - it is named as one: its name ends in "code", "no" or "id", or its caption in "码" or
+//    "号" (编码, 号码, 房号, 单据号).
+void keepCodesPlain(zx::DataSet& ds, const zx::DataSet& defs, int headFlag, zx::Connection& conn,
+                    const QString& table);
+
 // The current record's value of `column` as text or as a number: "" and 0 without a
 // current record or without that column.
 QString textOf(const zx::DataSet& ds, const char* column);

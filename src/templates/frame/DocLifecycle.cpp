@@ -11,6 +11,7 @@
 #include "shell/FieldTokens.h"
 #include "shell/main.h"
 #include "templates/frame/DataSetHelpers.h"
+#include "templates/frame/LookupCodes.h"
 #include "templates/frame/Tcheckpost.h"
 
 #include <QDateTime>
@@ -399,6 +400,39 @@ std::optional<QString> DocumentActions::openPeriod(const QString& docdate, const
     return q.value(0).toString();
 }
 
+namespace {
+
+// The first code of the header, the lines or the sub-lines about to be saved that its
+// lookup would not offer, as the lists refuse one; "" when there is none.
+QString unofferedCode(DocumentHost& w, const LifecycleTraits& t)
+{
+    zx::Connection& conn = w.connection();
+    zx::DataSet* h = w.header();
+    QString why = zx::tpl::unmatchedCode(conn, *h, w.formId(), 0, {h});
+    zx::DataSet* d = w.lines();
+    if (!why.isEmpty() || !t.savesDetail || !d || !d->isActive())
+        return why;
+    why = zx::tpl::unmatchedCode(conn, *d, w.formId(), 1, {h, d});
+    zx::DataSet* s = w.subLines();
+    zx::DataSet* defs = w.subLineDefinitions();
+    if (!why.isEmpty() || !t.savesSubDetail || !s || !s->isActive() || !s->hasPending() || !defs
+        || !defs->isActive() || defs->isEmpty())
+        return why;
+    // The sub-lines of each line in turn, as the grid shows them under it.
+    const int subForm = defs->value(0, defs->fieldIndex(QStringLiteral("formid"))).toInt();
+    for (d->first(); !d->eof(); d->next()) {
+        w.followDetailRow();
+        why = zx::tpl::unmatchedCode(conn, *s, subForm, 0, {h, d, s});
+        if (!why.isEmpty())
+            return why;
+    }
+    d->first();
+    w.followDetailRow();
+    return why;
+}
+
+} // namespace
+
 bool DocumentActions::checksave()
 {
     if (mainform->keyinputcheck(w.header(), w.definitions(), 0))
@@ -419,6 +453,11 @@ bool DocumentActions::checksave()
             d->first();
             w.followDetailRow();
         }
+    }
+    // A code its lookup would not offer is refused, naming the field; its row is current.
+    if (const QString why = unofferedCode(w, t); !why.isEmpty()) {
+        zx::showMessage(why, w.messageParent());
+        return false;
     }
     const std::optional<QString> period =
         openPeriod(w.headText(QStringLiteral("docdate")), w.headText(QStringLiteral("companyid")));

@@ -241,14 +241,15 @@ void DocumentFrame::showEvent(QShowEvent* event)
 
 void DocumentFrame::BT_saveClick()
 {
-    // A code typed into a line and not looked up yet is looked up before it is stored.
-    if (lookUpTypedCode())
+    // A code typed into the header or a line and not looked up yet is looked up before it
+    // is stored.
+    if (settleTypedCodes())
         documentActions().save();
 }
 
 void DocumentFrame::BT_cancelClick()
 {
-    forgetTypedCode();
+    forgetTypedCodes();
     // A date half typed in the header is thrown away with the other edits, unchecked.
     zx::dropTypedTexts(Panel3);
     documentActions().cancel();
@@ -256,13 +257,13 @@ void DocumentFrame::BT_cancelClick()
 
 void DocumentFrame::BT_postdataClick()
 {
-    if (lookUpTypedCode())
+    if (settleTypedCodes())
         documentActions().confirm();
 }
 
 void DocumentFrame::BT_deldocClick()
 {
-    forgetTypedCode();
+    forgetTypedCodes();
     documentActions().deleteDocument();
 }
 

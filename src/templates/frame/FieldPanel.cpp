@@ -332,6 +332,11 @@ void FieldPanel::attachEvents(QWidget* editor, const PanelField& f)
             }
             return false;
         };
+        if (f.controlType == ctLookup)
+            de->onTyped = [host, fieldId] {
+                if (host->window && host->codeTyped)
+                    host->codeTyped(fieldId);
+            };
     }
     if (t.document && f.controlType != ctCheck) {
         de->onKeyPress = [host, de](QChar& c) {

@@ -117,6 +117,8 @@ public:
         std::function<void(int tag, QChar& c)> filterTyped;
         // An editor whose text the user changed was left.
         std::function<void(const QString& fieldId)> leftEdited;
+        // A code typed or pasted into a lookup editor has gone into its field.
+        std::function<void(const QString& fieldId)> codeTyped;
         // A field of the parameter record changed.
         std::function<void(const QString& fieldId)> fieldChanged;
     };

@@ -36,6 +36,10 @@ HeaderDetailFrame::HeaderDetailFrame(ParamPanel::Variant variant) : m_variant(va
         box->insertWidget(1, Panel3);
     Panel3->runGuarded = [this](const std::function<void()>& command) { run(command); };
     Panel3->editable = [this] { return int(Editable); };
+    // A header code typed and left however is looked up as Enter looks it up.
+    Panel3->codeTyped = [this](const QString& fieldId) {
+        noteTypedCode(client_hdtable, fieldId, nullptr, [this, fieldId] { Panel3->HDKeyDown(fieldId); });
+    };
 
     dbg1->setDataSet(client_dttable);
     dbg1->onKeyPress = [this](QChar& c) {
@@ -94,6 +98,16 @@ zx::svc::Caller HeaderDetailFrame::caller() const
     c.structure = zx::svc::Structure::HeadDetail;
     c.detailQuery = client_dttable;
     return c;
+}
+
+void HeaderDetailFrame::lookUpCell(const QString& field)
+{
+    if (!client_dttable || !client_dttable->isActive() || client_dttable->isEmpty())
+        return;
+    client_dttable->checkBrowseMode();
+    if (Editable)
+        mainform->emptyrefdata(caller(), field, zx::svc::Side::Detail);
+    mainform->ButtonClick(caller(), field, zx::svc::Side::Detail, zx::svc::ByButton::Enter, dbg1);
 }
 
 QString HeaderDetailFrame::fieldQuery() const

@@ -31,6 +31,10 @@ public:
     QString linkConditions() const;
     // The list's record with the detail rows as the second of two tables.
     zx::svc::Caller caller() const;
+    // A detail field's lookup as Enter runs it: the row posted, the fields that depend on
+    // it cleared, then the lookup; a code typed into a detail cell is looked up so.
+    void lookUpCell(const QString& field) override;
+    int gridHeadFlag() const override { return 1; }
 
 public slots:
     void FrosenClick() override;

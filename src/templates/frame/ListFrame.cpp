@@ -23,6 +23,7 @@
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/LookupCodes.h"
 #include "templates/frame/QueryPanel.h"
+#include "templates/frame/TypedCodes.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -317,13 +318,19 @@ void ListFrame::buildUi(const FormSetup& setupForm)
                 BT_findClick();
         });
     });
+    // A code typed into a lookup field is looked up before anything is checked or stored.
     connect(BT_save, &QToolButton::clicked, this, [this] {
         run([this] {
-            if (dropBlankRows())
+            if (dropBlankRows() && settleTypedCodes())
                 BT_saveClick();
         });
     });
-    wire(BT_cancel, &ListFrame::BT_cancelClick);
+    connect(BT_cancel, &QToolButton::clicked, this, [this] {
+        run([this] {
+            forgetTypedCodes();
+            BT_cancelClick();
+        });
+    });
     if (BT_return)
         wire(BT_return, &ListFrame::BT_returnClick);
     auto wireAction = [this](QAction* a, void (ListFrame::*slot)()) {
@@ -348,6 +355,55 @@ void ListFrame::buildUi(const FormSetup& setupForm)
             run([this] { dbg1KeyDown(); });
         return false; // the grid then moves on as for Tab
     };
+    watchTypedCodes(
+        dbg1, [this](const QString& field) { return zx::tpl::looksUpCode(data_gfield, gridHeadFlag(), field, true); },
+        [this](const QString& field) { lookUpCell(field); });
+}
+
+// ---------------------------------------------------------------- typed codes
+
+void ListFrame::watchTypedCodes(zx::DataGrid* grid, const std::function<bool(const QString&)>& isLookup,
+                                const std::function<void(const QString&)>& lookUp)
+{
+    connect(grid, &zx::DataGrid::cellTyped, this, [this, grid, isLookup, lookUp](zx::GridColumn* column) {
+        const QString field = column ? column->fieldName() : QString();
+        if (field.isEmpty() || !isLookup(field))
+            return;
+        noteTypedCode(grid->dataSet(), field, grid, [lookUp, field] { lookUp(field); });
+    });
+}
+
+void ListFrame::watchTypedCode(zx::DataEditor* editor, const std::function<void()>& lookUp)
+{
+    editor->onTyped = [this, editor, lookUp] { noteTypedCode(editor->dataSet(), editor->dataField(), nullptr, lookUp); };
+}
+
+void ListFrame::noteTypedCode(zx::DataSet* rows, const QString& field, zx::DataGrid* grid,
+                              const std::function<void()>& lookUp)
+{
+    if (!m_typedCodes)
+        m_typedCodes = new TypedCodes(this);
+    m_typedCodes->note(rows, field, grid, lookUp);
+}
+
+bool ListFrame::settleTypedCodes()
+{
+    // What is still being typed goes in first: a code left by pressing a tool button.
+    for (zx::DataGrid* g : findChildren<zx::DataGrid*>())
+        if (!g->commitEdit())
+            return false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        auto* editor = dynamic_cast<zx::DataEditor*>(w);
+        if (editor && editor->modified() && !editor->commit())
+            return false;
+    }
+    return !m_typedCodes || m_typedCodes->lookUpAll(true);
+}
+
+void ListFrame::forgetTypedCodes()
+{
+    if (m_typedCodes)
+        m_typedCodes->forget();
 }
 
 void ListFrame::run(const std::function<void()>& command)
@@ -530,10 +586,14 @@ void ListFrame::initDefinitions()
 {
     openWith(*data_gform, conn(), QStringLiteral("select * from gform where formid=%1").arg(FormId));
     openWith(*data_gfield, conn(), fieldQuery());
-    // What the header and detail rows' definitions show, their fields hold.
+    // What the header and detail rows' definitions show, their fields hold; their codes
+    // and numbers are kept as they read.
     zx::tpl::keepShownDecimals(*client_hdtable, *data_gfield, 0);
-    if (DetailData)
+    zx::tpl::keepCodesPlain(*client_hdtable, *data_gfield, 0, conn(), gformText(QStringLiteral("hdtable")));
+    if (DetailData) {
         zx::tpl::keepShownDecimals(*DetailData, *data_gfield, 1);
+        zx::tpl::keepCodesPlain(*DetailData, *data_gfield, 1, conn(), gformText(QStringLiteral("dttable")));
+    }
 }
 
 QString ListFrame::printMenuQuery() const
@@ -933,10 +993,15 @@ void ListFrame::dbg1EditButtonClick()
 
 void ListFrame::dbg1KeyDown()
 {
+    lookUpCell(dbg1->selectedField());
+}
+
+void ListFrame::lookUpCell(const QString& field)
+{
     if (!client_hdtable)
         return;
     client_hdtable->checkBrowseMode();
-    mainform->ButtonClick(caller(), dbg1->selectedField(), svc::Side::Detail, svc::ByButton::Enter, dbg1);
+    mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Enter, dbg1);
 }
 
 void ListFrame::dbg1Columns0UpdateData()
@@ -1052,7 +1117,9 @@ void ListFrame::excleOUTClick()
 bool ListFrame::codesFound(zx::DataSet& data)
 {
     const int side = DetailData && &data == DetailData && &data != client_hdtable ? 1 : 0;
-    const QString why = zx::tpl::unmatchedCode(conn(), data, FormId, side);
+    // A detail row's lookup reads the header as its filter and premises name it.
+    const svc::RecordSources sources = side == 1 ? svc::RecordSources{HeadData, &data} : svc::RecordSources{&data};
+    const QString why = zx::tpl::unmatchedCode(conn(), data, FormId, side, sources);
     if (why.isEmpty())
         return true;
     zx::showMessage(why, this);

@@ -26,9 +26,11 @@ class QMenu;
 class QToolButton;
 class QWidget;
 class QueryPanel;
+class TypedCodes;
 
 namespace zx {
 class Connection;
+class DataEditor;
 class DataGrid;
 class DataSet;
 class Field;
@@ -356,8 +358,9 @@ protected:
     // and kept pending, and the message says how many rows were saved. Either way the
     // first rejected row still in the list becomes current.
     bool applyInTransaction(zx::DataSet& data, bool whole = true);
-    // Every code the rows to be saved hold in a lookup field names a row of its list;
-    // else the message naming the field, and false: nothing is saved.
+    // Every code the rows to be saved hold in a lookup field names a row its lookup offers
+    // (its filter and premises included); else the message naming the field, its row made
+    // current, and false: nothing is saved.
     bool codesFound(zx::DataSet& data);
     // True when the button is set visible (whether or not the window is shown yet).
     static bool shown(const QWidget* w);
@@ -380,6 +383,29 @@ protected:
     // Every editable column of dbg1 runs dbg1Columns0UpdateData when a cell is typed in.
     void clearDependentsOnTyping();
 
+    // ---- Codes typed into lookup fields (TypedCodes): looked up however the field is
+    // left, as Enter looks them up.
+    // The cells of `grid` whose field `isLookup` says is looked up; `lookUp` runs Enter's
+    // lookup of a field of the grid's current row.
+    void watchTypedCodes(zx::DataGrid* grid, const std::function<bool(const QString&)>& isLookup,
+                         const std::function<void(const QString&)>& lookUp);
+    // A lookup editor; `lookUp` runs its Enter's lookup.
+    void watchTypedCode(zx::DataEditor* editor, const std::function<void()>& lookUp);
+    // A code typed into `field` of the current row of `rows` (in `grid`, or an editor's).
+    void noteTypedCode(zx::DataSet* rows, const QString& field, zx::DataGrid* grid,
+                       const std::function<void()>& lookUp);
+    // Before a command reads the rows: what is being typed in the window's grids and
+    // editors goes in, and every code typed is looked up. False when a field refused a
+    // text (the error is shown) or a picker is left open for the clerk to choose from.
+    bool settleTypedCodes();
+    // The typed codes' edits are dropped (取消, 删单): nothing is looked up for them.
+    void forgetTypedCodes();
+    // Enter's lookup of a field of dbg1's current row (dbg1KeyDown for the selected field);
+    // a code typed into one of dbg1's lookup cells is looked up so.
+    virtual void lookUpCell(const QString& field);
+    // The head flag of the definitions behind dbg1's columns.
+    virtual int gridHeadFlag() const { return 0; }
+
     // A record navigator's button: its move runs as a command on the rows `rows` points
     // at when it is pressed, if they are open.
     enum class Move { First, Prior, Next, Last };
@@ -395,6 +421,7 @@ private:
     // The tool button's picture: the main window's image of that index.
     static void setButtonImage(QToolButton* b, int image);
 
+    TypedCodes* m_typedCodes = nullptr;
     bool m_buttonKeysClaimed = false;
     int m_counterHandler = 0;
     int m_insertHandler = 0;

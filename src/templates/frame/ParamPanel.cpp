@@ -155,6 +155,11 @@ QWidget* ParamPanel::makeEditor(const Placed& p, const QString& fieldId, const Q
                 runGuarded([this, fieldId] { HDKeyDown(fieldId); });
             return false;
         };
+        if (p.controlType == ctLookup)
+            c->onTyped = [this, fieldId] {
+                if (codeTyped)
+                    codeTyped(fieldId);
+            };
     }
     auto* de = dynamic_cast<zx::DataEditor*>(w);
     if (m_variant != Variant::Type10) {

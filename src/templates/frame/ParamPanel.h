@@ -54,6 +54,8 @@ public:
     std::function<int()> editable;
     // Runs a handler inside the template's command guard.
     std::function<void(const std::function<void()>&)> runGuarded;
+    // A code typed or pasted into a lookup editor has gone into its field.
+    std::function<void(const QString& fieldId)> codeTyped;
 
     // ---- filled by the build ----
     QStringList DataLinkFields;              // fieldid of every header definition with datalink = 1

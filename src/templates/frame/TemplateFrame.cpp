@@ -20,6 +20,7 @@
 #include "shell/myprintformat.h"
 #include "templates/frame/DataSetHelpers.h"
 #include "templates/frame/FieldPanel.h"
+#include "templates/frame/LookupCodes.h"
 #include "templates/frame/QueryPanel.h"
 
 #include <QAction>
@@ -242,11 +243,8 @@ TemplateFrame::TemplateFrame(TemplateKind kind, const FormSetup& setupForm) : Li
         BT_link->hide();
     if (isDocument())
         buildDocumentParts(fromForm);
-    if (hasDetailLines()) {
+    if (hasDetailLines())
         dbg1->onKeyPress = [this](QChar& c) { dbg1KeyPress(c); };
-        connect(dbg1, &zx::DataGrid::cellTyped, this,
-                [this](zx::GridColumn* c) { noteTypedCode(dbg1, c, Trigger::DetailEnter); });
-    }
 }
 
 TemplateFrame::~TemplateFrame() = default;
@@ -723,6 +721,12 @@ FieldPanel::Host TemplateFrame::panelHost()
     h.dropsKey = [this](int key) { return HDKeyDownFilter(key); };
     h.filterTyped = [this](int tag, QChar& c) { HDKeyPress(tag, c); };
     h.leftEdited = [this](const QString& fieldId) { HDExit(fieldId); };
+    // A document's header code typed and left however (a click, 保存) is looked up as Enter
+    // looks it up.
+    h.codeTyped = [this](const QString& fieldId) {
+        if (isDocument())
+            noteTypedCode(client_hdtable, fieldId, nullptr, [this, fieldId] { lookup(Trigger::HeadEnter, fieldId); });
+    };
     h.fieldChanged = [this](const QString& fieldId) { parameterChanged(fieldId); };
     return h;
 }
@@ -1051,77 +1055,22 @@ void TemplateFrame::attachSubDetailGrid(zx::DataGrid* grid)
     dbg2->setDataSet(client_detailtable);
     dbg2->onKeyPress = [this](QChar& c) { dbg1KeyPress(c); };
     connect(dbg2, &zx::DataGrid::editButtonClicked, this, [this](zx::GridColumn*) {
-        run([this] {
-            m_typedCode.reset();
-            lookup(Trigger::ThirdButton, dbg2->selectedField());
-            m_typedCode.reset();
-        });
+        run([this] { lookup(Trigger::ThirdButton, dbg2->selectedField()); });
     });
     dbg2->onKeyDown = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-            run([this] {
-                m_typedCode.reset();
-                lookup(Trigger::ThirdEnter, dbg2->selectedField());
-                m_typedCode.reset();
-            });
+            run([this] { lookup(Trigger::ThirdEnter, dbg2->selectedField()); });
         return false;
     };
-    connect(dbg2, &zx::DataGrid::cellTyped, this,
-            [this](zx::GridColumn* c) { noteTypedCode(dbg2, c, Trigger::ThirdEnter); });
+    watchTypedCodes(
+        dbg2, [this](const QString& field) { return zx::tpl::looksUpCode(data_detailgfield, 0, field, true); },
+        [this](const QString& field) { lookup(Trigger::ThirdEnter, field); });
 }
 
-void TemplateFrame::noteTypedCode(zx::DataGrid* grid, zx::GridColumn* column, Trigger trigger)
+void TemplateFrame::lookUpCell(const QString& field)
 {
-    // Only a code whose definition looks it up (grid code 3), in a document that takes edits.
-    zx::DataSet* defs = trigger == Trigger::ThirdEnter ? data_detailgfield : data_gfield;
-    const int headflag = trigger == Trigger::ThirdEnter ? 0 : 1;
-    zx::DataSet* rows = grid->dataSet();
-    if (!Editable || !defs || !defs->isActive() || !rows || !column || column->fieldName().isEmpty())
-        return;
-    bool lookupCode = false;
-    for (int r = 0; r < defs->rowCount() && !lookupCode; ++r)
-        lookupCode = defs->value(r, defs->fieldIndex(QStringLiteral("fieldid"))).toString().compare(
-                         column->fieldName(), Qt::CaseInsensitive)
-                         == 0
-                     && defs->value(r, defs->fieldIndex(QStringLiteral("headflag"))).toInt() == headflag
-                     && defs->value(r, defs->fieldIndex(QStringLiteral("GridControlType"))).toInt() == 3;
-    if (!lookupCode)
-        return;
-    m_typedCode = TypedCode{grid, column->fieldName(), rows->bookmark(), trigger};
-    // After the key or click that left the cell has done its work (Enter and the edit
-    // button look the code up themselves, and take the note back).
-    QTimer::singleShot(0, this, [this] { run([this] { lookUpTypedCode(); }); });
-}
-
-bool TemplateFrame::lookUpTypedCode()
-{
-    if (!m_typedCode)
-        return true;
-    const TypedCode typed = *m_typedCode;
-    m_typedCode.reset();
-    zx::DataSet* rows = typed.grid ? typed.grid->dataSet() : nullptr;
-    if (!rows || !rows->isActive() || !Editable)
-        return true;
-    const qint64 at = rows->bookmark();
-    if (!rows->gotoBookmark(typed.row))
-        return true;
-    const auto shownWindows = [] {
-        QSet<QWidget*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                out.insert(w);
-        return out;
-    };
-    const QSet<QWidget*> before = shownWindows();
-    lookup(typed.trigger, typed.field);
-    m_typedCode.reset();
-    for (QWidget* w : shownWindows())
-        if (!before.contains(w))
-            return false; // a picker to choose from: the row stays current for its return
-    // Filled at once: the clerk's row is current again.
-    if (at != typed.row && rows->isActive())
-        rows->gotoBookmark(at);
-    return true;
+    if (hasDetailLines())
+        lookup(Trigger::DetailEnter, field);
 }
 
 void TemplateFrame::initConditionPanel()
@@ -1153,16 +1102,12 @@ void TemplateFrame::BT_findClick()
 
 void TemplateFrame::dbg1EditButtonClick()
 {
-    m_typedCode.reset();
     lookup(Trigger::DetailButton, dbg1->selectedField());
-    m_typedCode.reset(); // what the lookup's own post wrote is this lookup's
 }
 
 void TemplateFrame::dbg1KeyDown()
 {
-    m_typedCode.reset();
     lookup(Trigger::DetailEnter, dbg1->selectedField());
-    m_typedCode.reset(); // what the lookup's own post wrote is this lookup's
 }
 
 void TemplateFrame::hdtable1AfterScroll()

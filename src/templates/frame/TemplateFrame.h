@@ -218,13 +218,9 @@ public:
     // The three-table document's sub-detail grid: over client_detailtable, with the key
     // filter of the detail grid and the sub-detail lookups on its edit button and Enter.
     void attachSubDetailGrid(zx::DataGrid* grid);
-    // A code typed into a lookup cell of the lines is looked up when the cell is left,
-    // however it is left, as Enter looks it up: noted when it goes into its field, looked
-    // up once the event that left the cell is done, or by a command before it reads the
-    // lines. False when a picker was left open for the clerk to choose from.
-    bool lookUpTypedCode();
-    // The code's edit is dropped ("取消", "删单"): nothing is looked up for it.
-    void forgetTypedCode() { m_typedCode.reset(); }
+    // A code typed into a lookup cell of the lines is looked up as Enter looks it up.
+    void lookUpCell(const QString& field) override;
+    int gridHeadFlag() const override { return traits().gridHeadFlag; }
     // Typed characters in the detail or sub-detail grid.
     void dbg1KeyPress(QChar& c) const;
     void dbg1Columns0UpdateData() override;
@@ -301,15 +297,6 @@ private:
     QList<int> m_headerFormulaHandlers;
     QList<int> m_lineFormulaHandlers;
     QList<int> m_subLineFormulaHandlers;
-    void noteTypedCode(zx::DataGrid* grid, zx::GridColumn* column, Trigger trigger);
-
-    struct TypedCode {
-        QPointer<zx::DataGrid> grid;
-        QString field;
-        qint64 row = -1;
-        Trigger trigger = Trigger::DetailEnter;
-    };
-    std::optional<TypedCode> m_typedCode;
 
     TemplateKind m_kind;
 };

@@ -267,7 +267,7 @@ void Ttype10::dbg1EditButtonClick()
     mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Button, dbg1);
 }
 
-void Ttype10::dbg1KeyDown()
+void Ttype10::lookUpCell(const QString& field)
 {
     // Rows that were never opened take no Enter.
     if (!client_dttable || !client_dttable->isActive())
@@ -277,7 +277,6 @@ void Ttype10::dbg1KeyDown()
     else
         client_dttable->edit();
     client_dttable->post();
-    const QString field = dbg1->selectedField();
     if (Editable) {
         ReadyOff off(*this, true);
         mainform->emptyrefdata(caller(), field, svc::Side::Detail);

@@ -25,9 +25,10 @@ public slots:
     void BT_findClick() override;
     void BT_returnClick() override;
     void dbg1EditButtonClick() override;
-    void dbg1KeyDown() override;
 
 protected:
+    // Enter in the grid: an empty detail gets a row with its defaults first.
+    void lookUpCell(const QString& field) override;
     void initButtonRights() override;
     void addBuiltInActions() override;
     bool initgrid() override;

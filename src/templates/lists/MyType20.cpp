@@ -231,6 +231,8 @@ void Ttype20::addDetailEditor()
                 run([this, fieldId] { DTKeyDown(fieldId); });
             return false;
         };
+        if (intOf("ControlType") == 3)
+            watchTypedCode(c, [this, fieldId] { DTKeyDown(fieldId); });
         de = c;
         editor = c;
         break;

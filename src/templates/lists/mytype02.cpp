@@ -325,6 +325,8 @@ void Ttype02::buildCardField(int cardWidth)
             run([this, fieldId] { HDKeyDown(fieldId); });
             return true;
         };
+        if (type == 3)
+            watchTypedCode(combo, [this, fieldId] { HDKeyDown(fieldId); });
         editor = combo;
         break;
     }

@@ -255,12 +255,11 @@ void Ttype03::BT_cancelClick()
         client_hdtable->discardEdit();
 }
 
-void Ttype03::dbg1KeyDown()
+void Ttype03::lookUpCell(const QString& field)
 {
     if (!client_hdtable)
         return;
     client_hdtable->checkBrowseMode();
-    const QString field = dbg1->selectedField();
     mainform->emptyrefdata(caller(), field, svc::Side::Head);
     mainform->ButtonClick(caller(), field, svc::Side::Detail, svc::ByButton::Enter, dbg1);
 }

@@ -37,11 +37,12 @@ public slots:
     void BT_saveClick() override;
     // Undoes only the edit in progress; rows already posted stay pending.
     void BT_cancelClick() override;
-    void dbg1KeyDown() override;
     void Action1Execute(int tag) override;
     void PopupMenuItemsClick(QAction* item) override;
 
 protected:
+    // Enter's lookup clears the fields that depend on the code first.
+    void lookUpCell(const QString& field) override;
     void initButtonRights() override;
     void addBuiltInActions() override;
     void initBaseQuery() override;

@@ -528,7 +528,8 @@ TEST_F(Postings, ATypedThirdDecimalIsStoredAsTheWindowShowsIt)
 
 // A code that names no row of its list is not confirmed: not a customer that is none
 // (its arrears would stand for nobody), not a fee line of no fee item (a blank line
-// posted and printed). The clerk is told which field; nothing is posted.
+// posted and printed). The save before the confirm refuses it already, naming the field;
+// nothing is stored as confirmed, nothing is posted.
 TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
 {
     QStringList checked; // the lines of the posting check
@@ -568,7 +569,7 @@ TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
              confirm(w);
              return w;
          },
-         "客户编码不存在",
+         "客户编码“K9999”不存在",
          "select (select count(*) from cltdeposit where doccode='%1') || '|' "
          "|| (select count(*) from cltdeposit where cltcode='K9999')"},
     };
@@ -579,7 +580,7 @@ TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
         DocumentFrame* w = c.confirmIt();
         const QString code = w->headText(QStringLiteral("doccode"));
         EXPECT_NE(w->statusLable->text(), QStringLiteral("已确认"));
-        EXPECT_EQ(text(QStringLiteral("select docstatus from %1 where doccode='%2'")
+        EXPECT_EQ(text(QStringLiteral("select count(*) from %1 where doccode='%2' and docstatus>=1")
                            .arg(w->gformText(QStringLiteral("hdtable")), code)),
                   QStringLiteral("0"));
         EXPECT_TRUE((checked + messages.texts()).join('|').contains(QString::fromUtf8(c.told)))
