@@ -404,7 +404,7 @@ TEST_F(DemoDocs, ASaveOnAFullDiskLeavesNoLineAndSavesOnceThereIsRoom)
     constexpr int kLines = 300;
     for (int i = 0; i < kLines; ++i) {
         d->append();
-        d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("01"));
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QStringLiteral("F01"));
         d->fieldByName(QStringLiteral("itemname"))->setValue(QStringLiteral("物业费"));
         d->fieldByName(QStringLiteral("price"))->setValue(2);
         d->fieldByName(QStringLiteral("quantity"))->setValue(1);

@@ -447,6 +447,9 @@ TEST_F(Postings, CancelClearsTheConfirmerAndAWindowWithoutADocumentPrintsNothing
     ASSERT_TRUE(w->Label2->text().contains(QStringLiteral("单据确认"))) << w->Label2->text().toStdString();
     w->BT_cancelClick();
     EXPECT_FALSE(w->Label2->text().contains(QStringLiteral("单据确认"))) << w->Label2->text().toStdString();
+    // Its receipt let go of it first: a document a receipt names stays.
+    db.run(QStringLiteral("update receipt_h set docstatus=0 where doccode='PJ00000001';"
+                          "update receipt_h set refcode=null where doccode='PJ00000001'"));
     messages.answer(true);
     w->BT_deldocClick();
     ASSERT_LT(w->client_hdtable->currentRow(), 0);
@@ -529,7 +532,8 @@ TEST_F(Postings, ATypedThirdDecimalIsStoredAsTheWindowShowsIt)
 
 // A code that names no row of its list is not confirmed: not a customer that is none
 // (its arrears would stand for nobody), not a fee line of no fee item (a blank line
-// posted and printed). The clerk is told which field; nothing is posted.
+// posted and printed). The database refuses storing it already; the clerk is told which
+// field and code; nothing is posted.
 TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
 {
     QStringList checked; // the lines of the posting check
@@ -569,7 +573,7 @@ TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
              confirm(w);
              return w;
          },
-         "客户编码不存在",
+         "客户编码“K9999”不存在",
          "select (select count(*) from cltdeposit where doccode='%1') || '|' "
          "|| (select count(*) from cltdeposit where cltcode='K9999')"},
     };
@@ -580,7 +584,7 @@ TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
         DocumentFrame* w = c.confirmIt();
         const QString code = w->headText(QStringLiteral("doccode"));
         EXPECT_NE(w->statusLable->text(), QStringLiteral("已确认"));
-        EXPECT_EQ(text(QStringLiteral("select docstatus from %1 where doccode='%2'")
+        EXPECT_EQ(text(QStringLiteral("select ifnull(max(docstatus), 0) from %1 where doccode='%2'")
                            .arg(w->gformText(QStringLiteral("hdtable")), code)),
                   QStringLiteral("0"));
         EXPECT_TRUE((checked + messages.texts()).join('|').contains(QString::fromUtf8(c.told)))
@@ -639,7 +643,7 @@ TEST_F(Postings, AReceiptNumberIsTakenOnceAndRefersToAChargeThatExists)
         const char* told; // empty: saved
     } cases[] = {
         {"0012001", "SF00000002", "票据号码“0012001”已存在"},
-        {"0012002", "SF00000999", "收费单号不存在"},
+        {"0012002", "SF00000999", "收费单号“SF00000999”不存在"},
         {"0012002", "SF00000002", ""},
         {"0012002", "", "票据号码“0012002”已存在"},
     };
