@@ -32,6 +32,26 @@ sqlite3* handleOf(Connection& c)
     return h;
 }
 
+// A failure that is not the row's: its cause is the database's or the machine's.
+bool stopsTheSave(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -632,6 +652,11 @@ TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Ce
     const int n = st->run(&error, &code);
     if (n < 0 && m_c.transactionEnded())
         throw m_c.endedError();
+    // A full disk, a failing file or a lock stops the whole save, not this row alone, also
+    // where SQLite took back only the statement (one that runs triggers keeps a journal of
+    // its own).
+    if (n < 0 && stopsTheSave(code))
+        throw DbError::refused(code, error, st->text());
     // A row someone else deleted meanwhile: deleting it too has nothing left to do, and is
     // done; any other change of it is refused, naming the row so that the user can find it
     // and drop the change.
