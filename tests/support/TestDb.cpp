@@ -272,13 +272,10 @@ void TestDb::run(const QString& sql)
     }
 }
 
-void TestDb::runUnreferenced(const QString& sql)
+void TestDb::runUnguarded(const QString& sql)
 {
-    // The triggers that hold a reference, by the words they refuse with.
     const QStringList triggers = stored(QStringLiteral(
-        "select name from sqlite_master t where type = 'trigger' and exists "
-        "(select 1 from _sysreference r where instr(t.sql, '''' || r.missing || '''') > 0"
-        " or instr(t.sql, '''' || r.inuse || '''') > 0)"));
+        "select name from sqlite_master where type = 'trigger' and instr(upper(sql), 'RAISE(') > 0"));
     QStringList kept;
     for (const QString& name : triggers) {
         kept << stored(QStringLiteral("select sql from sqlite_master where type = 'trigger' and name = '%1'").arg(name));

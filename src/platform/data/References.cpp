@@ -3,8 +3,6 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Errors.h"
 
-#include <sqlite3.h>
-
 #include <vector>
 
 namespace zx {
@@ -173,17 +171,6 @@ QString missingSentence(const QString& reason, const QString& what)
     if (reason.endsWith(missing) && reason.size() > missing.size())
         return reason.chopped(missing.size()) + QStringLiteral("“") + what + QStringLiteral("”") + missing;
     return reason + QStringLiteral("：") + what;
-}
-
-DbError namedRefusal(Connection& c, const DbError& refused, const QString& table, const RowValue& before)
-{
-    if (refused.code() != SQLITE_CONSTRAINT)
-        return refused;
-    const QString which = rowsUsing(c, table, before, {}, refusalSentence(refused.code(), refused.reason()));
-    if (which.isEmpty())
-        return refused;
-    return DbError(refused.message() + QStringLiteral("：") + which, refused.statement(), refused.code(),
-                   refused.reason());
 }
 
 } // namespace zx

@@ -14,7 +14,6 @@
 namespace zx {
 
 class Connection;
-class DbError;
 
 // A row's value of a column, by the column's name; an invalid QVariant: the row has no
 // such column.
@@ -41,9 +40,5 @@ QString missingNamed(Connection& c, const QString& table, const RowValue& row, c
 // The refusal `reason` of a code that names nothing, naming it: "客户编码“K9999”不存在"
 // where the words end in "不存在", else the words and then `what`.
 QString missingSentence(const QString& reason, const QString& what);
-
-// `refused` as the statement that changed the row of `table` that was `before` got it,
-// with the rows that use that row added when a reference refused it; else as it is.
-DbError namedRefusal(Connection& c, const DbError& refused, const QString& table, const RowValue& before);
 
 } // namespace zx

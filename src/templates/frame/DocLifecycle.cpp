@@ -2,7 +2,6 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
-#include "platform/data/References.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Procedures.h"
@@ -855,19 +854,9 @@ bool DocumentActions::unconfirm()
             checkStored();
             requireOpenPeriod();
             requireStoredStatus([confirmed](int s) { return s == confirmed; }, NotCancellable);
-            try {
-                w.connection().exec(QStringLiteral("update ") + table + QStringLiteral(" set ")
-                                        + sets.join(QLatin1Char(',')) + QStringLiteral(" where doccode=?"),
-                                    {w.headText(QStringLiteral("doccode"))});
-            } catch (const zx::DbError& e) {
-                // A posting that others rest on (a deposit a refund took from) stays, and
-                // the refusal names them.
-                throw zx::namedRefusal(w.connection(), e, w.formText(QStringLiteral("hdtable")),
-                                       [h](const QString& column) {
-                                           const zx::Field* f = h->findField(column);
-                                           return f ? f->oldValue() : QVariant();
-                                       });
-            }
+            w.connection().exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(','))
+                              + QStringLiteral(" where doccode=?"),
+                          {w.headText(QStringLiteral("doccode"))});
         },
         [this] { showStoredDocument(); });
     if (!ok)

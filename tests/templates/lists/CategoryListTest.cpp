@@ -45,7 +45,7 @@ insert into customer (rowid, cltcode, cltname, housecode) values
 )"));
         // A category whose parent is gone, as a database from before the tree's parents
         // were held may keep one.
-        db.runUnreferenced(QStringLiteral(
+        db.runUnguarded(QStringLiteral(
             "insert into house (rowid, treecontrol, parentrowid, housecode, housename) values "
             "('100005', '999999100005', '999999', 'Z', '无上级')"));
     }

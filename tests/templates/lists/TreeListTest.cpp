@@ -50,7 +50,7 @@ insert into house (rowid, treecontrol, parentrowid, housecode, housename) values
 )"));
         // A node whose parent is gone, as a database from before the tree's parents were
         // held may keep one.
-        db.runUnreferenced(QStringLiteral(
+        db.runUnguarded(QStringLiteral(
             "insert into house (rowid, treecontrol, parentrowid, housecode, housename) values "
             "('100005', '999999100005', '999999', 'Z', '无上级')"));
     }
@@ -202,7 +202,7 @@ TEST_F(TreeList, AddsSiblingsAndChildrenThatSaveAndComeBackInTheTree)
 
 TEST_F(TreeList, AnEmptyTableTakesTopRowsOnly)
 {
-    db.runUnreferenced("delete from house");
+    db.runUnguarded("delete from house");
     Ttype02* w = openTree();
     EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
     w->BT_Del->click(); // nothing to delete
