@@ -348,5 +348,41 @@ TEST_P(References, IsRefusedNamingWhatItConcerns)
 
 INSTANTIATE_TEST_SUITE_P(Demo, References, ::testing::ValuesIn(cases));
 
+class TreeDeletes : public References {};
+
+// A node deleted with what lies beneath it is saved in both trees: the save deletes the
+// nodes from the leaves up, so that none goes while a node beneath it stays.
+TEST_F(TreeDeletes, ASubtreeGoesWholeFromItsLeavesUp)
+{
+    {
+        SCOPED_TRACE("楼盘房间");
+        Ttype02* w = estateAt("000101000105"); // 0102 2单元, its room 010201 beneath
+        w->BT_DelClick();
+        w->BT_saveClick();
+        EXPECT_EQ(told(), QString());
+        EXPECT_EQ(db.stored(QStringLiteral("select housecode from house where housecode like '0102%'")), QStringList());
+    }
+    {
+        SCOPED_TRACE("费用类别");
+        auto* w = openList<Ttype20>(20, 1007);
+        w->client_hdtable->fieldByName(QStringLiteral("building"))->setAsString(QStringLiteral("2栋"));
+        for (const char* code : {"C3", "C301", "C30101"}) {
+            if (w->client_dttable->rowCount() == 0)
+                w->BT_ADDClick();
+            else
+                w->BT_addchildClick();
+            setField(w->client_dttable, "catcode", QString::fromLatin1(code));
+        }
+        w->BT_saveClick();
+        ASSERT_EQ(db.stored(QStringLiteral("select count(*) from feecategory where building='2栋'")), QStringList{"3"});
+        w->TreeView1->setCurrentItem(w->TreeView1->topLevelItem(0));
+        w->BT_DelClick();
+        w->BT_saveClick();
+        EXPECT_EQ(told(), QString());
+        EXPECT_EQ(db.stored(QStringLiteral("select count(*) from feecategory where building='2栋'")), QStringList{"0"});
+    }
+    EXPECT_EQ(disagreements(), QStringList());
+}
+
 } // namespace
 } // namespace zx::test
