@@ -22,22 +22,6 @@ SELECT printf('C%07d', i),
        round((60 + (i % 90) + (i % 7) * 0.1) * 1.8 * 12, 2)
 FROM n;
 
--- 333,334 documents spread evenly over 120 months.
-INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno, payway,
-                         totalmoney, entername, enterdate, modifyname, modifydate, postname, postdate, CT)
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 333333),
-     d(i, m, k) AS (SELECT i, i * 120 / 333334, i - ((i * 120 / 333334) * 333334 + 119) / 120 FROM n)
-SELECT printf('SF%04d%02d%06d', 2016 + m / 12, 1 + m % 12, k + 1),
-       2001,
-       printf('%04d-%02d-%02d', 2016 + m / 12, 1 + m % 12, 1 + k % 28),
-       1,
-       printf('%04d-%02d', 2016 + m / 12, 1 + m % 12),
-       printf('%04d-%02d', 2016 + m / 12, 1 + m % 12),
-       printf('B%06d', 1 + i % 99995), NULL, NULL,
-       CASE i % 3 WHEN 0 THEN '现金' WHEN 1 THEN '微信' ELSE '银行' END,
-       0, '管理员', NULL, '管理员', NULL, '管理员', NULL, 2
-FROM d;
-
 -- Three lines per document (the last document has one): management fee, water, refuse.
 INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo)
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999),
@@ -55,7 +39,22 @@ SELECT printf('D%08d', i + 1),
        CASE WHEN i % 50 = 0 THEN '补收' END
 FROM x;
 
-UPDATE chargedoc_h SET totalmoney = (SELECT total(totalmoney) FROM chargedoc_d d WHERE d.doccode = chargedoc_h.doccode)
- WHERE doccode LIKE 'SF20%';
+-- 333,334 documents spread evenly over 120 months, each with the total of its lines (a
+-- confirmed document takes no new lines and no new total, so the lines come first).
+INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno, payway,
+                         totalmoney, entername, enterdate, modifyname, modifydate, postname, postdate, CT)
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 333333),
+     d(i, m, k) AS (SELECT i, i * 120 / 333334, i - ((i * 120 / 333334) * 333334 + 119) / 120 FROM n)
+SELECT printf('SF%04d%02d%06d', 2016 + m / 12, 1 + m % 12, k + 1),
+       2001,
+       printf('%04d-%02d-%02d', 2016 + m / 12, 1 + m % 12, 1 + k % 28),
+       1,
+       printf('%04d-%02d', 2016 + m / 12, 1 + m % 12),
+       printf('%04d-%02d', 2016 + m / 12, 1 + m % 12),
+       printf('B%06d', 1 + i % 99995), NULL, NULL,
+       CASE i % 3 WHEN 0 THEN '现金' WHEN 1 THEN '微信' ELSE '银行' END,
+       (SELECT total(totalmoney) FROM chargedoc_d l WHERE l.doccode = printf('SF%04d%02d%06d', 2016 + m / 12, 1 + m % 12, k + 1)),
+       '管理员', NULL, '管理员', NULL, '管理员', NULL, 2
+FROM d;
 
 ANALYZE;

@@ -770,17 +770,9 @@ CREATE TABLE receipt_h (
   CT          INTEGER DEFAULT 0
 );
 CREATE INDEX receipt_h_date ON receipt_h (docdate);
--- A receipt number is issued once; a receipt refers to a charge document that exists.
+-- A receipt number is issued once (the charge document a receipt names: "References
+-- between records" below).
 CREATE UNIQUE INDEX receipt_h_no ON receipt_h (receiptno) WHERE ifnull(receiptno, '') <> '';
-CREATE TRIGGER receipt_h_refcode BEFORE INSERT ON receipt_h
-WHEN ifnull(new.refcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode) BEGIN
-  SELECT RAISE(ABORT, '收费单号不存在');
-END;
-CREATE TRIGGER receipt_h_refcode_changed BEFORE UPDATE OF refcode ON receipt_h
-WHEN ifnull(new.refcode, '') <> '' AND new.refcode IS NOT old.refcode
-     AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode) BEGIN
-  SELECT RAISE(ABORT, '收费单号不存在');
-END;
 
 CREATE TABLE receipt_d (
   rowid      TEXT NOT NULL PRIMARY KEY,
@@ -1035,6 +1027,377 @@ CREATE TABLE cltdeposit (
   deposittype TEXT,
   amount      REAL DEFAULT 0
 );
+
+-- ---------------------------------------------------------------------------
+-- References between records. A code that a row names is a row of the table it names, so
+-- that a list, a document, a metadata step, a stale window and another program all meet
+-- one rule: a row naming a code that is not there is refused, and so is deleting a row,
+-- or changing its code, while other rows name it. An empty code names nothing. The
+-- triggers below hold each reference; _sysreference lists them with the words each one
+-- refuses with, so that a window can name the rows a refused change concerns
+-- ("收费登记 SF00000001"), and scripts/check-postings.sql prints every stored code that
+-- its table lacks. Each reference's columns are indexed in db/indexes.sql.
+--   usertable, usercolumns  the rows that name a code (columns as a ';'-list)
+--   reftable, refcolumns    the rows they name
+--   userkey, userwhat       what names a using row to the clerk: its columns, and the
+--                           name of the list or document it belongs to
+--   userfilter              the using rows that hold the reference (empty: all of them)
+--   inuse                   the refusal of deleting or recoding a row that is named
+--   missing                 the refusal of a code that names nothing
+-- A refund (a negative deposit) takes its customer's deposits of its kind: while it
+-- would leave the customer holding less than nothing, none of them is un-confirmed or
+-- deleted.
+CREATE VIEW _sysreference (usertable, usercolumns, reftable, refcolumns, userkey, userwhat, userfilter, inuse,
+                           missing) AS
+VALUES
+  ('customer', 'itemcode', 'feeitem', 'itemcode', 'cltcode', '客户资料', NULL,
+   '收费项目已被使用，不能删除或修改编码', '收费项目不存在'),
+  ('chargedoc_d', 'itemcode', 'feeitem', 'itemcode', 'doccode', '收费登记', NULL,
+   '收费项目已被使用，不能删除或修改编码', '收费项目不存在'),
+  ('receipt_d', 'itemcode', 'feeitem', 'itemcode', 'doccode', '票据管理', NULL,
+   '收费项目已被使用，不能删除或修改编码', '收费项目不存在'),
+  ('feestandard', 'itemcode', 'feeitem', 'itemcode', 'monthid;building', '收费标准', NULL,
+   '收费项目已被使用，不能删除或修改编码', '收费项目不存在'),
+  ('chargedoc_h', 'cltcode', 'customer', 'cltcode', 'doccode', '收费登记', NULL,
+   '客户已被使用，不能删除或修改编码', '客户编码不存在'),
+  ('receipt_h', 'cltcode', 'customer', 'cltcode', 'doccode', '票据管理', NULL,
+   '客户已被使用，不能删除或修改编码', '客户编码不存在'),
+  ('meterdoc_d', 'cltcode', 'customer', 'cltcode', 'doccode', '抄表登记', NULL,
+   '客户已被使用，不能删除或修改编码', '客户编码不存在'),
+  ('depositdoc_h', 'cltcode', 'customer', 'cltcode', 'doccode', '押金收据', NULL,
+   '客户已被使用，不能删除或修改编码', '客户编码不存在'),
+  ('catfeestandard', 'cltcode', 'customer', 'cltcode', 'monthid;catcode', '分类收费标准', NULL,
+   '客户已被使用，不能删除或修改编码', '客户编码不存在'),
+  ('imatdoc_h', 'cltCode', 'customer', 'cltcode', 'DocCode', '库存单据', NULL,
+   '客户已被使用，不能删除或修改编码', '客户编码不存在'),
+  ('catfeestandard', 'catcode', 'feecategory', 'catcode', 'monthid;cltcode', '分类收费标准', NULL,
+   '费用类别已被使用，不能删除或修改编码', '费用类别不存在'),
+  ('receipt_h', 'refcode', 'chargedoc_h', 'doccode', 'doccode', '票据管理', NULL,
+   '收费单已被票据使用，不能删除或修改单号和客户', '收费单号不存在'),
+  ('receipt_h', 'refcode;cltcode', 'chargedoc_h', 'doccode;cltcode', 'doccode', '票据管理', NULL,
+   '收费单已被票据使用，不能删除或修改单号和客户', '收费单号不是该客户的收费单'),
+  ('house', 'parentrowid', 'house', 'rowid', 'housecode;housename', '楼盘房间', NULL,
+   '节点下还有下级节点，不能删除', '上级节点不存在'),
+  ('feecategory', 'parentrowid', 'feecategory', 'rowid', 'catcode;catname', '费用类别', NULL,
+   '节点下还有下级节点，不能删除', '上级节点不存在'),
+  ('cltdeposit', 'cltcode;deposittype', 'depositdoc_h', 'cltcode;deposittype', 'doccode', '押金收据', 'amount < 0',
+   '押金已被退还一部分，不能取消确认或删除', NULL);
+
+-- Fee items: named by customers (their standing item), charge and receipt lines and fee
+-- standards.
+CREATE TRIGGER customer_itemcode BEFORE INSERT ON customer
+WHEN ifnull(new.itemcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER customer_itemcode_changed BEFORE UPDATE OF itemcode ON customer
+WHEN ifnull(new.itemcode, '') <> '' AND new.itemcode IS NOT old.itemcode
+     AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER chargedoc_d_itemcode BEFORE INSERT ON chargedoc_d
+WHEN ifnull(new.itemcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER chargedoc_d_itemcode_changed BEFORE UPDATE OF itemcode ON chargedoc_d
+WHEN ifnull(new.itemcode, '') <> '' AND new.itemcode IS NOT old.itemcode
+     AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER receipt_d_itemcode BEFORE INSERT ON receipt_d
+WHEN ifnull(new.itemcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER receipt_d_itemcode_changed BEFORE UPDATE OF itemcode ON receipt_d
+WHEN ifnull(new.itemcode, '') <> '' AND new.itemcode IS NOT old.itemcode
+     AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER feestandard_itemcode BEFORE INSERT ON feestandard
+WHEN ifnull(new.itemcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER feestandard_itemcode_changed BEFORE UPDATE OF itemcode ON feestandard
+WHEN ifnull(new.itemcode, '') <> '' AND new.itemcode IS NOT old.itemcode
+     AND NOT EXISTS (SELECT 1 FROM feeitem WHERE itemcode = new.itemcode) BEGIN
+  SELECT RAISE(ABORT, '收费项目不存在');
+END;
+CREATE TRIGGER feeitem_used BEFORE DELETE ON feeitem
+WHEN ifnull(old.itemcode, '') <> ''
+     AND (EXISTS (SELECT 1 FROM customer WHERE itemcode = old.itemcode)
+          OR EXISTS (SELECT 1 FROM chargedoc_d WHERE itemcode = old.itemcode)
+          OR EXISTS (SELECT 1 FROM receipt_d WHERE itemcode = old.itemcode)
+          OR EXISTS (SELECT 1 FROM feestandard WHERE itemcode = old.itemcode)) BEGIN
+  SELECT RAISE(ABORT, '收费项目已被使用，不能删除或修改编码');
+END;
+-- A code that changes only in case names the same rows still.
+CREATE TRIGGER feeitem_recoded BEFORE UPDATE OF itemcode ON feeitem
+WHEN ifnull(old.itemcode, '') <> '' AND (new.itemcode COLLATE NOCASE) IS NOT old.itemcode
+     AND (EXISTS (SELECT 1 FROM customer WHERE itemcode = old.itemcode)
+          OR EXISTS (SELECT 1 FROM chargedoc_d WHERE itemcode = old.itemcode)
+          OR EXISTS (SELECT 1 FROM receipt_d WHERE itemcode = old.itemcode)
+          OR EXISTS (SELECT 1 FROM feestandard WHERE itemcode = old.itemcode)) BEGIN
+  SELECT RAISE(ABORT, '收费项目已被使用，不能删除或修改编码');
+END;
+
+-- Customers: named by the documents, the fee standards by category and the stock
+-- documents. A customer that goes (or changes its code) has no charge documents, so its
+-- arrears row, if the postings left one, holds nothing and goes too.
+CREATE TRIGGER chargedoc_h_cltcode BEFORE INSERT ON chargedoc_h
+WHEN ifnull(new.cltcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER chargedoc_h_cltcode_changed BEFORE UPDATE OF cltcode ON chargedoc_h
+WHEN ifnull(new.cltcode, '') <> '' AND new.cltcode IS NOT old.cltcode
+     AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER receipt_h_cltcode BEFORE INSERT ON receipt_h
+WHEN ifnull(new.cltcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER receipt_h_cltcode_changed BEFORE UPDATE OF cltcode ON receipt_h
+WHEN ifnull(new.cltcode, '') <> '' AND new.cltcode IS NOT old.cltcode
+     AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER meterdoc_d_cltcode BEFORE INSERT ON meterdoc_d
+WHEN ifnull(new.cltcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER meterdoc_d_cltcode_changed BEFORE UPDATE OF cltcode ON meterdoc_d
+WHEN ifnull(new.cltcode, '') <> '' AND new.cltcode IS NOT old.cltcode
+     AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER depositdoc_h_cltcode BEFORE INSERT ON depositdoc_h
+WHEN ifnull(new.cltcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER depositdoc_h_cltcode_changed BEFORE UPDATE OF cltcode ON depositdoc_h
+WHEN ifnull(new.cltcode, '') <> '' AND new.cltcode IS NOT old.cltcode
+     AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER catfeestandard_cltcode BEFORE INSERT ON catfeestandard
+WHEN ifnull(new.cltcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER catfeestandard_cltcode_changed BEFORE UPDATE OF cltcode ON catfeestandard
+WHEN ifnull(new.cltcode, '') <> '' AND new.cltcode IS NOT old.cltcode
+     AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER imatdoc_h_cltcode BEFORE INSERT ON imatdoc_h
+WHEN ifnull(new.cltCode, '') <> '' AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltCode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER imatdoc_h_cltcode_changed BEFORE UPDATE OF cltCode ON imatdoc_h
+WHEN ifnull(new.cltCode, '') <> '' AND new.cltCode IS NOT old.cltCode
+     AND NOT EXISTS (SELECT 1 FROM customer WHERE cltcode = new.cltCode) BEGIN
+  SELECT RAISE(ABORT, '客户编码不存在');
+END;
+CREATE TRIGGER customer_used BEFORE DELETE ON customer
+WHEN ifnull(old.cltcode, '') <> ''
+     AND (EXISTS (SELECT 1 FROM chargedoc_h WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM receipt_h WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM meterdoc_d WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM depositdoc_h WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM catfeestandard WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM imatdoc_h WHERE cltCode = old.cltcode)) BEGIN
+  SELECT RAISE(ABORT, '客户已被使用，不能删除或修改编码');
+END;
+CREATE TRIGGER customer_recoded BEFORE UPDATE OF cltcode ON customer
+WHEN ifnull(old.cltcode, '') <> '' AND (new.cltcode COLLATE NOCASE) IS NOT old.cltcode
+     AND (EXISTS (SELECT 1 FROM chargedoc_h WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM receipt_h WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM meterdoc_d WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM depositdoc_h WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM catfeestandard WHERE cltcode = old.cltcode)
+          OR EXISTS (SELECT 1 FROM imatdoc_h WHERE cltCode = old.cltcode)) BEGIN
+  SELECT RAISE(ABORT, '客户已被使用，不能删除或修改编码');
+END;
+CREATE TRIGGER customer_deleted AFTER DELETE ON customer BEGIN
+  DELETE FROM cltarrears WHERE cltcode = old.cltcode;
+END;
+CREATE TRIGGER customer_recoded_arrears AFTER UPDATE OF cltcode ON customer
+WHEN (new.cltcode COLLATE NOCASE) IS NOT old.cltcode BEGIN
+  DELETE FROM cltarrears WHERE cltcode = old.cltcode;
+END;
+
+-- Fee categories: named by the fee standards by category, by code, in whichever building
+-- the code is kept; the standards lose a code only with its last category.
+CREATE TRIGGER catfeestandard_catcode BEFORE INSERT ON catfeestandard
+WHEN ifnull(new.catcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM feecategory WHERE catcode = new.catcode) BEGIN
+  SELECT RAISE(ABORT, '费用类别不存在');
+END;
+CREATE TRIGGER catfeestandard_catcode_changed BEFORE UPDATE OF catcode ON catfeestandard
+WHEN ifnull(new.catcode, '') <> '' AND new.catcode IS NOT old.catcode
+     AND NOT EXISTS (SELECT 1 FROM feecategory WHERE catcode = new.catcode) BEGIN
+  SELECT RAISE(ABORT, '费用类别不存在');
+END;
+CREATE TRIGGER feecategory_used BEFORE DELETE ON feecategory
+WHEN ifnull(old.catcode, '') <> '' AND EXISTS (SELECT 1 FROM catfeestandard WHERE catcode = old.catcode)
+     AND NOT EXISTS (SELECT 1 FROM feecategory WHERE catcode = old.catcode AND rowid <> old.rowid) BEGIN
+  SELECT RAISE(ABORT, '费用类别已被使用，不能删除或修改编码');
+END;
+CREATE TRIGGER feecategory_recoded BEFORE UPDATE OF catcode ON feecategory
+WHEN ifnull(old.catcode, '') <> '' AND (new.catcode COLLATE NOCASE) IS NOT old.catcode
+     AND EXISTS (SELECT 1 FROM catfeestandard WHERE catcode = old.catcode)
+     AND NOT EXISTS (SELECT 1 FROM feecategory WHERE catcode = old.catcode AND rowid <> old.rowid) BEGIN
+  SELECT RAISE(ABORT, '费用类别已被使用，不能删除或修改编码');
+END;
+
+-- A receipt names a charge document of its own customer; the document keeps its code and
+-- customer, and stays, while a receipt names it.
+CREATE TRIGGER receipt_h_refcode BEFORE INSERT ON receipt_h
+WHEN ifnull(new.refcode, '') <> '' AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode) BEGIN
+  SELECT RAISE(ABORT, '收费单号不存在');
+END;
+CREATE TRIGGER receipt_h_refcode_changed BEFORE UPDATE OF refcode ON receipt_h
+WHEN ifnull(new.refcode, '') <> '' AND new.refcode IS NOT old.refcode
+     AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode) BEGIN
+  SELECT RAISE(ABORT, '收费单号不存在');
+END;
+CREATE TRIGGER receipt_h_refclient BEFORE INSERT ON receipt_h
+WHEN ifnull(new.refcode, '') <> '' AND EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode)
+     AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode AND cltcode IS new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '收费单号不是该客户的收费单');
+END;
+CREATE TRIGGER receipt_h_refclient_changed BEFORE UPDATE OF refcode, cltcode ON receipt_h
+WHEN ifnull(new.refcode, '') <> '' AND EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode)
+     AND NOT EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.refcode AND cltcode IS new.cltcode) BEGIN
+  SELECT RAISE(ABORT, '收费单号不是该客户的收费单');
+END;
+CREATE TRIGGER chargedoc_h_receipted BEFORE DELETE ON chargedoc_h
+WHEN EXISTS (SELECT 1 FROM receipt_h WHERE refcode = old.doccode) BEGIN
+  SELECT RAISE(ABORT, '收费单已被票据使用，不能删除或修改单号和客户');
+END;
+CREATE TRIGGER chargedoc_h_receipted_changed BEFORE UPDATE OF doccode, cltcode ON chargedoc_h
+WHEN (new.doccode IS NOT old.doccode OR (new.cltcode COLLATE NOCASE) IS NOT old.cltcode)
+     AND EXISTS (SELECT 1 FROM receipt_h WHERE refcode = old.doccode) BEGIN
+  SELECT RAISE(ABORT, '收费单已被票据使用，不能删除或修改单号和客户');
+END;
+
+-- The trees (楼盘房间, 费用类别): a node's parent is a node there is; a node goes after the
+-- nodes beneath it (a window deletes a subtree from its leaves up).
+CREATE TRIGGER house_parent BEFORE INSERT ON house
+WHEN ifnull(new.parentrowid, '') <> '' AND NOT EXISTS (SELECT 1 FROM house WHERE rowid = new.parentrowid) BEGIN
+  SELECT RAISE(ABORT, '上级节点不存在');
+END;
+CREATE TRIGGER house_parent_changed BEFORE UPDATE OF parentrowid ON house
+WHEN ifnull(new.parentrowid, '') <> '' AND new.parentrowid IS NOT old.parentrowid
+     AND NOT EXISTS (SELECT 1 FROM house WHERE rowid = new.parentrowid) BEGIN
+  SELECT RAISE(ABORT, '上级节点不存在');
+END;
+CREATE TRIGGER house_children BEFORE DELETE ON house
+WHEN EXISTS (SELECT 1 FROM house WHERE parentrowid = old.rowid) BEGIN
+  SELECT RAISE(ABORT, '节点下还有下级节点，不能删除');
+END;
+CREATE TRIGGER house_children_recoded BEFORE UPDATE OF rowid ON house
+WHEN new.rowid IS NOT old.rowid AND EXISTS (SELECT 1 FROM house WHERE parentrowid = old.rowid) BEGIN
+  SELECT RAISE(ABORT, '节点下还有下级节点，不能删除');
+END;
+CREATE TRIGGER feecategory_parent BEFORE INSERT ON feecategory
+WHEN ifnull(new.parentrowid, '') <> '' AND NOT EXISTS (SELECT 1 FROM feecategory WHERE rowid = new.parentrowid) BEGIN
+  SELECT RAISE(ABORT, '上级节点不存在');
+END;
+CREATE TRIGGER feecategory_parent_changed BEFORE UPDATE OF parentrowid ON feecategory
+WHEN ifnull(new.parentrowid, '') <> '' AND new.parentrowid IS NOT old.parentrowid
+     AND NOT EXISTS (SELECT 1 FROM feecategory WHERE rowid = new.parentrowid) BEGIN
+  SELECT RAISE(ABORT, '上级节点不存在');
+END;
+CREATE TRIGGER feecategory_children BEFORE DELETE ON feecategory
+WHEN EXISTS (SELECT 1 FROM feecategory WHERE parentrowid = old.rowid) BEGIN
+  SELECT RAISE(ABORT, '节点下还有下级节点，不能删除');
+END;
+CREATE TRIGGER feecategory_children_recoded BEFORE UPDATE OF rowid ON feecategory
+WHEN new.rowid IS NOT old.rowid AND EXISTS (SELECT 1 FROM feecategory WHERE parentrowid = old.rowid) BEGIN
+  SELECT RAISE(ABORT, '节点下还有下级节点，不能删除');
+END;
+
+-- A deposit's booking goes (its receipt un-confirmed or deleted) only while the
+-- customer's refunds of its kind stay covered by the deposits left.
+CREATE TRIGGER cltdeposit_refunded BEFORE DELETE ON cltdeposit
+WHEN old.amount > 0
+     AND round((SELECT total(amount) FROM cltdeposit
+                WHERE cltcode = old.cltcode AND deposittype IS old.deposittype AND doccode <> old.doccode), 2) < 0 BEGIN
+  SELECT RAISE(ABORT, '押金已被退还一部分，不能取消确认或删除');
+END;
+
+-- ---------------------------------------------------------------------------
+-- A confirmed document (docstatus 1 or more) is posted as it stands: its lines and the
+-- amounts and customer of its header change only after it is un-confirmed, which changes
+-- its status alone. Deleting a whole document takes back its posting (the triggers at
+-- the end of this file).
+CREATE TRIGGER chargedoc_h_confirmed BEFORE UPDATE OF doccode, cltcode, totalmoney ON chargedoc_h
+WHEN ifnull(old.docstatus, 0) >= 1
+     AND (new.doccode IS NOT old.doccode OR new.cltcode IS NOT old.cltcode OR new.totalmoney IS NOT old.totalmoney) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER chargedoc_d_confirmed BEFORE INSERT ON chargedoc_d
+WHEN EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = new.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER chargedoc_d_confirmed_changed BEFORE UPDATE ON chargedoc_d
+WHEN EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode IN (old.doccode, new.doccode) AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER chargedoc_d_confirmed_deleted BEFORE DELETE ON chargedoc_d
+WHEN EXISTS (SELECT 1 FROM chargedoc_h WHERE doccode = old.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER receipt_h_confirmed BEFORE UPDATE OF doccode, cltcode, refcode, totalmoney ON receipt_h
+WHEN ifnull(old.docstatus, 0) >= 1
+     AND (new.doccode IS NOT old.doccode OR new.cltcode IS NOT old.cltcode OR new.refcode IS NOT old.refcode
+          OR new.totalmoney IS NOT old.totalmoney) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER receipt_d_confirmed BEFORE INSERT ON receipt_d
+WHEN EXISTS (SELECT 1 FROM receipt_h WHERE doccode = new.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER receipt_d_confirmed_changed BEFORE UPDATE ON receipt_d
+WHEN EXISTS (SELECT 1 FROM receipt_h WHERE doccode IN (old.doccode, new.doccode) AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER receipt_d_confirmed_deleted BEFORE DELETE ON receipt_d
+WHEN EXISTS (SELECT 1 FROM receipt_h WHERE doccode = old.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_h_confirmed BEFORE UPDATE OF doccode, totalusage ON meterdoc_h
+WHEN ifnull(old.docstatus, 0) >= 1 AND (new.doccode IS NOT old.doccode OR new.totalusage IS NOT old.totalusage) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_d_confirmed BEFORE INSERT ON meterdoc_d
+WHEN EXISTS (SELECT 1 FROM meterdoc_h WHERE doccode = new.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_d_confirmed_changed BEFORE UPDATE ON meterdoc_d
+WHEN EXISTS (SELECT 1 FROM meterdoc_h WHERE doccode IN (old.doccode, new.doccode) AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_d_confirmed_deleted BEFORE DELETE ON meterdoc_d
+WHEN EXISTS (SELECT 1 FROM meterdoc_h WHERE doccode = old.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_s_confirmed BEFORE INSERT ON meterdoc_s
+WHEN EXISTS (SELECT 1 FROM meterdoc_h WHERE doccode = new.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_s_confirmed_changed BEFORE UPDATE ON meterdoc_s
+WHEN EXISTS (SELECT 1 FROM meterdoc_h WHERE doccode IN (old.doccode, new.doccode) AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER meterdoc_s_confirmed_deleted BEFORE DELETE ON meterdoc_s
+WHEN EXISTS (SELECT 1 FROM meterdoc_h WHERE doccode = old.doccode AND docstatus >= 1) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
+CREATE TRIGGER depositdoc_h_confirmed BEFORE UPDATE OF doccode, cltcode, deposittype, amount ON depositdoc_h
+WHEN ifnull(old.docstatus, 0) >= 1
+     AND (new.doccode IS NOT old.doccode OR new.cltcode IS NOT old.cltcode OR new.deposittype IS NOT old.deposittype
+          OR new.amount IS NOT old.amount) BEGIN
+  SELECT RAISE(ABORT, '单据已确认，不能修改金额或明细');
+END;
 
 -- ---------------------------------------------------------------------------
 -- Arrears per customer for the query list 欠费查询: the monthly fee of the customer's

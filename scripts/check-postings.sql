@@ -4,8 +4,10 @@
 -- document that is not there or not confirmed (docstatus 1 or more), every line of a
 -- confirmed document in its ledger with its amount, every customer's arrears the sum of
 -- its confirmed charge documents, every header's total the sum of its lines, every
--- amount of money stored, in any table of the demo, in whole fen, and every unit price in
--- whole hundredths of a fen (a tariff such as 0.5283 元/度).
+-- amount of money stored, in any table of the demo, in whole fen, every unit price in
+-- whole hundredths of a fen (a tariff such as 0.5283 元/度), and every code stored or
+-- posted that the table it names lacks (the references of db/schema.sql, and the codes
+-- the postings write).
 WITH conf AS (SELECT doccode, cltcode, totalmoney FROM chargedoc_h WHERE ifnull(docstatus, 0) >= 1),
      owed AS (SELECT cltcode, round(sum(totalmoney), 2) AS amount FROM conf
               WHERE cltcode IS NOT NULL GROUP BY cltcode),
@@ -35,7 +37,43 @@ WITH conf AS (SELECT doccode, cltcode, totalmoney FROM chargedoc_h WHERE ifnull(
        UNION ALL SELECT 'customer', cltcode, 'price', price FROM customer
        UNION ALL SELECT 'feestandard', rowid, 'price', price FROM feestandard
        UNION ALL SELECT 'catfeestandard', rowid, 'price', price FROM catfeestandard
-       UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'price', price FROM imatdoc_d)
+       UNION ALL SELECT 'imatdoc_d', DocCode || ' ' || rowid, 'price', price FROM imatdoc_d),
+     -- Every code a row stores or a posting wrote, beside whether the row it names is there.
+     code (tbl, rowkey, col, code, present) AS (
+       SELECT 'customer', cltcode, 'itemcode', itemcode,
+              EXISTS (SELECT 1 FROM feeitem f WHERE f.itemcode = t.itemcode) FROM customer t
+       UNION ALL SELECT 'chargedoc_d', doccode || ' ' || rowid, 'itemcode', itemcode,
+              EXISTS (SELECT 1 FROM feeitem f WHERE f.itemcode = t.itemcode) FROM chargedoc_d t
+       UNION ALL SELECT 'receipt_d', doccode || ' ' || rowid, 'itemcode', itemcode,
+              EXISTS (SELECT 1 FROM feeitem f WHERE f.itemcode = t.itemcode) FROM receipt_d t
+       UNION ALL SELECT 'feestandard', rowid, 'itemcode', itemcode,
+              EXISTS (SELECT 1 FROM feeitem f WHERE f.itemcode = t.itemcode) FROM feestandard t
+       UNION ALL SELECT 'feeledger', doccode || ' ' || rowid, 'itemcode', itemcode,
+              EXISTS (SELECT 1 FROM feeitem f WHERE f.itemcode = t.itemcode) FROM feeledger t
+       UNION ALL SELECT 'chargedoc_h', doccode, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM chargedoc_h t
+       UNION ALL SELECT 'receipt_h', doccode, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM receipt_h t
+       UNION ALL SELECT 'meterdoc_d', doccode || ' ' || rowid, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM meterdoc_d t
+       UNION ALL SELECT 'depositdoc_h', doccode, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM depositdoc_h t
+       UNION ALL SELECT 'catfeestandard', rowid, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM catfeestandard t
+       UNION ALL SELECT 'imatdoc_h', DocCode, 'cltCode', cltCode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltCode) FROM imatdoc_h t
+       UNION ALL SELECT 'cltarrears', cltcode, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM cltarrears t
+       UNION ALL SELECT 'cltdeposit', doccode, 'cltcode', cltcode,
+              EXISTS (SELECT 1 FROM customer c WHERE c.cltcode = t.cltcode) FROM cltdeposit t
+       UNION ALL SELECT 'catfeestandard', rowid, 'catcode', catcode,
+              EXISTS (SELECT 1 FROM feecategory c WHERE c.catcode = t.catcode) FROM catfeestandard t
+       UNION ALL SELECT 'receipt_h', doccode, 'refcode', refcode,
+              EXISTS (SELECT 1 FROM chargedoc_h h WHERE h.doccode = t.refcode AND h.cltcode IS t.cltcode) FROM receipt_h t
+       UNION ALL SELECT 'house', rowid, 'parentrowid', parentrowid,
+              EXISTS (SELECT 1 FROM house p WHERE p.rowid = t.parentrowid) FROM house t
+       UNION ALL SELECT 'feecategory', rowid, 'parentrowid', parentrowid,
+              EXISTS (SELECT 1 FROM feecategory p WHERE p.rowid = t.parentrowid) FROM feecategory t)
 SELECT 'feeledger ' || l.doccode || ' ' || l.rowid || ': document not confirmed or not there'
 FROM feeledger l WHERE l.doccode NOT IN (SELECT doccode FROM conf)
 UNION ALL
@@ -93,4 +131,8 @@ WHERE amount IS NOT NULL AND abs(amount * 100 - round(amount * 100)) > 1e-6
 UNION ALL
 SELECT tbl || ' ' || rowkey || ': ' || col || ' ' || price || ' not in whole hundredths of a fen'
 FROM prices
-WHERE price IS NOT NULL AND abs(price * 10000 - round(price * 10000)) > 1e-4;
+WHERE price IS NOT NULL AND abs(price * 10000 - round(price * 10000)) > 1e-4
+UNION ALL
+SELECT tbl || ' ' || rowkey || ': ' || col || ' ' || code || ' not there'
+FROM code
+WHERE ifnull(code, '') <> '' AND NOT present;

@@ -31,7 +31,15 @@ SELECT printf('%06d', 200 + n),
 FROM m, y;
 
 -- Two charge documents of this month: the first confirmed (status 1), the second
--- still open (status 0).
+-- still open (status 0). Lines go in before their header: a confirmed document takes no
+-- new lines.
+INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
+  ('000301', 'SF00000001', 1, 'F01', '物业管理费', '平方米', 1.80, 89.50, 161.10, NULL),
+  ('000302', 'SF00000001', 2, 'F02', '水费', '吨', 3.50, 12, 42.00, NULL),
+  ('000303', 'SF00000001', 3, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL),
+  ('000304', 'SF00000002', 1, 'F01', '物业管理费', '平方米', 1.80, 76.80, 138.24, NULL),
+  ('000305', 'SF00000002', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL);
+
 INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno,
                          payway, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
                          postname, postdate, CT)
@@ -43,25 +51,18 @@ SELECT 'SF00000002', 2001, d2, 0, p, p, 'K0003', '张伟', '501', '微信', 288.
        '管理员', d2 || ' 14:10:00', '管理员', d2 || ' 14:10:00', NULL, NULL, 2
 FROM (SELECT date('now', 'localtime') AS d2, strftime('%Y-%m', 'now', 'localtime') AS p);
 
-INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
-  ('000301', 'SF00000001', 1, 'F01', '物业管理费', '平方米', 1.80, 89.50, 161.10, NULL),
-  ('000302', 'SF00000001', 2, 'F02', '水费', '吨', 3.50, 12, 42.00, NULL),
-  ('000303', 'SF00000001', 3, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL),
-  ('000304', 'SF00000002', 1, 'F01', '物业管理费', '平方米', 1.80, 76.80, 138.24, NULL),
-  ('000305', 'SF00000002', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL);
-
 -- The receipt of the confirmed charge document.
+INSERT INTO receipt_d (rowid, doccode, docitem, itemcode, itemname, totalmoney, memo) VALUES
+  ('000401', 'PJ00000001', 1, 'F01', '物业管理费', 161.10, NULL),
+  ('000402', 'PJ00000001', 2, 'F02', '水费', 42.00, NULL),
+  ('000403', 'PJ00000001', 3, 'F05', '垃圾清运费', 10.00, NULL);
+
 INSERT INTO receipt_h (doccode, formid, docdate, docstatus, periodid, receiptno, receipttype, refcode, cltcode,
                        cltname, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
                        postname, postdate, CT)
 SELECT 'PJ00000001', 2003, d1, 1, p, '0012001', '收据', 'SF00000001', 'K0001', '王建国', 213.10, NULL,
        '管理员', d1 || ' 09:40:00', '管理员', d1 || ' 09:40:00', '管理员', d1 || ' 09:41:00', 2
 FROM (SELECT date('now', 'localtime', 'start of month') AS d1, strftime('%Y-%m', 'now', 'localtime') AS p);
-
-INSERT INTO receipt_d (rowid, doccode, docitem, itemcode, itemname, totalmoney, memo) VALUES
-  ('000401', 'PJ00000001', 1, 'F01', '物业管理费', 161.10, NULL),
-  ('000402', 'PJ00000001', 2, 'F02', '水费', 42.00, NULL),
-  ('000403', 'PJ00000001', 3, 'F05', '垃圾清运费', 10.00, NULL);
 
 -- Their history: created, then confirmed (status before the change).
 INSERT INTO log_chargedoc_h (formid, formname, doccode, docdate, docstatus, usercode, username, event, eventtime)

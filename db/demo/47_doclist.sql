@@ -6,6 +6,12 @@
 -- Charge documents around the list's date window: an unconfirmed one of last month
 -- (listed through "显示所有未确认单据"), a recent confirmed one, one already processed
 -- further (status 2, "后续已处理") and an older confirmed one outside the window.
+INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
+  ('000306', 'SF00000003', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
+  ('000307', 'SF00000004', 1, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
+  ('000308', 'SF00000005', 1, 'F02', '水费', '吨', 3.50, 12, 42.00, NULL),
+  ('000309', 'SF00000006', 1, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL);
+
 INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno,
                          payway, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
                          postname, postdate, CT)
@@ -17,12 +23,6 @@ FROM (SELECT 3 AS n, date('now', 'localtime', '-40 days') AS d, 0 AS s, 'K0002' 
       UNION ALL SELECT 4, date('now', 'localtime', '-3 days'), 1, 'K0001', '王建国', '101', '微信', 150.00
       UNION ALL SELECT 5, date('now', 'localtime', '-5 days'), 2, 'K0003', '张伟', '501', '现金', 42.00
       UNION ALL SELECT 6, date('now', 'localtime', '-20 days'), 1, 'K0002', '李秀英', '202', '微信', 10.00);
-
-INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
-  ('000306', 'SF00000003', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
-  ('000307', 'SF00000004', 1, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
-  ('000308', 'SF00000005', 1, 'F02', '水费', '吨', 3.50, 12, 42.00, NULL),
-  ('000309', 'SF00000006', 1, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL);
 
 -- The next charge document is numbered after these.
 UPDATE gdoctype SET curcode = 6 WHERE formid = 2001;

@@ -22,6 +22,13 @@ INSERT INTO _sysprocedureparam (procname, ordinal, paramname, data_type, maxleng
 
 -- Charges of the two months before this one (confirmed), so that the months spread out.
 -- Customers whose current documents the demo works with are left alone.
+INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
+  ('000391', 'SF00000091', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
+  ('000392', 'SF00000092', 1, 'F01', '物业管理费', '平方米', 1.80, 135.00, 243.00, NULL),
+  ('000393', 'SF00000092', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
+  ('000394', 'SF00000093', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
+  ('000395', 'SF00000094', 1, 'F01', '物业管理费', '平方米', 1.80, 98.60, 177.48, NULL);
+
 INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno,
                          payway, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
                          postname, postdate, CT)
@@ -35,13 +42,6 @@ FROM (SELECT 'SF00000091' AS code, date('now', 'localtime', 'start of month', '-
              'K0002', '李秀英', '202', 202.14
       UNION ALL SELECT 'SF00000094', date('now', 'localtime', 'start of month', '-1 months', '+8 days'),
              'K0005', '陈静', '803', 177.48);
-
-INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
-  ('000391', 'SF00000091', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
-  ('000392', 'SF00000092', 1, 'F01', '物业管理费', '平方米', 1.80, 135.00, 243.00, NULL),
-  ('000393', 'SF00000092', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
-  ('000394', 'SF00000093', 1, 'F01', '物业管理费', '平方米', 1.80, 112.30, 202.14, NULL),
-  ('000395', 'SF00000094', 1, 'F01', '物业管理费', '平方米', 1.80, 98.60, 177.48, NULL);
 
 DELETE FROM gform WHERE formid = 3007;
 INSERT INTO gform (formid, formname, hdtable, index1) VALUES (3007, '收费汇总', 'feesum', 'area');

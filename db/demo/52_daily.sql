@@ -141,6 +141,12 @@ INSERT INTO _sysreport (formid, formtype, reportname, showonmenu, template) VALU
 
 -- Two charges confirmed today, paid in cash and by Alipay, beside the one of today still
 -- open (SF00000002): the day's takings have lines as soon as the demo starts.
+INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
+  ('000310', 'SF00000007', 1, 'F01', '物业管理费', '平方米', 1.80, 135.00, 243.00, NULL),
+  ('000311', 'SF00000007', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
+  ('000312', 'SF00000008', 1, 'F01', '物业管理费', '平方米', 1.80, 98.60, 177.48, NULL),
+  ('000313', 'SF00000008', 2, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL);
+
 INSERT INTO chargedoc_h (doccode, formid, docdate, docstatus, periodid, monthid, cltcode, cltname, roomno,
                          payway, totalmoney, hdtext, entername, enterdate, modifyname, modifydate,
                          postname, postdate, CT)
@@ -150,12 +156,6 @@ FROM (SELECT 'SF00000007' AS code, date('now', 'localtime') AS d, ' 09:15:00' AS
              '1203' AS room, '现金' AS pay, 393.00 AS total
       UNION ALL SELECT 'SF00000008', date('now', 'localtime'), ' 10:40:00', 'K0005', '陈静', '803', '支付宝',
              187.48);
-
-INSERT INTO chargedoc_d (rowid, doccode, docitem, itemcode, itemname, unit, price, quantity, totalmoney, memo) VALUES
-  ('000310', 'SF00000007', 1, 'F01', '物业管理费', '平方米', 1.80, 135.00, 243.00, NULL),
-  ('000311', 'SF00000007', 2, 'F04', '停车费', '月', 150.00, 1, 150.00, NULL),
-  ('000312', 'SF00000008', 1, 'F01', '物业管理费', '平方米', 1.80, 98.60, 177.48, NULL),
-  ('000313', 'SF00000008', 2, 'F05', '垃圾清运费', '户', 10.00, 1, 10.00, NULL);
 
 INSERT INTO log_chargedoc_h (formid, formname, doccode, docdate, docstatus, usercode, username, event, eventtime)
 SELECT 2001, '收费登记', doccode, docdate, 0, 'admin', '管理员', e, enterdate

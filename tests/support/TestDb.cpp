@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
@@ -269,6 +270,22 @@ void TestDb::run(const QString& sql)
         sqlite3_free(err);
         throw DbError(msg + QStringLiteral("\n") + sql);
     }
+}
+
+void TestDb::runUnguarded(const QString& sql)
+{
+    const QStringList triggers = stored(QStringLiteral(
+        "select name from sqlite_master where type = 'trigger' and instr(upper(sql), 'RAISE(') > 0"));
+    QStringList kept;
+    for (const QString& name : triggers) {
+        kept << stored(QStringLiteral("select sql from sqlite_master where type = 'trigger' and name = '%1'").arg(name));
+        run(QStringLiteral("drop trigger \"%1\"").arg(name));
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const QString& create : kept)
+            run(create);
+    });
+    run(sql);
 }
 
 } // namespace zx::test

@@ -69,6 +69,10 @@ public:
     const QString& path() const { return m_path; }
     // Runs SQL text directly on the file (fixture data written inline in a test).
     void run(const QString& sql);
+    // The same, as on a database written before its triggers refused anything: those that
+    // refuse a change are set aside meanwhile (rows an older database may keep, such as a
+    // node whose parent is gone; a whole tree deleted by one statement).
+    void runUnguarded(const QString& sql);
     // The rows `sql` reads, each as its values joined by '|' ("a|b|c").
     QStringList stored(const QString& sql);
 

@@ -132,6 +132,26 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         together.push_back(indexesOf(group));
     writer.setWrittenTogether(std::move(together));
     writer.setNameFields(indexesOf(m_nameFields));
+    // A row it names that another program took away is still one of these rows (a tree's
+    // parent): a refusal names it as the window shows it.
+    writer.setOwnRows([this](const QStringList& columns, const QVariantList& values, const QStringList& wanted) {
+        std::vector<int> at;
+        for (const QString& c : columns)
+            at.push_back(fieldIndex(c));
+        for (const auto& row : m_all) {
+            bool match = true;
+            for (size_t i = 0; i < at.size() && match; ++i)
+                match = at[i] >= 0 && row->cur[size_t(at[i])].toVariant().toString() == values.value(int(i)).toString();
+            if (!match)
+                continue;
+            QStringList words;
+            for (const QString& w : wanted)
+                if (const int f = fieldIndex(w); f >= 0)
+                    words << Field::text(m_defs[size_t(f)], row->cur[size_t(f)].toVariant());
+            return words.join(QLatin1Char(' ')).trimmed();
+        }
+        return QString();
+    });
 
     // Its own transaction, or a savepoint inside the caller's: too many refusals undo its
     // work alone.

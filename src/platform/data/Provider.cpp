@@ -1,6 +1,7 @@
 #include "platform/data/Provider.h"
 
 #include "platform/data/Format.h"
+#include "platform/data/References.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/SqlDialect.h"
@@ -30,6 +31,26 @@ sqlite3* handleOf(Connection& c)
     if (!h)
         throw DbError(QStringLiteral("数据库连接不可用: %1").arg(c.name()));
     return h;
+}
+
+// A failure that is not the row's: its cause is the database's or the machine's.
+bool stopsTheSave(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isWordChar(QChar c)
@@ -365,10 +386,12 @@ int fieldIndexIn(const std::vector<FieldDef>& fields, const QString& name)
 // and the values it gave them.
 class RowInWords : public RefusedRow {
 public:
+    // `before`: the row as stored (an update, a delete); `after`: as it was to be stored
+    // (an insert, an update).
     RowInWords(const std::vector<FieldDef>& fields, const QStringList& labels, Connection& c, const QString& table,
-               const std::vector<QString>& columns, const Cells& cells, bool deleted)
-        : m_fields(fields), m_labels(labels), m_c(c), m_table(table), m_columns(columns), m_cells(cells),
-          m_deleted(deleted)
+               const std::vector<QString>& columns, const Cells* before, const Cells* after, const OwnRowWords& own)
+        : m_fields(fields), m_labels(labels), m_c(c), m_table(table), m_columns(columns),
+          m_cells(after ? *after : *before), m_before(before), m_after(after), m_own(own), m_deleted(!after)
     {
     }
 
@@ -430,13 +453,39 @@ public:
 
     bool deleted() const override { return m_deleted; }
 
+    QString named(const QString& reason) const override
+    {
+        const RowValue before = valuesOf(m_before), after = valuesOf(m_after);
+        if (m_before)
+            if (const QString users = rowsUsing(m_c, m_table, before, after, reason); !users.isEmpty())
+                return reason + QStringLiteral("：") + users;
+        if (m_after)
+            if (const QString what = missingNamed(m_c, m_table, after, reason, m_own); !what.isEmpty())
+                return missingSentence(reason, what);
+        return {};
+    }
+
 private:
+    // The row's value of a column that is a field written to the table.
+    RowValue valuesOf(const Cells* cells) const
+    {
+        if (!cells)
+            return {};
+        return [this, cells](const QString& column) {
+            const int i = fieldIndexIn(m_fields, column);
+            return i < 0 || m_columns[size_t(i)].isEmpty() ? QVariant() : (*cells)[size_t(i)].toVariant();
+        };
+    }
+
     const std::vector<FieldDef>& m_fields;
     const QStringList& m_labels;
     Connection& m_c;
     const QString& m_table;
     const std::vector<QString>& m_columns;
     const Cells& m_cells;
+    const Cells* m_before;
+    const Cells* m_after;
+    const OwnRowWords& m_own;
     bool m_deleted;
 };
 
@@ -605,9 +654,10 @@ Statement& TableWriter::statement(char kind, const std::vector<int>& fields, con
     return *m_statements.emplace(m_shape, std::make_unique<Statement>(m_c, sql)).first->second;
 }
 
-QString TableWriter::refusal(const Statement& st, int code, const QString& error, const Cells& cells, bool deleted) const
+QString TableWriter::refusal(const Statement& st, int code, const QString& error, const Cells* before,
+                             const Cells* after) const
 {
-    const RowInWords row(m_fields, m_labels, m_c, m_table, m_columns, cells, deleted);
+    const RowInWords row(m_fields, m_labels, m_c, m_table, m_columns, before, after, m_ownRows);
     const QString why = refusalSentence(code, error, &row);
     return why.isEmpty() ? failureSentence(code, st.text()) : why;
 }
@@ -724,6 +774,11 @@ TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Ce
     const int n = st->run(&error, &code);
     if (n < 0 && m_c.transactionEnded())
         throw m_c.endedError();
+    // A full disk, a failing file or a lock stops the whole save, not this row alone, also
+    // where SQLite took back only the statement (one that runs triggers keeps a journal of
+    // its own).
+    if (n < 0 && stopsTheSave(code))
+        throw DbError::refused(code, error, st->text());
     // A row someone else deleted meanwhile: deleting it too has nothing left to do, and is
     // done. A row still there under the table's unique key (or where nothing can tell) was
     // changed since it was read, or is held with values other than the stored ones: it is
@@ -735,8 +790,9 @@ TableWriter::Outcome TableWriter::write(Kind kind, const Cells& values, const Ce
         return {QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)").arg(m_table, rowWords(original)), {}, {}};
     if (n < 0) {
         noteDiagnostic(diagnosticText(error, st->text()));
-        const bool deleted = kind == Kind::Delete;
-        return {refusal(*st, code, error, deleted ? original : values, deleted), {}, {}};
+        return {refusal(*st, code, error, kind == Kind::Insert ? nullptr : &original,
+                        kind == Kind::Delete ? nullptr : &values),
+                {}, {}};
     }
     Outcome out;
     if (kind == Kind::Insert && m_integerKey >= 0 && values[size_t(m_integerKey)].isNull() &&

@@ -5,6 +5,7 @@
 // Statements run on the connection's SQLite handle, so they share its transaction; each
 // is finished before the call returns.
 #include "platform/data/Field.h"
+#include "platform/data/References.h"
 #include "platform/data/RowStore.h"
 
 #include <QString>
@@ -128,9 +129,12 @@ public:
     // Finalizes the statements, before the transaction they ran in ends.
     void finish() { m_statements.clear(); }
 
-    // Why the database refused a row whose values are `cells` (a deleted row's when
-    // `deleted`), in the user's words: the statement `st` ran it and got `code` and `error`.
-    QString refusal(const Statement& st, int code, const QString& error, const Cells& cells, bool deleted) const;
+    // Why the database refused a row, in the user's words: `before` the row as stored (an
+    // update, a delete; null: an insert), `after` as it was to be (an insert, an update;
+    // null: a delete). The statement `st` ran it and got `code` and `error`.
+    QString refusal(const Statement& st, int code, const QString& error, const Cells* before, const Cells* after) const;
+    // How a refusal names a row of the writer's own dataset (a tree's parent it names).
+    void setOwnRows(OwnRowWords words) { m_ownRows = std::move(words); }
 
     // Writes one record's change by the statement of its shape. `values`: the record's
     // values as they stand; `original`: the values it was read with, whose key fields pick
@@ -181,6 +185,7 @@ private:
     std::string m_shape;
     std::vector<int> m_written;  // the fields of the change being written
     std::vector<int> m_checked;  // the fields an update finds unchanged, besides its key
+    OwnRowWords m_ownRows;
 };
 
 } // namespace provider

@@ -206,7 +206,9 @@ QString refusalSentence(int code, const QString& reason, const RefusedRow* row)
     case Constraint::Trigger: {
         // Without the name of the procedure that ran the statement ("sp_post: ...").
         static const QRegularExpression named(QStringLiteral("^[A-Za-z_][A-Za-z0-9_;]*: "));
-        return reason.trimmed().remove(named);
+        const QString words = reason.trimmed().remove(named);
+        const QString said = row ? row->named(words) : QString();
+        return said.isEmpty() ? words : said;
     }
     }
     return {};

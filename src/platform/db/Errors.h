@@ -71,11 +71,16 @@ public:
     virtual QStringList brokenForeignKey() const { return {}; }
     // The statement deleted the row: a foreign key then refuses because others refer to it.
     virtual bool deleted() const { return false; }
+    // A trigger's refusal `reason` naming what it concerns: the rows that use this one
+    // ("…：收费登记 SF00000001"), or the code this one names and the database lacks
+    // ("客户编码“K9999”不存在"); empty when not known.
+    virtual QString named(const QString& /*reason*/) const { return {}; }
 };
 
 // SQLite's refusal of a constraint (unique, not null, check, foreign key) in the user's
 // words, naming the field by its caption and the value ("客户编码“K0001”已存在") when
-// `row` knows the column, in general words when not; a trigger's own message as it is.
+// `row` knows the column, in general words when not; a trigger's own message as it is,
+// or as `row` names what it concerns.
 // Empty for anything that is no constraint.
 QString refusalSentence(int code, const QString& reason, const RefusedRow* row = nullptr);
 

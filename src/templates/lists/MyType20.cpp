@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace svc = zx::svc;
 
 namespace {
@@ -469,12 +471,15 @@ void Ttype20::BT_DelClick()
         } else {
             const int tc = client_dttable->fieldIndex(QStringLiteral("treecontrol"));
             ReadyOff off(*this);
-            QList<qint64> doomed;
+            std::map<qsizetype, QList<qint64>> byDepth;
             for (int r = 0; r < client_dttable->rowCount(); ++r)
                 // Whole path segments only: deleting "12" never takes a row "123".
-                if (zx::tree::inSubtree(client_dttable->text(r, tc), p))
-                    doomed << client_dttable->bookmarkAt(r);
-            client_dttable->deleteRows(doomed);
+                if (const QString path = client_dttable->text(r, tc); zx::tree::inSubtree(path, p))
+                    byDepth[path.size()] << client_dttable->bookmarkAt(r);
+            // A level at a time from the leaves up, as the save deletes them: the database
+            // lets a node go only once nothing is beneath it.
+            for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level)
+                client_dttable->deleteRows(level->second);
         }
     }
     if (parent.isEmpty() || !locatePath(parent))

@@ -29,6 +29,8 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include <map>
+
 namespace svc = zx::svc;
 
 namespace {
@@ -577,11 +579,14 @@ void Ttype02::deleteSubtrees(const QStringList& roots)
         ds.setFilter(QString());
         ds.setFilterPredicate([pathField, inAny] { return inAny(pathField->asString()); });
         ds.setFiltered(true);
-        QList<qint64> doomed;
-        doomed.reserve(ds.rowCount());
+        std::map<qsizetype, QList<qint64>> byDepth;
+        const int pathIndex = ds.fieldIndex(kPath);
         for (int row = 0; row < ds.rowCount(); ++row)
-            doomed << ds.bookmarkAt(row);
-        ds.deleteRows(doomed);
+            byDepth[ds.text(row, pathIndex).size()] << ds.bookmarkAt(row);
+        // A level at a time from the leaves up, as the save deletes them: the database lets
+        // a node go only once nothing is beneath it.
+        for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level)
+            ds.deleteRows(level->second);
         ds.setFiltered(false);
         ds.setFilterPredicate({});
         ds.setFilter(savedFilter);

@@ -265,7 +265,10 @@ TEST_F(Writing, ARefusedRowIsNamedByItsFieldsCaptionsAndValues)
         Cells cells;
         for (const QVariant& v : c.cells)
             cells.push_back(pool.make(v));
-        EXPECT_EQ(w.refusal(st, code, error, cells, c.kind == 'D').toStdString(), c.words) << error.toStdString();
+        EXPECT_EQ(w.refusal(st, code, error, c.kind == 'I' ? nullptr : &cells, c.kind == 'D' ? nullptr : &cells)
+                      .toStdString(),
+                  c.words)
+            << error.toStdString();
         w.finish();
     }
     EXPECT_EQ(db.stored(QStringLiteral("select code || '/' || name || '/' || price from clients")),

@@ -445,6 +445,9 @@ TEST_F(Postings, CancelClearsTheConfirmerAndAWindowWithoutADocumentPrintsNothing
     ASSERT_TRUE(w->Label2->text().contains(QStringLiteral("单据确认"))) << w->Label2->text().toStdString();
     w->BT_cancelClick();
     EXPECT_FALSE(w->Label2->text().contains(QStringLiteral("单据确认"))) << w->Label2->text().toStdString();
+    // Its receipt let go of it first: a document a receipt names stays.
+    db.run(QStringLiteral("update receipt_h set docstatus=0 where doccode='PJ00000001';"
+                          "update receipt_h set refcode=null where doccode='PJ00000001'"));
     messages.answer(true);
     w->BT_deldocClick();
     ASSERT_LT(w->client_hdtable->currentRow(), 0);
@@ -639,7 +642,7 @@ TEST_F(Postings, AReceiptNumberIsTakenOnceAndRefersToAChargeThatExists)
         const char* told; // empty: saved
     } cases[] = {
         {"0012001", "SF00000002", "票据号码“0012001”已存在"},
-        {"0012002", "SF00000999", "收费单号不存在"},
+        {"0012002", "SF00000999", "收费单号“SF00000999”不存在"},
         {"0012002", "SF00000002", ""},
         {"0012002", "", "票据号码“0012002”已存在"},
     };

@@ -38,12 +38,16 @@ insert into house (rowid, treecontrol, parentrowid, housecode, housename) values
  ('100002', '100001100002', '100001', 'A1', '1单元'),
  ('100003', '100001100002100003', '100002', 'A101', '101室'),
  ('100004', '100004', '', 'B', 'B栋'),
- ('100006', '100004100006', '100004', null, '无编码'),
- ('100005', '999999100005', '999999', 'Z', '无上级');
+ ('100006', '100004100006', '100004', null, '无编码');
 insert into customer (rowid, cltcode, cltname, housecode) values
  ('000201', 'C1', '甲', 'A'), ('000202', 'C2', '乙', 'A1'), ('000203', 'C3', '丙', 'A101'),
  ('000204', 'C4', '丁', 'B'), ('000205', 'C5', '戊', 'Q'), ('000206', 'C6', '己', 'Z');
 )"));
+        // A category whose parent is gone, as a database from before the tree's parents
+        // were held may keep one.
+        db.runUnguarded(QStringLiteral(
+            "insert into house (rowid, treecontrol, parentrowid, housecode, housename) values "
+            "('100005', '999999100005', '999999', 'Z', '无上级')"));
     }
 
     void TearDown() override

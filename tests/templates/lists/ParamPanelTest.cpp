@@ -86,6 +86,8 @@ values
  (602, 'name',     '名称',   1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, null,   null, 1, 0, 'varchar'),
  (9000, 'grade',   '等级',   0, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, null,   null, 0, 0, 'varchar');
 update gfield set gridlength=80 where headflag=1;
+insert into feeitem (rowid, itemcode, itemname, price) values
+ ('000001', 'F01', '物业管理费', 1.8), ('000002', 'F02', '水费', 3.5), ('000003', 'F03', '电费', 1.0);
 insert into feestandard (rowid, monthid, building, itemcode, price) values
  ('000001', '2026-01', 'A座', 'F01', 1.8), ('000002', '2026-01', 'B座', 'F01', 2.0),
  ('000003', '2026-02', 'A座', 'F02', 3.5), ('000004', 'O''Neil', 'A座', 'F03', 1.0);

@@ -46,9 +46,13 @@ insert into house (rowid, treecontrol, parentrowid, housecode, housename) values
  ('100002', '100001100002', '100001', 'A1', '1单元'),
  ('100003', '100001100002100003', '100002', 'A101', '101室'),
  ('100004', '100004', '', 'B', 'B栋'),
- ('1000019', '1000019', '', 'Y', '长编号'),
- ('100005', '999999100005', '999999', 'Z', '无上级');
+ ('1000019', '1000019', '', 'Y', '长编号');
 )"));
+        // A node whose parent is gone, as a database from before the tree's parents were
+        // held may keep one.
+        db.runUnguarded(QStringLiteral(
+            "insert into house (rowid, treecontrol, parentrowid, housecode, housename) values "
+            "('100005', '999999100005', '999999', 'Z', '无上级')"));
     }
 
     void TearDown() override
@@ -198,7 +202,7 @@ TEST_F(TreeList, AddsSiblingsAndChildrenThatSaveAndComeBackInTheTree)
 
 TEST_F(TreeList, AnEmptyTableTakesTopRowsOnly)
 {
-    db.run("delete from house");
+    db.runUnguarded("delete from house");
     Ttype02* w = openTree();
     EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
     w->BT_Del->click(); // nothing to delete

@@ -32,6 +32,7 @@ insert into gperiod (periodid, begindate, enddate, state, companyid, periodtype)
 insert into imatstbalance (periodid, stcode, matcode, cv1, stock) values
  ('2024-01', 'S1', 'M1', '', 10), ('2024-01', 'S1', 'M2', '', 5),
  ('2024-02', 'S1', 'M1', '', 0), ('2024-02', 'S2', 'M2', '', 6);
+insert into customer (rowid, cltcode, cltname) values ('000001', 'C1', '甲'), ('000002', 'C2', '乙');
 insert into imatdoc_h (DocCode, FormID, DocDate, PeriodID, stcode, cltCode, DocStatus) values
  ('D1', 2002, '2024-02-03', '2024-02', 'S1', 'C1', 100),
  ('D2', 2003, '2024-02-10', '2024-02', 'S1', 'C2', 100),
