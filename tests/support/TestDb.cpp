@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
@@ -79,6 +80,20 @@ std::thread holdWriteLock(const QString& path, int ms, LockOut lockOut)
         throw std::runtime_error("could not hold the write lock of " + path.toStdString() + ": " + error.toStdString());
     }
     return holder;
+}
+
+void runAsAnotherProgram(const QString& path, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    const auto close = qScopeGuard([&h] { sqlite3_close(h); });
+    char* err = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &h) != SQLITE_OK
+        || sqlite3_busy_timeout(h, 5000) != SQLITE_OK
+        || sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string why = err ? err : (h ? sqlite3_errmsg(h) : "out of memory");
+        sqlite3_free(err);
+        throw std::runtime_error("another program could not run " + sql.toStdString() + ": " + why);
+    }
 }
 
 bool runTestApart(const char* name, const QString& value, QByteArray* output, const QProcessEnvironment& environment)
