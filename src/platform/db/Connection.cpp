@@ -573,6 +573,57 @@ void Connection::configure()
         hook(*this, h);
 }
 
+std::unique_ptr<Snapshot> Connection::snapshot()
+{
+    sqlite3* h = handle();
+    if (!h || m_immutable || !sqlite3_get_autocommit(h))
+        return nullptr;
+    const char* file = sqlite3_db_filename(h, "main");
+    if (!file || !*file)
+        return nullptr;
+    {
+        // Only WAL lets a reader keep its moment without stopping the writers.
+        sqlite3_stmt* st = nullptr;
+        const bool wal = sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK
+                         && sqlite3_step(st) == SQLITE_ROW
+                         && sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+        if (!wal)
+            return nullptr;
+    }
+    // Read-only by its name, as open() reads a file it may not write; its attached
+    // databases (the procedures' INFORMATION_SCHEMA) stay writable.
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QString::fromUtf8(file), "/") + "?mode=ro";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    auto snap = std::unique_ptr<Snapshot>(new Snapshot(db));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    try {
+        for (HandleHook hook : hooks())
+            hook(*this, db);
+    } catch (const Error&) {
+        return nullptr;
+    }
+    // What watches this connection's long statements serves the window's thread; this
+    // handle runs in others too.
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    // The moment is taken at the first read of the transaction, here.
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    return snap;
+}
+
+Snapshot::~Snapshot()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+}
+
 template <typename Step>
 void Connection::runStatement(const Step& step)
 {

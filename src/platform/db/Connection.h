@@ -23,6 +23,23 @@ class QTemporaryDir;
 namespace zx {
 
 class WriteLine;
+class Connection;
+
+// The database as it stood at one moment, read on a handle of its own for as long as this
+// lives: each statement run on it sees the rows of that moment, whatever is saved
+// meanwhile. It reads only; two threads may run statements on it (they take turns).
+class Snapshot {
+public:
+    ~Snapshot();  // ends the reading
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class Connection;
+    explicit Snapshot(sqlite3* db) : m_db(db) {}
+    sqlite3* m_db = nullptr;
+};
 
 class Connection {
 public:
@@ -63,6 +80,14 @@ public:
     QSqlQuery query(const QString& sql, const QVariantList& binds = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
+
+    // The database as it stands now, held apart from this connection (see Snapshot), with
+    // what this connection runs SQL with (its functions, procedures and table functions).
+    // Null where none can be held so: in rollback-journal mode, where a held read keeps
+    // every save waiting; while this connection holds a transaction, whose changes not
+    // committed yet it would not see; for a database only this connection sees, or one read
+    // as a file nothing changes; and when the handle cannot be opened.
+    std::unique_ptr<Snapshot> snapshot();
 
     // Explicit transactions; autocommit otherwise. BEGIN IMMEDIATE takes the write
     // lock at once, so counters issued inside are never issued twice. While another
