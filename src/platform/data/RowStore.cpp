@@ -315,10 +315,11 @@ struct SumsJob {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [this] { return !running; });
     }
+    // Reading, or about to: not once halted.
     bool busy()
     {
         std::lock_guard<std::mutex> lock(m);
-        return !over;
+        return !over && !stop.load();
     }
 };
 

@@ -37,8 +37,11 @@ public:
 
 private:
     friend class Connection;
-    explicit Snapshot(sqlite3* db) : m_db(db) {}
+    Snapshot(sqlite3* db, const QString& connection, const QString& path)
+        : m_db(db), m_connection(connection), m_path(path) {}
     sqlite3* m_db = nullptr;
+    QString m_connection;  // whose handle it is: it goes back there for the next snapshot
+    QString m_path;
 };
 
 class Connection {
@@ -178,6 +181,7 @@ public:
     static void setNetworkProbe(FilesystemProbe probe);
 
 private:
+    friend class Snapshot;
     Connection(const QString& name, const QString& path, bool readOnly, bool immutable);
     void configure();
     // Runs `step`, again after a pause while it finds the database busy (see writeWaitMs
@@ -206,6 +210,10 @@ private:
     std::unique_ptr<KeptCache> m_kept;
     std::unique_ptr<QTemporaryDir> m_copy; // the private copy read in place of the file
     std::unique_ptr<WriteLine> m_line;     // none read-only or in a network folder
+    // The handle of the last snapshot that ended, kept for the next one: a new handle
+    // reads the whole schema before its first statement, longer than the rest of a
+    // small list's opening.
+    sqlite3* m_idleReader = nullptr;
 };
 
 // One level of the connection's transactions for the life of a scope: the transaction
