@@ -23,7 +23,6 @@ class QTemporaryDir;
 namespace zx {
 
 class WriteLine;
-class Connection;
 
 // The database as it stood at one moment, read on a handle of its own for as long as this
 // lives: each statement run on it sees the rows of that moment, whatever is saved
