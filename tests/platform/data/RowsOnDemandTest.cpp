@@ -570,6 +570,18 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     }
     EXPECT_DOUBLE_EQ(mine.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
 
+    // a change this connection makes after the list opened, not committed yet, is not the
+    // list's: its sums are those of the rows it reads
+    DataSet inTx;
+    open(inTx, 100);
+    const double before = sqlSum();
+    Transaction tx(db.conn());
+    db.conn().exec(QStringLiteral("update t_big set amount = amount + 1 where rowid = 'R00999'"));
+    QSignalSpy inTxReady(&inTx, &DataSet::sumsReady);
+    if (!inTx.sumIfReady(QStringLiteral("amount")).has_value()) {
+        ASSERT_TRUE(inTxReady.wait(10000));
+    }
+    EXPECT_DOUBLE_EQ(inTx.sumIfReady(QStringLiteral("amount")).value_or(-1), before);
 }
 
 TEST_F(Packets, FooterSumsOverAViewReadInTheBackgroundWaitForItsRows)
