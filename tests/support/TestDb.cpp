@@ -82,6 +82,20 @@ std::thread holdWriteLock(const QString& path, int ms, LockOut lockOut)
     return holder;
 }
 
+void runAsAnotherProgram(const QString& path, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    const auto close = qScopeGuard([&h] { sqlite3_close(h); });
+    char* err = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &h) != SQLITE_OK
+        || sqlite3_busy_timeout(h, 5000) != SQLITE_OK
+        || sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string why = err ? err : (h ? sqlite3_errmsg(h) : "out of memory");
+        sqlite3_free(err);
+        throw std::runtime_error("another program could not run " + sql.toStdString() + ": " + why);
+    }
+}
+
 bool runTestApart(const char* name, const QString& value, QByteArray* output, const QProcessEnvironment& environment)
 {
     const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -31,6 +31,10 @@ QStringList buildScripts(const QStringList& fixtures);
 enum class LockOut { Writers, Readers };
 std::thread holdWriteLock(const QString& path, int ms, LockOut lockOut = LockOut::Writers);
 
+// Another program saving: runs `sql` on the file at `path` from a connection of its own,
+// committed when it returns; throws with SQLite's message when it fails.
+void runAsAnotherProgram(const QString& path, const QString& sql);
+
 // Runs this test program again, only the test running now, in `environment` with the
 // variable `name` set to `value`: a test that must run in a process of its own (as another
 // user, with limits). The child's output goes to *output; true when the child ran that one

@@ -88,7 +88,10 @@ public:
     // open() reads the first packet, and the rest come as views scroll (fetchMore), between
     // events (fetch in background), or when something needs every row: moving to the last
     // row, locate, another sort, a snapshot. Each packet re-runs the query from the last key
-    // read, so no statement stays open between packets. A filter in force passes each packet
+    // read, so no statement stays open between packets, on a snapshot of the database taken
+    // at open: the packets show the rows as they stood then, whatever another program saves
+    // meanwhile (refresh() reads them as they stand). Where no snapshot can be held (see
+    // Connection::snapshot) open() reads every row. A filter in force passes each packet
     // as it comes (packets are read until one shows a row). Sums and totalRecordCount() ask
     // SQL for the rows not read yet; under a filter they need every row (sumIfReady() waits
     // for the rows read in the background, as it does over a view). Edits, the change log

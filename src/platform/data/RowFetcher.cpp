@@ -141,13 +141,14 @@ void RowFetcher::schedule(int delayMs)
     if (!m_background || !m_reader || m_backgroundQueued)
         return;
     m_backgroundQueued = true;
-    // Between events; while a row is being edited the packets wait.
-    const bool busy = !m_hooks.mayRead() || m_reading;
-    QTimer::singleShot(busy ? kBusyRetryMs : delayMs, m_hooks.context, [this] {
+    // Between events; while a row is being edited the packets wait, and while sums of the
+    // rest are read on the same snapshot (a packet would halt them).
+    const auto busy = [this] { return !m_hooks.mayRead() || m_reading || m_reader->summingApart(); };
+    QTimer::singleShot(busy() ? kBusyRetryMs : delayMs, m_hooks.context, [this, busy] {
         m_backgroundQueued = false;
         if (!m_reader || !m_background)
             return;
-        if (!m_hooks.mayRead() || m_reading) {
+        if (busy()) {
             schedule();
             return;
         }
@@ -195,9 +196,10 @@ std::optional<double> RowFetcher::sumOfRest(int field, const std::vector<int>& f
 
 bool RowFetcher::sumsOfRestLater(const QStringList& names, SumsDone done)
 {
-    const bool apart = m_reader->sumsOfRestLater(names, [this, done = std::move(done)](std::optional<std::vector<double>> rest) {
+    const bool apart = m_reader->sumsOfRestLater(names, [this, done = std::move(done)](std::optional<std::vector<double>> rest,
+                                                                                       bool again) {
         m_sumsAsked = false;
-        if (!rest)
+        if (!rest && !again)
             m_sumsApartFailed = true;
         done(std::move(rest));
     });

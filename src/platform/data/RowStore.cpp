@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -294,6 +296,77 @@ Collation collationOf(sqlite3* db, sqlite3_stmt* h, int i)
 
 using LaterSums = std::optional<std::vector<double>>;
 
+// Sums read in a worker thread on the reading's own snapshot, beside the packets read on
+// it in this thread. A packet asked for meanwhile halts them (they are asked again after
+// it): the handle serves one statement at a time, and the window's thread does not wait
+// for a long aggregate.
+struct SumsJob {
+    std::mutex m;
+    std::condition_variable cv;
+    bool running = false;
+    bool over = false;
+    std::atomic<bool> stop{false};
+    bool halted = false;  // stopped before its answer: asked again
+
+    // Returns once the job no longer uses the handle; one not started yet never starts.
+    void halt()
+    {
+        stop.store(true);
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return !running; });
+    }
+    // Reading, or about to: not once halted.
+    bool busy()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return !over && !stop.load();
+    }
+};
+
+// The job the statement running in this thread belongs to, for the progress handler.
+thread_local SumsJob* t_sumsJob = nullptr;
+
+// The snapshot's progress handler: the sums' statement stops once halted; the packets'
+// statements in the window's thread run on.
+int haltedSums(void*)
+{
+    return t_sumsJob && t_sumsJob->stop.load() ? 1 : 0;
+}
+
+LaterSums readSumsOn(sqlite3* db, const QString& text, const QVariantList& binds, const QVariantMap& named, int count,
+                     const std::shared_ptr<SumsJob>& job)
+{
+    {
+        std::lock_guard<std::mutex> lock(job->m);
+        if (job->stop.load()) {
+            job->over = job->halted = true;
+            return {};
+        }
+        job->running = true;
+    }
+    LaterSums sums;
+    t_sumsJob = job.get();
+    try {
+        provider::Statement st(db, text);
+        st.bindAll(binds, named);
+        std::vector<double> totals(size_t(count), 0.0);
+        if (st.step())
+            for (int i = 0; i < count; ++i)
+                totals[size_t(i)] = st.column(i).toDouble();
+        sums = totals;
+    } catch (const Error&) {
+    }
+    t_sumsJob = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(job->m);
+        job->running = false;
+        job->over = true;
+        job->halted = !sums && job->stop.load();
+    }
+    job->cv.notify_all();
+    return sums;
+}
+
 // One aggregate row read on a read-only connection of its own (in a worker thread);
 // nothing when that connection cannot read it (a function or temporary table only the
 // program's connection knows, a busy file). `stop` interrupts it.
@@ -321,10 +394,18 @@ LaterSums readSumsApart(const QByteArray& file, const QString& text, const QVari
 }
 
 struct RowReader::Impl {
-    ~Impl() { stopSums(); }
+    ~Impl()
+    {
+        stopSums();
+        snapshot.reset();  // once nothing reads on it
+    }
 
     Connection* conn = nullptr;
     QString connName;
+    // The packets of a paged reading, and the count and sums of the rows not read yet, are
+    // read on one snapshot of the database taken at the first packet, so that they show
+    // the source as it stood then (see RowReader::next).
+    std::unique_ptr<Snapshot> snapshot;
     QString sql;                 // translated
     QVariantList params;
     QVariantMap named;
@@ -345,6 +426,8 @@ struct RowReader::Impl {
     // a packet goes on from the rows whose keys equal the last one's, past the ones of
     // them read already (`ties`, all rows read when there is no order).
     bool rowid = true;
+    bool ownTable = false;  // a temporary table: this connection's alone
+    bool ownView = false;   // a temporary view: readable on this connection alone
     std::vector<int> keyColumns;       // the order's fields among the columns
     std::vector<Collation> keyColls;   // how SQL tells their values equal
     Cells lastCells;                   // the order's values of the last row read
@@ -363,16 +446,55 @@ struct RowReader::Impl {
     }
     bool sameKey(const Cells& keyed, const DataRow& row, bool keyedIsRow) const;
 
-    // sums read apart: the request in flight
+    // sums read apart: the request in flight, and its job when it reads on the snapshot
     std::unique_ptr<QFutureWatcher<LaterSums>> sumsWatcher;
     std::shared_ptr<std::atomic<bool>> sumsStop;
+    std::shared_ptr<SumsJob> sumsJob;
 
     void stopSums()
     {
         if (sumsStop)
             sumsStop->store(true);
+        if (sumsJob)
+            sumsJob->halt();
         sumsStop.reset();
+        sumsJob.reset();
         sumsWatcher.reset();  // its result is never delivered
+    }
+    // Before a statement of this thread on the snapshot: sums read there meanwhile stop,
+    // their answer telling that they were halted.
+    void haltSums()
+    {
+        if (sumsJob)
+            sumsJob->halt();
+    }
+
+    // Where the packets are read so that together they show the source as of one moment:
+    // as it stands where nothing else changes it (a temporary table, a database only this
+    // connection sees, a file read as one nothing changes), else on a snapshot taken now.
+    // False where no moment can be held across packets (see Connection::snapshot).
+    bool holdMoment(Connection& c)
+    {
+        if (ownTable || c.immutable())
+            return true;
+        const char* file = sqlite3_db_filename(c.handle(), "main");
+        if (!file || !*file)
+            return true;
+        if (ownView)
+            return false;
+        snapshot = c.snapshot();
+        if (!snapshot)
+            return false;
+        sqlite3_progress_handler(snapshot->handle(), 10000, haltedSums, nullptr);
+        return true;
+    }
+
+    // A statement of the reading: on its snapshot when it has one, else on the connection.
+    std::unique_ptr<provider::Statement> statement(const QString& text)
+    {
+        if (snapshot)
+            return std::make_unique<provider::Statement>(snapshot->handle(), text);
+        return std::make_unique<provider::Statement>(connection(), text);
     }
 
     // "select total(a), ... from t where <the rows not read yet>" with its values.
@@ -481,25 +603,34 @@ struct RowReader::Impl {
 
 namespace {
 
-// False for a view or a table made WITHOUT ROWID: a view's `_rowid_` names no row (it
-// reads null, yet passes "is not null"), and such a table has none.
-bool hasRowIds(Connection& c, const QString& table)
+// What the name after FROM is: whether it has row ids (a view's `_rowid_` names no row,
+// it reads null yet passes "is not null", and a table made WITHOUT ROWID has none), and
+// whether it is this connection's own (a temporary table or view, which shadows one of the
+// database of the same name).
+struct SourceFacts {
+    bool rowid = true;
+    bool temporary = false;
+    bool view = false;
+};
+
+SourceFacts describeSource(Connection& c, const QString& table)
 {
+    SourceFacts facts;
     try {
-        provider::Statement st(c, QStringLiteral("select type, sql from sqlite_master where name = ?1 collate nocase "
-                                                 "union all select type, sql from sqlite_temp_master "
+        provider::Statement st(c, QStringLiteral("select type, sql, 1 from sqlite_temp_master where name = ?1 collate nocase "
+                                                 "union all select type, sql, 0 from sqlite_master "
                                                  "where name = ?1 collate nocase"));
         st.bind(1, table);
         if (!st.step())
-            return true;  // not known here: the statement says so when it runs
-        if (st.column(0).toString() == QLatin1String("view"))
-            return false;
+            return facts;  // not known here: the statement says so when it runs
+        facts.view = st.column(0).toString() == QLatin1String("view");
+        facts.temporary = st.column(2).toInt() == 1;
         static const QRegularExpression withoutRowid(QStringLiteral(R"(without\s+rowid\s*;?\s*$)"),
                                                      QRegularExpression::CaseInsensitiveOption);
-        return !withoutRowid.match(st.column(1).toString()).hasMatch();
+        facts.rowid = !facts.view && !withoutRowid.match(st.column(1).toString()).hasMatch();
     } catch (const Error&) {
-        return true;
     }
+    return facts;
 }
 
 } // namespace
@@ -554,7 +685,10 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
             plain = false;
         }
         if (plain) {
-            d->rowid = hasRowIds(c, table);
+            const SourceFacts facts = describeSource(c, table);
+            d->rowid = facts.rowid;
+            d->ownTable = facts.temporary && !facts.view;
+            d->ownView = facts.temporary && facts.view;
             d->selectList = s.left(fromEnd - 4);
             d->fromTable = QStringLiteral(" from ") + between;
             d->where = whereEnd < 0 ? QString() : s.mid(whereEnd);
@@ -593,15 +727,20 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     QVariantList keyBinds;
     // After the first packet a paged reader goes on from the last key also for the rest.
     bool paging = m_paged && (limit > 0 || d->started);
-    if (paging && first && !d->rowid && !findKeyColumns(c)) {
+    if (paging && first && !d->holdMoment(c)) {
+        m_paged = false;  // no moment can be held across packets: every row now, in one statement
+        paging = false;
+    }
+    if (paging && first && !d->rowid && !findKeyColumns()) {
         m_paged = false;  // rows of equal keys could not be told apart
         paging = false;
     }
     if (paging) {
         const QString text = d->selectList + (d->rowid ? QStringLiteral(", _rowid_ as zx__rid") : QString()) +
                              d->fromTable + d->pagedWhere(keyBinds) + d->orderClause() + d->tiesOffset(limit);
+        d->haltSums();
         try {
-            st = std::make_unique<provider::Statement>(c, text);
+            st = d->statement(text);
         } catch (const DbError&) {
             if (!first)
                 throw;
@@ -609,6 +748,8 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
             paging = false;
         }
     }
+    if (!paging)
+        d->snapshot.reset();
     if (!st) {
         QStringList terms;
         try {
@@ -744,11 +885,11 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     return rows;
 }
 
-bool RowReader::findKeyColumns(Connection& c)
+bool RowReader::findKeyColumns()
 {
-    provider::Statement probe(c, d->sql);
-    sqlite3_stmt* h = probe.handle();
-    const int n = probe.columnCount();
+    const std::unique_ptr<provider::Statement> probe = d->statement(d->sql);
+    sqlite3_stmt* h = probe->handle();
+    const int n = probe->columnCount();
     d->keyColumns.clear();
     d->keyColls.clear();
     for (const SortTerm& t : d->order) {
@@ -759,7 +900,7 @@ bool RowReader::findKeyColumns(Connection& c)
         if (col < 0)
             return false;
         d->keyColumns.push_back(col);
-        d->keyColls.push_back(collationOf(c.handle(), h, col));
+        d->keyColls.push_back(collationOf(sqlite3_db_handle(h), h, col));
     }
     return true;
 }
@@ -773,11 +914,12 @@ bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* total
         return false;
     QVariantList binds;
     const QString text = d->sumsText(fields, binds);
-    provider::Statement st(d->connection(), text);
-    st.bindAll(binds, d->named);
-    if (st.step())
+    d->haltSums();
+    const std::unique_ptr<provider::Statement> st = d->statement(text);
+    st->bindAll(binds, d->named);
+    if (st->step())
         for (int i = 0; i < fields.size(); ++i)
-            (*totals)[size_t(i)] = st.column(i).toDouble();
+            (*totals)[size_t(i)] = st->column(i).toDouble();
     return true;
 }
 
@@ -805,8 +947,11 @@ QByteArray RowReader::fileReadApart() const
 
 bool RowReader::sumsOfRestLater(const QStringList& fields, SumsDone done)
 {
-    const QByteArray file = fields.isEmpty() ? QByteArray() : fileReadApart();
-    if (file.isEmpty())
+    // On the reading's snapshot, else on a connection of its own where that sees what this
+    // one does.
+    const bool onSnapshot = d->snapshot && !m_atEnd && m_paged && d->started;
+    const QByteArray file = fields.isEmpty() || onSnapshot ? QByteArray() : fileReadApart();
+    if (fields.isEmpty() || (!onSnapshot && file.isEmpty()))
         return false;
     QVariantList binds;
     QString text;
@@ -817,25 +962,42 @@ bool RowReader::sumsOfRestLater(const QStringList& fields, SumsDone done)
     }
     d->stopSums();
     auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto job = onSnapshot ? std::make_shared<SumsJob>() : nullptr;
     auto promise = std::make_shared<QPromise<LaterSums>>();
     d->sumsStop = stop;
+    d->sumsJob = job;
     d->sumsWatcher = std::make_unique<QFutureWatcher<LaterSums>>();
     QFutureWatcher<LaterSums>* watcher = d->sumsWatcher.get();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, done = std::move(done)] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, job, done = std::move(done)] {
         const QFuture<LaterSums> f = watcher->future();
         const LaterSums sums = f.resultCount() > 0 ? f.result() : LaterSums();
         d->sumsStop.reset();
+        d->sumsJob.reset();
         d->sumsWatcher.release()->deleteLater();
-        done(sums);
+        done(sums, job && job->halted);
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, stop, file, text, binds, named = d->named,
-                                          count = int(fields.size())] {
-        promise->addResult(readSumsApart(file, text, binds, named, count, stop));
-        promise->finish();
-    });
+    const int count = int(fields.size());
+    if (onSnapshot) {
+        // The handle outlives the job: the reading halts it before it lets the handle go.
+        QThreadPool::globalInstance()->start([promise, job, db = d->snapshot->handle(), text, binds, named = d->named,
+                                              count] {
+            promise->addResult(readSumsOn(db, text, binds, named, count, job));
+            promise->finish();
+        });
+    } else {
+        QThreadPool::globalInstance()->start([promise, stop, file, text, binds, named = d->named, count] {
+            promise->addResult(readSumsApart(file, text, binds, named, count, stop));
+            promise->finish();
+        });
+    }
     return true;
+}
+
+bool RowReader::summingApart() const
+{
+    return d->sumsJob && d->sumsJob->busy();
 }
 
 qint64 RowReader::countOfRest()
@@ -845,9 +1007,11 @@ qint64 RowReader::countOfRest()
     if (!m_paged || !d->started)
         return -1;
     QVariantList binds;
-    provider::Statement st(d->connection(), d->countText(binds));
-    st.bindAll(binds, d->named);
-    return st.step() ? st.column(0).toLongLong() : 0;
+    const QString text = d->countText(binds);
+    d->haltSums();
+    const std::unique_ptr<provider::Statement> st = d->statement(text);
+    st->bindAll(binds, d->named);
+    return st->step() ? st->column(0).toLongLong() : 0;
 }
 
 RowReader::CountLater RowReader::countOfRestLater(const std::shared_ptr<std::atomic<bool>>& stop)

@@ -80,7 +80,11 @@ using CellPoolPtr = std::shared_ptr<CellPool>;
 // of the plain kind it reads in packets: each packet re-runs the statement from the last
 // key read (the order's fields and the table's row id; over a view, which has no row ids,
 // the order's fields and how many rows of those keys were read), so no statement stays
-// open between packets. Anything else is read at once by the first packet.
+// open between packets. Every packet, and the count and sums of the rows not read yet,
+// read the source as it stood at the first packet, on a snapshot held meanwhile
+// (Connection::snapshot), so that each row comes once whatever is saved between packets;
+// where none can be held (a rollback journal, a transaction open on the connection) the
+// first packet reads every row. Anything else is read at once by the first packet too.
 class RowReader {
 public:
     struct SortTerm {
@@ -110,13 +114,18 @@ public:
     // Sums of the fields over the rows not read yet, in one statement; false when the
     // statement cannot say (then the caller reads the rest).
     bool sumsOfRest(const QStringList& fields, std::vector<double>* totals);
-    // The same sums read in another thread on a reading connection of its own, so that a
-    // window paints before they come. `done` runs later in this thread with the sums, or
-    // with nothing when the other connection could not read them; never once the reader
-    // is gone or has been asked again. False (and no call) when the sums cannot be read so:
-    // a database only this connection sees, or a transaction open on it.
-    using SumsDone = std::function<void(std::optional<std::vector<double>> totals)>;
+    // The same sums read in another thread, so that a window paints before they come: on
+    // the reading's snapshot when it has one, else on a reading connection of its own.
+    // `done` runs later in this thread with the sums, or with nothing when they could not
+    // be read so, `again` telling that a packet read meanwhile halted them (they may be
+    // asked again); never once the reader is gone or has been asked again. False (and no
+    // call) when the sums cannot be read so: a database only this connection sees, or a
+    // transaction open on it.
+    using SumsDone = std::function<void(std::optional<std::vector<double>> totals, bool again)>;
     bool sumsOfRestLater(const QStringList& fields, SumsDone done);
+    // True while sums asked of sumsOfRestLater() are read on the snapshot: a packet read
+    // now would halt them.
+    bool summingApart() const;
     // Rows not read yet, by one count(*); -1 when the statement cannot say.
     qint64 countOfRest();
     // The same count read in another thread, as sumsOfRestLater() reads its sums, so that
@@ -131,7 +140,7 @@ private:
     QByteArray fileReadApart() const;
     // Where the order's fields are among the columns and how SQL compares them, for a
     // source without row ids; false when one is not among them.
-    bool findKeyColumns(Connection& c);
+    bool findKeyColumns();
 
     struct Impl;
     std::unique_ptr<Impl> d;

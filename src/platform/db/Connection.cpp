@@ -189,7 +189,10 @@ Connection::Connection(const QString& name, const QString& path, bool readOnly, 
 {
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    sqlite3_close_v2(m_idleReader);
+}
 
 bool Connection::onNetworkFilesystem(const QString& path)
 {
@@ -576,6 +579,67 @@ void Connection::configure()
     sql::registerFunctions();
     for (HandleHook hook : hooks())
         hook(*this, h);
+}
+
+std::unique_ptr<Snapshot> Connection::snapshot()
+{
+    sqlite3* h = handle();
+    if (!h || m_immutable || !sqlite3_get_autocommit(h))
+        return nullptr;
+    const char* file = sqlite3_db_filename(h, "main");
+    if (!file || !*file)
+        return nullptr;
+    {
+        // Only WAL lets a reader keep its moment without stopping the writers.
+        sqlite3_stmt* st = nullptr;
+        const bool wal = sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK
+                         && sqlite3_step(st) == SQLITE_ROW
+                         && sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+        if (!wal)
+            return nullptr;
+    }
+    sqlite3* db = std::exchange(m_idleReader, nullptr);
+    if (!db) {
+        // Read-only by its name, as open() reads a file it may not write; its attached
+        // databases (the procedures' INFORMATION_SCHEMA) stay writable.
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QString::fromUtf8(file), "/") + "?mode=ro";
+        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                            nullptr)
+            != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        try {
+            for (HandleHook hook : hooks())
+                hook(*this, db);
+        } catch (const Error&) {
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        // What watches this connection's long statements serves the window's thread; this
+        // handle runs in others too.
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
+    auto snap = std::unique_ptr<Snapshot>(new Snapshot(db, m_name, m_path));
+    // The moment is taken at the first read of the transaction, here.
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    return snap;
+}
+
+Snapshot::~Snapshot()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Connection* c = Connection::byName(m_connection);
+    if (c && c->m_path == m_path && !c->m_idleReader && sqlite3_get_autocommit(m_db)) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        c->m_idleReader = m_db;
+        return;
+    }
+    sqlite3_close_v2(m_db);
 }
 
 template <typename Step>

@@ -24,6 +24,25 @@ namespace zx {
 
 class WriteLine;
 
+// The database as it stood at one moment, read on a handle of its own for as long as this
+// lives: each statement run on it sees the rows of that moment, whatever is saved
+// meanwhile. It reads only; two threads may run statements on it (they take turns).
+class Snapshot {
+public:
+    ~Snapshot();  // ends the reading
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class Connection;
+    Snapshot(sqlite3* db, const QString& connection, const QString& path)
+        : m_db(db), m_connection(connection), m_path(path) {}
+    sqlite3* m_db = nullptr;
+    QString m_connection;  // whose handle it is: it goes back there for the next snapshot
+    QString m_path;
+};
+
 class Connection {
 public:
     // Opens `path` under `name`, replacing a connection of that name. The file is never
@@ -63,6 +82,14 @@ public:
     QSqlQuery query(const QString& sql, const QVariantList& binds = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
+
+    // The database as it stands now, held apart from this connection (see Snapshot), with
+    // what this connection runs SQL with (its functions, procedures and table functions).
+    // Null where none can be held so: in rollback-journal mode, where a held read keeps
+    // every save waiting; while this connection holds a transaction, whose changes not
+    // committed yet it would not see; for a database only this connection sees, or one read
+    // as a file nothing changes; and when the handle cannot be opened.
+    std::unique_ptr<Snapshot> snapshot();
 
     // Explicit transactions; autocommit otherwise. BEGIN IMMEDIATE takes the write
     // lock at once, so counters issued inside are never issued twice. While another
@@ -153,6 +180,7 @@ public:
     static void setNetworkProbe(FilesystemProbe probe);
 
 private:
+    friend class Snapshot;
     Connection(const QString& name, const QString& path, bool readOnly, bool immutable);
     void configure();
     // Runs `step`, again after a pause while it finds the database busy (see writeWaitMs
@@ -181,6 +209,10 @@ private:
     std::unique_ptr<KeptCache> m_kept;
     std::unique_ptr<QTemporaryDir> m_copy; // the private copy read in place of the file
     std::unique_ptr<WriteLine> m_line;     // none read-only or in a network folder
+    // The handle of the last snapshot that ended, kept for the next one: a new handle
+    // reads the whole schema before its first statement, longer than the rest of a
+    // small list's opening.
+    sqlite3* m_idleReader = nullptr;
 };
 
 // One level of the connection's transactions for the life of a scope: the transaction

@@ -715,6 +715,13 @@ QVariant convert(const Param& p, const QVariant& value)
     return value.toString();
 }
 
+QVariant valueFromText(const Param& p, const QString& text)
+{
+    if (isNumericType(p.dataType) && text.trimmed().isEmpty())
+        return isIntegerType(p.dataType) ? QVariant(qlonglong(0)) : QVariant(0.0);
+    return convert(p, text);
+}
+
 QString formatDocCode(const QString& codeflag, qint64 number)
 {
     const QString digits = QString::number(number);

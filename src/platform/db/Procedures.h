@@ -42,7 +42,9 @@ struct Param {
     bool isOutput() const { return mode == Mode::Out || mode == Mode::InOut || mode == Mode::Return; }
 };
 
-// Type families that decide how a value is converted for a parameter.
+// Type families that decide how a value is converted for a parameter: the one table of
+// parameter types, for every caller (procedure calls, posting steps, after-save steps). A
+// size does not count ("decimal(19,4)" is decimal).
 bool isIntegerType(const QString& dataType);
 bool isNumericType(const QString& dataType); // integer and decimal types
 bool isDateType(const QString& dataType);
@@ -68,6 +70,12 @@ private:
     QVector<Param> m_params;
     QVariantList m_values;
 };
+
+// The value `p` takes from text (a document field's text, a word of a metadata step): for a
+// numeric type a number, the empty text 0; for any other type the text; converted as
+// Args::setValue converts. Text the type cannot take throws DbError naming the parameter
+// and its type.
+QVariant valueFromText(const Param& p, const QString& text);
 
 using Body = std::function<void(Connection&, Args&)>;
 

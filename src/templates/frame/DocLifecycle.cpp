@@ -68,13 +68,6 @@ bool hasColumnDefault(zx::Connection& conn, const QString& table, const QString&
     return q.next() && !q.value(0).isNull();
 }
 
-bool isNumber(const QString& text)
-{
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
-}
-
 struct ParamRow {
     QString name;
     QString dataType;
@@ -91,16 +84,6 @@ std::vector<ParamRow> parameters(zx::Connection& conn, const QString& procedure)
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString()});
     return out;
-}
-
-// A numeric parameter takes only a number; an empty value gives 0.
-QVariant numericArgument(const QString& procedure, const QString& value)
-{
-    if (value.trimmed().isEmpty())
-        return 0;
-    if (!isNumber(value))
-        throw zx::DbError(QStringLiteral("过程%1的参数不是数字：%2").arg(procedure, value));
-    return value.trimmed();
 }
 
 } // namespace
@@ -159,16 +142,12 @@ void runPlanned(zx::Connection& conn, const StepPlan& plan, const zx::DataSet& v
         conn.exec(zx::svc::SubstituteFieldTokensSql(plan.updatesql, {&visited}, rules));
         return;
     }
-    const QString& procedure = plan.pieces.at(1);
-    static const QStringList numericTypes{QStringLiteral("int"), QStringLiteral("money"), QStringLiteral("float"),
-                                          QStringLiteral("numeric"), QStringLiteral("decimal")};
     QList<std::pair<QString, QVariant>> inputs;
     for (int k = 2; k < plan.pieces.size(); ++k) {
         const ParamRow& param = plan.params[size_t(k - 2)];
         const zx::Field* f = visited.findField(plan.pieces.at(k));
         const QString value = f ? f->asString() : plan.pieces.at(k);
-        inputs.append({param.name, numericTypes.contains(param.dataType) ? numericArgument(procedure, value)
-                                                                         : QVariant(value)});
+        inputs.append({param.name, zx::proc::valueFromText({param.name, param.dataType}, value)});
     }
     zx::proc::call(conn, *plan.definition, inputs);
 }
@@ -220,20 +199,11 @@ void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataS
                           .arg(procedure)
                           .arg(params.size())
                           .arg(pieces.size() - 1));
-    static const QStringList numeric{QStringLiteral("int"), QStringLiteral("money"), QStringLiteral("decimal"),
-                                     QStringLiteral("numeric")};
-    static const QStringList texts{QStringLiteral("datetime"), QStringLiteral("varchar"), QStringLiteral("nvarchar"),
-                                   QStringLiteral("char")};
     QList<std::pair<QString, QVariant>> inputs;
     for (size_t k = 0; k < params.size(); ++k) {
         const zx::Field* f = header.findField(pieces.at(int(k) + 1));
         const QString value = f ? f->asString() : pieces.at(int(k) + 1);
-        QVariant arg; // a type the template does not know passes nothing
-        if (numeric.contains(params[k].dataType))
-            arg = numericArgument(procedure, value);
-        else if (texts.contains(params[k].dataType))
-            arg = value;
-        inputs.append({params[k].name, arg});
+        inputs.append({params[k].name, zx::proc::valueFromText({params[k].name, params[k].dataType}, value)});
     }
     zx::proc::call(conn, procedure, inputs);
 }

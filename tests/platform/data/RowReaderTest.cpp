@@ -1,7 +1,9 @@
 // The reader of a query's rows in packets, and the fetcher that holds it for a dataset, on
 // their own: whatever the packet size, the rows come once each and in the order asked
-// for, also where the sort keys repeat or are null, and rows written between packets come
-// where their keys put them (a row the dataset wrote itself does not come again).
+// for, also where the sort keys repeat or are null; the packets of one reading show the
+// source as it stood at its first packet, whatever another program saves meanwhile (a
+// table only this connection sees is read as it stands, and a row the dataset wrote itself
+// does not come again).
 #include "platform/data/DataRow.h"
 #include "platform/data/RowFetcher.h"
 #include "platform/data/RowStore.h"
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,10 +30,10 @@ struct Reading : ::testing::Test {
             "insert into t (id, k, n) values (1, 'b', 3), (2, 'a', null), (3, 'b', 1), (4, null, 2), (5, 'c', null),"
             " (6, 'a', 3), (7, null, 1), (8, 'b', 2), (9, 'c', 3), (10, 'a', null);"));
     }
-    std::unique_ptr<RowReader> reader(std::vector<RowReader::SortTerm> order)
+    std::unique_ptr<RowReader> reader(std::vector<RowReader::SortTerm> order, const QString& from = QStringLiteral("t"))
     {
-        return std::make_unique<RowReader>(db.conn(), QStringLiteral("select * from t"), QVariantList(), QVariantMap(),
-                                           std::move(order), std::make_shared<CellPool>());
+        return std::make_unique<RowReader>(db.conn(), QStringLiteral("select * from ") + from, QVariantList(),
+                                           QVariantMap(), std::move(order), std::make_shared<CellPool>());
     }
     // The ids of the rows in the order SQL gives them: the sort, then the id.
     QList<int> expected(const QString& orderBy)
@@ -114,11 +117,14 @@ TEST_F(Reading, ANullInALaterDownwardFieldLosesNoRow)
                                       "k, n desc"});
 }
 
-// Between packets a row is written ahead of the place read so far and another behind it:
-// the one ahead comes in a later packet, the one behind does not. A row the dataset wrote
-// itself (the fetcher told so) does not come again, though its keys put it ahead.
-TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
+// A temporary table is this connection's alone, so it is read as it stands. Between packets
+// a row is written ahead of the place read so far and another behind it: the one ahead
+// comes in a later packet, the one behind does not. A row the dataset wrote itself (the
+// fetcher told so) does not come again, though its keys put it ahead.
+TEST_F(Reading, RowsWrittenBetweenPacketsOfATableOfThisConnectionComeWhereTheirKeysPutThem)
 {
+    db.run(QStringLiteral("create temp table t (id integer primary key, k text, n integer);"
+                          "insert into temp.t select * from main.t;"));
     struct Case {
         const char* name;
         std::vector<RowReader::SortTerm> order;
@@ -133,8 +139,8 @@ TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db.run(QStringLiteral("delete from t where id not between 1 and 10"));
-        auto r = reader(c.order);
+        db.run(QStringLiteral("delete from temp.t where id not between 1 and 10"));
+        auto r = reader(c.order, QStringLiteral("temp.t"));
         QList<int> ids;
         for (const auto& row : r->next(3))
             ids << idOf(*row);
@@ -145,7 +151,7 @@ TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
         fetcher.attach(std::move(r));
         ASSERT_TRUE(fetcher.more());
 
-        db.run(QStringLiteral("insert into t (id, k, n) values %1, %2, %3").arg(c.ahead, c.behind, c.ours));
+        db.run(QStringLiteral("insert into temp.t (id, k, n) values %1, %2, %3").arg(c.ahead, c.behind, c.ours));
         CellPool pool;
         DataRow ours;
         ours.cur = {pool.make(13), pool.make(QStringLiteral("x")), pool.make(0)};
@@ -159,6 +165,98 @@ TEST_F(Reading, RowsWrittenBetweenPacketsComeWhereTheirKeysPutThem)
         EXPECT_FALSE(ids.contains(13)) << "the dataset's own row";
         EXPECT_EQ(ids.size(), 11);
         EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), ids.size()) << "a row came twice";
+    }
+}
+
+// Another program deletes, inserts, recodes and changes rows between the first packet and
+// the next: over a table with row ids, one without, and a view, each sorted by a code that
+// repeats and with no order, the reading gives each row of its source once as it stood at
+// the first packet, and the count and sums of the rows not read, asked after the changes,
+// make up that moment's. Read as it stood then, deleting the last row read hid the row
+// after it, deleting rows already read hid as many others, a row recoded ahead came twice
+// and one recoded behind never came.
+TEST_F(Reading, PacketsShowTheSourceAsItStoodAtTheFirstPacket)
+{
+    db.run(QStringLiteral(
+        "create table s (id integer primary key, code text, amount real);"
+        "create table w (id integer primary key, code text, amount real) without rowid;"
+        "create view sv as select id, code, amount * 2 as amount from s;"));
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* table;  // the table the other program changes
+        std::vector<RowReader::SortTerm> order;
+    };
+    const Case cases[] = {
+        {"table by code", "s", "s", {{QStringLiteral("code")}}},
+        {"table unordered", "s", "s", {}},
+        {"table without row ids by code", "w", "w", {{QStringLiteral("code")}}},
+        {"table without row ids unordered", "w", "w", {}},
+        {"view by code, downwards", "sv", "s", {{QStringLiteral("code"), true}}},
+        {"view unordered", "sv", "s", {}},
+    };
+    const int packet = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // twenty rows, each code twice
+        db.run(QStringLiteral("delete from %1;"
+                              "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20)"
+                              " insert into %1 select i, printf('K%02d', (i * 7) % 10), i * 1.25 from n;")
+                   .arg(QLatin1String(c.table)));
+        const QString from = QLatin1String(c.from);
+        const QStringList moment = db.stored(QStringLiteral("select id, code, amount from %1 order by id").arg(from));
+        const double total = db.stored(QStringLiteral("select total(amount) from ") + from).value(0).toDouble();
+
+        auto r = reader(c.order, from);
+        const auto rowText = [&r](const DataRow& row) {
+            QStringList v;
+            for (const char* name : {"id", "code", "amount"})
+                for (size_t i = 0; i < r->defs().size(); ++i)
+                    if (r->defs()[i].name == QLatin1String(name))
+                        v << row.cur[i].toVariant().toString();
+            return v.join(QLatin1Char('|'));
+        };
+        QStringList read;
+        double sum = 0;
+        QList<int> ids;
+        for (const auto& row : r->next(packet)) {
+            read << rowText(*row);
+            ids << idOf(*row);
+            sum += row->cur[2].toVariant().toDouble();
+        }
+        ASSERT_EQ(ids.size(), packet);
+        ASSERT_TRUE(r->paged());
+
+        // the last row read and two more of them deleted, one row read recoded to the end
+        // and one not read to the start, one not read changed, two rows added
+        QList<int> unread;
+        for (int id = 1; id <= 20; ++id)
+            if (!ids.contains(id))
+                unread << id;
+        test::runAsAnotherProgram(db.path(), QStringLiteral(
+            "delete from %1 where id in (%2, %3, %4);"
+            "update %1 set code = 'K99' where id = %5;"
+            "update %1 set code = 'K00' where id = %6;"
+            "update %1 set amount = amount + 1000 where id = %7;"
+            "insert into %1 values (100, 'K00', 1), (101, 'K99', 2);")
+                .arg(QLatin1String(c.table)).arg(ids[3]).arg(ids[0]).arg(ids[1]).arg(ids[2])
+                .arg(unread.last()).arg(unread.first()));
+
+        EXPECT_EQ(r->countOfRest() + packet, moment.size()) << "the count of the rest";
+        std::vector<double> rest;
+        ASSERT_TRUE(r->sumsOfRest({QStringLiteral("amount")}, &rest));
+        EXPECT_DOUBLE_EQ(sum + rest[0], total) << "the sums of the rest";
+        for (int round = 0; round < 20 && !r->atEnd(); ++round)
+            for (const auto& row : r->next(packet)) {
+                read << rowText(*row);
+                sum += row->cur[2].toVariant().toDouble();
+            }
+        ASSERT_TRUE(r->atEnd());
+        std::sort(read.begin(), read.end(), [](const QString& a, const QString& b) {
+            return a.section(QLatin1Char('|'), 0, 0).toInt() < b.section(QLatin1Char('|'), 0, 0).toInt();
+        });
+        EXPECT_EQ(read.join(QStringLiteral("; ")), moment.join(QStringLiteral("; ")));
+        EXPECT_DOUBLE_EQ(sum, total);
     }
 }
 

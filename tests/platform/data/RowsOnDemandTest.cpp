@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 using namespace zx;
@@ -27,14 +28,19 @@ struct Packets : ::testing::Test {
     DataSet ds;
     void SetUp() override
     {
-        // codes with gaps and repeats, so that the order's ties go by the row id
+        db.run(QStringLiteral("create table t_big (rowid text primary key, code text, qty integer, amount real, note text);"));
+        fill();
+        open(ds, 100);
+    }
+    // codes with gaps and repeats, so that the order's ties go by the row id
+    void fill()
+    {
         db.run(QStringLiteral(
-            "create table t_big (rowid text primary key, code text, qty integer, amount real, note text);"
+            "delete from t_big;"
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
             " insert into t_big select printf('R%05d', i), printf('C%04d', (i * 7) % 500), i % 13,"
             " i * 0.5, case when i % 9 = 0 then null else 'n' || i end from n;")
                    .arg(kRows));
-        open(ds, 100);
     }
     void open(DataSet& d, int packet, const QString& sort = QStringLiteral("code"),
               const QString& from = QStringLiteral("t_big"))
@@ -209,6 +215,76 @@ TEST_F(Packets, SaveAndANewRowWhileRowsAreNotRead)
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
 }
 
+// Another program deletes the last row read, rows read before it and rows not read yet,
+// recodes rows across the place read so far, changes amounts and adds rows, while a list
+// of a table and one of a view (as 欠费查询 over varrears) are read in packets: each list
+// shows every row of its source once as it stood at its opening, its count and its footer
+// sums (read apart, also when a packet halts them) that moment's too. A refresh then shows
+// the source as it stands, the list's own save with it.
+TEST_F(Packets, AListShowsItsSourceAsOfItsOpeningWhileAnotherProgramChangesIt)
+{
+    db.run(QStringLiteral("create view v_big as select * from t_big"));
+    for (const char* from : {"t_big", "v_big"}) {
+        SCOPED_TRACE(from);
+        fill();
+        DataSet list;
+        open(list, 100, QStringLiteral("code"), QLatin1String(from));
+        list.setKeyFields({QStringLiteral("rowid")});
+        const QString lastRead = list.text(99, list.fieldIndex(QStringLiteral("rowid")));
+        DataSet whole;
+        open(whole, -1, QStringLiteral("code"), QLatin1String(from));
+        const QStringList moment = keys(whole);
+        const double total = sqlSum();
+
+        test::runAsAnotherProgram(db.path(), QStringLiteral(
+            "delete from t_big where rowid = '%1' or rowid in ('R00010', 'R00020', 'R00990', 'R00991');"
+            "update t_big set code = 'C0000' where rowid in ('R00800', 'R00801');"
+            "update t_big set code = 'C9999' where rowid = '%2';"
+            "update t_big set amount = amount + 1000 where rowid in ('R00500', 'R00700');"
+            "insert into t_big (rowid, code, amount) values ('X1', 'C0000', 1), ('X2', 'C0499', 2), ('X3', 'C9999', 3);")
+                .arg(lastRead, list.text(50, list.fieldIndex(QStringLiteral("rowid")))));
+
+        EXPECT_EQ(list.totalRecordCount(), kRows);
+        QSignalSpy ready(&list, &DataSet::sumsReady);
+        EXPECT_FALSE(list.sumIfReady(QStringLiteral("amount")).has_value());
+        // a packet read meanwhile halts the sums read apart; they come when asked again
+        list.fetchMore();
+        std::optional<double> sum;
+        for (int i = 0; i < 5 && !sum; ++i) {
+            if (!list.sumIfReady(QStringLiteral("amount")).has_value()) {
+                ASSERT_TRUE(ready.wait(10000));
+            }
+            sum = list.sumIfReady(QStringLiteral("amount"));
+        }
+        EXPECT_DOUBLE_EQ(sum.value_or(-1), total);
+
+        list.setFetchInBackground(true);
+        ASSERT_TRUE(QTest::qWaitFor([&list] { return !list.canFetchMore(); }, 10000));
+        EXPECT_EQ(keys(list).join(QLatin1Char(' ')), moment.join(QLatin1Char(' ')));
+        EXPECT_DOUBLE_EQ(list.sum(QStringLiteral("amount")), total);
+
+        // the list's own save, and a refresh: the source as it stands now
+        list.first();
+        list.edit();
+        list.fieldByName(QStringLiteral("amount"))->setAsFloat(0.25);
+        list.post();
+        if (QLatin1String(from) == QLatin1String("t_big")) {
+            list.setTableName(QStringLiteral("t_big"));
+            ASSERT_EQ(list.applyUpdates(0), 0);
+        } else {
+            list.discardPending();
+            db.conn().exec(QStringLiteral("update t_big set amount = 0.25 where rowid = ?"),
+                           {list.fieldByName(QStringLiteral("rowid"))->asString()});
+        }
+        list.refresh();
+        ASSERT_TRUE(list.fetchAll());
+        whole.refresh();
+        EXPECT_EQ(keys(list).join(QLatin1Char(' ')), keys(whole).join(QLatin1Char(' ')));
+        EXPECT_DOUBLE_EQ(list.sum(QStringLiteral("amount")), sqlSum());
+        EXPECT_EQ(list.totalRecordCount(), kRows - 5 + 3);
+    }
+}
+
 // A row added at the end of the rows read, its first value typed (a code that sorts among
 // the rows not read yet): the packets that come after it leave it where it was added, the
 // cursor on it, while it is being entered and while it waits to be saved.
@@ -294,41 +370,67 @@ struct EventServingWaiter : Connection::LockWaiter {
 
 } // namespace
 
-// On a network folder (rollback journal) another program's save locks readers out as
-// well. Rows read between events wait while the list's connection waits for that lock (the
-// box serving events) and while its transaction is open, then come as before.
+// Rows read between events wait while the list's connection waits for another program's
+// lock (the box serving events) and while its transaction is open, then come as before.
 TEST_F(Packets, RowsReadBetweenEventsWaitWhileTheConnectionWaitsForALockOrHoldsATransaction)
 {
-    ds.close();
-    Connection::setNetworkProbe([](const QString&) { return true; });
-    Connection* c = Connection::open(QStringLiteral("CN_main"), db.path());
-    Connection::setNetworkProbe(nullptr);
-    ASSERT_EQ(c->scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("delete"));
-    DataSet list;
-    list.setConnection(c);
-    list.setCommandText(QStringLiteral("select * from t_big where 1=1"));
-    list.setIndexFieldNames(QStringLiteral("code"));
-    list.setPacketRecords(100);
-    list.open();
-    const int before = list.rowCount();
+    Connection* c = &db.conn();
+    const int before = ds.rowCount();
     ASSERT_LT(before, kRows);
 
-    std::thread holder = test::holdWriteLock(db.path(), 1800, test::LockOut::Readers);
+    std::thread holder = test::holdWriteLock(db.path(), 1800);
     const auto join = qScopeGuard([&holder] { holder.join(); });
-    EventServingWaiter waiter(list);
-    list.setFetchInBackground(true);
+    EventServingWaiter waiter(ds);
+    ds.setFetchInBackground(true);
     EXPECT_NO_THROW(c->begin());
     EXPECT_EQ(waiter.rowsAtEnd, before) << "read while the write waited for the lock";
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(list.rowCount(), before) << "read inside the transaction";
+    EXPECT_EQ(ds.rowCount(), before) << "read inside the transaction";
     if (c->inTransaction())
         c->rollback();
 
-    EXPECT_TRUE(QTest::qWaitFor([&list] { return !list.canFetchMore(); }, 10000));
-    EXPECT_EQ(list.rowCount(), kRows);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !ds.canFetchMore(); }, 10000));
+    EXPECT_EQ(ds.rowCount(), kRows);
+}
+
+// On a network folder (rollback journal) a read held from one packet to the next would keep
+// every other program's save waiting, and packets read each as of its own moment showed
+// rows twice or not at all: there the list reads every row at open, in one statement, and
+// holds nothing after it. So does a list opened while its connection holds a transaction
+// (a snapshot would miss the changes not committed yet), those changes with it.
+TEST_F(Packets, WhereNoMomentCanBeHeldAcrossPacketsEveryRowIsReadAtOpen)
+{
+    ds.close();
+    const auto openOn = [](DataSet& d, Connection* c) {
+        d.setConnection(c);
+        d.setCommandText(QStringLiteral("select * from t_big where 1=1"));
+        d.setIndexFieldNames(QStringLiteral("code"));
+        d.setPacketRecords(100);
+        d.open();
+    };
+    // (the fixture's connection is replaced by one of the same name)
+    Connection::setNetworkProbe([](const QString&) { return true; });
+    Connection* c = Connection::open(QStringLiteral("CN_main"), db.path());
+    Connection::setNetworkProbe(nullptr);
+    ASSERT_EQ(c->scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("delete"));
+    DataSet network;
+    openOn(network, c);
+    EXPECT_EQ(network.rowCount(), kRows);
+    EXPECT_FALSE(network.canFetchMore());
+    EXPECT_NO_THROW(test::holdWriteLock(db.path(), 10, test::LockOut::Readers).join()) << "a read held after the open";
+
+    c = Connection::open(QStringLiteral("CN_main"), db.path());
+    ASSERT_EQ(c->scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+    Transaction tx(*c);
+    c->exec(QStringLiteral("update t_big set amount = amount + 1 where rowid = 'R00999'"));
+    DataSet inTx;
+    openOn(inTx, c);
+    EXPECT_EQ(inTx.rowCount(), kRows);
+    EXPECT_FALSE(inTx.canFetchMore());
+    EXPECT_DOUBLE_EQ(inTx.sum(QStringLiteral("amount")), c->scalar(QStringLiteral("select total(amount) from t_big")).toDouble());
 }
 
 TEST_F(Packets, ACancelledFetchKeepsTheRowsReadAndChangesNothing)
@@ -457,8 +559,8 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     EXPECT_DOUBLE_EQ(got.value_or(-1), sqlSum() + 500);
     ds.discardPending();
 
-    // the same answer at once where another connection cannot see the rows: a table of
-    // this connection only, or changes not yet committed
+    // the same answer where another connection cannot see the rows: a table of this
+    // connection only
     db.run(QStringLiteral("create temp table t_mine as select * from t_big"));
     DataSet mine;
     open(mine, 100, QStringLiteral("code"), QStringLiteral("t_mine"));
@@ -468,11 +570,18 @@ TEST_F(Packets, FooterSumsOfTheRowsNotReadComeWithoutWaiting)
     }
     EXPECT_DOUBLE_EQ(mine.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
 
+    // a change this connection makes after the list opened, not committed yet, is not the
+    // list's: its sums are those of the rows it reads
     DataSet inTx;
     open(inTx, 100);
+    const double before = sqlSum();
     Transaction tx(db.conn());
     db.conn().exec(QStringLiteral("update t_big set amount = amount + 1 where rowid = 'R00999'"));
-    EXPECT_DOUBLE_EQ(inTx.sumIfReady(QStringLiteral("amount")).value_or(-1), sqlSum());
+    QSignalSpy inTxReady(&inTx, &DataSet::sumsReady);
+    if (!inTx.sumIfReady(QStringLiteral("amount")).has_value()) {
+        ASSERT_TRUE(inTxReady.wait(10000));
+    }
+    EXPECT_DOUBLE_EQ(inTx.sumIfReady(QStringLiteral("amount")).value_or(-1), before);
 }
 
 TEST_F(Packets, FooterSumsOverAViewReadInTheBackgroundWaitForItsRows)

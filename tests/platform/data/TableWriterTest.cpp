@@ -461,11 +461,13 @@ TEST_F(Writing, AnUpdateOfAFormulaFieldFindsItsOperandsAsRead)
     }
 }
 
-// While the query's rows are read on demand, the dataset writes a row it read with its key
-// moved past the place read so far, and a new row there too. Told the writer's key fields
-// and the rows, the reading brings neither again; untold, both would come.
+// While the query's rows are read on demand from a table this connection alone sees (read
+// as it stands, not as of one moment), the dataset writes a row it read with its key moved
+// past the place read so far, and a new row there too. Told the writer's key fields and the
+// rows, the reading brings neither again; untold, both would come.
 TEST_F(Writing, RowsWrittenBetweenPacketsDoNotComeAgainByTheWritersKeys)
 {
+    db.run(QStringLiteral("create temp table counted (id integer primary key, name text);"));
     db.run(QStringLiteral("insert into counted (id, name) values (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e'),"
                           " (6, 'f'), (7, 'g'), (8, 'h');"));
     for (const bool told : {true, false}) {

@@ -493,6 +493,76 @@ TEST_F(Type05, AfterSaveProcedureWithTooFewPiecesIsRefused)
               QStringList{QStringLiteral("A'1|r1|名称|12.5")});
 }
 
+// A procedure step (posting) and the after-save procedure pass a document's number to a
+// parameter of every numeric type the procedures know; the after-save step gave NULL to
+// float, real, smallmoney, bigint and decimal(19,4), and the posting step refused none of
+// them. A number the type cannot take (a fraction for an integer) is refused, naming the
+// parameter and its type; an empty one passes 0.
+TEST_F(Type05, EveryNumericParameterTypeTakesTheDocumentsNumber)
+{
+    db.run(QStringLiteral("create table tvals (v, t text);"));
+    zx::DataSet head;
+    head.addFieldDef(QStringLiteral("amount"), FieldType::Double);
+    head.addFieldDef(QStringLiteral("count"), FieldType::Integer);
+    head.addFieldDef(QStringLiteral("none"), FieldType::Double);
+    head.createDataSet();
+    head.append();
+    head.fieldByName(QStringLiteral("amount"))->setAsFloat(1500.5);
+    head.fieldByName(QStringLiteral("count"))->setAsInteger(12);
+    head.post();
+    struct Case {
+        const char* type;
+        const char* field;
+        const char* stored;  // typeof and value the procedure received; "" when refused
+    };
+    const Case cases[] = {
+        {"int", "count", "integer|12"},
+        {"bigint", "count", "integer|12"},
+        {"smallint", "count", "integer|12"},
+        {"tinyint", "count", "integer|12"},
+        {"money", "amount", "real|1500.5"},
+        {"smallmoney", "amount", "real|1500.5"},
+        {"decimal", "amount", "real|1500.5"},
+        {"decimal(19,4)", "amount", "real|1500.5"},
+        {"numeric(18, 2)", "amount", "real|1500.5"},
+        {"float", "amount", "real|1500.5"},
+        {"real", "amount", "real|1500.5"},
+        {"float", "none", "real|0"},
+        {"int", "amount", ""},
+        {"bigint", "amount", ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool afterSave : {true, false}) {
+            SCOPED_TRACE(std::string(c.type) + " from " + c.field + (afterSave ? ", after the save" : ", posting step"));
+            db.run(QStringLiteral("delete from tvals; delete from _sysprocedure where name = 'takes';"
+                                  "delete from _sysprocedureparam where procname = 'takes';"
+                                  "insert into _sysprocedure values ('takes', 'procedure',"
+                                  " 'insert into tvals values (@v, typeof(@v));');"
+                                  "insert into _sysprocedureparam values ('takes', 1, '@v', '%1', null, null, null, 'IN');")
+                       .arg(QLatin1String(c.type)));
+            const auto call = [&] {
+                if (afterSave)
+                    doc::dealAfterDocSave(db.conn(), QStringLiteral("takes ") + QLatin1String(c.field), head);
+                else
+                    doc::runStep(db.conn(), QStringLiteral("! takes ") + QLatin1String(c.field), head);
+            };
+            if (!*c.stored) {
+                try {
+                    call();
+                    ADD_FAILURE() << "not refused";
+                } catch (const zx::Error& e) {
+                    const QString why = QString::fromUtf8(e.what());
+                    EXPECT_TRUE(why.contains(QStringLiteral("@v")) && why.contains(QLatin1String(c.type))) << e.what();
+                }
+                EXPECT_TRUE(db.stored("select * from tvals").isEmpty());
+                continue;
+            }
+            call();
+            EXPECT_EQ(db.stored("select t, v from tvals").join(QLatin1Char(' ')).toStdString(), c.stored);
+        }
+    }
+}
+
 TEST_F(Type05, CheckDialogOutcomes)
 {
     db.run(QStringLiteral("insert into _sysdata_range_check (formid, actived, datatable, updatesql, stoped) values "
