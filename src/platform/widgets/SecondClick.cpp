@@ -28,7 +28,7 @@ protected:
         // time and place.
         if (!m_current.sameAs(*e)) {
             m_first = m_current;
-            m_current = Press{e->timestamp(), e->globalPosition(), e->button()};
+            m_current = Press{e->timestamp(), e->globalPosition(), e->button(), {}, {}, false};
             m_second = !m_firstWasSecond && m_first.startsDoubleClick(*e);
             m_firstWasSecond = m_second;  // a third press starts afresh, as the system counts
         }

@@ -411,8 +411,9 @@ TEST_F(Writing, ANewRowComesBackAsStored)
         QStringList stored;
         for (const auto& [field, value] : done.stored) {
             stored << used[size_t(field)].name + QLatin1Char('=') + value.toString();
-            if (used[size_t(field)].name != QLatin1String("note"))
+            if (used[size_t(field)].name != QLatin1String("note")) {
                 EXPECT_NE(value.typeId(), QMetaType::QString) << "a number stays a number";
+            }
         }
         EXPECT_EQ(stored, c.stored);
     }
