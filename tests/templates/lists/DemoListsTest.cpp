@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
@@ -222,6 +223,7 @@ TEST_F(DemoLists, AnAddStoppedByAFullDiskLeavesNoBlankRow)
         EXPECT_EQ(w->client_hdtable->rowCount(), rows) << "a blank row was left";
         EXPECT_EQ(w->client_hdtable->state(), DataSetState::Browse);
         EXPECT_FALSE(w->client_hdtable->hasPending());
+        EXPECT_TRUE(w->Label1->text().endsWith(QStringLiteral("/ %1").arg(rows))) << w->Label1->text().toStdString();
         return;
     }
     QByteArray output;
