@@ -63,7 +63,9 @@ QString withExtension(const QString& name)
 
 // The path to write, "" when cancelled. The dialog asks before overwriting the name it
 // was given; a name that gets its extension only afterwards ("汇总", the proposed
-// "未命名") is asked about here, and a No goes back to the dialog.
+// "未命名") is asked about here, and a No goes back to the dialog, in the folder chosen
+// (a bare name would reopen it in the program's folder, and a new name typed there would
+// be written where the clerk never went).
 QString askPath()
 {
     QString proposed = kProposedName;
@@ -77,7 +79,7 @@ QString askPath()
         if (zx::askYesNo(QStringLiteral("%1 已存在。\n要替换它吗?").arg(QDir::toNativeSeparators(path)),
                          QStringLiteral("确认另存为")))
             return path;
-        proposed = QFileInfo(chosen).fileName();
+        proposed = chosen;
     }
 }
 

@@ -349,7 +349,8 @@ TEST_F(ExcelOut, AnEarlierFileIsReplacedOnlyWhenTheClerkSaysSo)
             EXPECT_TRUE(asked.first().contains(QDir::toNativeSeparators(first))) << asked.first().toStdString();
             EXPECT_EQ(proposals.size(), int(c.second.size()) + 1);
             if (c.second.size() > 1) {
-                EXPECT_EQ(proposals.last(), QString::fromUtf8(c.first)) << "the dialog again, on the name typed";
+                EXPECT_EQ(proposals.last(), folder.filePath(QString::fromUtf8(c.first)))
+                    << "the dialog again, on the name typed, in the folder chosen";
             }
         }
         EXPECT_EQ(messages.unanswered(), 0);

@@ -1345,9 +1345,23 @@ void ListFrame::client_hdtableAfterInsert()
 
 void ListFrame::applyNewRowDefaults(const zx::svc::DefaultValueOptions& options)
 {
+    zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid"));
+    QString id;
+    if (rowid) {
+        try {
+            id = mainform->getrowid(gformText(QStringLiteral("hdtable")));
+        } catch (...) {
+            // A row without its id is not kept: the add is refused with the error, and the
+            // list stays as it was rather than holding a blank row that no save can store
+            // (taken back before the views are muted, so that the counter follows).
+            if (client_hdtable->state() == zx::DataSetState::Insert)
+                client_hdtable->discardEdit();
+            throw;
+        }
+    }
     ReadyOff off(*this, true);
-    if (zx::Field* rowid = client_hdtable->findField(QStringLiteral("rowid")))
-        rowid->setAsString(mainform->getrowid(gformText(QStringLiteral("hdtable"))));
+    if (rowid)
+        rowid->setAsString(id);
     const QList<QStringList> head =
         zx::svc::definitionRows(*data_gfield, {QStringLiteral("fieldid")}, QStringLiteral("headflag=0"));
     if (std::any_of(head.cbegin(), head.cend(), [](const QStringList& d) {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
@@ -205,6 +206,28 @@ TEST_F(DemoLists, TheListExportsToAnXlsFileAndLogsIt)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_GT(QFile(path).size(), 0);
     EXPECT_EQ(scalar("select formid||':'||formname||':'||event from log_excelout"), "1001:费用项目:导出xls");
+}
+
+// 增加 stopped by a full disk (its row id cannot be drawn) leaves the list as it was: no
+// blank row that the clerk would fill in and that no 保存 could store ("rowid不能为空").
+TEST_F(DemoLists, AnAddStoppedByAFullDiskLeavesNoBlankRow)
+{
+    const char* const kFullDisk = "ZX_LIST_FULL_DISK";
+    if (qEnvironmentVariableIsSet(kFullDisk)) {
+        Ttype01* w = open(1002);
+        const int rows = w->client_hdtable->rowCount();
+        ASSERT_GT(rows, 0);
+        ASSERT_TRUE(test::diskFullFromHere());
+        w->BT_ADD->click();
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("磁盘已满，没能生成新编号，什么也没有保存")});
+        EXPECT_EQ(w->client_hdtable->rowCount(), rows) << "a blank row was left";
+        EXPECT_EQ(w->client_hdtable->state(), DataSetState::Browse);
+        EXPECT_FALSE(w->client_hdtable->hasPending());
+        EXPECT_TRUE(w->Label1->text().endsWith(QStringLiteral("/ %1").arg(rows))) << w->Label1->text().toStdString();
+        return;
+    }
+    QByteArray output;
+    EXPECT_TRUE(test::runTestApart(kFullDisk, QStringLiteral("1"), &output)) << output.toStdString();
 }
 
 // What a clerk mistypes in the demo lists is refused in the clerk's words, naming the column
