@@ -442,6 +442,17 @@ WHEN NEW.state IN ('打开', '1', '已结账') AND NEW.state IS NOT OLD.state
 BEGIN
   SELECT RAISE(ABORT, '上一个月不在会计期间中：按月份顺序先增加上一个月，才能开启或结账这个月');
 END;
+-- The same for a month's row written already open or closed.
+CREATE TRIGGER gperiod_month_order_new BEFORE INSERT ON gperiod
+WHEN NEW.state IN ('打开', '1', '已结账')
+  AND NEW.periodid GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]' AND date(NEW.periodid || '-01') IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM gperiod
+                  WHERE periodid = strftime('%Y-%m', NEW.periodid || '-01', '-1 month'))
+  AND EXISTS (SELECT 1 FROM gperiod
+              WHERE periodid < NEW.periodid AND periodid GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]')
+BEGIN
+  SELECT RAISE(ABORT, '上一个月不在会计期间中：按月份顺序先增加上一个月，才能开启或结账这个月');
+END;
 
 -- Period opened or closed, by whom.
 CREATE TABLE log_gperiod (

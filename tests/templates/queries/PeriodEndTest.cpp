@@ -318,7 +318,8 @@ TEST(PeriodClose, RefusesAPeriodNotOpenOrNotAPeriodIdAndWritesNothing)
         SCOPED_TRACE(c.period);
         test::TestDb db;
         db.run(kPeriods);
-        db.run("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-01','S1','M1',5),"
+        // Rows another program may have left (a month far past a gap), past the database's rules.
+        db.runUnguarded("insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-01','S1','M1',5),"
                " ('2006-11','S1','M1',5);"
                "insert into imatstbalance (periodid,stcode,matcode,stock) values ('2007-02','S1','M1',3);"
                "insert into gperiod (periodid, state, companyid, periodtype) values ('2006-13', '打开', '01', '1'),"
@@ -692,15 +693,18 @@ namespace {
 // '-' no row.
 const QStringList kMonths{"2027-01", "2027-02", "2027-03", "2027-04"};
 
-void setStates(Connection& c, const QString& states)
+// The months' rows as `states` tells, gaps included, past the rules the database holds on
+// them (the states come before the operation that meets those rules).
+void setStates(test::TestDb& db, const QString& states)
 {
-    c.rawExec("delete from gperiod");
+    QString sql = QStringLiteral("delete from gperiod;");
     for (int i = 0; i < kMonths.size(); ++i) {
         const QChar s = states[i];
         if (s != '-')
-            c.rawExec("insert into gperiod (periodid, state, companyid, periodtype) values (?, ?, '01', '1')",
-                      {kMonths[i], s == 'U' ? "未启用" : s == 'O' ? "打开" : "已结账"});
+            sql += QStringLiteral("insert into gperiod (periodid, state, companyid, periodtype) values ('%1', '%2', '01', '1');")
+                       .arg(kMonths[i], s == 'U' ? "未启用" : s == 'O' ? "打开" : "已结账");
     }
+    db.runUnguarded(sql);
 }
 
 QString statesOf(Connection& c)
@@ -735,7 +739,7 @@ TEST(PeriodClose, ClosesOnlyOnceEveryEarlierMonthIsClosed)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.states) + " close " + c.month);
         test::TestDb db;
-        setStates(db.conn(), c.states);
+        setStates(db, c.states);
         const PeriodResult r = closePeriod(db.conn(), "u", c.month);
         if (QString(c.refusal).isEmpty()) {
             EXPECT_EQ(r.outcome, PeriodOutcome::Done);
@@ -758,7 +762,7 @@ TEST(PeriodClose, NoOrderOfOpensAndClosesLeavesAMonthThatCannotBeClosed)
     for (int i = 0; i < reached.size(); ++i) {
         for (const QString& m : kMonths)
             for (bool close : {false, true}) {
-                setStates(db.conn(), reached[i]);
+                setStates(db, reached[i]);
                 if (close)
                     closePeriod(db.conn(), "u", m);
                 else
@@ -770,7 +774,7 @@ TEST(PeriodClose, NoOrderOfOpensAndClosesLeavesAMonthThatCannotBeClosed)
     }
     for (const QString& states : reached) {
         SCOPED_TRACE(states.toStdString());
-        setStates(db.conn(), states);
+        setStates(db, states);
         for (const QString& m : kMonths) {
             if (stateOf(db.conn(), m) == "未启用") {
                 EXPECT_EQ(openPeriod(db.conn(), "u", m).outcome, PeriodOutcome::Done);
@@ -813,7 +817,7 @@ TEST(PeriodClose, AMonthWithoutTheMonthBeforeIsNeitherOpenedNorClosed)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.states) + (c.close ? " close " : " open ") + c.month);
         test::TestDb db;
-        setStates(db.conn(), c.states);
+        setStates(db, c.states);
         const PeriodResult r = c.close ? closePeriod(db.conn(), "u", c.month) : openPeriod(db.conn(), "u", c.month);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.message, c.refusal);
@@ -823,12 +827,22 @@ TEST(PeriodClose, AMonthWithoutTheMonthBeforeIsNeitherOpenedNorClosed)
         }
 
         // The same state written by another program or by hand meets the same rule.
-        setStates(db.conn(), c.states);
+        setStates(db, c.states);
         const QString error = dbErrorOf([&] {
             db.conn().rawExec("update gperiod set state=? where periodid=?", {c.close ? "已结账" : "打开", c.month});
         });
         EXPECT_EQ(error.contains("上一个月不在会计期间中"), c.outcome == PeriodOutcome::MonthMissing)
             << error.toStdString();
+
+        // And so does the month's row written anew, already in that state.
+        setStates(db, c.states);
+        const QString inserted = dbErrorOf([&] {
+            db.conn().rawExec("delete from gperiod where periodid=?", {c.month});
+            db.conn().rawExec("insert into gperiod (periodid, state, companyid, periodtype) values (?, ?, '01', '1')",
+                              {c.month, c.close ? "已结账" : "打开"});
+        });
+        EXPECT_EQ(inserted.contains("上一个月不在会计期间中"), c.outcome == PeriodOutcome::MonthMissing)
+            << inserted.toStdString();
     }
 }
 
@@ -836,7 +850,7 @@ TEST(PeriodClose, AMonthWithoutTheMonthBeforeIsNeitherOpenedNorClosed)
 TEST(PeriodClose, AMissingMonthAddedLaterClosesAndCarriesInOrder)
 {
     test::TestDb db;
-    setStates(db.conn(), "C-UU");
+    setStates(db, "C-UU");
     db.run("insert into fsubbalance (periodid,acctcode,balance) values ('2027-01','1001',7);");
     ASSERT_EQ(openPeriod(db.conn(), "u", "2027-03").outcome, PeriodOutcome::MonthMissing);
 
