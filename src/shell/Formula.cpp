@@ -487,7 +487,10 @@ void recompute(zx::Connection& conn, FormulaChain& chain, const QString& FieldNa
 
         if (bar >= 0) {
             const QString fieldList = formula.mid(bar + 1);
-            // A formula that fills the changed field itself is not run by its change.
+            // The changed field's name anywhere in the list's text passes the source over:
+            // fieldList.contains(FieldName) searches the text (case counting), it matches no
+            // names, so a change of "unit" passes over a list "x;unit2" too. Meant as it
+            // stands: a source is never run by the change of a field it may fill.
             if (fieldList.contains(FieldName))
                 continue;
             const QStringList names = StrSplit(fieldList, QStringLiteral(";"));

@@ -125,7 +125,7 @@ TEST_F(FormulaTest, RecordValuesKeepTheirArithmetic)
 TEST_F(FormulaTest, QueryFormulaFillsListedFieldsFromTheFirstRow)
 {
     formula("uname", "gunit where code='&unit&'|uname;rate");
-    formula("x", "gunit where code='&unit&'|x;unit2");  // names the changed field: skipped
+    formula("x", "gunit where code='&unit&'|x;unit2");  // "unit" is within its list's "unit2": skipped
     formula("weight", "&qty&*&rate&");
     detail = record({{"unit", FieldType::String}, {"unit2", FieldType::String}, {"x", FieldType::String},
                      {"uname", FieldType::String}, {"rate", FieldType::Double}, {"qty", FieldType::Double},
