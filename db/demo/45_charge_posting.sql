@@ -28,7 +28,8 @@ INSERT INTO _sysdata_range_check (formid, actived, datatable, updatesql, stoped)
   (2001, 1, 'chargedoc_d', 'select ''收费项目'' || &itemname& || ''没有数量'' as infomessage where &quantity& = 0', 0),
   (2001, 1, 'chargedoc_d', 'select ''收费项目'' || &itemname& || ''金额为负'' as infomessage where &totalmoney& < 0', 1);
 
--- Until the document list is in the program: a new 收费登记 from the customer list.
+-- A new 收费登记 straight from the customer list (its link "新收费登记", ctrl+N), beside
+-- "新单" of the document list that the menu's 收费登记 opens.
 DELETE FROM _sysfunclink WHERE origformid = 1002 AND origformtype = 1 AND sortid = 3;
 INSERT INTO _sysfunclink (origformid, origformtype, linkformid, linkformtype, linkdescribe, sortid, hotkey,
                           origfields, linkfields, link_datafields, self_datafields, linkmode, refresh_origform)

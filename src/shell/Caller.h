@@ -15,6 +15,8 @@ class FormTemplate;
 
 namespace zx::svc {
 
+struct FormulaChain;
+
 // How many tables the calling form edits: its lookups are read from that many records.
 enum class Structure { Single = 1, HeadDetail = 2, ThreeTables = 3 };
 
@@ -48,6 +50,9 @@ struct Caller {
     zx::DataSet* thirdQuery = nullptr;
     Side returnSide = Side::Head;
     QWidget* grid = nullptr;
+    // The window's formula chain (shell/Formula.h), which the formulas its fields' change
+    // handlers compute again run in.
+    FormulaChain* formulas = nullptr;
 
     // The definitions a side's fields are found in: the sub-detail form's for the sub-detail.
     zx::DataSet* fieldDefsOf(Side side) const { return side == Side::SubDetail ? subDetailFieldDefs : fieldDefs; }

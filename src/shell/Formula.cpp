@@ -20,56 +20,44 @@ namespace zx::svc {
 
 namespace {
 
-// The fields being changed by the calls now running, outermost first. Shared by
-// nested calls, which reach calctotal again through the fields' change handlers.
-struct Changing {
-    const zx::DataSet* ds;
-    QString name;
-};
-
-struct Cascade {
-    QList<Changing> fields;
-    int depth = 0;
-    bool stopped = false; // a cycle was found: every open call stops
-};
-
-Cascade& cascade()
-{
-    static Cascade c;
-    return c;
-}
-
 class CallScope {
 public:
-    CallScope(const zx::DataSet* ds, const QString& name)
+    CallScope(FormulaChain& chain, const zx::DataSet* ds, const QString& name) : m_chain(chain)
     {
-        Cascade& c = cascade();
-        ++c.depth;
-        c.fields.append({ds, name});
+        ++m_chain.depth;
+        m_chain.fields.append({ds, name});
     }
     ~CallScope()
     {
-        Cascade& c = cascade();
-        c.fields.removeLast();
-        if (--c.depth == 0)
-            c.stopped = false;
+        m_chain.fields.removeLast();
+        if (--m_chain.depth == 0)
+            m_chain.stopped = false;
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
+
+private:
+    FormulaChain& m_chain;
 };
 
 class Assigning {
 public:
-    Assigning(const zx::DataSet* ds, const QString& name) { cascade().fields.append({ds, name}); }
-    ~Assigning() { cascade().fields.removeLast(); }
+    Assigning(FormulaChain& chain, const zx::DataSet* ds, const QString& name) : m_chain(chain)
+    {
+        m_chain.fields.append({ds, name});
+    }
+    ~Assigning() { m_chain.fields.removeLast(); }
     Assigning(const Assigning&) = delete;
     Assigning& operator=(const Assigning&) = delete;
+
+private:
+    FormulaChain& m_chain;
 };
 
 // The fields of the chain from the first change of `name` on, when it is being changed.
-QStringList cycleTo(const zx::DataSet* ds, const QString& name)
+QStringList cycleTo(const FormulaChain& chain, const zx::DataSet* ds, const QString& name)
 {
-    const QList<Changing>& all = cascade().fields;
+    const QList<FormulaChain::Changing>& all = chain.fields;
     for (int i = 0; i < all.size(); ++i) {
         if (all[i].ds != ds || all[i].name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
@@ -84,12 +72,12 @@ QStringList cycleTo(const zx::DataSet* ds, const QString& name)
 }
 
 // False when writing the field would close a cycle; the message is shown once.
-bool mayAssign(const zx::DataSet* ds, const QString& name, const ShowMessage& showMessage)
+bool mayAssign(FormulaChain& chain, const zx::DataSet* ds, const QString& name, const ShowMessage& showMessage)
 {
-    const QStringList path = cycleTo(ds, name);
+    const QStringList path = cycleTo(chain, ds, name);
     if (path.isEmpty())
         return true;
-    cascade().stopped = true;
+    chain.stopped = true;
     if (showMessage)
         showMessage(QStringLiteral("公式循环引用：%1").arg(path.join(QStringLiteral(" → "))));
     return false;
@@ -482,8 +470,8 @@ QString formulaFilter(const QString& fieldName)
 namespace {
 
 // The formulas that name the field, computed into `target`.
-void recompute(zx::Connection& conn, const QString& FieldName, const Caller& caller, zx::DataSet* target,
-               zx::DataSet& fieldDefs, const ShowMessage& showMessage)
+void recompute(zx::Connection& conn, FormulaChain& chain, const QString& FieldName, const Caller& caller,
+               zx::DataSet* target, zx::DataSet& fieldDefs, const ShowMessage& showMessage)
 {
     // Read before anything is computed: nested calls filter the definitions again.
     const QList<QStringList> formulas =
@@ -491,7 +479,7 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
     const RecordSources sources{caller.head, caller.detail, caller.third};
 
     for (const QStringList& row : formulas) {
-        if (cascade().stopped)
+        if (chain.stopped)
             return;
         const QString& fieldid = row.at(0);
         const QString& formula = row.at(1);
@@ -499,7 +487,10 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
 
         if (bar >= 0) {
             const QString fieldList = formula.mid(bar + 1);
-            // A formula that fills the changed field itself is not run by its change.
+            // The changed field's name anywhere in the list's text passes the source over:
+            // fieldList.contains(FieldName) searches the text (case counting), it matches no
+            // names, so a change of "unit" passes over a list "x;unit2" too. Meant as it
+            // stands: a source is never run by the change of a field it may fill.
             if (fieldList.contains(FieldName))
                 continue;
             const QStringList names = StrSplit(fieldList, QStringLiteral(";"));
@@ -540,13 +531,13 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
             }
             zx::DataSet& into = requireTarget(target);
             for (int j = 0; j < names.size(); ++j) {
-                if (cascade().stopped)
+                if (chain.stopped)
                     return;
                 if (texts.at(j).isEmpty() && isEmptyField(into, names.at(j)))
                     continue; // nothing to empty: still waiting for its operands
-                if (!mayAssign(&into, names.at(j), showMessage))
+                if (!mayAssign(chain, &into, names.at(j), showMessage))
                     return;
-                Assigning a(&into, names.at(j));
+                Assigning a(chain, &into, names.at(j));
                 into.edit();
                 into.fieldByName(names.at(j))->setAsString(texts.at(j));
             }
@@ -579,9 +570,9 @@ void recompute(zx::Connection& conn, const QString& FieldName, const Caller& cal
         zx::DataSet& into = requireTarget(target);
         if (emptied && isEmptyField(into, fieldid))
             continue; // nothing to empty: still waiting for its operands
-        if (!mayAssign(&into, fieldid, showMessage))
+        if (!mayAssign(chain, &into, fieldid, showMessage))
             return;
-        Assigning a(&into, fieldid);
+        Assigning a(chain, &into, fieldid);
         into.edit();
         if (emptied)
             into.fieldByName(fieldid)->clear();
@@ -613,14 +604,16 @@ void calctotal(zx::Connection& conn, const Caller& caller, const QString& FieldN
     if (!fieldDefs)
         return;
     zx::DataSet* target = side == Side::Head ? caller.head : side == Side::Detail ? caller.detail : caller.third;
-    if (cascade().stopped)
+    FormulaChain ownChain;
+    FormulaChain& chain = caller.formulas ? *caller.formulas : ownChain;
+    if (chain.stopped)
         return;
-    CallScope scope(target, FieldName);
+    CallScope scope(chain, target, FieldName);
     try {
-        recompute(conn, FieldName, caller, target, *fieldDefs, showMessage);
+        recompute(conn, chain, FieldName, caller, target, *fieldDefs, showMessage);
     } catch (const DivisionByZero&) {
         // The change the user made, not one a formula made on the way.
-        if (cascade().depth == 1)
+        if (chain.depth == 1)
             putBack(target, FieldName);
         throw;
     }

@@ -37,7 +37,8 @@ protected:
         defs.post();
     }
 
-    // A record whose every field recomputes the formulas that name it, as the templates attach it.
+    // A record whose every field recomputes the formulas that name it, as the templates attach
+    // it: in the chain of the window the fixture stands for.
     std::unique_ptr<DataSet> record(std::initializer_list<std::pair<const char*, FieldType>> cols, int side)
     {
         auto ds = std::make_unique<DataSet>();
@@ -47,13 +48,14 @@ protected:
         ds->append();
         for (const auto& c : cols)
             ds->onFieldChange(c.first, [this, side](Field& f) {
-                calctotal(db.conn(), {.head = head.get(), .detail = detail.get(), .fieldDefs = &defs}, f.fieldName(),
-                          Side(side), [this](const QString& m) { messages << m; });
+                calctotal(db.conn(), {.head = head.get(), .detail = detail.get(), .fieldDefs = &defs, .formulas = &chain},
+                          f.fieldName(), Side(side), [this](const QString& m) { messages << m; });
             });
         return ds;
     }
 
     test::TestDb db;
+    FormulaChain chain;
     DataSet defs;
     std::unique_ptr<DataSet> head;
     std::unique_ptr<DataSet> detail;
@@ -123,7 +125,7 @@ TEST_F(FormulaTest, RecordValuesKeepTheirArithmetic)
 TEST_F(FormulaTest, QueryFormulaFillsListedFieldsFromTheFirstRow)
 {
     formula("uname", "gunit where code='&unit&'|uname;rate");
-    formula("x", "gunit where code='&unit&'|x;unit2");  // names the changed field: skipped
+    formula("x", "gunit where code='&unit&'|x;unit2");  // "unit" is within its list's "unit2": skipped
     formula("weight", "&qty&*&rate&");
     detail = record({{"unit", FieldType::String}, {"unit2", FieldType::String}, {"x", FieldType::String},
                      {"uname", FieldType::String}, {"rate", FieldType::Double}, {"qty", FieldType::Double},
@@ -178,6 +180,45 @@ TEST_F(FormulaTest, CycleStopsWithAMessage)
     EXPECT_EQ(messages, QStringList({"公式循环引用：b → c → a → b"}));
     EXPECT_DOUBLE_EQ(detail->fieldByName("c")->asFloat(), 11);
     EXPECT_DOUBLE_EQ(detail->fieldByName("a")->asFloat(), 12);
+}
+
+// Each window computes in a chain of its own: a change of another window's record, made
+// while this window's chain runs, is the first change of that window's chain, and so is
+// undone as a whole when a division by zero refuses it.
+TEST_F(FormulaTest, EachWindowComputesInAChainOfItsOwn)
+{
+    formula("yearly", "&monthfee&*12/&area&");
+    formula("b", "&a&+1");
+    FormulaChain otherChain;
+    DataSet other;
+    for (const char* name : {"monthfee", "area", "yearly"})
+        other.addFieldDef(name, FieldType::Double);
+    other.createDataSet();
+    other.append();
+    for (const char* name : {"monthfee", "area", "yearly"})
+        other.onFieldChange(name, [&](Field& f) {
+            calctotal(db.conn(), {.detail = &other, .fieldDefs = &defs, .formulas = &otherChain}, f.fieldName(),
+                      Side::Detail, {});
+        });
+    other.fieldByName("area")->setAsString("100");
+    other.fieldByName("monthfee")->setAsString("270");
+    ASSERT_DOUBLE_EQ(other.fieldByName("yearly")->asFloat(), 32.4);
+
+    detail = record({{"a", FieldType::Double}, {"b", FieldType::Double}}, 1);
+    bool refused = false;
+    detail->onFieldChange("b", [&](Field&) {
+        try {
+            other.fieldByName("area")->setAsString("0");
+        } catch (const FieldError&) {
+            refused = true;
+        }
+    });
+    detail->fieldByName("a")->setAsString("1");
+    EXPECT_TRUE(refused);
+    EXPECT_DOUBLE_EQ(other.fieldByName("area")->asFloat(), 100);
+    EXPECT_DOUBLE_EQ(other.fieldByName("yearly")->asFloat(), 32.4);
+    EXPECT_DOUBLE_EQ(detail->fieldByName("b")->asFloat(), 2);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // A formula set up wrong, whether a token names no field or its query fails: "公式设置错误",

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Format.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Procedures.h"
@@ -86,6 +87,25 @@ std::vector<ParamRow> parameters(zx::Connection& conn, const QString& procedure)
     return out;
 }
 
+// The value a posting step or the after-save procedure passes for a parameter: the row's
+// field that the piece names, else the piece itself. The type is the parameter's own, as
+// INFORMATION_SCHEMA.PARAMETERS lists it, not the field's: that is meant, the procedure
+// takes what it declares, converted as zx::proc::convert converts. A number field gives a
+// numeric parameter its number as held (an amount its double, as every money field keeps
+// it), not a text of it; anything else goes as text, which the parameter's type reads
+// (zx::proc::valueFromText): an empty field or piece gives a numeric parameter 0, not
+// null, as that function means it.
+QVariant argument(const ParamRow& param, const zx::Field* field, const QString& piece)
+{
+    const zx::proc::Param p{param.name, param.dataType};
+    if (field && zx::proc::isNumericType(p.dataType)) {
+        const QVariant v = field->value();
+        if (zx::fmt::isIntegerValue(v) || zx::fmt::isFloatValue(v))
+            return zx::proc::convert(p, v);
+    }
+    return zx::proc::valueFromText(p, field ? field->asString() : piece);
+}
+
 } // namespace
 
 const LifecycleTraits& lifecycleTraits(TemplateKind kind)
@@ -145,9 +165,7 @@ void runPlanned(zx::Connection& conn, const StepPlan& plan, const zx::DataSet& v
     QList<std::pair<QString, QVariant>> inputs;
     for (int k = 2; k < plan.pieces.size(); ++k) {
         const ParamRow& param = plan.params[size_t(k - 2)];
-        const zx::Field* f = visited.findField(plan.pieces.at(k));
-        const QString value = f ? f->asString() : plan.pieces.at(k);
-        inputs.append({param.name, zx::proc::valueFromText({param.name, param.dataType}, value)});
+        inputs.append({param.name, argument(param, visited.findField(plan.pieces.at(k)), plan.pieces.at(k))});
     }
     zx::proc::call(conn, *plan.definition, inputs);
 }
@@ -201,9 +219,8 @@ void dealAfterDocSave(zx::Connection& conn, const QString& text, const zx::DataS
                           .arg(pieces.size() - 1));
     QList<std::pair<QString, QVariant>> inputs;
     for (size_t k = 0; k < params.size(); ++k) {
-        const zx::Field* f = header.findField(pieces.at(int(k) + 1));
-        const QString value = f ? f->asString() : pieces.at(int(k) + 1);
-        inputs.append({params[k].name, zx::proc::valueFromText({params[k].name, params[k].dataType}, value)});
+        const QString& piece = pieces.at(int(k) + 1);
+        inputs.append({params[k].name, argument(params[k], header.findField(piece), piece)});
     }
     zx::proc::call(conn, procedure, inputs);
 }
@@ -648,13 +665,13 @@ void DocumentActions::storeSumsOfStoredRows()
     if (!form.subLineTable.isEmpty()) {
         const QString sub = zx::sql::identifier(form.subLineTable);
         for (const auto& [from, into] : pairs(form.subLineFields, form.lineFieldsOfSubLines)) {
-            std::vector<std::pair<QString, double>> sums;
+            std::vector<std::pair<QVariant, double>> sums;
             QSqlQuery q = c.query(QStringLiteral("select d.rowid, (select total(s.") + from + QStringLiteral(") from ") + sub
                                       + QStringLiteral(" s where s.rowid = d.rowid) from ") + lines
                                       + QStringLiteral(" d where d.doccode=?"),
                                   {w.docCode()});
             while (q.next())
-                sums.push_back({q.value(0).toString(), zx::tpl::decimalSum(q.value(1).toDouble())});
+                sums.push_back({q.value(0), zx::tpl::decimalSum(q.value(1).toDouble())});
             q.finish();
             for (const auto& [rowid, total] : sums)
                 c.exec(QStringLiteral("update ") + lines + QStringLiteral(" set ") + into

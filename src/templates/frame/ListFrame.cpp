@@ -15,6 +15,7 @@
 #include "platform/widgets/TaskButton.h"
 #include "shell/Counters.h"
 #include "shell/FieldTokens.h"
+#include "shell/Formula.h"
 #include "shell/QueryCondition.h"
 #include "shell/main.h"
 #include "shell/myformat.h"
@@ -59,7 +60,7 @@ QString menuCaption(const QString& text)
 
 ListFrame::ListFrame() : ListFrame(FormSetup{}) {}
 
-ListFrame::ListFrame(const FormSetup& setupForm)
+ListFrame::ListFrame(const FormSetup& setupForm) : m_formulas(std::make_unique<zx::svc::FormulaChain>())
 {
     client_hdtable = newDataSet(this, "client_hdtable");
     data_gform = newDataSet(this, "data_gform");
@@ -499,7 +500,8 @@ svc::Caller ListFrame::caller() const
             .fieldDefs = data_gfield,
             .editable = Editable,
             .headQuery = client_hdtable,
-            .grid = dbg1};
+            .grid = dbg1,
+            .formulas = m_formulas.get()};
 }
 
 void ListFrame::initButtonRights()

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QAction;
 class QKeySequence;
@@ -39,6 +40,7 @@ class GridColumn;
 
 namespace zx::svc {
 struct DefaultValueOptions;
+struct FormulaChain;
 }
 
 class ListFrame : public zx::FormTemplate {
@@ -422,6 +424,8 @@ private:
     static void setButtonImage(QToolButton* b, int image);
 
     TypedCodes* m_typedCodes = nullptr;
+    // The window's formula chain, handed in its Caller: its own, and gone with it.
+    std::unique_ptr<zx::svc::FormulaChain> m_formulas;
     bool m_buttonKeysClaimed = false;
     int m_counterHandler = 0;
     int m_insertHandler = 0;

@@ -497,7 +497,8 @@ TEST_F(Type05, AfterSaveProcedureWithTooFewPiecesIsRefused)
 // parameter of every numeric type the procedures know; the after-save step gave NULL to
 // float, real, smallmoney, bigint and decimal(19,4), and the posting step refused none of
 // them. A number the type cannot take (a fraction for an integer) is refused, naming the
-// parameter and its type; an empty one passes 0.
+// parameter and its type; an empty one passes 0. The number goes as the document holds
+// and stores it, to its last digit, not as a text of it.
 TEST_F(Type05, EveryNumericParameterTypeTakesTheDocumentsNumber)
 {
     db.run(QStringLiteral("create table tvals (v, t text);"));
@@ -505,9 +506,11 @@ TEST_F(Type05, EveryNumericParameterTypeTakesTheDocumentsNumber)
     head.addFieldDef(QStringLiteral("amount"), FieldType::Double);
     head.addFieldDef(QStringLiteral("count"), FieldType::Integer);
     head.addFieldDef(QStringLiteral("none"), FieldType::Double);
+    head.addFieldDef(QStringLiteral("sum"), FieldType::Double);
     head.createDataSet();
     head.append();
     head.fieldByName(QStringLiteral("amount"))->setAsFloat(1500.5);
+    head.fieldByName(QStringLiteral("sum"))->setAsFloat(0.1 + 0.2);
     head.fieldByName(QStringLiteral("count"))->setAsInteger(12);
     head.post();
     struct Case {
@@ -528,6 +531,7 @@ TEST_F(Type05, EveryNumericParameterTypeTakesTheDocumentsNumber)
         {"float", "amount", "real|1500.5"},
         {"real", "amount", "real|1500.5"},
         {"float", "none", "real|0"},
+        {"money", "sum", "real|0.30000000000000004"},
         {"int", "amount", ""},
         {"bigint", "amount", ""},
     };
