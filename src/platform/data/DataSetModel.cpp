@@ -70,6 +70,20 @@ void DataSetRowModel::fetchMore(const QModelIndex& parent)
         m_ds->fetchMore();
 }
 
+bool DataSetRowModel::writeCell(int row, Field& f, const QVariant& value)
+{
+    if (!m_ds || changingRows())
+        return false;
+    if (m_ds->currentRow() != row)
+        m_ds->setRecNo(row + 1);
+    m_ds->edit();
+    if (value.typeId() == QMetaType::QString)
+        f.setAsString(value.toString());
+    else
+        f.setValue(value);
+    return true;
+}
+
 DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : DataSetRowModel(parent)
 {
     follow(ds);
@@ -149,22 +163,13 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    // An editor closing on a row the dataset is taking out of the view writes nothing.
-    if (!dataSet() || !index.isValid() || role != Qt::EditRole || index.column() >= int(m_columns.size()) ||
-        changingRows())
+    if (!dataSet() || !index.isValid() || role != Qt::EditRole || index.column() >= int(m_columns.size()))
         return false;
     Field* f = dataSet()->field(m_columns[size_t(index.column())]);
     if (f->readOnly())
         return false;
     try {
-        if (dataSet()->currentRow() != index.row())
-            dataSet()->setRecNo(index.row() + 1);
-        dataSet()->edit();
-        if (value.typeId() == QMetaType::QString)
-            f->setAsString(value.toString());
-        else
-            f->setValue(value);
-        return true;
+        return writeCell(index.row(), *f, value);
     } catch (const Error& e) {
         emit editFailed(e.message());
         return false;

@@ -27,6 +27,14 @@ public:
     // and must not move the dataset (which tells the view where its cursor ends up).
     bool changingRows() const { return m_ds && m_ds->changingView(); }
 
+    // The one write of a cell, for every model over a dataset and the grid that shows one:
+    // the cursor moves to the row, the record goes into edit state and the field takes the
+    // value (a text through setAsString, so that its change handlers run). False, with
+    // nothing written, while the dataset is changing its rows (an editor closing on a row
+    // being taken out of the view). What refuses the value is thrown, for the caller to
+    // show as it shows every refusal.
+    bool writeCell(int row, Field& f, const QVariant& value);
+
 protected:
     explicit DataSetRowModel(QObject* parent);
     // Follows another dataset (or none), in one reset.
@@ -53,9 +61,9 @@ public:
     // DisplayRole: the field's display text (its display format applied); EditRole: asString;
     // UserRole: the typed value.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Moves the dataset to the row, puts it in edit state and assigns the text; the row is
-    // posted when the cursor leaves it (or by the caller). A refused value returns false
-    // and is reported by editFailed().
+    // writeCell() on a field the model shows and that is not read-only; the row is posted
+    // when the cursor leaves it (or by the caller). A refused value returns false and is
+    // reported by editFailed().
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

@@ -5,7 +5,7 @@
 #include "platform/db/Errors.h"
 #include "platform/widgets/CommandGuard.h"
 #include "platform/widgets/DataGridParts.h"
-#include "platform/widgets/DateBox.h"
+#include "platform/widgets/LineEditParts.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -20,37 +20,6 @@
 #include <QStyleOptionFrame>
 
 namespace zx {
-
-QIcon arrowIcon(const QWidget* w)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QStyleOption opt;
-    opt.initFrom(w);
-    opt.rect = pm.rect().adjusted(3, 4, -3, -4);
-    opt.state = QStyle::State_Enabled;
-    w->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, &p, w);
-    return QIcon(pm);
-}
-
-QWidget* popUpCalendar(QWidget* under, QDate current, const std::function<void(QDate)>& pick)
-{
-    auto* cal = new QCalendarWidget(under);
-    cal->setWindowFlags(Qt::Popup);
-    cal->setAttribute(Qt::WA_DeleteOnClose);
-    cal->setSelectedDate(current.isValid() ? current : QDate::currentDate());
-    auto picked = [cal, pick](QDate d) {
-        cal->close();
-        pick(d);
-    };
-    QObject::connect(cal, &QCalendarWidget::clicked, under, picked);
-    QObject::connect(cal, &QCalendarWidget::activated, under, picked);
-    cal->move(under->mapToGlobal(QPoint(0, under->height())));
-    cal->show();
-    cal->setFocus(Qt::PopupFocusReason);
-    return cal;
-}
 
 namespace {
 

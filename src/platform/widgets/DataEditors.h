@@ -7,7 +7,6 @@
 // record is posted.
 #include <QCheckBox>
 #include <QDate>
-#include <QIcon>
 #include <QColor>
 #include <QFont>
 #include <QLineEdit>
@@ -259,11 +258,5 @@ public:
     // False when no editor shows the field.
     bool focusEditor(const QString& fieldName) { return zx::focusEditor(this, fieldName); }
 };
-
-// The drop-down arrow an editor's button shows.
-QIcon arrowIcon(const QWidget* w);
-// Opens a calendar just below `under` on `current` (today when invalid); a day clicked or
-// chosen with Enter closes it and goes to `pick`. Returns the calendar, deleted on close.
-QWidget* popUpCalendar(QWidget* under, QDate current, const std::function<void(QDate)>& pick);
 
 } // namespace zx

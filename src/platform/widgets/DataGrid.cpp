@@ -472,10 +472,8 @@ void DataGrid::onBeforePost()
     GridDelegate::writeChange(ed, [&](const QString& text) {
         QString t = text;
         if (acceptTyped(*c, t)) {
-            if (Field* f = c->field()) {
-                f->setAsString(t);
-                typed = true;
-            }
+            if (Field* f = c->field())
+                typed = m_model->writeCell(idx.row(), *f, t);
         }
         return true;
     });
@@ -528,38 +526,34 @@ void DataGrid::editNewRow()
 
 // ---------------------------------------------------------------- writing
 
-bool DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool isTyped)
+DataGrid::CellWrite DataGrid::writeCell(const QModelIndex& index, const QString& typed, bool isTyped)
 {
-    m_cellRefused = false;
     // An editor left open on a row the dataset has since moved away from writes nothing.
     if (m_syncing || !m_ds || m_model->changingRows() || !index.isValid())
-        return false;
+        return CellWrite::Left;
     return writeCellAt(index.row(), index.column(), typed, isTyped);
 }
 
-bool DataGrid::writeCellAt(int row, int col, const QString& typed, bool isTyped)
+DataGrid::CellWrite DataGrid::writeCellAt(int row, int col, const QString& typed, bool isTyped)
 {
-    m_cellRefused = false;
     GridColumn* c = column(col);
     if (!c || !canEditCellAt(row, col))
-        return false;
+        return CellWrite::Left;
     bool written = false;
-    m_cellRefused = !guard(this, [&] {
+    const bool refused = !guard(this, [&] {
         QString text = typed;
         if (isTyped && !acceptTyped(*c, text))
             return;
-        Field* f = c->field();
-        if (!f)
-            return;
-        if (m_ds->currentRow() != row)
-            m_ds->setRecNo(row + 1);
-        m_ds->edit();
-        f->setAsString(text);
-        written = true;
+        if (Field* f = c->field())
+            written = m_model->writeCell(row, *f, text);
     });
-    if (written && isTyped)
+    if (refused)
+        return CellWrite::Refused;
+    if (!written)
+        return CellWrite::Left;
+    if (isTyped)
         emit cellTyped(c);
-    return written;
+    return CellWrite::Written;
 }
 
 void DataGrid::beginCellEdit(const QModelIndex& index)
@@ -753,10 +747,7 @@ bool DataGrid::editorKey(QWidget* editor, QKeyEvent* e)
 
 bool DataGrid::writeEditor(QWidget* editor)
 {
-    QPointer<QWidget> ed(editor);
-    m_cellRefused = false;
-    emit m_delegate->commitData(editor);
-    return !ed || !m_cellRefused || !GridDelegate::changed(ed);
+    return m_delegate->commit(editor);
 }
 
 bool DataGrid::finishEditor(QWidget* editor)

@@ -208,10 +208,14 @@ private:
     bool canEditRow(int row) const;
 
     // writing
-    bool writeCell(const QModelIndex& index, const QString& text, bool typed);
+    // How a write of a cell ended: written, left alone (a cell that takes no typing, a text
+    // the column's hook declined, a row on its way out), or refused, its error shown.
+    enum class CellWrite { Written, Left, Refused };
+    // The grid's checks of a cell and of a typed text around the model's writeCell().
+    CellWrite writeCell(const QModelIndex& index, const QString& text, bool typed);
     // The same by the dataset's row and the grid's column, also while the model is being
     // reset (the rows of a paste made in one pass).
-    bool writeCellAt(int row, int col, const QString& text, bool typed);
+    CellWrite writeCellAt(int row, int col, const QString& text, bool typed);
     // A typed text as the column takes it: a date column's only as a real date (throws
     // FieldError), then through the column's updateData hook (false: refused, no message).
     static bool acceptTyped(GridColumn& c, QString& text);
@@ -309,7 +313,6 @@ private:
     bool m_makingRow = false;       // addRecord is making a new row
     bool m_newRowByMove = false;    // the new row came from moving past the last row or Insert
     bool m_appendingByMove = false;
-    bool m_cellRefused = false;  // the last writeCell showed an error
     bool m_skipHooks = false;       // a key whose hooks have run already
     const QKeyEvent* m_lastEditorKey = nullptr;  // the last key seen in the cell editor
     QTimer m_clickEdit;                          // a click on the current cell, waiting out a double click

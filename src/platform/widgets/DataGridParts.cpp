@@ -23,6 +23,7 @@ namespace zx {
 namespace {
 
 const char* const kLoaded = "zxLoaded";  // the text an editor was given, to tell a typed change
+const char* const kRefused = "zxRefused";  // the grid refused the editor's text at its last commit
 
 } // namespace
 
@@ -92,9 +93,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (!c || !index.isValid())
         return false;
     if (role == Qt::EditRole)
-        return m_grid->writeCell(index, value.toString(), true);
+        return m_grid->writeCell(index, value.toString(), true) == DataGrid::CellWrite::Written;
     if (role == CheckRole && c->isCheckBox())
-        return m_grid->writeCell(index, value.toBool() ? c->checkedValue() : c->uncheckedValue(), false);
+        return m_grid->writeCell(index, value.toBool() ? c->checkedValue() : c->uncheckedValue(), false) ==
+               DataGrid::CellWrite::Written;
     return false;
 }
 
@@ -449,16 +451,28 @@ void GridDelegate::writeChange(QWidget* editor, const std::function<bool(const Q
     QPointer<QWidget> ed(editor);
     bool taken = false;
     const auto refused = qScopeGuard([&] {
-        if (!taken && ed)
+        if (!taken && ed) {
             ed->setProperty(kLoaded, before);
+            ed->setProperty(kRefused, true);
+        }
     });
     taken = write(text);
 }
 
+bool GridDelegate::commit(QWidget* editor)
+{
+    QPointer<QWidget> ed(editor);
+    editor->setProperty(kRefused, false);
+    emit commitData(editor);
+    return !ed || !ed->property(kRefused).toBool() || !changed(ed);
+}
+
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    // The grid's write rather than the model's setData(), which cannot tell a refused text
+    // from one left alone (a cell that takes no typing).
     writeChange(editor, [&](const QString& text) {
-        return model->setData(index, text, Qt::EditRole) || !m_grid->m_cellRefused;
+        return m_grid->writeCell(index, text, true) != DataGrid::CellWrite::Refused;
     });
 }
 

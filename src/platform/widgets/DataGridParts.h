@@ -109,6 +109,9 @@ public:
     // when `write` returns false or throws, the text stays a change, so that a post asked
     // for later tries it again.
     static void writeChange(QWidget* editor, const std::function<bool(const QString&)>& write);
+    // Hands the editor's text to the grid through the view (commitData); false when the
+    // grid refused it (its error shown) and the editor keeps it as a change.
+    bool commit(QWidget* editor);
     static QRect buttonRect(const QRect& cell);
     static QRect checkRect(const QRect& cell, const QWidget* widget);
     QWidget* openEditor() const { return m_editor; }

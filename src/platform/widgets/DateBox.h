@@ -9,12 +9,6 @@
 
 namespace zx {
 
-// A date box holds its whole date selected after every click in it (the first, a second
-// one, one after a refusal) and when Tab enters it, so that a date typed replaces it as in
-// the grid's date cells; keys typed from the box's start over a whole date replace it too,
-// instead of pushing digits into it ("2026-1214-15").
-void selectWholeDateOnEntry(QLineEdit* box);
-
 class DateBox : public QLineEdit {
     Q_OBJECT
 public:
