@@ -2,10 +2,12 @@
 
 #include "platform/data/DataRow.h"
 #include "platform/data/Format.h"
-#include "platform/data/Provider.h"
+#include "platform/data/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/SelectText.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/SqlText.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -347,7 +349,7 @@ LaterSums readSumsOn(sqlite3* db, const QString& text, const QVariantList& binds
     LaterSums sums;
     t_sumsJob = job.get();
     try {
-        provider::Statement st(db, text);
+        Statement st(db, text);
         st.bindAll(binds, named);
         std::vector<double> totals(size_t(count), 0.0);
         if (st.step())
@@ -381,7 +383,7 @@ LaterSums readSumsApart(const QByteArray& file, const QString& text, const QVari
     sqlite3_progress_handler(
         db, 10000, [](void* p) { return static_cast<std::atomic<bool>*>(p)->load() ? 1 : 0; }, stop.get());
     try {
-        provider::Statement st(db, text);
+        Statement st(db, text);
         st.bindAll(binds, named);
         std::vector<double> totals(size_t(count), 0.0);
         if (st.step())
@@ -490,11 +492,11 @@ struct RowReader::Impl {
     }
 
     // A statement of the reading: on its snapshot when it has one, else on the connection.
-    std::unique_ptr<provider::Statement> statement(const QString& text)
+    std::unique_ptr<Statement> statement(const QString& text)
     {
         if (snapshot)
-            return std::make_unique<provider::Statement>(snapshot->handle(), text);
-        return std::make_unique<provider::Statement>(connection(), text);
+            return std::make_unique<Statement>(snapshot->handle(), text);
+        return std::make_unique<Statement>(connection(), text);
     }
 
     // "select total(a), ... from t where <the rows not read yet>" with its values.
@@ -502,7 +504,7 @@ struct RowReader::Impl {
     {
         QStringList terms;
         for (const QString& f : fields)
-            terms << QStringLiteral("total(") + provider::quotedName(f) + QStringLiteral(")");
+            terms << QStringLiteral("total(") + sql::quotedName(f) + QStringLiteral(")");
         QVariantList keyBinds;
         QString text;
         if (rowid || ties == 0) {
@@ -529,7 +531,7 @@ struct RowReader::Impl {
     {
         std::vector<std::pair<QString, bool>> keys;
         for (const SortTerm& t : order)
-            keys.emplace_back(provider::quotedName(t.name), t.desc);
+            keys.emplace_back(sql::quotedName(t.name), t.desc);
         if (rowid)
             keys.emplace_back(QStringLiteral("_rowid_"), false);
         else if (keys.empty())
@@ -617,7 +619,7 @@ SourceFacts describeSource(Connection& c, const QString& table)
 {
     SourceFacts facts;
     try {
-        provider::Statement st(c, QStringLiteral("select type, sql, 1 from sqlite_temp_master where name = ?1 collate nocase "
+        Statement st(c, QStringLiteral("select type, sql, 1 from sqlite_temp_master where name = ?1 collate nocase "
                                                  "union all select type, sql, 0 from sqlite_master "
                                                  "where name = ?1 collate nocase"));
         st.bind(1, table);
@@ -671,16 +673,16 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
                 return true;
         return false;
     };
-    const QString table = provider::tableFromSelect(s);
-    const int fromEnd = provider::findOuterWord(s, [](QStringView w) { return isWord(w, "from"); });
-    if (!table.isEmpty() && fromEnd > 0 && provider::findOuterWord(s, forbidden) < 0 &&
+    const QString table = sql::tableFromSelect(s);
+    const int fromEnd = sql::findOuterWord(s, [](QStringView w) { return isWord(w, "from"); });
+    if (!table.isEmpty() && fromEnd > 0 && sql::findOuterWord(s, forbidden) < 0 &&
         s.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
-        const int whereEnd = provider::findOuterWord(s, [](QStringView w) { return isWord(w, "where"); });
+        const int whereEnd = sql::findOuterWord(s, [](QStringView w) { return isWord(w, "where"); });
         const QString between = s.mid(fromEnd, (whereEnd < 0 ? int(s.size()) : whereEnd - 5) - fromEnd).trimmed();
         // Only the table's name between FROM and WHERE: no alias, no second table.
         bool plain = !between.contains(QLatin1Char(',')) && !between.contains(QLatin1Char(' '));
         try {
-            plain = plain && provider::quotedName(table).size() > 2;
+            plain = plain && sql::quotedName(table).size() > 2;
         } catch (const Error&) {
             plain = false;
         }
@@ -695,7 +697,7 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
             QStringList terms;
             try {
                 for (const SortTerm& t : d->order)
-                    terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
+                    terms << sql::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
                 if (d->rowid)
                     terms << QStringLiteral("_rowid_");
                 d->orderText = terms.join(QStringLiteral(", "));
@@ -723,7 +725,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     const bool first = !d->started;
 
     // The statement: a packet from the last key, or the whole query (ordered when it can be).
-    std::unique_ptr<provider::Statement> st;
+    std::unique_ptr<Statement> st;
     QVariantList keyBinds;
     // After the first packet a paged reader goes on from the last key also for the rest.
     bool paging = m_paged && (limit > 0 || d->started);
@@ -754,21 +756,21 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
         QStringList terms;
         try {
             for (const SortTerm& t : d->order)
-                terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
+                terms << sql::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
         } catch (const Error&) {
             terms.clear();
         }
-        const QString ordered = terms.isEmpty() ? QString() : provider::withOrder(d->sql, terms.join(QStringLiteral(", ")));
+        const QString ordered = terms.isEmpty() ? QString() : sql::withOrder(d->sql, terms.join(QStringLiteral(", ")));
         if (!ordered.isEmpty()) {
             try {
-                st = std::make_unique<provider::Statement>(c, ordered);
+                st = std::make_unique<Statement>(c, ordered);
                 m_ordered = true;
             } catch (const DbError&) {
                 // not a plain SELECT of those columns: the rows come unordered and are sorted here
             }
         }
         if (!st)
-            st = std::make_unique<provider::Statement>(c, d->sql);
+            st = std::make_unique<Statement>(c, d->sql);
     } else {
         m_ordered = true;
     }
@@ -887,7 +889,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
 
 bool RowReader::findKeyColumns()
 {
-    const std::unique_ptr<provider::Statement> probe = d->statement(d->sql);
+    const std::unique_ptr<Statement> probe = d->statement(d->sql);
     sqlite3_stmt* h = probe->handle();
     const int n = probe->columnCount();
     d->keyColumns.clear();
@@ -915,7 +917,7 @@ bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* total
     QVariantList binds;
     const QString text = d->sumsText(fields, binds);
     d->haltSums();
-    const std::unique_ptr<provider::Statement> st = d->statement(text);
+    const std::unique_ptr<Statement> st = d->statement(text);
     st->bindAll(binds, d->named);
     if (st->step())
         for (int i = 0; i < fields.size(); ++i)
@@ -1009,7 +1011,7 @@ qint64 RowReader::countOfRest()
     QVariantList binds;
     const QString text = d->countText(binds);
     d->haltSums();
-    const std::unique_ptr<provider::Statement> st = d->statement(text);
+    const std::unique_ptr<Statement> st = d->statement(text);
     st->bindAll(binds, d->named);
     return st->step() ? st->column(0).toLongLong() : 0;
 }
