@@ -351,7 +351,7 @@ void saveQuery(zx::Connection& conn, zx::DataSet& conditions, zx::DataSet& saved
         for (const zx::provider::TableColumn& c : zx::provider::tableColumns(conn, QStringLiteral("_sysquerydetail"))) {
             const int i = conditions.fieldIndex(c.name);
             if (i >= 0) {
-                columns << zx::provider::quotedName(c.name);
+                columns << zx::sql::quotedName(c.name);
                 indexes << i;
             }
         }

@@ -11,6 +11,7 @@
 #include "platform/data/RowStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/SelectText.h"
 
 #include <QPointer>
 
@@ -74,7 +75,7 @@ void DataSet::discardPending()
 
 QString DataSet::tableName() const
 {
-    return m_tableName.isEmpty() ? provider::tableFromSelect(m_commandText) : m_tableName;
+    return m_tableName.isEmpty() ? sql::tableFromSelect(m_commandText) : m_tableName;
 }
 
 void DataSet::setKeyFields(const QStringList& names)
@@ -170,7 +171,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                 m_log.refused(ch, done.refusal);
                 ++errors;
                 if (maxErrors >= 0 && errors > maxErrors) {
-                    writer.finish();
+                    writer.finalizeStatements();
                     tx.rollback();
                     m_log.rolledBack(true);
                     return errors;
@@ -198,7 +199,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
                 stored.push_back(&r->cur);
             m_log.written(ch);
         }
-        writer.finish();
+        writer.finalizeStatements();
 
         // The rows show the keys the database issued, and rows written beyond the rows read
         // are not taken again from a later packet, as long as the transaction holds; when it
@@ -225,7 +226,7 @@ int DataSet::applyUpdates(int maxErrors, Merge merge)
         });
         tx.commit();
     } catch (...) {
-        writer.finish();
+        writer.finalizeStatements();
         m_log.rolledBack(false);
         throw; // the transaction, or the savepoint, rolls back as it goes
     }

@@ -1,6 +1,5 @@
 #include "platform/data/Provider.h"
 
-#include "platform/data/Format.h"
 #include "platform/data/References.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
@@ -16,22 +15,6 @@
 namespace zx::provider {
 
 namespace {
-
-DbError refusedBy(sqlite3* db, const QString& sql)
-{
-    return DbError::refused(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
-}
-
-sqlite3* handleOf(Connection& c)
-{
-    // Nothing more runs in a transaction SQLite has ended.
-    if (c.transactionEnded())
-        throw c.endedError();
-    sqlite3* h = c.handle();
-    if (!h)
-        throw DbError(QStringLiteral("数据库连接不可用: %1").arg(c.name()));
-    return h;
-}
 
 // A failure that is not the row's: its cause is the database's or the machine's.
 bool stopsTheSave(int code)
@@ -53,216 +36,11 @@ bool stopsTheSave(int code)
     }
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
 } // namespace
-
-Statement::Statement(Connection& c, const QString& sql) : Statement(handleOf(c), sql)
-{
-}
-
-Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql)
-{
-    if (!m_db)
-        throw DbError(QStringLiteral("数据库连接不可用"), sql);
-    const QByteArray text = sql.toUtf8();
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK) {
-        const DbError error = refusedBy(m_db, sql);
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw error;
-    }
-    if (!m_stmt)
-        throw DbError(QStringLiteral("没有可执行的语句"), sql);
-    if (tail && QString::fromUtf8(tail).trimmed().remove(QLatin1Char(';')).trimmed().size() > 0) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw DbError(QStringLiteral("只能执行一条语句"), sql);
-    }
-}
-
-Statement::~Statement()
-{
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-}
-
-void Statement::bind(int index, const QVariant& v)
-{
-    int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
-        rc = sqlite3_bind_null(m_stmt, index);
-    } else {
-        switch (fmt::isIntegerValue(v) ? QMetaType::LongLong : fmt::isFloatValue(v) ? QMetaType::Double : v.typeId()) {
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDate: {
-            const QDate d = v.toDate();
-            if (!d.isValid()) {
-                rc = sqlite3_bind_null(m_stmt, index);
-            } else {
-                const QString s = d.toString(QStringLiteral("yyyy-MM-dd"));
-                rc = sqlite3_bind_text16(m_stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-            }
-            break;
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            if (!dt.isValid()) {
-                rc = sqlite3_bind_null(m_stmt, index);
-            } else {
-                const QString s = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                rc = sqlite3_bind_text16(m_stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-            }
-            break;
-        }
-        default: {
-            // Text, also the empty text: bound as '' and never as NULL.
-            static const char16_t empty[1] = {0};
-            const QString s = v.toString();
-            const void* p = s.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(s.utf16());
-            rc = sqlite3_bind_text16(m_stmt, index, p, int(s.size() * 2), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
-        throw refusedBy(m_db, m_sql);
-}
-
-void Statement::bindAll(const QVariantList& positional, const QVariantMap& named)
-{
-    QVariantMap byLower;
-    for (auto it = named.begin(); it != named.end(); ++it) {
-        QString k = it.key().toLower();
-        if (k.startsWith(QLatin1Char(':')) || k.startsWith(QLatin1Char('@')) || k.startsWith(QLatin1Char('$')))
-            k.remove(0, 1);
-        byLower.insert(k, it.value());
-    }
-    const int n = sqlite3_bind_parameter_count(m_stmt);
-    int nextPositional = 0;
-    for (int i = 1; i <= n; ++i) {
-        const char* nm = sqlite3_bind_parameter_name(m_stmt, i);
-        if (!nm) {
-            if (nextPositional >= positional.size())
-                throw DbError(QStringLiteral("参数 %1 没有值").arg(i), m_sql);
-            bind(i, positional.at(nextPositional++));
-            continue;
-        }
-        const QString name = QString::fromUtf8(nm);
-        if (name.startsWith(QLatin1Char('?'))) {
-            const int k = name.mid(1).toInt() - 1;
-            if (k < 0 || k >= positional.size())
-                throw DbError(QStringLiteral("参数 %1 没有值").arg(name), m_sql);
-            bind(i, positional.at(k));
-            continue;
-        }
-        const QString key = name.mid(1).toLower();
-        if (byLower.contains(key))
-            bind(i, byLower.value(key));
-        else if (i - 1 < positional.size())
-            bind(i, positional.at(i - 1));
-        else
-            throw DbError(QStringLiteral("参数 %1 没有值").arg(name), m_sql);
-    }
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    const DbError error = refusedBy(m_db, m_sql);
-    sqlite3_reset(m_stmt);
-    throw error;
-}
-
-int Statement::run(QString* error, int* code, QVariantList* firstRow)
-{
-    if (firstRow)
-        firstRow->clear();
-    int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW && firstRow)
-        for (int i = 0; i < columnCount(); ++i)
-            firstRow->append(column(i));
-    while (rc == SQLITE_ROW)
-        rc = sqlite3_step(m_stmt);
-    int result = -1;
-    if (rc == SQLITE_DONE) {
-        result = sqlite3_changes(m_db);
-    } else {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(m_db));
-        if (code)
-            *code = sqlite3_extended_errcode(m_db);
-    }
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-    return result;
-}
-
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
-
-QVariant Statement::column(int i) const
-{
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)));
-    }
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
-    }
-    default:
-        return {};
-    }
-}
-
-QString withOrder(const QString& select, const QString& orderBy)
-{
-    const auto clause = [](QStringView w) {
-        return w.compare(QLatin1String("order"), Qt::CaseInsensitive) == 0 ||
-               w.compare(QLatin1String("limit"), Qt::CaseInsensitive) == 0;
-    };
-    if (orderBy.isEmpty() || findOuterWord(select, clause) >= 0)
-        return {};
-    QString text = select;
-    while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
-        text.chop(1);
-    return text + QStringLiteral("\norder by ") + orderBy;
-}
-
-QString quotedName(const QString& name)
-{
-    return QLatin1Char('"') + sql::identifier(name) + QLatin1Char('"');
-}
 
 std::vector<TableColumn> tableColumns(Connection& c, const QString& table)
 {
-    Statement st(c, QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
+    Statement st(c, QStringLiteral("PRAGMA table_info(%1)").arg(sql::quotedName(table)));
     std::vector<TableColumn> cols;
     while (st.step()) {
         TableColumn col;
@@ -273,101 +51,6 @@ std::vector<TableColumn> tableColumns(Connection& c, const QString& table)
         cols.push_back(col);
     }
     return cols;
-}
-
-int findOuterWord(const QString& sql, const std::function<bool(QStringView)>& match)
-{
-    const int n = int(sql.size());
-    int depth = 0;
-    int i = 0;
-    auto skipQuoted = [&](QChar close) {
-        ++i;
-        while (i < n) {
-            if (sql[i] == close) {
-                if (i + 1 < n && sql[i + 1] == close && close != QLatin1Char(']')) {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                return;
-            }
-            ++i;
-        }
-    };
-    while (i < n) {
-        const QChar ch = sql[i];
-        if (ch == QLatin1Char('\'')) {
-            skipQuoted(QLatin1Char('\''));
-        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
-            skipQuoted(ch);
-        } else if (ch == QLatin1Char('[')) {
-            skipQuoted(QLatin1Char(']'));
-        } else if (ch == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (ch == QLatin1Char('(')) {
-            ++depth;
-            ++i;
-        } else if (ch == QLatin1Char(')')) {
-            --depth;
-            ++i;
-        } else if (isWordChar(ch)) {
-            const int start = i;
-            while (i < n && isWordChar(sql[i]))
-                ++i;
-            if (depth == 0 && match(QStringView(sql).mid(start, i - start)))
-                return i;
-        } else {
-            ++i;
-        }
-    }
-    return -1;
-}
-
-QString tableFromSelect(const QString& sql)
-{
-    int i = findOuterWord(sql, [](QStringView w) { return w.compare(QLatin1String("from"), Qt::CaseInsensitive) == 0; });
-    if (i < 0)
-        return {};
-    const int n = int(sql.size());
-    // The name after FROM, possibly quoted and schema-qualified.
-    QString name;
-    for (;;) {
-        while (i < n && sql[i].isSpace())
-            ++i;
-        if (i >= n)
-            return {};
-        const QChar q = sql[i];
-        if (q == QLatin1Char('"') || q == QLatin1Char('`') || q == QLatin1Char('[')) {
-            const QChar close = q == QLatin1Char('[') ? QLatin1Char(']') : q;
-            const int s = i + 1;
-            int e = sql.indexOf(close, s);
-            while (e >= 0 && close != QLatin1Char(']') && e + 1 < n && sql[e + 1] == close)
-                e = sql.indexOf(close, e + 2);
-            if (e < 0)
-                return {};
-            name = sql.mid(s, e - s);
-            i = e + 1;
-        } else if (isWordChar(q)) {
-            const int s = i;
-            while (i < n && isWordChar(sql[i]))
-                ++i;
-            name = sql.mid(s, i - s);
-        } else {
-            return {};
-        }
-        if (i < n && sql[i] == QLatin1Char('.')) {
-            ++i;
-            continue;
-        }
-        break;
-    }
-    int j = i;
-    while (j < n && sql[j].isSpace())
-        ++j;
-    if (j < n && sql[j] == QLatin1Char('('))
-        return {};  // a table function
-    return name;
 }
 
 namespace {
@@ -434,13 +117,13 @@ public:
                     const QVariant v = i < 0 ? QVariant() : m_cells[size_t(i)].toVariant();
                     anyNull = anyNull || i < 0 || !v.isValid() || v.isNull();
                     // A key naming no parent column refers to the parent's primary key.
-                    where << (k.to[j].isEmpty() ? QStringLiteral("rowid") : quotedName(k.to[j])) + QStringLiteral("=?");
+                    where << (k.to[j].isEmpty() ? QStringLiteral("rowid") : sql::quotedName(k.to[j])) + QStringLiteral("=?");
                     values << v;
                 }
                 if (anyNull)
                     continue;
                 Statement probe(m_c, QStringLiteral("select 1 from %1 where %2 limit 1")
-                                         .arg(quotedName(k.parent), where.join(QStringLiteral(" and "))));
+                                         .arg(sql::quotedName(k.parent), where.join(QStringLiteral(" and "))));
                 for (int j = 0; j < values.size(); ++j)
                     probe.bind(j + 1, values[j]);
                 if (!probe.step())
@@ -493,7 +176,7 @@ private:
 
 TableWriter::TableWriter(Connection& c, const QString& table, const std::vector<FieldDef>& fields,
                          const QStringList& keyFields, const QStringList& labels)
-    : m_c(c), m_fields(fields), m_labels(labels), m_table(table), m_tableSql(quotedName(table))
+    : m_c(c), m_fields(fields), m_labels(labels), m_table(table), m_tableSql(sql::quotedName(table))
 {
     const std::vector<TableColumn> columns = tableColumns(c, table);
     if (columns.empty())
@@ -508,7 +191,7 @@ TableWriter::TableWriter(Connection& c, const QString& table, const std::vector<
     for (int i = 0; i < count; ++i) {
         for (const auto& col : columns) {
             if (col.name.compare(fields[size_t(i)].name, Qt::CaseInsensitive) == 0) {
-                m_columns[size_t(i)] = quotedName(col.name);
+                m_columns[size_t(i)] = sql::quotedName(col.name);
                 if (col.primaryKey && pkCount == 1 && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
                     m_integerKey = i;
                 break;
@@ -829,7 +512,7 @@ QStringList resolveKeyFields(Connection& c, const QString& table, const QStringL
 {
     QStringList rows;
     try {
-        provider::Statement st(c, QStringLiteral("select keyfields from _systablekey where tablename = ? collate nocase"));
+        Statement st(c, QStringLiteral("select keyfields from _systablekey where tablename = ? collate nocase"));
         st.bind(1, table);
         while (st.step())
             rows << st.column(0).toString();

@@ -1,12 +1,12 @@
 #pragma once
-// The provider side of the client dataset: fetching a query's rows with their declared
-// column types, reading a table's columns, naming the target table of a SELECT, the
+// The provider side of the client dataset: reading a table's columns, the
 // statements that write a dataset's changes back, and the key-field rule of the windows.
 // Statements run on the connection's SQLite handle, so they share its transaction; each
 // is finished before the call returns.
 #include "platform/data/Field.h"
 #include "platform/data/References.h"
 #include "platform/data/RowStore.h"
+#include "platform/data/Statement.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,15 +14,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace zx {
 
@@ -30,40 +26,6 @@ class Connection;
 struct DataRow;
 
 namespace provider {
-
-// One prepared statement on the connection's handle, finalized on destruction.
-class Statement {
-public:
-    // Prepares SQLite text as given (no dialect rewriting); throws DbError.
-    Statement(Connection& c, const QString& sql);
-    // The same on a handle of its own (a reading connection in another thread).
-    Statement(sqlite3* db, const QString& sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int index, const QVariant& v);  // 1-based
-    // '?' values in order, ':name' values by name (any case, without the colon).
-    void bindAll(const QVariantList& positional, const QVariantMap& named);
-    // One step: true when a row is ready. Errors throw DbError.
-    bool step();
-    // Runs a statement to its end and gives the rows changed, or -1 with the database's
-    // message in *error and its (extended) result code in *code. The first row it returns
-    // goes to *firstRow. Resets the statement for the next use.
-    int run(QString* error, int* code = nullptr, QVariantList* firstRow = nullptr);
-    const QString& text() const { return m_sql; }
-    QVariant column(int i) const;
-    int columnCount() const;
-    sqlite3_stmt* handle() const { return m_stmt; }
-
-private:
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-    QString m_sql;
-};
-
-// The SELECT with the order appended; "" when it has an order or limit of its own.
-QString withOrder(const QString& select, const QString& orderBy);
 
 struct TableColumn {
     QString name;
@@ -73,17 +35,6 @@ struct TableColumn {
 };
 // The table's (or view's) columns; none when it does not exist. The name is checked first.
 std::vector<TableColumn> tableColumns(Connection& c, const QString& table);
-
-// The end of the first word at the outer level of `sql` (outside quotes, comments and
-// parentheses) that `match` accepts; -1 when there is none.
-int findOuterWord(const QString& sql, const std::function<bool(QStringView)>& match);
-
-// The first table named after FROM at the outer level of a SELECT; "" when there is none
-// (a sub-query or a table function there).
-QString tableFromSelect(const QString& sql);
-
-// Double-quoted identifier after zx::sql::identifier() has accepted it.
-QString quotedName(const QString& name);
 
 // The statements that write a dataset's changes to one table, where-key-only, and what
 // they rest on: the fields that are columns of the table (in the table's spelling), the
@@ -127,7 +78,7 @@ public:
     Statement& update(const std::vector<int>& fields, const std::vector<int>& checked = {});
     Statement& remove();
     // Finalizes the statements, before the transaction they ran in ends.
-    void finish() { m_statements.clear(); }
+    void finalizeStatements() { m_statements.clear(); }
 
     // Why the database refused a row, in the user's words: `before` the row as stored (an
     // update, a delete; null: an insert), `after` as it was to be (an insert, an update;

@@ -1,6 +1,7 @@
 #include "platform/data/References.h"
 
-#include "platform/data/Provider.h"
+#include "platform/data/Statement.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Errors.h"
 
 #include <vector>
@@ -37,7 +38,7 @@ std::vector<Reference> references(Connection& c, const QString& reason, bool inU
     if (reason.isEmpty())
         return out;
     try {
-        provider::Statement st(c, QStringLiteral("select usertable, usercolumns, reftable, refcolumns, userkey, userwhat, "
+        Statement st(c, QStringLiteral("select usertable, usercolumns, reftable, refcolumns, userkey, userwhat, "
                                                  "userfilter, inuse, missing from _sysreference where %1 = ?")
                                       .arg(inUse ? QStringLiteral("inuse") : QStringLiteral("missing")));
         st.bind(1, reason);
@@ -70,7 +71,7 @@ QString whereColumns(const QStringList& columns)
 {
     QStringList parts;
     for (const QString& c : columns)
-        parts << provider::quotedName(c) + QStringLiteral(" is ?");
+        parts << sql::quotedName(c) + QStringLiteral(" is ?");
     return parts.join(QStringLiteral(" and "));
 }
 
@@ -98,10 +99,10 @@ QString rowsUsing(Connection& c, const QString& table, const RowValue& before, c
         const QStringList key = r.userKey.isEmpty() ? r.userColumns : r.userKey;
         QStringList selected;
         for (const QString& k : key)
-            selected << provider::quotedName(k);
+            selected << sql::quotedName(k);
         try {
-            provider::Statement st(c, QStringLiteral("select %1 from %2 where %3%4 limit %5")
-                                          .arg(selected.join(QLatin1Char(',')), provider::quotedName(r.userTable),
+            Statement st(c, QStringLiteral("select %1 from %2 where %3%4 limit %5")
+                                          .arg(selected.join(QLatin1Char(',')), sql::quotedName(r.userTable),
                                                whereColumns(r.userColumns),
                                                r.userFilter.isEmpty() ? QString()
                                                                       : QStringLiteral(" and (%1)").arg(r.userFilter))
@@ -144,8 +145,8 @@ QString missingNamed(Connection& c, const QString& table, const RowValue& row, c
             continue;
         try {
             if (all) {
-                provider::Statement probe(c, QStringLiteral("select 1 from %1 where %2 limit 1")
-                                                 .arg(provider::quotedName(r.refTable), whereColumns(r.refColumns)));
+                Statement probe(c, QStringLiteral("select 1 from %1 where %2 limit 1")
+                                                 .arg(sql::quotedName(r.refTable), whereColumns(r.refColumns)));
                 for (int i = 0; i < values.size(); ++i)
                     probe.bind(i + 1, values[i]);
                 if (probe.step())

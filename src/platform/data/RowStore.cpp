@@ -2,14 +2,15 @@
 
 #include "platform/data/DataRow.h"
 #include "platform/data/Format.h"
-#include "platform/data/Provider.h"
+#include "platform/data/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/SelectText.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/SqlText.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThreadPool>
 
@@ -347,7 +348,7 @@ LaterSums readSumsOn(sqlite3* db, const QString& text, const QVariantList& binds
     LaterSums sums;
     t_sumsJob = job.get();
     try {
-        provider::Statement st(db, text);
+        Statement st(db, text);
         st.bindAll(binds, named);
         std::vector<double> totals(size_t(count), 0.0);
         if (st.step())
@@ -381,7 +382,7 @@ LaterSums readSumsApart(const QByteArray& file, const QString& text, const QVari
     sqlite3_progress_handler(
         db, 10000, [](void* p) { return static_cast<std::atomic<bool>*>(p)->load() ? 1 : 0; }, stop.get());
     try {
-        provider::Statement st(db, text);
+        Statement st(db, text);
         st.bindAll(binds, named);
         std::vector<double> totals(size_t(count), 0.0);
         if (st.step())
@@ -403,8 +404,7 @@ struct RowReader::Impl {
     Connection* conn = nullptr;
     QString connName;
     // The packets of a paged reading, and the count and sums of the rows not read yet, are
-    // read on one snapshot of the database taken at the first packet, so that they show
-    // the source as it stood then (see RowReader::next).
+    // read on one snapshot of the database taken at the first packet (see Source).
     std::unique_ptr<Snapshot> snapshot;
     QString sql;                 // translated
     QVariantList params;
@@ -415,17 +415,12 @@ struct RowReader::Impl {
     std::vector<bool> known;
     int columns = 0;             // the query's own columns (without the row id)
 
-    // Paging: "select <list>, <rid> from <table> where (<cond>)" pieces.
-    QString selectList;          // "select ... " up to FROM
-    QString fromTable;           // "from t"
-    QString where;               // the condition, or ""
-    QString orderText;           // the order with the row id
+    // Paging: "select <list>, <rid> from <source> where (<cond>)", from the last row read.
+    Source src;                     // what is read in packets, when m_paged
+    QString fromTable;              // " from <source>"
     std::vector<QVariant> lastKey;  // the order's values and the row id of the last row read
     bool started = false;
-    // A view (or a table without row ids) has no row id to tell rows of equal keys apart:
-    // a packet goes on from the rows whose keys equal the last one's, past the ones of
-    // them read already (`ties`, all rows read when there is no order).
-    bool rowid = true;
+    bool rowid = true;  // src.rowIds: else `ties` tells the rows of the last row's keys apart
     bool ownTable = false;  // a temporary table: this connection's alone
     bool ownView = false;   // a temporary view: readable on this connection alone
     std::vector<int> keyColumns;       // the order's fields among the columns
@@ -442,7 +437,7 @@ struct RowReader::Impl {
     }
     QString orderClause() const
     {
-        return orderText.isEmpty() ? QString() : QStringLiteral("\norder by ") + orderText;
+        return src.orderText.isEmpty() ? QString() : QStringLiteral("\norder by ") + src.orderText;
     }
     bool sameKey(const Cells& keyed, const DataRow& row, bool keyedIsRow) const;
 
@@ -490,11 +485,11 @@ struct RowReader::Impl {
     }
 
     // A statement of the reading: on its snapshot when it has one, else on the connection.
-    std::unique_ptr<provider::Statement> statement(const QString& text)
+    std::unique_ptr<Statement> statement(const QString& text)
     {
         if (snapshot)
-            return std::make_unique<provider::Statement>(snapshot->handle(), text);
-        return std::make_unique<provider::Statement>(connection(), text);
+            return std::make_unique<Statement>(snapshot->handle(), text);
+        return std::make_unique<Statement>(connection(), text);
     }
 
     // "select total(a), ... from t where <the rows not read yet>" with its values.
@@ -502,14 +497,14 @@ struct RowReader::Impl {
     {
         QStringList terms;
         for (const QString& f : fields)
-            terms << QStringLiteral("total(") + provider::quotedName(f) + QStringLiteral(")");
+            terms << QStringLiteral("total(") + sql::quotedName(f) + QStringLiteral(")");
         QVariantList keyBinds;
         QString text;
         if (rowid || ties == 0) {
             text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + fromTable + pagedWhere(keyBinds);
         } else {
             // Past the rows of equal keys read already, which only the order tells apart.
-            text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + QStringLiteral(" from (") + selectList +
+            text = QStringLiteral("select ") + terms.join(QLatin1Char(',')) + QStringLiteral(" from (") + src.selectList +
                    fromTable + pagedWhere(keyBinds) + orderClause() + tiesOffset(-1) + QStringLiteral(")");
         }
         binds = params + keyBinds;
@@ -529,7 +524,7 @@ struct RowReader::Impl {
     {
         std::vector<std::pair<QString, bool>> keys;
         for (const SortTerm& t : order)
-            keys.emplace_back(provider::quotedName(t.name), t.desc);
+            keys.emplace_back(sql::quotedName(t.name), t.desc);
         if (rowid)
             keys.emplace_back(QStringLiteral("_rowid_"), false);
         else if (keys.empty())
@@ -591,7 +586,7 @@ struct RowReader::Impl {
 
     QString pagedWhere(QVariantList& binds) const
     {
-        QString w = where.isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral("\n)");
+        QString w = src.where.isEmpty() ? QString() : QStringLiteral("(") + src.where + QStringLiteral("\n)");
         if (started) {
             const QString after = afterLast(binds);
             if (!after.isEmpty())
@@ -600,40 +595,6 @@ struct RowReader::Impl {
         return w.isEmpty() ? QString() : QStringLiteral(" where ") + w;
     }
 };
-
-namespace {
-
-// What the name after FROM is: whether it has row ids (a view's `_rowid_` names no row,
-// it reads null yet passes "is not null", and a table made WITHOUT ROWID has none), and
-// whether it is this connection's own (a temporary table or view, which shadows one of the
-// database of the same name).
-struct SourceFacts {
-    bool rowid = true;
-    bool temporary = false;
-    bool view = false;
-};
-
-SourceFacts describeSource(Connection& c, const QString& table)
-{
-    SourceFacts facts;
-    try {
-        provider::Statement st(c, QStringLiteral("select type, sql, 1 from sqlite_temp_master where name = ?1 collate nocase "
-                                                 "union all select type, sql, 0 from sqlite_master "
-                                                 "where name = ?1 collate nocase"));
-        st.bind(1, table);
-        if (!st.step())
-            return facts;  // not known here: the statement says so when it runs
-        facts.view = st.column(0).toString() == QLatin1String("view");
-        facts.temporary = st.column(2).toInt() == 1;
-        static const QRegularExpression withoutRowid(QStringLiteral(R"(without\s+rowid\s*;?\s*$)"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-        facts.rowid = !facts.view && !withoutRowid.match(st.column(1).toString()).hasMatch();
-    } catch (const Error&) {
-    }
-    return facts;
-}
-
-} // namespace
 
 bool RowReader::Impl::sameKey(const Cells& keyed, const DataRow& row, bool keyedIsRow) const
 {
@@ -661,9 +622,19 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
     d->order = std::move(order);
     d->pool = std::move(pool);
 
-    // Packets need a plain "select ... from <table> [where ...]" with positional or named
-    // parameters only in its condition.
-    const QString& s = d->sql;
+    if (std::optional<Source> src = Source::of(c, d->sql, d->order)) {
+        d->src = std::move(*src);
+        d->fromTable = QStringLiteral(" from ") + d->src.from;
+        d->rowid = d->src.rowIds;
+        d->ownTable = d->src.temporary && d->src.kind == Source::Kind::Table;
+        d->ownView = d->src.temporary && d->src.kind == Source::Kind::View;
+        m_paged = true;
+    }
+}
+
+std::optional<RowReader::Source> RowReader::Source::of(Connection& c, const QString& s,
+                                                       const std::vector<SortTerm>& order)
+{
     const auto forbidden = [](QStringView w) {
         for (const char* k : {"group", "having", "limit", "offset", "union", "except", "intersect", "distinct",
                               "window", "order", "join", "values", "with"})
@@ -671,40 +642,53 @@ RowReader::RowReader(Connection& c, const QString& sqlText, const QVariantList& 
                 return true;
         return false;
     };
-    const QString table = provider::tableFromSelect(s);
-    const int fromEnd = provider::findOuterWord(s, [](QStringView w) { return isWord(w, "from"); });
-    if (!table.isEmpty() && fromEnd > 0 && provider::findOuterWord(s, forbidden) < 0 &&
-        s.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
-        const int whereEnd = provider::findOuterWord(s, [](QStringView w) { return isWord(w, "where"); });
-        const QString between = s.mid(fromEnd, (whereEnd < 0 ? int(s.size()) : whereEnd - 5) - fromEnd).trimmed();
-        // Only the table's name between FROM and WHERE: no alias, no second table.
-        bool plain = !between.contains(QLatin1Char(',')) && !between.contains(QLatin1Char(' '));
-        try {
-            plain = plain && provider::quotedName(table).size() > 2;
-        } catch (const Error&) {
-            plain = false;
-        }
-        if (plain) {
-            const SourceFacts facts = describeSource(c, table);
-            d->rowid = facts.rowid;
-            d->ownTable = facts.temporary && !facts.view;
-            d->ownView = facts.temporary && facts.view;
-            d->selectList = s.left(fromEnd - 4);
-            d->fromTable = QStringLiteral(" from ") + between;
-            d->where = whereEnd < 0 ? QString() : s.mid(whereEnd);
-            QStringList terms;
-            try {
-                for (const SortTerm& t : d->order)
-                    terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
-                if (d->rowid)
-                    terms << QStringLiteral("_rowid_");
-                d->orderText = terms.join(QStringLiteral(", "));
-                m_paged = true;
-            } catch (const Error&) {
-                m_paged = false;
-            }
-        }
+    const QString table = sql::tableFromSelect(s);
+    const int fromEnd = sql::findOuterWord(s, [](QStringView w) { return isWord(w, "from"); });
+    if (table.isEmpty() || fromEnd <= 0 || sql::findOuterWord(s, forbidden) >= 0 ||
+        !s.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const int whereEnd = sql::findOuterWord(s, [](QStringView w) { return isWord(w, "where"); });
+    const QString between = s.mid(fromEnd, (whereEnd < 0 ? int(s.size()) : whereEnd - 5) - fromEnd).trimmed();
+    // Only the table's name between FROM and WHERE: no alias, no second table.
+    if (between.contains(QLatin1Char(',')) || between.contains(QLatin1Char(' ')))
+        return std::nullopt;
+    Source src;
+    try {
+        if (sql::quotedName(table).size() <= 2)
+            return std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt;
     }
+    src.name = table;
+    src.from = between;
+    src.selectList = s.left(fromEnd - 4);
+    src.where = whereEnd < 0 ? QString() : s.mid(whereEnd);
+    src.order = order;
+    // A view's `_rowid_` names no row (it reads null yet passes "is not null"), and a table
+    // made WITHOUT ROWID has none; a temporary table or view shadows one of the database of
+    // the same name.
+    try {
+        Statement st(c, QStringLiteral("select type, wr, schema = 'temp' from pragma_table_list(?1) "
+                                       "where schema in ('temp', 'main') order by schema = 'temp' desc"));
+        st.bind(1, table);
+        if (st.step()) {
+            src.kind = st.column(0).toString() == QLatin1String("view") ? Kind::View : Kind::Table;
+            src.rowIds = src.kind == Kind::Table && st.column(1).toInt() == 0;
+            src.temporary = st.column(2).toInt() == 1;
+        }
+    } catch (const Error&) {
+    }
+    QStringList terms;
+    try {
+        for (const SortTerm& t : order)
+            terms << sql::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (src.rowIds)
+        terms << QStringLiteral("_rowid_");
+    src.orderText = terms.join(QStringLiteral(", "));
+    return src;
 }
 
 RowReader::~RowReader() = default;
@@ -723,7 +707,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
     const bool first = !d->started;
 
     // The statement: a packet from the last key, or the whole query (ordered when it can be).
-    std::unique_ptr<provider::Statement> st;
+    std::unique_ptr<Statement> st;
     QVariantList keyBinds;
     // After the first packet a paged reader goes on from the last key also for the rest.
     bool paging = m_paged && (limit > 0 || d->started);
@@ -736,7 +720,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
         paging = false;
     }
     if (paging) {
-        const QString text = d->selectList + (d->rowid ? QStringLiteral(", _rowid_ as zx__rid") : QString()) +
+        const QString text = d->src.selectList + (d->rowid ? QStringLiteral(", _rowid_ as zx__rid") : QString()) +
                              d->fromTable + d->pagedWhere(keyBinds) + d->orderClause() + d->tiesOffset(limit);
         d->haltSums();
         try {
@@ -754,21 +738,21 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
         QStringList terms;
         try {
             for (const SortTerm& t : d->order)
-                terms << provider::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
+                terms << sql::quotedName(t.name) + (t.desc ? QStringLiteral(" desc") : QString());
         } catch (const Error&) {
             terms.clear();
         }
-        const QString ordered = terms.isEmpty() ? QString() : provider::withOrder(d->sql, terms.join(QStringLiteral(", ")));
+        const QString ordered = terms.isEmpty() ? QString() : sql::withOrder(d->sql, terms.join(QStringLiteral(", ")));
         if (!ordered.isEmpty()) {
             try {
-                st = std::make_unique<provider::Statement>(c, ordered);
+                st = std::make_unique<Statement>(c, ordered);
                 m_ordered = true;
             } catch (const DbError&) {
                 // not a plain SELECT of those columns: the rows come unordered and are sorted here
             }
         }
         if (!st)
-            st = std::make_unique<provider::Statement>(c, d->sql);
+            st = std::make_unique<Statement>(c, d->sql);
     } else {
         m_ordered = true;
     }
@@ -887,7 +871,7 @@ std::vector<std::unique_ptr<DataRow>> RowReader::next(int limit, const Going& go
 
 bool RowReader::findKeyColumns()
 {
-    const std::unique_ptr<provider::Statement> probe = d->statement(d->sql);
+    const std::unique_ptr<Statement> probe = d->statement(d->sql);
     sqlite3_stmt* h = probe->handle();
     const int n = probe->columnCount();
     d->keyColumns.clear();
@@ -915,7 +899,7 @@ bool RowReader::sumsOfRest(const QStringList& fields, std::vector<double>* total
     QVariantList binds;
     const QString text = d->sumsText(fields, binds);
     d->haltSums();
-    const std::unique_ptr<provider::Statement> st = d->statement(text);
+    const std::unique_ptr<Statement> st = d->statement(text);
     st->bindAll(binds, d->named);
     if (st->step())
         for (int i = 0; i < fields.size(); ++i)
@@ -1009,7 +993,7 @@ qint64 RowReader::countOfRest()
     QVariantList binds;
     const QString text = d->countText(binds);
     d->haltSums();
-    const std::unique_ptr<provider::Statement> st = d->statement(text);
+    const std::unique_ptr<Statement> st = d->statement(text);
     st->bindAll(binds, d->named);
     return st->step() ? st->column(0).toLongLong() : 0;
 }

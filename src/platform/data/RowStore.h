@@ -77,19 +77,47 @@ private:
 using CellPoolPtr = std::shared_ptr<CellPool>;
 
 // Reads the rows of one SELECT into rows of cells. A single-table (or single-view) SELECT
-// of the plain kind it reads in packets: each packet re-runs the statement from the last
-// key read (the order's fields and the table's row id; over a view, which has no row ids,
-// the order's fields and how many rows of those keys were read), so no statement stays
-// open between packets. Every packet, and the count and sums of the rows not read yet,
-// read the source as it stood at the first packet, on a snapshot held meanwhile
-// (Connection::snapshot), so that each row comes once whatever is saved between packets;
-// where none can be held (a rollback journal, a transaction open on the connection) the
-// first packet reads every row. Anything else is read at once by the first packet too.
+// of the plain kind it reads in packets (see Source): each packet re-runs the statement
+// from the last key read, so no statement stays open between packets. Where no moment
+// can be held across packets (a rollback journal, a transaction open on the connection)
+// the first packet reads every row. Anything else is read at once by the first packet too.
 class RowReader {
 public:
     struct SortTerm {
         QString name;
         bool desc = false;
+    };
+
+    // What a reading in packets reads: the one table or view that a plain SELECT ("select
+    // <columns> from <name> [where <condition>]", parameters only in the condition) names
+    // alone after FROM, read in one sort. What the name is (a table or a view, whether its
+    // rows have row ids, whether it is this connection's own) is described once, when the
+    // reader opens, from the schema (PRAGMA table_list), not from the text of its definition.
+    //
+    // The rows not read yet, for the next packet, the count and the sums alike: the rows of
+    // this source as it stood at the first packet (every statement of the reading after it
+    // runs on the snapshot taken then, or on a source nothing else changes: a temporary
+    // table, a database only this connection sees, a file read as immutable) that meet
+    // `where` and come after the last row read in `order`. With row ids, the row id breaks
+    // ties of the sort, so "after" is after that row's sort values and row id. Without (a
+    // view, a table made WITHOUT ROWID) it is the rows of later sort values and, of the rows
+    // whose sort values equal the last row's, all but as many as were read already.
+    struct Source {
+        enum class Kind { Table, View };
+        QString name;        // the table or view, without a schema or quotes
+        QString from;        // the name as the SELECT writes it after FROM
+        Kind kind = Kind::Table;
+        bool rowIds = true;     // its rows have row ids (a table not made WITHOUT ROWID)
+        bool temporary = false; // this connection's own (the temp schema)
+        QString selectList;     // "select <columns> " up to FROM
+        QString where;          // the SELECT's own condition; "" for none
+        std::vector<SortTerm> order;
+        QString orderText;      // the order in SQL, the row id last where there are row ids
+
+        // The source of `select` (SQLite text) read in `order`; none when the SELECT is not
+        // of the plain kind or a sort field is not a plain name. A name the schema does not
+        // know is taken for a table with row ids: its first statement tells.
+        static std::optional<Source> of(Connection& c, const QString& select, const std::vector<SortTerm>& order);
     };
 
     RowReader(Connection& c, const QString& sqlText, const QVariantList& params, const QVariantMap& named,

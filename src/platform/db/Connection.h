@@ -1,8 +1,12 @@
 #pragma once
 // A named connection to the program's SQLite database file, the stand-in for the
-// ADO connections (CN_main and the sign-in window's own). Every SQL text passes
-// through the dialect adapter; a procedure call ("exec ...") goes to the runner that
-// the procedures register (setExecRunner), so this layer does not know them.
+// ADO connections (CN_main and the sign-in window's own). SQL text from metadata, a form
+// or a user runs through exec, query and scalar, which pass it through the dialect
+// adapter; a procedure call ("exec ...") goes to the runner that the procedures register
+// (setExecRunner), so this layer does not know them. What skips the adapter is text the
+// program writes itself in SQLite's own dialect, each way named where it is offered:
+// rawQuery and rawExec, keep(), and the handles (handle(), Snapshot::handle()), on which
+// Statement (data/Statement.h) prepares such text.
 #include "platform/db/Errors.h"
 #include "platform/db/SqlDialect.h"
 
@@ -32,6 +36,8 @@ public:
     ~Snapshot();  // ends the reading
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
+    // Skips the adapter: RowReader runs its packets, counts and sums here, SQLite text it
+    // builds from a query it translated once when it opened.
     sqlite3* handle() const { return m_db; }
 
 private:
@@ -73,9 +79,18 @@ public:
     bool readOnly() const { return m_readOnly; }
     // Read as a file that nothing changes (read-only media), without locks.
     bool immutable() const { return m_immutable; }
+    // Qt's side of the same connection, for what runs no SQL of the program's (the driver
+    // of a procedure's result set) and for a plain Qt model set beside the program's own.
     QSqlDatabase database() const;
+    // Skips the adapter: what SQLite offers beyond statements (functions, table functions,
+    // hooks), and Statement, which prepares SQLite's own text on it: the program's writes
+    // (TableWriter), its look-ups in the schema, and a query the reader translated once.
+    // Nothing from metadata is prepared on it before the adapter has translated it (the
+    // procedures and table functions translate their bodies once).
     sqlite3* handle() const;
 
+    // The way for SQL text from metadata, a form or a user, and for any text in the old
+    // dialect: each of these passes it through the adapter first.
     // Runs a statement (translated) with positional '?' binds; returns rows affected.
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs a query (translated) and returns it positioned before the first row.
@@ -144,13 +159,18 @@ public:
     // The error that says so, in the user's words ("磁盘已满，保存失败").
     DbError endedError() const;
 
-    // Runs the statement without the dialect adapter (SQL our own code writes for SQLite).
-    // rawExec without binds runs on a kept statement (see keep()).
+    // Skip the adapter: for SQL the program writes itself in SQLite's own dialect, which
+    // reaches SQLite as written: its counters, the period close, the report functions'
+    // temporary tables, its own look-ups in the metadata tables, PRAGMAs. Text that comes
+    // from metadata, a form or a user never comes here (exec, query and scalar take it).
+    // They wait for the write lock as exec does. rawExec without binds runs on a kept
+    // statement (see keep()).
     QSqlQuery rawQuery(const QString& sql, const QVariantList& binds = {});
     int rawExec(const QString& sql, const QVariantList& binds = {});
 
     // A statement of SQLite text kept prepared on this connection, for text that runs again
-    // and again (savepoints, the statements of a procedure body): parsed at its first use,
+    // and again (savepoints, the statements of a procedure body, which the procedures
+    // translated once): it skips the adapter. Parsed at its first use,
     // reset and unbound when the lease ends. Text whose statement is in use (a nested call)
     // gets one of its own. A change of schema re-prepares it (SQLite does at the next step).
     class Kept {

@@ -122,4 +122,9 @@ QString identifier(const QString& name)
     return name;
 }
 
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + identifier(name) + QLatin1Char('"');
+}
+
 } // namespace zx::sql

@@ -25,4 +25,7 @@ QString number(const QString& text);
 // allowed, such tables exist); anything else throws zx::DbError.
 QString identifier(const QString& name);
 
+// A name from metadata (as identifier() accepts it) between double quotes.
+QString quotedName(const QString& name);
+
 } // namespace zx::sql

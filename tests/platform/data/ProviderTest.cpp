@@ -1,6 +1,7 @@
 // Opening through a connection and applying changes back, where-key-only.
 #include "platform/data/DataSet.h"
 #include "platform/data/Provider.h"
+#include "platform/db/SelectText.h"
 #include "platform/db/Errors.h"
 #include "support/TestDb.h"
 
@@ -80,7 +81,7 @@ TEST_F(Provider, TableNameFromSelectText)
         {"select 'from t' as x from main.t_real with (nolock)", "t_real"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(provider::tableFromSelect(QString::fromUtf8(c.sql)), QString::fromUtf8(c.table)) << c.sql;
+        EXPECT_EQ(sql::tableFromSelect(QString::fromUtf8(c.sql)), QString::fromUtf8(c.table)) << c.sql;
 }
 
 TEST_F(Provider, InsertUpdateDeleteByKeyWithOldKeyValues)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace zx;
@@ -265,14 +266,18 @@ TEST_F(Reading, PacketsShowTheSourceAsItStoodAtTheFirstPacket)
 // without end. Over views whose keys repeat, are null, or are equal in either case, in
 // packets of each size: each row once, and the count and sums of the rows not read yet,
 // asked after the first packet, make up the SELECT's own.
-TEST_F(Reading, AViewReadInPacketsGivesEachRowOnceAndItsCountAndSums)
+// A view, and a table made WITHOUT ROWID (also with STRICT after it), have no row ids to
+// go on from: they are read in packets all the same.
+TEST_F(Reading, ASourceWithoutRowIdsReadInPacketsGivesEachRowOnceAndItsCountAndSums)
 {
     db.run(QStringLiteral(
         "create table u (id integer primary key, c text collate nocase, amount real);"
         "insert into u values (1, 'a', 1.25), (2, 'A', 2), (3, 'b', 4.5), (4, null, 8), (5, 'B', 16), (6, 'a', 32),"
         " (7, 'c', 64), (8, null, 128), (9, 'A', 256), (10, 'b', 512.75);"
         "create view tv as select id, k, n, id * 1.5 + ifnull(n, 0) as amount from (select * from t);"
-        "create view uv as select id, c, amount from u;"));
+        "create view uv as select id, c, amount from u;"
+        "create table w (id integer primary key, c text collate nocase, amount real) without rowid, strict;"
+        "insert into w select * from u;"));
     struct Case {
         const char* name;
         const char* view;
@@ -285,6 +290,8 @@ TEST_F(Reading, AViewReadInPacketsGivesEachRowOnceAndItsCountAndSums)
         {"no order", "tv", {}},
         {"texts equal in either case", "uv", {{QStringLiteral("c")}}},
         {"texts equal in either case, downwards", "uv", {{QStringLiteral("c"), true}}},
+        {"a table without row ids, strict", "w", {{QStringLiteral("c")}}},
+        {"a table without row ids, strict, no order", "w", {}},
     };
     for (const Case& c : cases) {
         const QString select = QStringLiteral("select * from ") + QLatin1String(c.view);
@@ -314,10 +321,61 @@ TEST_F(Reading, AViewReadInPacketsGivesEachRowOnceAndItsCountAndSums)
                 }
             }
             ASSERT_TRUE(r.atEnd());
+            if (packet > 0 && packet < count) {
+                EXPECT_TRUE(r.paged());
+                EXPECT_TRUE(r.pagedWithoutRowIds());
+            }
             EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), ids.size()) << "a row came twice";
             EXPECT_EQ(ids.size(), count);
             EXPECT_DOUBLE_EQ(sum, total);
         }
+    }
+}
+
+// What a reading in packets reads is told by the schema, whatever the words after the
+// definition's columns; a SELECT that is not of the plain kind is read at once.
+TEST(PagedSource, IsDescribedByTheSchema)
+{
+    test::TestDb db;
+    db.run(QStringLiteral(
+        "create table plain (k text, v integer);"
+        "create table wr_strict (k text primary key, v integer) without rowid, strict;"
+        "create table strict_wr (k text primary key, v integer) strict, without rowid;"
+        "create table wr_noted (k text primary key, v integer) without rowid -- k alone picks a row\n;"
+        "create view vw as select k, v from plain;"
+        "create temp table tmp (k text);"
+        "create temp view tmpv as select k from plain;"));
+    using Kind = RowReader::Source::Kind;
+    struct Case {
+        const char* select;
+        Kind kind;
+        bool rowIds;
+        bool temporary;
+        const char* orderText;  // read by k
+    };
+    const Case cases[] = {
+        {"select * from plain", Kind::Table, true, false, "\"k\", _rowid_"},
+        {"select * from wr_strict", Kind::Table, false, false, "\"k\""},
+        {"select k, v from STRICT_WR where v > 0", Kind::Table, false, false, "\"k\""},
+        {"select * from wr_noted", Kind::Table, false, false, "\"k\""},
+        {"select * from vw", Kind::View, false, false, "\"k\""},
+        {"select * from tmp", Kind::Table, true, true, "\"k\", _rowid_"},
+        {"select * from tmpv", Kind::View, false, true, "\"k\""},
+    };
+    const std::vector<RowReader::SortTerm> byK{{QStringLiteral("k")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select);
+        const std::optional<RowReader::Source> src = RowReader::Source::of(db.conn(), QString::fromUtf8(c.select), byK);
+        ASSERT_TRUE(src.has_value());
+        EXPECT_EQ(src->kind, c.kind);
+        EXPECT_EQ(src->rowIds, c.rowIds);
+        EXPECT_EQ(src->temporary, c.temporary);
+        EXPECT_EQ(src->orderText, QString::fromUtf8(c.orderText));
+    }
+    for (const char* select : {"select * from plain a", "select * from plain, vw", "select k from plain group by k",
+                               "select * from plain order by v", "select * from (select * from plain)"}) {
+        SCOPED_TRACE(select);
+        EXPECT_FALSE(RowReader::Source::of(db.conn(), QString::fromUtf8(select), byK).has_value());
     }
 }
 

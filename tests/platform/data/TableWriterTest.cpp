@@ -20,7 +20,7 @@
 #include <vector>
 
 using namespace zx;
-using provider::Statement;
+using zx::Statement;
 using provider::TableWriter;
 
 namespace {
@@ -175,7 +175,7 @@ TEST_F(Writing, ChangesFindTheirRowByTheKeyValuesItHad)
         TableWriter w(db.conn(), QStringLiteral("pairs"), fields, {QStringLiteral("a"), QStringLiteral("b")});
         Statement& st = c.kind == 'I' ? w.insert(c.fields) : c.kind == 'U' ? w.update(c.fields) : w.remove();
         EXPECT_EQ(runWith(st, c.values), c.changed);
-        w.finish();
+        w.finalizeStatements();
         EXPECT_EQ(pairs(), c.after);
     }
 }
@@ -195,7 +195,7 @@ TEST_F(Writing, OneStatementServesEveryRecordOfItsShape)
     EXPECT_EQ(runWith(w.update({1, 2}), {"y", 30, "r", "q"}), 1);
     EXPECT_EQ(runWith(w.remove(), {"p", "q"}), 1);
     EXPECT_EQ(runWith(w.remove(), {"p", "x"}), 1);
-    w.finish();
+    w.finalizeStatements();
     EXPECT_EQ(pairs(), QStringList{QStringLiteral("r/y/30")});
 }
 
@@ -224,7 +224,7 @@ TEST_F(Writing, TheDatabaseIssuesTheIntegerKeyAnInsertLeavesOut)
         ASSERT_EQ(runWith(w.insert(c.fields), c.values), 1);
         EXPECT_EQ(db.conn().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong(), c.key);
     }
-    w.finish();
+    w.finalizeStatements();
     EXPECT_EQ(db.stored(QStringLiteral("select id || '/' || coalesce(name, '-') from counted order by id")),
               (QStringList{"7/a", "8/b", "20/c", "21/d", "22/-"}));
 }
@@ -269,7 +269,7 @@ TEST_F(Writing, ARefusedRowIsNamedByItsFieldsCaptionsAndValues)
                       .toStdString(),
                   c.words)
             << error.toStdString();
-        w.finish();
+        w.finalizeStatements();
     }
     EXPECT_EQ(db.stored(QStringLiteral("select code || '/' || name || '/' || price from clients")),
               QStringList{QStringLiteral("K1/张三/10.0")});
@@ -322,7 +322,7 @@ TEST_F(Writing, ADeleteThatFindsNoRowIsDoneOnlyWhenTheRowIsGone)
         CellPool pool;
         const Cells held = cellsOf(pool, c.held);
         const TableWriter::Outcome done = w.write(TableWriter::Kind::Delete, held, held, {});
-        w.finish();
+        w.finalizeStatements();
         EXPECT_EQ(!done.refusal.isEmpty(), c.refused) << done.refusal.toStdString();
         const QString row = table == QLatin1String("keyed") ? QStringLiteral("id || '/' || code") : QStringLiteral("code");
         EXPECT_EQ(db.stored(QStringLiteral("select coalesce(group_concat(%1 || '/' || coalesce(phone, '-')), '') from %2")
@@ -365,7 +365,7 @@ TEST_F(Writing, ARowNotFoundIsNamedByItsCode)
         QVariantList changed = read;
         changed.last() = 9.0;
         const TableWriter::Outcome done = w.write(TableWriter::Kind::Update, cellsOf(pool, changed), cellsOf(pool, read), {});
-        w.finish();
+        w.finalizeStatements();
         EXPECT_EQ(done.refusal, QStringLiteral("记录已被其他用户修改或删除 (表 %1, %2)")
                                     .arg(QString::fromLatin1(c.table), QString::fromUtf8(c.words)));
     }
@@ -406,7 +406,7 @@ TEST_F(Writing, ANewRowComesBackAsStored)
         std::vector<bool> assigned = c.assigned;
         assigned.resize(used.size());
         const TableWriter::Outcome done = w.write(TableWriter::Kind::Insert, values, values, assigned);
-        w.finish();
+        w.finalizeStatements();
         ASSERT_TRUE(done.refusal.isEmpty()) << done.refusal.toStdString();
         QStringList stored;
         for (const auto& [field, value] : done.stored) {
@@ -455,7 +455,7 @@ TEST_F(Writing, AnUpdateOfAFormulaFieldFindsItsOperandsAsRead)
         CellPool pool;
         const TableWriter::Outcome done =
             w.write(TableWriter::Kind::Update, cellsOf(pool, c.values), cellsOf(pool, read), {});
-        w.finish();
+        w.finalizeStatements();
         EXPECT_EQ(!done.refusal.isEmpty(), c.refused) << done.refusal.toStdString();
         EXPECT_EQ(db.stored(QStringLiteral("select qty || '|' || price || '|' || amount || '|' || coalesce(memo, '-') from std")),
                   QStringList{QString::fromLatin1(c.stored)});
@@ -497,7 +497,7 @@ TEST_F(Writing, RowsWrittenBetweenPacketsDoNotComeAgainByTheWritersKeys)
         ASSERT_EQ(runWith(w.insert({1}), {"m"}), 1);
         added.cur = {pool.integer(db.conn().scalar(QStringLiteral("select last_insert_rowid()")).toLongLong()),
                      pool.make(QStringLiteral("m"))};
-        w.finish();
+        w.finalizeStatements();
         if (told)
             fetcher.noteWritten(w.keys(), defs, {}, {&renamed.cur, &added.cur});
 
