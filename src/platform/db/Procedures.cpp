@@ -375,17 +375,20 @@ QString modeName(Mode mode)
 
 bool isIntegerType(const QString& dataType)
 {
-    static const QLatin1StringView names[]{QLatin1StringView("int"), QLatin1StringView("bigint"),
-                                           QLatin1StringView("smallint"), QLatin1StringView("tinyint"),
-                                           QLatin1StringView("bit")};
+    static const QLatin1StringView names[]{QLatin1StringView("int"),      QLatin1StringView("integer"),
+                                           QLatin1StringView("bigint"),   QLatin1StringView("smallint"),
+                                           QLatin1StringView("tinyint"),  QLatin1StringView("bit")};
     return isOneOf(baseType(dataType), names);
 }
 
 bool isNumericType(const QString& dataType)
 {
+    // With the standard's other names for them (dec, double precision), which a procedure's
+    // declaration may use as well.
     static const QLatin1StringView names[]{QLatin1StringView("money"),   QLatin1StringView("smallmoney"),
-                                           QLatin1StringView("decimal"), QLatin1StringView("numeric"),
-                                           QLatin1StringView("float"),   QLatin1StringView("real")};
+                                           QLatin1StringView("decimal"), QLatin1StringView("dec"),
+                                           QLatin1StringView("numeric"), QLatin1StringView("float"),
+                                           QLatin1StringView("real"),    QLatin1StringView("double precision")};
     return isIntegerType(dataType) || isOneOf(baseType(dataType), names);
 }
 

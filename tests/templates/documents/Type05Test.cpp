@@ -530,6 +530,10 @@ TEST_F(Type05, EveryNumericParameterTypeTakesTheDocumentsNumber)
         {"numeric(18, 2)", "amount", "real|1500.5"},
         {"float", "amount", "real|1500.5"},
         {"real", "amount", "real|1500.5"},
+        {"dec(12,2)", "amount", "real|1500.5"},          // the standard's other names
+        {"double precision", "amount", "real|1500.5"},
+        {"integer", "count", "integer|12"},
+        {"INT", "count", "integer|12"},
         {"float", "none", "real|0"},
         {"money", "sum", "real|0.30000000000000004"},
         {"int", "amount", ""},
