@@ -52,7 +52,7 @@ public:
     explicit Link(DataEditor* owner) : m_owner(owner) { owner->m_self->installEventFilter(this); }
     ~Link() override { detach(); }
 
-    void attach(DataSet* ds)
+    void watch(DataSet* ds)
     {
         detach();
         m_ds = ds;
@@ -62,8 +62,8 @@ public:
         m_beforePost = ds->on(DataSetEvent::BeforePost, [this](DataSet&) { m_owner->flushBeforePost(); });
         connect(ds, &DataSet::currentChanged, this, [this] { m_owner->load(); });
         connect(ds, &DataSet::reset, this, [this] { m_owner->load(); });
-        connect(ds, &DataSet::rowChanged, this, [this](int row) { m_owner->rowChanged(row); });
-        connect(ds, &DataSet::stateChanged, this, [this] { m_owner->stateChanged(); });
+        connect(ds, &DataSet::rowChanged, this, [this](int row) { m_owner->onRowChanged(row); });
+        connect(ds, &DataSet::stateChanged, this, [this] { m_owner->onStateChanged(); });
         connect(ds, &QObject::destroyed, this, [this] {
             m_beforePost = 0;
             m_owner->load();
@@ -104,7 +104,7 @@ DataEditor::~DataEditor() = default;
 void DataEditor::setDataSource(DataSet* ds, const QString& fieldName)
 {
     m_fieldName = fieldName;
-    m_link->attach(ds);
+    m_link->watch(ds);
     noteCaption();
     load();
 }
@@ -305,7 +305,7 @@ void DataEditor::reload()
     load();
 }
 
-void DataEditor::rowChanged(int row)
+void DataEditor::onRowChanged(int row)
 {
     DataSet* ds = dataSet();
     const Field* f = field();
@@ -316,7 +316,7 @@ void DataEditor::rowChanged(int row)
         load();
 }
 
-void DataEditor::stateChanged()
+void DataEditor::onStateChanged()
 {
     DataSet* ds = dataSet();
     if (m_modified && ds && ds->state() == DataSetState::Browse)

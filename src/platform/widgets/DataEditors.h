@@ -101,8 +101,8 @@ private:
     void load();
     void writeNow();  // throws
     void flushBeforePost();
-    void rowChanged(int row);
-    void stateChanged();
+    void onRowChanged(int row);
+    void onStateChanged();
     bool filterEvent(QEvent* e);
     bool keyEvent(QKeyEvent* e);
     void updateEditable();

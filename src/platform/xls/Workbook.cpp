@@ -59,9 +59,9 @@ public:
     void u16(quint16 v) { char b[2]; qToLittleEndian(v, b); m_buf.append(b, 2); }
     void u32(quint32 v) { char b[4]; qToLittleEndian(v, b); m_buf.append(b, 4); }
 
-    void begin(quint16 type) { m_start = m_buf.size(); u16(type); u16(0); }
-    void end() { qToLittleEndian(quint16(m_buf.size() - m_start - 4), m_buf.data() + m_start + 2); }
-    qsizetype size() const { return m_buf.size(); }
+    void openRecord(quint16 type) { m_start = m_buf.size(); u16(type); u16(0); }
+    void closeRecord() { qToLittleEndian(quint16(m_buf.size() - m_start - 4), m_buf.data() + m_start + 2); }
+    qsizetype written() const { return m_buf.size(); }
 
     // Characters after their count: one byte each when every one fits a byte, else UTF-16.
     void chars(QStringView s, bool wide)
@@ -99,25 +99,25 @@ public:
 
     void bof(quint16 kind)
     {
-        begin(kBof);
+        openRecord(kBof);
         u16(0x0600); // BIFF8
         u16(kind);   // 0x0005 workbook globals, 0x0010 worksheet
         u16(0x0DBB); // build
         u16(0x07CC); // year
         u32(0);      // file history
         u32(0x0006); // lowest version that can read the file
-        end();
+        closeRecord();
     }
-    void eof() { begin(kEof); end(); }
+    void eof() { openRecord(kEof); closeRecord(); }
 
 private:
     QByteArray& m_buf;
     qsizetype m_start = 0;
 };
 
-void font(Out& o, bool bold)
+void writeFont(Out& o, bool bold)
 {
-    o.begin(kFont);
+    o.openRecord(kFont);
     o.u16(240);        // 12 pt, in twips
     o.u16(0);          // not italic, not struck out
     o.u16(0x7FFF);     // automatic colour
@@ -128,22 +128,22 @@ void font(Out& o, bool bold)
     o.u8(0x86);        // GB2312 character set
     o.u8(0);
     o.shortString(QStringLiteral("宋体"));
-    o.end();
+    o.closeRecord();
 }
 
-void format(Out& o, quint16 index, const QString& code)
+void writeFormat(Out& o, quint16 index, const QString& code)
 {
-    o.begin(kFormat);
+    o.openRecord(kFormat);
     o.u16(index);
     o.longString(code);
-    o.end();
+    o.closeRecord();
 }
 
 // `used` marks which attributes a cell XF sets itself instead of taking them
 // from its style (for style XFs: which ones the style leaves alone).
-void xf(Out& o, quint16 font, quint16 fmt, bool style, quint8 used)
+void writeXf(Out& o, quint16 font, quint16 fmt, bool style, quint8 used)
 {
-    o.begin(kXf);
+    o.openRecord(kXf);
     o.u16(font);
     o.u16(fmt);
     o.u16(style ? 0xFFF5 : 0x0001); // locked; a style has no parent, a cell XF has style 0
@@ -154,7 +154,7 @@ void xf(Out& o, quint16 font, quint16 fmt, bool style, quint8 used)
     o.u32(0);                       // no borders
     o.u32(0);                       // no fill pattern
     o.u16(0x20C0);                  // system foreground and background colours
-    o.end();
+    o.closeRecord();
 }
 
 // A number as a 4-byte RK value, when that is exact.
@@ -228,36 +228,36 @@ public:
         m_out.u32(total);
         m_out.u32(quint32(strings.size()));
         for (int i = 0; i < strings.size(); ++i)
-            add(strings.at(i), i % m_bucket == 0);
-        m_out.end();
+            writeString(strings.at(i), i % m_bucket == 0);
+        m_out.closeRecord();
     }
 
     void writeIndex()
     {
-        m_out.begin(kExtSst);
+        m_out.openRecord(kExtSst);
         m_out.u16(quint16(m_bucket));
         for (const auto& [streamPos, recordOffset] : m_index) {
             m_out.u32(quint32(streamPos));
             m_out.u16(quint16(recordOffset));
             m_out.u16(0);
         }
-        m_out.end();
+        m_out.closeRecord();
     }
 
 private:
     void startRecord(quint16 type)
     {
         m_recordStart = m_buf.size();
-        m_out.begin(type);
+        m_out.openRecord(type);
     }
     int room() const { return int(kMaxRecordData - (m_buf.size() - m_recordStart - 4)); }
     void nextRecord()
     {
-        m_out.end();
+        m_out.closeRecord();
         startRecord(kContinue);
     }
 
-    void add(const QString& s, bool indexed)
+    void writeString(const QString& s, bool indexed)
     {
         const bool wide = Out::wide(s);
         const int width = wide ? 2 : 1;
@@ -560,50 +560,50 @@ QList<QByteArray> Workbook::buildStream() const
     QByteArray globals;
     Out g(globals);
     g.bof(0x0005);
-    g.begin(kCodepage);
+    g.openRecord(kCodepage);
     g.u16(1200); // UTF-16
-    g.end();
-    g.begin(kWindow1);
+    g.closeRecord();
+    g.openRecord(kWindow1);
     g.u16(0); g.u16(0);          // position
     g.u16(0x4000); g.u16(0x2000); // size
     g.u16(0x0038);               // scroll bars and sheet tabs shown
     g.u16(0); g.u16(0);          // first sheet active and first tab shown
     g.u16(1);                    // one sheet selected
     g.u16(600);                  // tab bar width ratio
-    g.end();
-    g.begin(kDateMode);
+    g.closeRecord();
+    g.openRecord(kDateMode);
     g.u16(0); // days counted from 1899-12-30
-    g.end();
+    g.closeRecord();
     for (int i = 0; i < 4; ++i)
-        font(g, false);
-    font(g, true);
-    format(g, kFmtDate, QStringLiteral("yyyy-mm-dd"));
-    format(g, kFmtDateTime, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+        writeFont(g, false);
+    writeFont(g, true);
+    writeFormat(g, kFmtDate, QStringLiteral("yyyy-mm-dd"));
+    writeFormat(g, kFmtDateTime, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     for (int i = 0; i < m_numberFormats.size(); ++i)
-        format(g, quint16(kFmtFirstNumber + i), m_numberFormats.at(i));
-    xf(g, 0, 0, true, 0x00);
+        writeFormat(g, quint16(kFmtFirstNumber + i), m_numberFormats.at(i));
+    writeXf(g, 0, 0, true, 0x00);
     for (int i = 1; i < 15; ++i)
-        xf(g, i < 5 ? quint16((i + 1) / 2) : 0, 0, true, 0xF4);
-    xf(g, 0, 0, false, 0x00);                   // kXfGeneral
-    xf(g, 0, kFmtDate, false, 0x04);            // kXfDate: own number format
-    xf(g, 0, kFmtDateTime, false, 0x04);        // kXfDateTime
-    xf(g, kFontBold, 0, false, 0x08);           // kXfBold: own font
+        writeXf(g, i < 5 ? quint16((i + 1) / 2) : 0, 0, true, 0xF4);
+    writeXf(g, 0, 0, false, 0x00);                   // kXfGeneral
+    writeXf(g, 0, kFmtDate, false, 0x04);            // kXfDate: own number format
+    writeXf(g, 0, kFmtDateTime, false, 0x04);        // kXfDateTime
+    writeXf(g, kFontBold, 0, false, 0x08);           // kXfBold: own font
     for (int i = 0; i < m_numberFormats.size(); ++i)
-        xf(g, 0, quint16(kFmtFirstNumber + i), false, 0x04); // kXfFirstNumber on
-    g.begin(kStyle);
+        writeXf(g, 0, quint16(kFmtFirstNumber + i), false, 0x04); // kXfFirstNumber on
+    g.openRecord(kStyle);
     g.u16(0x8000); // built-in style on XF 0
     g.u8(0);       // "Normal"
     g.u8(0xFF);
-    g.end();
+    g.closeRecord();
     std::vector<qsizetype> sheetOffsetAt;
     for (const Target& t : targets) {
-        g.begin(kBoundSheet);
-        sheetOffsetAt.push_back(g.size());
+        g.openRecord(kBoundSheet);
+        sheetOffsetAt.push_back(g.written());
         g.u32(0); // the sheet's BOF position, filled in below
         g.u8(0);  // visible
         g.u8(0);  // worksheet
         g.shortString(t.name);
-        g.end();
+        g.closeRecord();
     }
     SstWriter sst(globals, int(m_strings.size()));
     sst.write(m_strings, m_labelCount);
@@ -620,27 +620,27 @@ QList<QByteArray> Workbook::buildStream() const
         Out h(head);
         h.bof(0x0010);
         for (auto it = targets[i].sheet->m_widths.cbegin(); it != targets[i].sheet->m_widths.cend(); ++it) {
-            h.begin(kColInfo);
+            h.openRecord(kColInfo);
             h.u16(quint16(it.key()));
             h.u16(quint16(it.key()));
             h.u16(it.value());
             h.u16(kXfGeneral);
             h.u16(0);
             h.u16(0);
-            h.end();
+            h.closeRecord();
         }
-        h.begin(kDimensions);
+        h.openRecord(kDimensions);
         const bool used = part.firstRow >= 0;
         h.u32(used ? quint32(part.firstRow) : 0);
         h.u32(quint32(part.rows));
         h.u16(used ? quint16(part.firstCol) : 0);
         h.u16(quint16(part.cols));
         h.u16(0);
-        h.end();
+        h.closeRecord();
 
         QByteArray tail;
         Out t(tail);
-        t.begin(kWindow2);
+        t.openRecord(kWindow2);
         t.u16(i == 0 ? 0x06B6 : 0x00B6); // grid, headings, zeros shown; the first sheet selected
         t.u16(0);
         t.u16(0);
@@ -649,7 +649,7 @@ QList<QByteArray> Workbook::buildStream() const
         t.u16(0);
         t.u16(0);
         t.u32(0);
-        t.end();
+        t.closeRecord();
         t.eof();
 
         chunks << head << part.cells << tail;
