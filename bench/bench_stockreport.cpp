@@ -45,6 +45,9 @@ test::TestDb& bench()
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < %2 - 1)"
         " insert into imatstbalance (periodid, stcode, matcode, stock)"
         " select p, 'S' || (i % 10), 'M' || (i / 10), i % 50 from n, (select '2024-04' as p union all select '2024-05');"
+        // The hundred customers the documents name.
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 99)"
+        " insert into customer (rowid, cltcode, cltname) select 'c' || i, 'C' || i, '客户' || i from n;"
         // 10,000 counted documents of 10 lines over May, in and out in turn.
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1 / 10 - 1)"
         " insert into imatdoc_h (DocCode, FormID, DocDate, PeriodID, stcode, cltCode, DocStatus)"

@@ -454,6 +454,25 @@ bool isDatabaseTrouble(const zx::DbError& e)
     }
 }
 
+// Runs a formula's query. A formula naming no field, or whose query fails, says
+// "公式设置错误" and is false: this change computes nothing more and the cell stays as
+// typed, not refused. A failure of the database itself goes on up in its own words.
+template <class Run>
+bool formulaRan(Run&& run, const ShowMessage& showMessage)
+{
+    try {
+        run();
+        return true;
+    } catch (const FieldTokenError&) {
+    } catch (const zx::DbError& e) {
+        if (isDatabaseTrouble(e))
+            throw;
+    }
+    if (showMessage)
+        showMessage(formulaErrorMessage());
+    return false;
+}
+
 } // namespace
 
 QString realDivision(const QString& sql)
@@ -501,25 +520,17 @@ void recompute(zx::Connection& conn, FormulaChain& chain, const QString& FieldNa
                 zx::DataSet result;
                 result.setConnection(&conn);
                 Computed computed = Computed::Plain;
-                try {
-                    computed = computing(formula, formula.left(bar), sources, [&](const QString& source) {
-                        result.close();
-                        result.setCommandText(QStringLiteral("select * from ") + realDivision(source));
-                        result.open();
-                    });
-                } catch (const FieldTokenError&) {
-                    if (showMessage)
-                        showMessage(formulaErrorMessage());
+                const bool ran = formulaRan(
+                    [&] {
+                        computed = computing(formula, formula.left(bar), sources, [&](const QString& source) {
+                            result.close();
+                            result.setCommandText(QStringLiteral("select * from ") + realDivision(source));
+                            result.open();
+                        });
+                    },
+                    showMessage);
+                if (!ran)
                     return;
-                } catch (const zx::DbError& e) {
-                    // As a token naming no field: the entry stands, this change computes
-                    // nothing more, and the cell is left as typed rather than refused.
-                    if (isDatabaseTrouble(e))
-                        throw;
-                    if (showMessage)
-                        showMessage(formulaErrorMessage());
-                    return;
-                }
                 const bool emptied = computed == Computed::BlankOperand;
                 for (int j = 0; j < names.size(); ++j) {
                     if (j >= result.fieldCount())
@@ -547,25 +558,20 @@ void recompute(zx::Connection& conn, FormulaChain& chain, const QString& FieldNa
         double value = 0;
         bool isNull = true;
         Computed computed = Computed::Plain;
-        try {
-            computed = computing(formula, formula, sources, [&](const QString& expr) {
-                QSqlQuery q = conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
-                isNull = !q.next() || q.value(0).isNull();
-                if (!isNull)
-                    value = numberOf(q.value(0));
-                q.finish();
-            });
-        } catch (const FieldTokenError&) {
-            if (showMessage)
-                showMessage(formulaErrorMessage());
+        const bool ran = formulaRan(
+            [&] {
+                computed = computing(formula, formula, sources, [&](const QString& expr) {
+                    QSqlQuery q =
+                        conn.query(QStringLiteral("select ") + realDivision(expr) + QStringLiteral(" as myvalue "));
+                    isNull = !q.next() || q.value(0).isNull();
+                    if (!isNull)
+                        value = numberOf(q.value(0));
+                    q.finish();
+                });
+            },
+            showMessage);
+        if (!ran)
             return;
-        } catch (const zx::DbError& e) {
-            if (isDatabaseTrouble(e))
-                throw;
-            if (showMessage)
-                showMessage(formulaErrorMessage());
-            return;
-        }
         const bool emptied = isNull && computed == Computed::BlankOperand;
         zx::DataSet& into = requireTarget(target);
         if (emptied && isEmptyField(into, fieldid))

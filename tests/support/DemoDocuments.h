@@ -42,6 +42,29 @@ protected:
 
     QString text(const QString& sql) { return db.conn().scalar(sql).toString(); }
 
+    // One field of the current record set and posted.
+    static void setField(zx::DataSet* ds, const QString& field, const QVariant& v)
+    {
+        if (ds->state() == zx::DataSetState::Browse)
+            ds->edit();
+        ds->fieldByName(field)->setValue(v);
+        ds->post();
+    }
+
+    // A new 收费登记 of `customer` with one line of `item` at 10 × 1, not saved yet.
+    DocumentFrame* newCharge(const char* customer, const char* item)
+    {
+        DocumentFrame* w = open(5, 2001, QString());
+        setField(w->client_hdtable, "cltcode", QString::fromLatin1(customer));
+        w->BT_ADDClick();
+        zx::DataSet* d = w->client_dttable;
+        d->fieldByName(QStringLiteral("itemcode"))->setValue(QString::fromLatin1(item));
+        d->fieldByName(QStringLiteral("price"))->setValue(10);
+        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
+        d->post();
+        return w;
+    }
+
     TestDb db;
     ScriptedMessages messages;
 };

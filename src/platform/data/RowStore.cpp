@@ -293,6 +293,20 @@ Collation collationOf(sqlite3* db, sqlite3_stmt* h, int i)
     return Collation::Binary;
 }
 
+// The one row of an aggregate query, its first `count` columns as numbers (0 each when no
+// row comes). Throws Error as the statement does.
+std::vector<double> totalsOf(sqlite3* db, const QString& text, const QVariantList& binds, const QVariantMap& named,
+                             int count)
+{
+    Statement st(db, text);
+    st.bindAll(binds, named);
+    std::vector<double> totals(size_t(count), 0.0);
+    if (st.step())
+        for (int i = 0; i < count; ++i)
+            totals[size_t(i)] = st.column(i).toDouble();
+    return totals;
+}
+
 } // namespace
 
 using LaterSums = std::optional<std::vector<double>>;
@@ -348,13 +362,7 @@ LaterSums readSumsOn(sqlite3* db, const QString& text, const QVariantList& binds
     LaterSums sums;
     t_sumsJob = job.get();
     try {
-        Statement st(db, text);
-        st.bindAll(binds, named);
-        std::vector<double> totals(size_t(count), 0.0);
-        if (st.step())
-            for (int i = 0; i < count; ++i)
-                totals[size_t(i)] = st.column(i).toDouble();
-        sums = totals;
+        sums = totalsOf(db, text, binds, named, count);
     } catch (const Error&) {
     }
     t_sumsJob = nullptr;
@@ -382,13 +390,7 @@ LaterSums readSumsApart(const QByteArray& file, const QString& text, const QVari
     sqlite3_progress_handler(
         db, 10000, [](void* p) { return static_cast<std::atomic<bool>*>(p)->load() ? 1 : 0; }, stop.get());
     try {
-        Statement st(db, text);
-        st.bindAll(binds, named);
-        std::vector<double> totals(size_t(count), 0.0);
-        if (st.step())
-            for (int i = 0; i < count; ++i)
-                totals[size_t(i)] = st.column(i).toDouble();
-        return totals;
+        return totalsOf(db, text, binds, named, count);
     } catch (const Error&) {
         return {};
     }

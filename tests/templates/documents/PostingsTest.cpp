@@ -39,15 +39,6 @@ protected:
         messages.answer(true);
         w->BT_postdataClick();
     }
-
-    static void setField(zx::DataSet* ds, const char* field, const QVariant& v)
-    {
-        if (ds->state() == zx::DataSetState::Browse)
-            ds->edit();
-        ds->fieldByName(QString::fromLatin1(field))->setValue(v);
-        ds->post();
-    }
-
 };
 
 // A day's work on the demo's documents: after each command the fee ledger, the arrears,
@@ -542,14 +533,7 @@ TEST_F(Postings, ACodeThatMatchesNothingIsNotConfirmed)
         return int(QDialog::Accepted);
     };
     const auto charge = [&](const char* customer, const char* item) {
-        DocumentFrame* w = open(5, 2001, QString());
-        setField(w->client_hdtable, "cltcode", QString::fromLatin1(customer));
-        w->BT_ADDClick();
-        zx::DataSet* d = w->client_dttable;
-        d->fieldByName(QStringLiteral("itemcode"))->setValue(QString::fromLatin1(item));
-        d->fieldByName(QStringLiteral("price"))->setValue(10);
-        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
-        d->post();
+        DocumentFrame* w = newCharge(customer, item);
         confirm(w);
         return w;
     };

@@ -30,6 +30,8 @@ class References : public DemoDocuments, public ::testing::WithParamInterface<Ca
 public:
     References() : DemoDocuments(QStringLiteral("references")) {}
     using DemoDocuments::db;
+    using DemoDocuments::newCharge;
+    using DemoDocuments::setField;
     using DemoDocuments::messages;
     using DemoDocuments::open;
     using DemoDocuments::text;
@@ -48,14 +50,6 @@ public:
             type, [&](zx::FormTemplate& f) { f.FormId = formId; }, false));
         EXPECT_NE(w, nullptr);
         return w;
-    }
-
-    static void setField(zx::DataSet* ds, const char* field, const QVariant& v)
-    {
-        if (ds->state() == zx::DataSetState::Browse)
-            ds->edit();
-        ds->fieldByName(QString::fromLatin1(field))->setValue(v);
-        ds->post();
     }
 
     // A list row found by its code, deleted, and the list saved.
@@ -81,20 +75,6 @@ public:
         auto* w = openList<Ttype02>(2, 1003);
         if (QTreeWidgetItem* n = w ? w->TreeView1->searchNode(QString::fromLatin1(path)) : nullptr)
             w->TreeView1->setCurrentItem(n);
-        return w;
-    }
-
-    // A new 收费登记 of `customer` with one line of `item`, not saved yet.
-    DocumentFrame* newCharge(const char* customer, const char* item)
-    {
-        DocumentFrame* w = open(5, 2001, QString());
-        setField(w->client_hdtable, "cltcode", QString::fromLatin1(customer));
-        w->BT_ADDClick();
-        zx::DataSet* d = w->client_dttable;
-        d->fieldByName(QStringLiteral("itemcode"))->setValue(QString::fromLatin1(item));
-        d->fieldByName(QStringLiteral("price"))->setValue(10);
-        d->fieldByName(QStringLiteral("quantity"))->setValue(1);
-        d->post();
         return w;
     }
 

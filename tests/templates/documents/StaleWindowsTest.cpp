@@ -27,14 +27,6 @@
 namespace zx::test {
 namespace {
 
-void setField(zx::DataSet* ds, const QString& field, const QVariant& v)
-{
-    if (ds->state() == zx::DataSetState::Browse)
-        ds->edit();
-    ds->fieldByName(field)->setValue(v);
-    ds->post();
-}
-
 // What a clerk sees of a document window: its caption, the texts of its shown labels and
 // editors (header, footer, status, creator line, line counter), the buttons it offers,
 // the print entries it enables and the cells of its grids; a line each.
